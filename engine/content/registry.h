@@ -1,0 +1,147 @@
+#pragma once
+// The registry of every item, block kind, tool and scripted-object kind, with aliases,
+// groups, 16-bit content ids and the package that registered each name.
+//
+// Name rule: a name registered while package P loads must be "P:subname"; a leading colon
+// (":other:subname") registers under another prefix and is stored without the colon.
+// Errors that stop the load throw RegistrationError with a text naming package and item.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/definitions.h"
+
+namespace tessera {
+
+class Logger;
+
+class RegistrationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr ContentId CONTENT_AIR = 0;
+constexpr ContentId CONTENT_IGNORE = 1;
+constexpr ContentId CONTENT_UNKNOWN = 2;
+
+class Registry {
+public:
+    Registry();  // "air", "ignore", "unknown" and the hand "" exist from the start
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry();
+
+    // The package whose load is running ("" outside package loading: no prefix rule).
+    void set_current_package(std::string package);
+    const std::string& current_package() const { return current_package_; }
+    // Where refused aliases and other non-fatal problems are reported (none: not reported).
+    void set_logger(Logger* logger) { logger_ = logger; }
+
+    // --- registration --------------------------------------------------------------------
+    const NodeDef& register_node(NodeDef def);
+    const ItemDef& register_craftitem(ItemDef def);
+    const ItemDef& register_tool(ItemDef def);
+    // Any item type as the definition says (type None counts as a craft item).
+    const ItemDef& register_item(ItemDef def);
+    const EntityDef& register_entity(EntityDef def);
+
+    // Merges changes into an existing definition (throws when the name is unknown).
+    void override_item(std::string_view name, const std::function<void(ItemDef&)>& edit);
+    void override_node(std::string_view name, const std::function<void(NodeDef&)>& edit);
+    void override_entity(std::string_view name, const std::function<void(EntityDef&)>& edit);
+    // Removes an item or block kind; its content id stays reserved and reads as "unknown"
+    // (a copy carrying the old name, so that a saved world keeps it). The engine's own
+    // "air", "ignore", "unknown" and the hand cannot be removed.
+    void unregister_item(std::string_view name);
+
+    // A plain alias is refused (false, with a warning) when an item of that name exists;
+    // a later alias under the same name replaces the earlier one.
+    bool register_alias(std::string_view alias, std::string_view target);
+    // Removes an item of that name first.
+    void register_alias_force(std::string_view alias, std::string_view target);
+    // The target of an alias (one level, as registered), or the name itself.
+    std::string resolve(std::string_view name) const;
+    const std::unordered_map<std::string, std::string>& aliases() const { return aliases_; }
+
+    // --- queries (names are resolved through aliases) ------------------------------------
+    const ItemDef* find_item(std::string_view name) const;  // block kinds included
+    const NodeDef* find_node(std::string_view name) const;
+    const EntityDef* find_entity(std::string_view name) const;
+    const ItemDef& hand() const;
+    bool is_known(std::string_view name) const { return find_item(name) != nullptr; }
+    int item_group(std::string_view name, std::string_view group) const;
+    // The package that registered the name ("" for the engine's own and unknown names).
+    std::string owner_of(std::string_view name) const;
+    // Every item and block kind in registration order (stable enumeration).
+    std::vector<const ItemDef*> all_items() const;
+    std::vector<const NodeDef*> all_nodes() const;
+    std::vector<const EntityDef*> all_entities() const;
+
+    // --- content ids (block kinds only) --------------------------------------------------
+    // Unknown names give CONTENT_UNKNOWN.
+    ContentId id_of(std::string_view name) const;
+    std::optional<ContentId> find_id(std::string_view name) const;
+    // For names read from a saved world: resolves aliases; a name that is no block kind gets
+    // an id of its own whose definition is a copy of "unknown" carrying that name, so that
+    // saving the world again keeps it. CONTENT_UNKNOWN only when the id space is exhausted.
+    ContentId id_for_stored_name(std::string_view name);
+    // Number of ids handed out so far (block kinds, removed kinds and stored unknown names).
+    size_t id_count() const { return by_id_.size(); }
+    // The definition behind an id; an unassigned id reads as "unknown". Hot path: an index.
+    const NodeDef& node(ContentId id) const {
+        return id < by_id_.size() && by_id_[id] ? *by_id_[id] : *by_id_[CONTENT_UNKNOWN];
+    }
+    const std::string& name_of(ContentId id) const { return node(id).name; }
+    // Ids of every block kind whose name is in `names` or which has one of the groups
+    // named "group:x" in `names` (aliases resolved).
+    std::vector<ContentId> ids_matching(const std::vector<std::string>& names) const;
+
+    // Observers run after every registration (the recipe guide wraps registration this way).
+    using ItemObserver = std::function<void(const ItemDef&)>;
+    void on_register_item(ItemObserver fn) { item_observers_.push_back(std::move(fn)); }
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    template <class T>
+    using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+    // The stored form of a name given to a register call, or RegistrationError naming the
+    // package and the item.
+    std::string checked_name(std::string_view raw) const;
+    // Refuses a name that another registration (or the engine) already holds.
+    void check_free(const std::string& name) const;
+    ItemDef& store(std::unique_ptr<ItemDef> def);
+    ContentId assign_id(const std::string& name);
+    // A copy of "unknown" that carries `name` (what an id of a vanished kind reads as).
+    const NodeDef* make_unknown_copy(const std::string& name);
+    ItemDef* find_mutable(std::string_view name);
+    void warn(const std::string& message) const;
+
+    std::string current_package_;
+    Logger* logger_ = nullptr;
+    NameMap<std::unique_ptr<ItemDef>> items_;
+    NameMap<std::unique_ptr<EntityDef>> entities_;
+    NameMap<std::string> owners_;
+    NameMap<std::string> entity_owners_;
+    std::unordered_map<std::string, std::string> aliases_;
+    std::vector<std::string> order_;         // item registration order
+    std::vector<std::string> entity_order_;
+    NameMap<ContentId> ids_;                 // every name that ever held an id
+    std::vector<const NodeDef*> by_id_;
+    std::vector<std::unique_ptr<NodeDef>> retired_;  // unknown copies behind vanished kinds' ids
+    // Removed definitions stay alive: a caller may still hold a reference from before.
+    std::vector<std::unique_ptr<ItemDef>> removed_;
+    std::vector<ItemObserver> item_observers_;
+};
+
+}  // namespace tessera

@@ -1,0 +1,94 @@
+#include "engine/core/compress.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace tessera {
+
+namespace {
+
+constexpr size_t CHUNK = 64 * 1024;
+
+void set_error(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+std::string zlib_compress(std::string_view data, int level) {
+    z_stream zs{};
+    if (deflateInit(&zs, std::clamp(level, -1, 9)) != Z_OK) return {};
+    std::string out;
+    size_t offset = 0;
+    char buf[CHUNK];
+    int flush = Z_NO_FLUSH;
+    int rc = Z_OK;
+    do {
+        if (zs.avail_in == 0 && flush != Z_FINISH) {
+            size_t take = std::min<size_t>(data.size() - offset, std::numeric_limits<uInt>::max());
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+            zs.avail_in = static_cast<uInt>(take);
+            offset += take;
+            if (offset == data.size()) flush = Z_FINISH;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = deflate(&zs, flush);
+        out.append(buf, sizeof buf - zs.avail_out);
+    } while (rc != Z_STREAM_END && rc != Z_STREAM_ERROR);
+    deflateEnd(&zs);
+    return out;
+}
+
+std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output, std::string* error) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        set_error(error, "inflate could not start");
+        return std::nullopt;
+    }
+    std::string out;
+    size_t offset = 0;
+    char buf[CHUNK];
+    int rc = Z_OK;
+    while (true) {
+        if (zs.avail_in == 0 && offset < data.size()) {
+            size_t take = std::min<size_t>(data.size() - offset, std::numeric_limits<uInt>::max());
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+            zs.avail_in = static_cast<uInt>(take);
+            offset += take;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        size_t produced = sizeof buf - zs.avail_out;
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+            set_error(error, std::string("corrupt compressed data") + (zs.msg ? std::string(": ") + zs.msg : ""));
+            inflateEnd(&zs);
+            return std::nullopt;
+        }
+        if (produced > max_output - out.size()) {
+            set_error(error, "inflated data exceeds the limit of " + std::to_string(max_output) + " bytes");
+            inflateEnd(&zs);
+            return std::nullopt;
+        }
+        out.append(buf, produced);
+        if (rc == Z_STREAM_END) break;
+        // No progress possible: the input ran out before the stream ended.
+        if (rc == Z_BUF_ERROR || (zs.avail_in == 0 && offset >= data.size() && produced == 0)) {
+            set_error(error, "compressed data is truncated");
+            inflateEnd(&zs);
+            return std::nullopt;
+        }
+    }
+    bool trailing = zs.avail_in > 0 || offset < data.size();
+    inflateEnd(&zs);
+    if (trailing) {
+        set_error(error, "unexpected data after the end of the compressed stream");
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace tessera

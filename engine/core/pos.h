@@ -1,0 +1,103 @@
+#pragma once
+// Cell positions, real vectors and the facing / wall-side conversions that block kinds use
+// to read their orientation byte.
+#include <array>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessera {
+
+// A cell of the world grid.
+struct Pos {
+    int32_t x = 0, y = 0, z = 0;
+
+    constexpr Pos() = default;
+    constexpr Pos(int32_t x_, int32_t y_, int32_t z_) : x(x_), y(y_), z(z_) {}
+
+    constexpr Pos operator+(const Pos& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Pos operator-(const Pos& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Pos operator-() const { return {-x, -y, -z}; }
+    constexpr Pos operator*(int32_t k) const { return {x * k, y * k, z * k}; }
+    constexpr Pos& operator+=(const Pos& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    constexpr Pos& operator-=(const Pos& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    constexpr auto operator<=>(const Pos&) const = default;
+
+    constexpr Pos above() const { return {x, y + 1, z}; }
+    constexpr Pos below() const { return {x, y - 1, z}; }
+};
+
+// A real-valued vector (object positions, velocities, look directions).
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+
+    constexpr Vec3() = default;
+    constexpr Vec3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    constexpr explicit Vec3(const Pos& p) : x(p.x), y(p.y), z(p.z) {}
+
+    constexpr Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    constexpr Vec3 operator*(double k) const { return {x * k, y * k, z * k}; }
+    constexpr Vec3 operator/(double k) const { return {x / k, y / k, z / k}; }
+    constexpr Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    constexpr Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    constexpr Vec3& operator*=(double k) { x *= k; y *= k; z *= k; return *this; }
+    constexpr bool operator==(const Vec3&) const = default;
+
+    double length() const { return std::sqrt(x * x + y * y + z * z); }
+    constexpr double dot(const Vec3& o) const { return x * o.x + y * o.y + z * o.z; }
+    Vec3 normalized() const {
+        double l = length();
+        return l == 0 ? Vec3{} : *this / l;
+    }
+    double distance(const Vec3& o) const { return (*this - o).length(); }
+    // The cell holding this point (cells span -0.5..0.5 around their integer centre).
+    Pos round() const {
+        return {static_cast<int32_t>(std::floor(x + 0.5)), static_cast<int32_t>(std::floor(y + 0.5)),
+                static_cast<int32_t>(std::floor(z + 0.5))};
+    }
+};
+
+// --- orientation conversions -------------------------------------------------------------
+// Facing values 0..23: axis * 4 + turn; axis 0 +Y, 1 +Z, 2 -Z, 3 +X, 4 -X, 5 -Y.
+// Wall sides 0..5: 0 top (+Y), 1 bottom (-Y), 2 +X, 3 -X, 4 +Z, 5 -Z.
+
+// The facing (0..3 unless `six_d`) that points along `dir`.
+int dir_to_facedir(const Vec3& dir, bool six_d = false);
+// The direction a facing value points to (the block's "front" direction). Only the low five
+// bits count; 24..31 read as 0.
+Pos facedir_to_dir(int facedir);
+// The wall side that `dir` points to.
+int dir_to_wallmounted(const Vec3& dir);
+// Only the low three bits count; 6 and 7 read as top and bottom.
+Pos wallmounted_to_dir(int wallmounted);
+// Facing 0..3 from a horizontal look angle in radians (look direction (-sin h, 0, cos h)).
+int yaw_to_facedir(double yaw);
+Vec3 yaw_to_dir(double yaw);
+double dir_to_yaw(const Vec3& dir);
+
+// --- position text ------------------------------------------------------------------------
+// "(x,y,z)" with whole coordinates.
+std::string pos_to_string(const Pos& p);
+// "(x,y,z)" in shortest number form, optionally rounded to `decimals` places.
+std::string vec_to_string(const Vec3& v, int decimals = -1);
+// Accepts "(x,y,z)", "x,y,z" and "x y z" with optional spaces; nothing on bad text.
+std::optional<Vec3> string_to_vec(std::string_view text);
+// As string_to_vec, then the cell holding that point.
+std::optional<Pos> string_to_pos(std::string_view text);
+
+struct PosHash {
+    size_t operator()(const Pos& p) const noexcept {
+        uint64_t h = static_cast<uint32_t>(p.x);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(p.y);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(p.z);
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+}  // namespace tessera

@@ -1,0 +1,396 @@
+#include "engine/env/env.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+struct Env::Delayed {
+    uint64_t made_in_step = 0;
+    std::function<void()> fn;
+    std::shared_ptr<detail::DelayedState> state;
+};
+
+Env::Env(World& world, Logger& logger)
+    : world_(world), logger_(logger), own_rng_(std::make_unique<PcgRandom>(0x5eed)), rng_(own_rng_.get()) {}
+
+Env::~Env() = default;
+
+// --- time ---------------------------------------------------------------------------------
+
+bool Env::set_time_of_day(double t) {
+    if (!(t >= 0 && t <= 1)) return false;
+    if (t == 1) t = 0;
+    // Time only runs forward: an earlier hour is the next day's.
+    if (t < time_of_day_) ++day_count_;
+    time_of_day_ = t;
+    return true;
+}
+
+void Env::set_time_speed(double speed) {
+    if (std::isfinite(speed)) time_speed_ = std::max(0.0, speed);
+}
+
+void Env::read_settings(const Settings& settings) {
+    set_time_speed(settings.get_number_or("time_speed", 72));
+}
+
+// --- hooks and delayed calls ---------------------------------------------------------------
+
+void Env::add_step_hook(std::function<void(double)> fn) { hooks_.push_back(std::move(fn)); }
+
+DelayedCall Env::after(double seconds, std::function<void()> fn) {
+    auto d = std::make_unique<Delayed>();
+    d->made_in_step = step_count_;
+    d->fn = std::move(fn);
+    d->state = std::make_shared<detail::DelayedState>();
+    DelayedCall handle(d->state);
+    const double delay = seconds > 0 ? seconds : 0;  // also turns NaN into 0
+    // multimap keeps equal keys in insertion order: ties run in the order they were made.
+    delayed_.emplace(delayed_time_ + delay, std::move(d));
+    return handle;
+}
+
+void Env::run_delayed() {
+    std::vector<std::unique_ptr<Delayed>> due;
+    for (auto it = delayed_.begin(); it != delayed_.end() && it->first <= delayed_time_;) {
+        if (it->second->state->cancelled) {
+            it = delayed_.erase(it);
+        } else if (it->second->made_in_step >= step_count_) {
+            ++it;  // made during this step: waits for the next one
+        } else {
+            due.push_back(std::move(it->second));
+            it = delayed_.erase(it);
+        }
+    }
+    for (auto& d : due) {
+        if (d->state->cancelled) continue;  // cancelled by an earlier call of this batch
+        d->state->done = true;
+        d->fn();
+    }
+}
+
+// --- the step -----------------------------------------------------------------------------
+
+void Env::step(double dtime) {
+    if (!(dtime >= 0)) dtime = 0;
+    ++step_count_;
+    introduce_lbms();
+
+    const double step_start = clocks_->game_time;
+    clocks_->game_time += dtime;
+    time_of_day_ += dtime * time_speed_ / 86400.0;
+    if (time_of_day_ >= 1) {
+        const double days = std::floor(time_of_day_);
+        day_count_ += static_cast<int64_t>(days);
+        time_of_day_ -= days;
+    }
+
+    const size_t hook_count = hooks_.size();
+    for (size_t i = 0; i < hook_count; ++i) hooks_[i](dtime);
+
+    delayed_time_ += dtime;
+    run_delayed();
+
+    // Sections that came into play since the last step make up for the time they were away.
+    const std::vector<Pos> active = current_active();
+    for (Pos p : active)
+        if (!active_last_.count(p)) catch_up(p, step_start);
+    active_last_ = std::unordered_set<Pos, PosHash>(active.begin(), active.end());
+    run_abms(dtime);
+
+    run_lbms();
+    run_timers(dtime);
+
+    const double now = clocks_->game_time;
+    for (Pos p : current_active())
+        if (MapSection* s = world_.map().section(p)) s->set_timestamp(now);
+}
+
+// --- active sections ----------------------------------------------------------------------
+
+void Env::set_active_sections(std::vector<Pos> section_positions) {
+    std::sort(section_positions.begin(), section_positions.end());
+    section_positions.erase(std::unique(section_positions.begin(), section_positions.end()),
+                            section_positions.end());
+    active_set_ = std::move(section_positions);
+}
+
+std::vector<Pos> Env::current_active() const {
+    if (!active_set_) return world_.map().section_positions();
+    std::vector<Pos> out;
+    out.reserve(active_set_->size());
+    for (Pos p : *active_set_)
+        if (world_.map().has_section(p)) out.push_back(p);
+    return out;
+}
+
+std::vector<Pos> Env::active_sections() const { return current_active(); }
+
+void Env::set_object_counter(std::function<int(Pos)> counter) { object_counter_ = std::move(counter); }
+
+int Env::count_objects(Pos section_pos) const {
+    return object_counter_ ? object_counter_(section_pos) : 0;
+}
+
+bool Env::roll(int chance) { return chance <= 1 || rng_->next(1, chance) == 1; }
+
+// --- periodic block actions ---------------------------------------------------------------
+
+void Env::register_abm(PeriodicAction action) {
+    abms_.push_back(std::move(action));
+    abm_timers_.push_back(0);
+}
+
+void Env::run_abms(double dtime) {
+    AbmRun which;
+    for (size_t i = 0; i < abms_.size(); ++i) {
+        const double interval = abms_[i].interval;
+        if (!(interval > 0)) {
+            which.emplace_back(i, abms_[i].chance);
+            continue;
+        }
+        abm_timers_[i] += dtime;
+        if (abm_timers_[i] < interval) continue;
+        // One run per step at most: a step far longer than the interval does not repeat it.
+        abm_timers_[i] = std::fmod(abm_timers_[i] - interval, interval);
+        which.emplace_back(i, abms_[i].chance);
+    }
+    if (!which.empty()) apply_abms(current_active(), which);
+}
+
+bool Env::run_abm_now(std::string_view label) {
+    for (size_t i = 0; i < abms_.size(); ++i)
+        if (abms_[i].label == label) {
+            apply_abms(current_active(), AbmRun{{i, abms_[i].chance}});
+            return true;
+        }
+    return false;
+}
+
+void Env::catch_up(Pos section_pos, double step_start) {
+    MapSection* s = world_.map().section(section_pos);
+    if (!s) return;
+    const double stamp = s->timestamp();
+    if (stamp < 0 || !(stamp < step_start)) return;
+    const double missed = step_start - stamp;
+
+    for (auto& [i, t] : s->timers()) t.elapsed += missed;
+
+    AbmRun which;
+    for (size_t i = 0; i < abms_.size(); ++i) {
+        const PeriodicAction& a = abms_[i];
+        if (!a.catch_up || !(a.interval > 0)) continue;
+        const double intervals = std::floor(missed / a.interval);
+        if (intervals < 1) continue;
+        const double chance = std::max(1.0, std::floor(a.chance / intervals));
+        which.emplace_back(i, static_cast<int>(chance));
+    }
+    if (!which.empty()) apply_abms({section_pos}, which);
+}
+
+namespace {
+
+// ids -> flag, sized to the highest id named.
+std::vector<uint8_t> make_filter(const Registry& reg, const std::vector<std::string>& names) {
+    std::vector<uint8_t> f;
+    for (ContentId id : reg.ids_matching(names)) {
+        if (id >= f.size()) f.resize(static_cast<size_t>(id) + 1, 0);
+        f[id] = 1;
+    }
+    return f;
+}
+
+bool in_filter(const std::vector<uint8_t>& f, ContentId id) { return id < f.size() && f[id]; }
+
+}  // namespace
+
+void Env::apply_abms(const std::vector<Pos>& sections, const AbmRun& which) {
+    const Registry& reg = world_.registry();
+    Map& map = world_.map();
+    // Per content id, the positions in `which` of the actions that take it.
+    std::vector<std::vector<uint16_t>> by_id;
+    std::vector<std::vector<uint8_t>> neighbor_filters(which.size());
+    for (size_t k = 0; k < which.size(); ++k) {
+        const PeriodicAction& a = abms_[which[k].first];
+        for (ContentId id : reg.ids_matching(a.nodenames)) {
+            if (id >= by_id.size()) by_id.resize(static_cast<size_t>(id) + 1);
+            by_id[id].push_back(static_cast<uint16_t>(k));
+        }
+        neighbor_filters[k] = make_filter(reg, a.neighbors);
+    }
+    if (by_id.empty()) return;
+
+    auto has_neighbor = [&](Pos p, const std::vector<uint8_t>& f) {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0 && dz == 0) continue;
+                    if (in_filter(f, map.get(p + Pos{dx, dy, dz}).id)) return true;
+                }
+        return false;
+    };
+
+    for (Pos spos : sections) {
+        if (!map.has_section(spos)) continue;
+        const Pos origin = section_origin(spos);
+        int objects = -1, objects_wider = -1;
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            const MapSection* first = map.section(spos);
+            if (!first) break;
+            const ContentId id = first->ids()[i];
+            if (id >= by_id.size()) continue;
+            for (size_t slot = 0; slot < by_id[id].size(); ++slot) {
+                // Re-read each time: once an action changed this cell, the cell is done.
+                const MapSection* s = map.section(spos);
+                if (!s) break;
+                const MapNode n = s->get(i);
+                if (n.id != id) break;
+                const size_t k = by_id[id][slot];
+                const PeriodicAction& a = abms_[which[k].first];
+                const Pos p = origin + MapSection::local_pos(i);
+                if (p.y < a.min_y || p.y > a.max_y || !a.action) continue;
+                if (!roll(which[k].second)) continue;
+                if (!a.neighbors.empty() && !has_neighbor(p, neighbor_filters[k])) continue;
+                if (objects < 0) {
+                    objects = count_objects(spos);
+                    objects_wider = 0;
+                    for (int dz = -1; dz <= 1; ++dz)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                objects_wider += count_objects(spos + Pos{dx, dy, dz});
+                }
+                a.action(p, world_.to_node(n), objects, objects_wider);
+            }
+        }
+    }
+}
+
+// --- load-time block actions --------------------------------------------------------------
+
+void Env::register_lbm(LoadAction action) { lbms_.push_back(std::move(action)); }
+
+void Env::introduce_lbms() const {
+    for (const LoadAction& l : lbms_)
+        if (!l.run_at_every_load && !lbm_introduced_.count(l.name))
+            lbm_introduced_[l.name] = clocks_->game_time;
+}
+
+void Env::on_section_loaded(Pos section_pos, double stored_timestamp) {
+    introduce_lbms();
+    pending_loads_.push_back({section_pos, stored_timestamp});
+    // A section put back in place catches up at the next step even if its position stayed
+    // in the active list.
+    active_last_.erase(section_pos);
+}
+
+std::string Env::lbm_record() const {
+    introduce_lbms();
+    std::string out;
+    for (const auto& [name, t] : lbm_introduced_) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, t);
+        out.append(buf, r.ptr);
+        out += ' ';
+        out += name;
+        out += '\n';
+    }
+    return out;
+}
+
+void Env::load_lbm_record(std::string_view text) {
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t sp = line.find(' ');
+        if (sp == std::string_view::npos || sp + 1 >= line.size()) continue;
+        double t = 0;
+        auto r = std::from_chars(line.data(), line.data() + sp, t);
+        if (r.ec != std::errc() || r.ptr != line.data() + sp || !std::isfinite(t)) continue;
+        lbm_introduced_[std::string(line.substr(sp + 1))] = t;
+    }
+}
+
+void Env::run_lbms() {
+    if (pending_loads_.empty()) return;
+    std::vector<PendingLoad> loads;
+    loads.swap(pending_loads_);
+    const Registry& reg = world_.registry();
+    Map& map = world_.map();
+    std::vector<std::vector<uint8_t>> filters;
+    filters.reserve(lbms_.size());
+    const size_t lbm_count = lbms_.size();
+    for (size_t k = 0; k < lbm_count; ++k) filters.push_back(make_filter(reg, lbms_[k].nodenames));
+
+    for (const PendingLoad& load : loads) {
+        if (!map.has_section(load.section_pos)) continue;
+        // Sections with no timestamp are of unknown age and count as stored before every action.
+        std::vector<size_t> run;
+        for (size_t k = 0; k < lbm_count; ++k) {
+            const LoadAction& l = lbms_[k];
+            if (!l.action || filters[k].empty()) continue;
+            if (l.run_at_every_load) {
+                run.push_back(k);
+                continue;
+            }
+            auto it = lbm_introduced_.find(l.name);
+            if (it != lbm_introduced_.end() && load.stored_timestamp < it->second) run.push_back(k);
+        }
+        if (run.empty()) continue;
+        const double dtime_s =
+            load.stored_timestamp >= 0 ? std::max(0.0, clocks_->game_time - load.stored_timestamp) : 0;
+        const Pos origin = section_origin(load.section_pos);
+        for (int i = 0; i < SECTION_VOLUME; ++i)
+            for (size_t k : run) {
+                const MapSection* s = map.section(load.section_pos);
+                if (!s) break;
+                const MapNode n = s->get(i);
+                if (!in_filter(filters[k], n.id)) continue;
+                lbms_[k].action(origin + MapSection::local_pos(i), world_.to_node(n), dtime_s);
+            }
+    }
+}
+
+// --- block timers -------------------------------------------------------------------------
+
+void Env::run_timers(double dtime) {
+    struct Fired {
+        Pos pos;
+        double timeout;
+        double elapsed;
+    };
+    std::vector<Fired> fired;
+    Map& map = world_.map();
+    // Advance every timer first, then fire: timers started by a callback wait for the next step.
+    for (Pos spos : current_active()) {
+        MapSection* s = map.section(spos);
+        if (!s || s->timers().empty()) continue;
+        auto& timers = s->timers();
+        for (auto it = timers.begin(); it != timers.end();) {
+            it->second.elapsed += dtime;
+            if (it->second.elapsed >= it->second.timeout) {
+                fired.push_back({s->cell_pos(it->first), it->second.timeout, it->second.elapsed});
+                it = timers.erase(it);
+                s->set_dirty();
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Fired& f : fired) {
+        const NodeDef& def = world_.def_at(f.pos);
+        if (!def.on_timer) continue;
+        if (def.on_timer(f.pos, f.elapsed)) world_.get_node_timer(f.pos).start(f.timeout);
+    }
+}
+
+}  // namespace tessera

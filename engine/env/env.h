@@ -1,0 +1,204 @@
+#pragma once
+// The step of the world: step hooks, delayed calls, periodic block actions, load-time block
+// actions and block timers, with game time, time of day and the clocks a test drives.
+//
+// Order of one step(dtime):
+//   0. game time and time of day advance by dtime;
+//   1. step hooks, in registration order, each given dtime;
+//   2. delayed calls that are due (earliest due first, ties in the order they were made);
+//      a call made during a step runs in a later step;
+//   3. sections that became active catch up (timers gain the time they were away; periodic
+//      actions with catch_up run once with their chance divided by the missed intervals),
+//      then the periodic actions whose interval has come run over the active sections;
+//   4. load-time actions queued by on_section_loaded;
+//   5. block timers of the active sections.
+// Active sections then carry the current game time as their timestamp.
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/core/pos.h"
+
+namespace tessera {
+
+class World;
+class Logger;
+class Settings;
+class RandomGenerator;
+class PcgRandom;
+
+// The clocks the packages read. They only move when the server (or a test) moves them; step()
+// moves game_time.
+struct Clocks {
+    int64_t wall_seconds = 0;     // whole seconds of the calendar clock
+    double process_seconds = 0;   // processor time used by the server process
+    double game_time = 0;         // seconds since the world began
+};
+
+// A rule run on cells of given kinds every `interval` seconds with a 1-in-`chance` chance per cell.
+struct PeriodicAction {
+    std::string label;
+    std::vector<std::string> nodenames;  // names and "group:x"
+    std::vector<std::string> neighbors;  // when given: one of these among the 26 cells around
+    double interval = 10;
+    int chance = 50;
+    // Make up for intervals missed while the section was not active.
+    bool catch_up = true;
+    int min_y = INT_MIN;
+    int max_y = INT_MAX;
+    std::function<void(Pos, const Node&, int active_object_count, int active_object_count_wider)>
+        action;
+};
+
+// A rule run on cells of given kinds when a section loads: once per section stored before the
+// rule existed, or at every load.
+struct LoadAction {
+    std::string name;
+    std::string label;
+    std::vector<std::string> nodenames;
+    bool run_at_every_load = false;
+    // dtime_s: game time since the section was stored (0 when it carried no timestamp).
+    std::function<void(Pos, const Node&, double dtime_s)> action;
+};
+
+namespace detail {
+struct DelayedState {
+    bool cancelled = false;
+    bool done = false;
+};
+}  // namespace detail
+
+// Handle of a delayed call; it may outlive the Env.
+class DelayedCall {
+public:
+    DelayedCall() = default;
+    void cancel() {
+        if (state_) state_->cancelled = true;
+    }
+    // Neither run nor cancelled yet.
+    bool pending() const { return state_ && !state_->cancelled && !state_->done; }
+
+private:
+    friend class Env;
+    explicit DelayedCall(std::shared_ptr<detail::DelayedState> s) : state_(std::move(s)) {}
+    std::shared_ptr<detail::DelayedState> state_;
+};
+
+class Env {
+public:
+    Env(World& world, Logger& logger);
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+    ~Env();
+
+    World& world() { return world_; }
+
+    void step(double dtime);
+
+    // --- time -------------------------------------------------------------------------------
+    Clocks& clocks() { return *clocks_; }
+    const Clocks& clocks() const { return *clocks_; }
+    // Reads and moves the given clocks from now on (the server's or a test's).
+    void attach_clocks(Clocks& clocks) { clocks_ = &clocks; }
+    double game_time() const { return clocks_->game_time; }
+    // 0..1 (0 midnight, 0.5 noon).
+    double time_of_day() const { return time_of_day_; }
+    // false for a value outside 0..1. Moving to an earlier time of day starts the next day.
+    bool set_time_of_day(double t);
+    int64_t get_day_count() const { return day_count_; }
+    void set_day_count(int64_t days) { day_count_ = days; }
+    // Game minutes per real minute: a day lasts 1440 / time_speed real minutes.
+    double time_speed() const { return time_speed_; }
+    void set_time_speed(double speed);
+    // Reads "time_speed" (default 72).
+    void read_settings(const Settings& settings);
+
+    // --- step hooks and delayed calls -------------------------------------------------------
+    void add_step_hook(std::function<void(double dtime)> fn);
+    // Runs fn once `seconds` of game time have passed (0: the next step).
+    DelayedCall after(double seconds, std::function<void()> fn);
+
+    // --- periodic block actions -------------------------------------------------------------
+    void register_abm(PeriodicAction action);
+    const std::deque<PeriodicAction>& abms() const { return abms_; }
+    // Runs the action with this label over the active sections now, with its own chance.
+    // false when no action has that label.
+    bool run_abm_now(std::string_view label);
+    // The sections that periodic actions and timers see (the server sets them from the
+    // players). Until this is called, every loaded section is active.
+    void set_active_sections(std::vector<Pos> section_positions);
+    std::vector<Pos> active_sections() const;
+    // How many objects stand in a section; the server provides it (0 until then).
+    void set_object_counter(std::function<int(Pos section_pos)> counter);
+    // The generator of the chance draws (a fixed-seed one of its own until set).
+    void set_random(RandomGenerator& rng) { rng_ = &rng; }
+
+    // --- load-time block actions ------------------------------------------------------------
+    void register_lbm(LoadAction action);
+    const std::deque<LoadAction>& lbms() const { return lbms_; }
+    // Queues the load-time actions for a section that storage has just put in the map.
+    void on_section_loaded(Pos section_pos, double stored_timestamp);
+    // Which once-per-section actions exist since when: lines "<game time> <name>".
+    std::string lbm_record() const;
+    // Takes a stored record (bad lines are skipped); entries of actions not registered now are
+    // kept, so a package that comes back later does not run its action again.
+    void load_lbm_record(std::string_view text);
+
+private:
+    struct Delayed;
+    struct PendingLoad {
+        Pos section_pos;
+        double stored_timestamp;
+    };
+
+    void run_delayed();
+    void run_abms(double dtime);
+    // (action index, chance to use this time)
+    using AbmRun = std::vector<std::pair<size_t, int>>;
+    void catch_up(Pos section_pos, double step_start);
+    void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
+    void run_lbms();
+    void run_timers(double dtime);
+    void introduce_lbms() const;
+    std::vector<Pos> current_active() const;
+    int count_objects(Pos section_pos) const;
+    bool roll(int chance);
+
+    World& world_;
+    Logger& logger_;
+    Clocks own_clocks_;
+    Clocks* clocks_ = &own_clocks_;
+    double time_of_day_ = 0;
+    int64_t day_count_ = 0;
+    double time_speed_ = 72;
+
+    uint64_t step_count_ = 0;
+    // Deques keep entries in place while a running callback adds more.
+    std::deque<std::function<void(double)>> hooks_;
+    double delayed_time_ = 0;
+    uint64_t delayed_seq_ = 0;
+    std::multimap<double, std::unique_ptr<Delayed>> delayed_;
+
+    std::deque<PeriodicAction> abms_;
+    std::vector<double> abm_timers_;
+    std::optional<std::vector<Pos>> active_set_;
+    std::unordered_set<Pos, PosHash> active_last_;
+    std::function<int(Pos)> object_counter_;
+    std::unique_ptr<PcgRandom> own_rng_;
+    RandomGenerator* rng_ = nullptr;
+
+    std::deque<LoadAction> lbms_;
+    mutable std::map<std::string, double> lbm_introduced_;
+    std::vector<PendingLoad> pending_loads_;
+};
+
+}  // namespace tessera

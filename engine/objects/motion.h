@@ -1,0 +1,63 @@
+#pragma once
+// Motion with collision: an object's box moves axis by axis (y, then x, then z) against the
+// collision boxes of walkable blocks and of other colliding objects; a blocked component of
+// the velocity becomes 0, and a box on the ground climbs obstacles up to its step height.
+//
+// Block shapes: a kind's collision_box when its type is "fixed"; a "nodebox" kind without
+// a fixed collision box collides with its fixed node box; every other walkable kind, and
+// "ignore" (not loaded), is the unit cube. Boxes are not turned by the orientation byte.
+// Boxes the object already overlaps do not stop it, so that it can leave them.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/core/pos.h"
+#include "engine/objects/scripted_object.h"
+
+namespace tessera {
+
+class World;
+class ObjectTable;
+
+struct Aabb {
+    Vec3 min, max;
+    Aabb shifted(Vec3 d) const { return {min + d, max + d}; }
+    static Aabb around(Vec3 pos, const Box& box) {
+        return {{pos.x + box[0], pos.y + box[1], pos.z + box[2]},
+                {pos.x + box[3], pos.y + box[4], pos.z + box[5]}};
+    }
+};
+
+// Appends the world-space collision boxes of the cell (none for kinds that are not walkable).
+void cell_collision_boxes(const World& world, Pos cell, std::vector<Aabb>& out);
+
+// Colliding objects of one step, bucketed by position.
+class ObstacleGrid {
+public:
+    void clear();
+    void add(uint32_t id, const Aabb& box);
+    bool empty() const { return boxes_.empty(); }
+    // Boxes of objects other than `self` whose buckets touch the region.
+    void query(const Aabb& region, uint32_t self, std::vector<std::pair<uint32_t, Aabb>>& out) const;
+
+private:
+    static constexpr int BUCKET = 4;
+    std::unordered_map<Pos, std::vector<uint32_t>, PosHash> buckets_;
+    std::unordered_map<uint32_t, Aabb> boxes_;
+};
+
+struct MoveInput {
+    Box box;                  // collision box around the position
+    double stepheight = 0;
+    bool was_on_ground = false;
+    uint32_t self_id = 0;
+    const ObstacleGrid* objects = nullptr;  // null: blocks only
+    ObjectTable* table = nullptr;           // for the handles of objects hit
+};
+
+// velocity += acceleration * dtime, then the box moves by velocity * dtime with collision.
+MoveResult collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
+                          Vec3& velocity, Vec3 acceleration);
+
+}  // namespace tessera

@@ -1,0 +1,193 @@
+#pragma once
+// The object table: every player and scripted object of one world, by id (ids are never
+// reused during a run). Objects are reached through ObjectRef handles; removal during a step
+// or a callback is safe (the object reads as gone at once and is freed after the step).
+//
+// Step order (step(dtime)):
+//   1. motion of every object that is not attached (collision for physical objects and
+//      players), then attached objects follow their parents;
+//   2. on_step of each scripted object, in creation order, with its move result (dropped
+//      items age and merge, falling blocks land, in their own on_step);
+//   3. players, in connection order: fall damage on landing, breath, drowning and the damage
+//      per second of the blocks at feet and head.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/core/pos.h"
+#include "engine/objects/health.h"
+#include "engine/objects/object_ref.h"
+
+namespace tessera {
+
+class World;
+class Registry;
+class Logger;
+class Settings;
+struct ObjectData;
+struct MoveResult;
+
+// Registers the engine's own kinds "__builtin:item" and "__builtin:falling_node" where no
+// kind of that name exists yet (the object table does this when it is made).
+void register_builtin_entities(Registry& registry);
+
+class ObjectTable {
+public:
+    // Settings read here (defaults beside): enable_damage = true, item_entity_ttl = 900
+    // (seconds; 0 or less: dropped items never expire), movement_gravity = 9.81.
+    ObjectTable(World& world, Logger& logger, const Settings* settings = nullptr);
+    ~ObjectTable();
+    ObjectTable(const ObjectTable&) = delete;
+    ObjectTable& operator=(const ObjectTable&) = delete;
+
+    World& world() { return world_; }
+    const World& world() const { return world_; }
+    Registry& registry();
+    Logger& logger() { return logger_; }
+
+    // --- scripted objects ------------------------------------------------------------------
+    // Makes an object of a registered kind and runs its on_activate(staticdata, 0). The null
+    // handle for an unknown kind (logged) or when on_activate removed it.
+    ObjectRef add_entity(Vec3 pos, std::string_view name, const std::string& staticdata = "");
+    // A dropped item ("__builtin:item") carrying the stack; the null handle for an empty stack.
+    ObjectRef spawn_item(Vec3 pos, const ItemStack& stack);
+
+    ObjectRef get(uint32_t id) const;
+    size_t size() const { return by_id_.size(); }
+    // Every object (players included) in creation order.
+    std::vector<ObjectRef> all_objects() const;
+    // Objects whose position lies within `radius` of `center`, in creation order.
+    std::vector<ObjectRef> objects_inside_radius(Vec3 center, double radius) const;
+    // Objects whose position lies in the box (corners in any order), in creation order.
+    std::vector<ObjectRef> objects_in_area(Vec3 corner1, Vec3 corner2) const;
+
+    // --- players ---------------------------------------------------------------------------
+    // The null handle when a player of that name is already in.
+    ObjectRef add_player(const std::string& name, Vec3 pos = {});
+    bool remove_player(std::string_view name);
+    ObjectRef find_player(std::string_view name) const;
+    // In connection order.
+    std::vector<ObjectRef> players() const;
+
+    // --- health events (see health.h for the dispatch rules) -------------------------------
+    void register_hp_modifier(HpModifier fn) { hp_modifiers_.push_back(std::move(fn)); }
+    void register_hp_observer(HpObserver fn) { hp_observers_.push_back(std::move(fn)); }
+    void register_on_dieplayer(DieHandler fn) { die_handlers_.push_back(std::move(fn)); }
+    void register_on_respawnplayer(RespawnHandler fn) { respawn_handlers_.push_back(std::move(fn)); }
+    // Health and breath back to their maxima (reason "respawn"), then the respawn handlers;
+    // unless one of them answered true the player is put at spawn_provider().
+    void respawn_player(const ObjectRef& player);
+
+    // Where respawned players go when no handler placed them; (0, 0, 0) unless set.
+    std::function<Vec3()> spawn_provider;
+    // Replaceable; a package wraps it by keeping the old value. Default: default_knockback.
+    KnockbackFn calculate_knockback;
+    // The server's punch event for players (unset: no handler).
+    PunchPlayerHook on_punch_player;
+    // 1.5 cells/s per point of damage, at most 20; nothing for no damage.
+    static double default_knockback(const ObjectRef& player, const ObjectRef& hitter,
+                                    double time_from_last_punch, const ToolCapabilities& tool_caps,
+                                    Vec3 dir, double distance, int damage);
+
+    // Off: players take no damage from punches, falls, drowning or blocks (direct set_hp
+    // still works).
+    bool enable_damage() const { return enable_damage_; }
+    void set_enable_damage(bool on) { enable_damage_ = on; }
+    bool is_singleplayer() const { return singleplayer_; }
+    void set_singleplayer(bool on) { singleplayer_ = on; }
+    double movement_gravity() const { return movement_gravity_; }
+    double item_entity_ttl() const { return item_entity_ttl_; }
+
+    // --- falling and attached blocks -------------------------------------------------------
+    // Turns the block at `pos` into a falling object carrying it and its metadata (the cell
+    // becomes air without callbacks). The null handle for air, ignore or an unknown kind.
+    ObjectRef spawn_falling_node(Pos pos);
+    // One cell: a `falling_node` block with nothing walkable below (air, buildable_to or
+    // liquid) starts to fall; an `attached_node` block whose support is not walkable drops as
+    // items. true when the cell changed.
+    bool check_single_for_falling(Pos pos);
+    // The cell and its neighbours, and the neighbours of every cell that changed, onward.
+    void check_for_falling(Pos pos);
+    // The items a block leaves when it drops without a digger.
+    std::vector<ItemStack> node_drops(const Node& node) const;
+
+    // --- saving ----------------------------------------------------------------------------
+    // Brings the section's stored objects into play: each kind is made and given
+    // on_activate(staticdata, seconds since the section was stored). Unknown kinds are
+    // dropped with a warning.
+    void activate_section(Pos section_pos);
+    // Stores the section's objects that have static_save into its stored list and removes
+    // every object of the section (players stay).
+    void deactivate_section(Pos section_pos);
+    // Writes the stored lists of every section in play from the objects in it (before a save);
+    // the objects stay.
+    void store_all();
+    bool is_section_active(Pos section_pos) const { return active_sections_.count(section_pos) > 0; }
+
+    // The game time stamped on stored sections; the table's own time (advanced by step)
+    // unless a clock is given.
+    void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+    double game_time() const { return clock_ ? clock_() : own_time_; }
+
+    void step(double dtime);
+
+    // --- used by ObjectRef and the engine's kinds ------------------------------------------
+    ObjectData* find_data(uint32_t id) const;
+    void remove_object(uint32_t id);
+    void set_hp_of(ObjectData& o, int hp, const HpChangeReason& reason);
+    HitParams punch_object(uint32_t id, const ObjectRef& puncher, double time_from_last_punch,
+                           const ToolCapabilities& tool_caps, std::optional<Vec3> dir);
+    void right_click_object(uint32_t id, const ObjectRef& clicker);
+    bool attach_object(uint32_t child, uint32_t parent, std::string bone, Vec3 offset,
+                       Vec3 rotation);
+    void detach_object(uint32_t child);
+    // The object's result of the last step's motion (empty for unknown ids).
+    const MoveResult& last_move(uint32_t id) const;
+
+private:
+    struct CallbackScope;
+    ObjectData& insert(std::unique_ptr<ObjectData> data);
+    ObjectRef ref(const ObjectData& o) const;
+    void compact();
+    void move_all(double dtime);
+    void follow_parents();
+    void player_ticks(ObjectData& o, double dtime);
+    void apply_player_hp(ObjectData& o, int hp, const HpChangeReason& reason);
+    bool activate_stored(const std::string& name, Vec3 pos, const std::string& staticdata,
+                         double dtime_s);
+    void store_section_objects(Pos section_pos, bool remove);
+
+    World& world_;
+    Logger& logger_;
+    bool enable_damage_ = true;
+    bool singleplayer_ = false;
+    double movement_gravity_ = 9.81;
+    double item_entity_ttl_ = 900;
+
+    uint32_t next_id_ = 1;
+    std::vector<std::unique_ptr<ObjectData>> objects_;  // creation order (gone ones until compact)
+    std::unordered_map<uint32_t, ObjectData*> by_id_;
+    std::vector<uint32_t> players_;  // connection order
+    int callback_depth_ = 0;
+    bool needs_compact_ = false;
+
+    std::vector<HpModifier> hp_modifiers_;
+    std::vector<HpObserver> hp_observers_;
+    std::vector<DieHandler> die_handlers_;
+    std::vector<RespawnHandler> respawn_handlers_;
+
+    std::unordered_set<Pos, PosHash> active_sections_;
+    std::function<double()> clock_;
+    double own_time_ = 0;
+    uint64_t map_version_ = 0;  // bumped by every cell write: resting objects need no motion
+    int observer_id_ = 0;
+};
+
+}  // namespace tessera

@@ -1,0 +1,368 @@
+#include "engine/server/server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <set>
+
+#include "engine/content/craft.h"
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/env/env.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/media/events.h"
+#include "engine/media/particles.h"
+#include "engine/media/sound.h"
+#include "engine/objects/object_table.h"
+#include "engine/server/callbacks.h"
+#include "engine/server/players.h"
+#include "engine/server/routines.h"
+#include "engine/storage/world_storage.h"
+#include "engine/ui/chat.h"
+#include "engine/ui/hud.h"
+#include "engine/ui/privileges.h"
+#include "engine/ui/screens.h"
+#include "engine/world/light.h"
+#include "engine/world/liquid.h"
+#include "engine/world/map.h"
+#include "engine/world/section_codec.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+
+// Engine values kept in the world database beside the packages' data.
+constexpr const char* KEY_GAME_TIME = "game_time";
+constexpr const char* KEY_TIME_OF_DAY = "time_of_day";
+constexpr const char* KEY_DAY_COUNT = "day_count";
+constexpr const char* KEY_CHUNKS = "generated_chunks";
+
+std::string chunk_key(Pos p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+}
+
+}  // namespace
+
+struct Server::Impl {
+    explicit Impl(Server& self, const ServerOptions& opts)
+        : log(LogLevel::Info),
+          crafting(registry),
+          world(registry, log),
+          env(world, log),
+          objects(world, log, &settings),
+          liquids(world),
+          events(),
+          sounds(events),
+          particles(events),
+          screens(events, log),
+          hud(events),
+          chat(events),
+          rng(static_cast<uint64_t>(0x5EED)),
+          mapgen(world, log) {
+        if (opts.capture_log) log.set_capture(true);
+        if (opts.log_to_stderr) log.add_stderr_sink();
+        settings.set_warning_callback([this](const std::string& m) { log.warning(m); });
+        env.attach_clocks(clocks);
+        env.set_random(rng);
+        objects.set_clock([this] { return clocks.game_time; });
+        (void)self;
+    }
+
+    Logger log;
+    Settings settings;
+    Registry registry;
+    Crafting crafting;
+    World world;
+    Clocks clocks;
+    Env env;
+    ObjectTable objects;
+    LiquidSystem liquids;
+    EventLog events;
+    Sounds sounds;
+    Particles particles;
+    Screens screens;
+    Hud hud;
+    Chat chat;
+    Privileges privileges;
+    PcgRandom rng;
+    MapGenerator mapgen;
+    Callbacks callbacks;
+    std::unique_ptr<Players> players;
+    std::unique_ptr<Routines> routines;
+    std::unique_ptr<WorldStorage> storage;
+
+    std::set<std::string> generated_chunks;  // chunk keys "x,y,z"
+    bool chunks_changed = false;
+    std::vector<SaveBatch::DataChange> pending_data;
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>> data_cache;
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(*this, options)) {
+    if (options.config_file) {
+        std::string err;
+        if (!impl_->settings.load(*options.config_file, &err)) {
+            impl_->log.error("cannot read settings file " + options.config_file->string() + ": " +
+                             err);
+        }
+    }
+    impl_->mapgen.configure(read_mapgen_params(impl_->settings, impl_->log));
+    impl_->env.read_settings(impl_->settings);
+    save_interval_ = impl_->settings.get_number_or("server_map_save_interval", 5.3);
+    impl_->players = std::make_unique<Players>(*this);
+    impl_->routines = std::make_unique<Routines>(*this);
+    impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
+        recompute_light(impl_->world, minp, maxp);
+        impl_->callbacks.run_on_generated(minp, maxp, seed);
+    });
+}
+
+Server::~Server() = default;
+
+Logger& Server::log() { return impl_->log; }
+Settings& Server::settings() { return impl_->settings; }
+Registry& Server::registry() { return impl_->registry; }
+Crafting& Server::crafting() { return impl_->crafting; }
+World& Server::world() { return impl_->world; }
+Env& Server::env() { return impl_->env; }
+Clocks& Server::clocks() { return impl_->clocks; }
+ObjectTable& Server::objects() { return impl_->objects; }
+LiquidSystem& Server::liquids() { return impl_->liquids; }
+EventLog& Server::events() { return impl_->events; }
+Sounds& Server::sounds() { return impl_->sounds; }
+Particles& Server::particles() { return impl_->particles; }
+Screens& Server::screens() { return impl_->screens; }
+Hud& Server::hud() { return impl_->hud; }
+Chat& Server::chat() { return impl_->chat; }
+Privileges& Server::privileges() { return impl_->privileges; }
+Routines& Server::routines() { return *impl_->routines; }
+Players& Server::players() { return *impl_->players; }
+Callbacks& Server::callbacks() { return impl_->callbacks; }
+RandomGenerator& Server::random() { return impl_->rng; }
+MapGenerator& Server::mapgen() { return impl_->mapgen; }
+WorldStorage* Server::storage() { return impl_->storage.get(); }
+
+bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
+    std::string err;
+    auto storage = WorldStorage::open(dir, true, &err);
+    if (!storage) {
+        if (error) *error = err;
+        return false;
+    }
+    WorldConf conf = storage->conf();
+    if (!conf.count("seed")) {
+        // A new world: pick its seed and write down the generator it is made with.
+        std::random_device rd;
+        uint64_t s = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+        conf["seed"] = impl_->settings.get_or("fixed_map_seed", std::to_string(s >> 1));
+        conf["mg_name"] = impl_->settings.get_or("mg_name", impl_->mapgen.params().mg_name);
+        if (!storage->save_conf(conf, &err)) {
+            if (error) *error = "cannot write world.conf: " + err;
+            return false;
+        }
+    }
+    for (const auto& [k, v] : conf) impl_->settings.set(k, v);
+    MapgenParams mp = read_mapgen_params(impl_->settings, impl_->log);
+    mp.seed = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
+    seed_ = mp.seed;
+    impl_->mapgen.configure(mp);
+    impl_->env.read_settings(impl_->settings);
+
+    auto engine_data = storage->load_package_data(ENGINE_DATA_PACKAGE, &err);
+    if (auto it = engine_data.find(std::string(LOAD_ACTIONS_KEY)); it != engine_data.end())
+        impl_->env.load_lbm_record(it->second);
+    if (auto it = engine_data.find(KEY_GAME_TIME); it != engine_data.end())
+        impl_->clocks.game_time = std::strtod(it->second.c_str(), nullptr);
+    if (auto it = engine_data.find(KEY_TIME_OF_DAY); it != engine_data.end())
+        impl_->env.set_time_of_day(std::strtod(it->second.c_str(), nullptr));
+    if (auto it = engine_data.find(KEY_DAY_COUNT); it != engine_data.end())
+        impl_->env.set_day_count(std::strtoll(it->second.c_str(), nullptr, 10));
+    if (auto it = engine_data.find(KEY_CHUNKS); it != engine_data.end()) {
+        std::string_view s = it->second;
+        size_t start = 0;
+        while (start < s.size()) {
+            size_t end = s.find(';', start);
+            if (end == std::string_view::npos) end = s.size();
+            if (end > start) impl_->generated_chunks.emplace(s.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    world_dir_ = dir;
+    impl_->storage = std::move(storage);
+    return true;
+}
+
+void Server::emerge_area(Pos minp, Pos maxp) {
+    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
+    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    Map& map = impl_->world.map();
+    WorldStorage* st = impl_->storage.get();
+    std::vector<Pos> chunks;
+    const Pos slo = section_of(lo), shi = section_of(hi);
+    for (int z = slo.z; z <= shi.z; ++z)
+        for (int y = slo.y; y <= shi.y; ++y)
+            for (int x = slo.x; x <= shi.x; ++x) {
+                const Pos sp{x, y, z};
+                if (map.has_section(sp)) continue;
+                const Pos origin = section_origin(sp);
+                if (!impl_->mapgen.within_limit(origin) &&
+                    !impl_->mapgen.within_limit(origin + Pos{15, 15, 15}))
+                    continue;
+                if (st) {
+                    std::string err;
+                    if (auto blob = st->load_section(sp, &err)) {
+                        SectionDecodeResult r = decode_section(*blob, sp, impl_->registry);
+                        if (r) {
+                            double stamp = r.section->timestamp();
+                            r.section->set_dirty(false);
+                            map.insert_section(std::move(r.section));
+                            impl_->env.on_section_loaded(sp, stamp);
+                            impl_->objects.activate_section(sp);
+                            continue;
+                        }
+                        impl_->log.error("map section " + pos_to_string(sp) +
+                                         " cannot be read (" + r.error +
+                                         "); it is set aside and generated anew");
+                        st->set_aside_section(sp, *blob, r.error, &err);
+                        impl_->generated_chunks.erase(chunk_key(impl_->mapgen.chunk_min(origin)));
+                    } else if (!err.empty()) {
+                        impl_->log.error("loading map section " + pos_to_string(sp) + ": " + err);
+                        continue;
+                    }
+                }
+                Pos cmin = impl_->mapgen.chunk_min(origin);
+                if (std::find(chunks.begin(), chunks.end(), cmin) == chunks.end())
+                    chunks.push_back(cmin);
+            }
+    for (const Pos& cmin : chunks) generate_chunk_at(cmin);
+}
+
+void Server::generate_chunk_at(Pos cmin) {
+    // Sections of the chunk that are stored are loaded first so the generator leaves them be.
+    Map& map = impl_->world.map();
+    const int size = impl_->mapgen.chunk_cells();
+    const std::string key = chunk_key(cmin);
+    const bool regenerate = impl_->generated_chunks.count(key) != 0;
+    for (int z = 0; z < size; z += 16)
+        for (int y = 0; y < size; y += 16)
+            for (int x = 0; x < size; x += 16) {
+                const Pos sp = section_of(cmin + Pos{x, y, z});
+                if (map.has_section(sp) || !impl_->storage) continue;
+                if (auto blob = impl_->storage->load_section(sp)) {
+                    SectionDecodeResult r = decode_section(*blob, sp, impl_->registry);
+                    if (r) {
+                        double stamp = r.section->timestamp();
+                        r.section->set_dirty(false);
+                        map.insert_section(std::move(r.section));
+                        impl_->env.on_section_loaded(sp, stamp);
+                        impl_->objects.activate_section(sp);
+                    }
+                }
+            }
+    (void)regenerate;
+    impl_->mapgen.generate_chunk(cmin);
+    impl_->generated_chunks.insert(key);
+    impl_->chunks_changed = true;
+}
+
+bool Server::save(std::string* error) {
+    WorldStorage* st = impl_->storage.get();
+    if (!st) return true;  // an in-memory world has nothing to write
+    impl_->objects.store_all();
+    SaveBatch batch;
+    Map& map = impl_->world.map();
+    std::vector<MapSection*> saved;
+    for (const Pos& sp : map.section_positions()) {
+        MapSection* s = map.section(sp);
+        if (!s || !s->dirty()) continue;
+        s->prune_empty_meta();
+        s->set_timestamp(impl_->clocks.game_time);
+        batch.put_section(sp, encode_section(*s, impl_->registry));
+        saved.push_back(s);
+    }
+    impl_->players->save_records(batch);
+    const std::string eng(ENGINE_DATA_PACKAGE);
+    batch.set_data(eng, std::string(LOAD_ACTIONS_KEY), impl_->env.lbm_record());
+    batch.set_data(eng, KEY_GAME_TIME, std::to_string(impl_->clocks.game_time));
+    batch.set_data(eng, KEY_TIME_OF_DAY, std::to_string(impl_->env.time_of_day()));
+    batch.set_data(eng, KEY_DAY_COUNT, std::to_string(impl_->env.get_day_count()));
+    if (impl_->chunks_changed) {
+        std::string all;
+        for (const auto& k : impl_->generated_chunks) all += k + ";";
+        batch.set_data(eng, KEY_CHUNKS, all);
+    }
+    for (auto& d : impl_->pending_data) batch.data.push_back(d);
+    std::string err;
+    if (!st->commit(batch, &err)) {
+        impl_->log.error("saving the world failed: " + err);
+        if (error) *error = err;
+        return false;
+    }
+    for (MapSection* s : saved) s->set_dirty(false);
+    impl_->pending_data.clear();
+    impl_->chunks_changed = false;
+    since_save_ = 0;
+    return true;
+}
+
+void Server::step(double dtime) {
+    if (dtime < 0) dtime = 0;
+    update_active_area();
+    impl_->env.step(dtime);
+    impl_->objects.step(dtime);
+    impl_->liquids.step();
+    since_save_ += dtime;
+    if (impl_->storage && save_interval_ > 0 && since_save_ >= save_interval_) save();
+}
+
+void Server::shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    impl_->callbacks.run_on_shutdown();
+    std::vector<std::string> names;
+    for (const ObjectRef& p : impl_->objects.players()) names.push_back(p.get_player_name());
+    for (const std::string& n : names) impl_->players->leave(n);
+}
+
+void Server::update_active_area() {
+    if (all_sections_active_) return;
+    // Sections within active_block_range (in sections) of a player are in play; around them
+    // the map is made present so that players always stand on generated ground.
+    const int range = static_cast<int>(impl_->settings.get_int_or("active_block_range", 4));
+    std::vector<Pos> active;
+    std::set<Pos> seen;
+    for (const ObjectRef& p : impl_->objects.players()) {
+        auto pos = p.get_pos();
+        if (!pos) continue;
+        const Pos c = section_of(pos->round());
+        emerge_area(section_origin(c - Pos{1, 1, 1}), section_origin(c + Pos{2, 2, 2}) - Pos{1, 1, 1});
+        for (int z = -range; z <= range; ++z)
+            for (int y = -range; y <= range; ++y)
+                for (int x = -range; x <= range; ++x) {
+                    const Pos sp = c + Pos{x, y, z};
+                    if (impl_->world.map().has_section(sp) && seen.insert(sp).second)
+                        active.push_back(sp);
+                }
+    }
+    impl_->env.set_active_sections(std::move(active));
+}
+
+void Server::set_all_sections_active(bool on) { all_sections_active_ = on; }
+
+std::optional<std::string> Server::get_world_data(const std::string& package,
+                                                  const std::string& key) {
+    for (auto it = impl_->pending_data.rbegin(); it != impl_->pending_data.rend(); ++it)
+        if (it->package == package && it->key == key) return it->value;
+    if (!impl_->storage) return std::nullopt;
+    return impl_->storage->get_data(package, key);
+}
+
+void Server::set_world_data(const std::string& package, const std::string& key,
+                            std::optional<std::string> value) {
+    impl_->pending_data.push_back({package, key, std::move(value)});
+}
+
+}  // namespace tessera

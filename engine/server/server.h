@@ -1,0 +1,131 @@
+#pragma once
+// Server: the whole platform state of one running world. Nothing is global, so a test builds a
+// fresh server in microseconds and throws it away.
+//
+// A server without a world folder keeps its map in memory only (tests); open_world() attaches
+// a folder, reads world.conf and loads sections from the database as they are needed.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/pos.h"
+
+namespace tessera {
+
+class Logger;
+class Settings;
+class Registry;
+class Crafting;
+class World;
+class Env;
+struct Clocks;
+class ObjectTable;
+class LiquidSystem;
+class EventLog;
+class Sounds;
+class Particles;
+class Screens;
+class Hud;
+class Chat;
+class Privileges;
+class WorldStorage;
+class RandomGenerator;
+class MapGenerator;
+class Routines;
+class Players;
+class Callbacks;
+
+struct ServerOptions {
+    // Engine and game settings (the --config file); world.conf overrides are merged on open.
+    std::optional<std::filesystem::path> config_file;
+    // Log to standard error as well as to the sinks (the server program does, tests don't).
+    bool log_to_stderr = false;
+    // Keep every log line for tests to read.
+    bool capture_log = false;
+};
+
+class Server {
+public:
+    explicit Server(ServerOptions options = {});
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // --- the platform's areas -------------------------------------------------------------
+    Logger& log();
+    Settings& settings();
+    Registry& registry();
+    Crafting& crafting();
+    World& world();
+    Env& env();
+    Clocks& clocks();
+    ObjectTable& objects();
+    LiquidSystem& liquids();
+    EventLog& events();
+    Sounds& sounds();
+    Particles& particles();
+    Screens& screens();
+    Hud& hud();
+    Chat& chat();
+    Privileges& privileges();
+    Routines& routines();
+    Players& players();
+    Callbacks& callbacks();  // the event lists (join, dig, place, ...)
+    RandomGenerator& random();
+    MapGenerator& mapgen();
+    // null while no world folder is open.
+    WorldStorage* storage();
+
+    // --- the world ------------------------------------------------------------------------
+    // Opens (creating when absent) the world folder: world.conf (seed, map generator, setting
+    // overrides), the database, the load-time action record and package data. On failure
+    // nothing is changed, `error` says why and false is returned.
+    bool open_world(const std::filesystem::path& dir, std::string* error = nullptr);
+    // Makes the sections of the area present: loaded from the database, else generated
+    // (a whole generator chunk at a time). A stored section that cannot be read is logged,
+    // set aside and generated anew.
+    void emerge_area(Pos minp, Pos maxp);
+    void emerge_cell(Pos cell) { emerge_area(cell, cell); }
+    // Writes every changed section, the player records and package data in one transaction.
+    bool save(std::string* error = nullptr);
+    // Seconds between automatic saves while stepping (server_map_save_interval, default 5.3).
+    double save_interval() const { return save_interval_; }
+
+    // One server step: the environment (hooks, delayed calls, block actions, timers), objects,
+    // liquids, then an automatic save when its interval has passed.
+    void step(double dtime);
+    // Periodic actions and timers see every loaded section instead of those near players
+    // (tests).
+    void set_all_sections_active(bool on);
+
+    // Runs the shutdown handlers, stores objects and players and saves.
+    void shutdown();
+    bool is_shut_down() const { return shut_down_; }
+
+    // --- package data kept in the world database -----------------------------------------
+    std::optional<std::string> get_world_data(const std::string& package, const std::string& key);
+    void set_world_data(const std::string& package, const std::string& key,
+                        std::optional<std::string> value);
+
+    // The world folder ("" when in memory).
+    const std::filesystem::path& world_dir() const { return world_dir_; }
+    int64_t seed() const { return seed_; }
+
+private:
+    void generate_chunk_at(Pos chunk_min);
+    void update_active_area();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::filesystem::path world_dir_;
+    int64_t seed_ = 0;
+    double save_interval_ = 5.3;
+    double since_save_ = 0;
+    bool shut_down_ = false;
+    bool all_sections_active_ = false;
+};
+
+}  // namespace tessera

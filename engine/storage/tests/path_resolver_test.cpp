@@ -1,0 +1,199 @@
+#include "engine/storage/path_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/tests/temp_dir.h"
+
+namespace tessera {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+// Layout: <tmp>/world is the root; <tmp>/outside and <tmp>/world2 lie beside it.
+class PathResolverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = tmp / "world";
+        fs::create_directories(root / "sub");
+        fs::create_directories(tmp / "outside");
+        fs::create_directories(tmp / "world2");
+        write_text(tmp / "outside" / "secret.txt", "secret");
+        write_text(root / "sub" / "in.txt", "inside");
+        fs::create_directory_symlink(tmp / "outside", root / "link_out");
+        fs::create_symlink(tmp / "outside" / "secret.txt", root / "file_out");
+        fs::create_symlink(tmp / "outside" / "missing.txt", root / "dangling_out");
+        // Shares the root's name as a string prefix, which must not count as inside.
+        fs::create_directory_symlink(tmp / "world2", root / "link_sibling");
+        fs::create_directory_symlink(root / "sub", root / "link_in");
+        fs::create_directory_symlink("../..", root / "sub" / "up");
+        ASSERT_TRUE(files.add_root("world", root));
+    }
+
+    TempDir tmp;
+    fs::path root;
+    PathResolver files;
+};
+
+TEST_F(PathResolverTest, RefusesPathsThatLeaveTheRootOrAreMalformed) {
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "empty path"},
+        {"/etc/passwd", "absolute"},
+        {"..", "parent"},
+        {"../outside/secret.txt", "parent then outside"},
+        {"sub/../sub/in.txt", "parent even when it stays inside"},
+        {"sub/..", "trailing parent"},
+        {"sub//in.txt", "empty name inside"},
+        {"sub/", "empty last name"},
+        {std::string("sub/in.txt\0.png", 15), "embedded NUL"},
+        {"link_out/secret.txt", "folder link to outside"},
+        {"link_out", "the outward folder link itself"},
+        {"file_out", "file link to outside"},
+        {"dangling_out", "dangling link to outside"},
+        {"link_out/new.txt", "new file through an outward link"},
+        {"link_sibling/x", "sibling folder sharing the name prefix"},
+        {"sub/up/outside/secret.txt", "relative link climbing out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string error;
+        EXPECT_FALSE(files.resolve("world", c.path, &error));
+        EXPECT_FALSE(error.empty());
+        error.clear();
+        EXPECT_FALSE(files.read_file("world", c.path, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(files.write_file("world", c.path, "x"));
+        EXPECT_FALSE(files.create_directories("world", c.path));
+        EXPECT_FALSE(files.remove("world", c.path));
+        EXPECT_FALSE(files.list_dir("world", c.path));
+        EXPECT_FALSE(files.exists("world", c.path));
+    }
+    // Nothing outside was read into, written or removed.
+    EXPECT_EQ(read_text(tmp / "outside" / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(tmp / "outside" / "new.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "outside" / "missing.txt"));
+    EXPECT_TRUE(fs::is_empty(tmp / "world2"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "link_out")));
+}
+
+TEST_F(PathResolverTest, ResolvesPathsThatStayInside) {
+    struct Case {
+        const char* path;
+        const char* expected;  // relative to the root; empty for the root itself
+    };
+    const Case cases[] = {
+        {"sub/in.txt", "sub/in.txt"},
+        {"./sub/./in.txt", "sub/in.txt"},
+        {".", ""},
+        {"new.txt", "new.txt"},
+        {"not/yet/there.txt", "not/yet/there.txt"},
+        {"link_in/in.txt", "link_in/in.txt"},
+        {"name with blanks", "name with blanks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        auto resolved = files.resolve("world", c.path, &error);
+        ASSERT_TRUE(resolved) << error;
+        fs::path want = fs::canonical(root);
+        if (*c.expected) want /= c.expected;
+        EXPECT_EQ(*resolved, want);
+    }
+    EXPECT_EQ(files.read_file("world", "link_in/in.txt"), "inside");
+}
+
+TEST_F(PathResolverTest, UnknownRootAndMissingFolderAreRefused) {
+    std::string error;
+    EXPECT_FALSE(files.resolve("default", "init.txt", &error));
+    EXPECT_NE(error.find("default"), std::string::npos);
+
+    PathResolver other;
+    EXPECT_FALSE(other.add_root("pkg", tmp / "no_such_folder", &error));
+    EXPECT_FALSE(other.add_root("pkg", root / "sub" / "in.txt", &error));
+    EXPECT_FALSE(other.has_root("pkg"));
+}
+
+TEST_F(PathResolverTest, WriteIsAtomicReplaceAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(files.write_file("world", "sub/data.txt", "first"));
+    ASSERT_TRUE(files.write_file("world", "sub/data.txt", std::string("second\0bytes", 12)));
+    EXPECT_EQ(files.read_file("world", "sub/data.txt"), std::string("second\0bytes", 12));
+    auto entries = files.list_dir("world", "sub");
+    ASSERT_TRUE(entries);
+    std::vector<std::string> names;
+    for (const auto& e : *entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "in.txt", "up"}));
+
+    std::string error;
+    EXPECT_FALSE(files.write_file("world", "missing_folder/data.txt", "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(root / "missing_folder"));
+    // A folder in the way stays a folder.
+    EXPECT_FALSE(files.write_file("world", "sub", "x", &error));
+    EXPECT_TRUE(fs::is_directory(root / "sub"));
+}
+
+TEST_F(PathResolverTest, ReadRefusesMissingFoldersAndOversizedFiles) {
+    std::string error;
+    EXPECT_FALSE(files.read_file("world", "nothing.txt", &error));
+    EXPECT_NE(error.find("no such file"), std::string::npos);
+    EXPECT_FALSE(files.read_file("world", "sub", &error));
+    write_text(root / "big.txt", std::string(1000, 'b'));
+    EXPECT_FALSE(files.read_file("world", "big.txt", &error, 999));
+    EXPECT_EQ(files.read_file("world", "big.txt", &error, 1000), std::string(1000, 'b'));
+}
+
+TEST_F(PathResolverTest, ListsCreatesRenamesAndRemoves) {
+    ASSERT_TRUE(files.create_directories("world", "schems/deep"));
+    ASSERT_TRUE(files.create_directories("world", "schems"));  // existing is fine
+    ASSERT_TRUE(files.write_file("world", "schems/b.qdf", "b"));
+    ASSERT_TRUE(files.write_file("world", "schems/a.qdf", "a"));
+    auto entries = files.list_dir("world", "schems");
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries,
+              (std::vector<DirEntry>{{"a.qdf", false}, {"b.qdf", false}, {"deep", true}}));
+    EXPECT_FALSE(files.list_dir("world", "schems/a.qdf"));
+    EXPECT_FALSE(files.create_directories("world", "schems/a.qdf"));
+
+    ASSERT_TRUE(files.rename("world", "schems/a.qdf", "schems/a.qdf.backup"));
+    EXPECT_FALSE(files.exists("world", "schems/a.qdf"));
+    EXPECT_EQ(files.read_file("world", "schems/a.qdf.backup"), "a");
+    // Rename replaces an existing file.
+    ASSERT_TRUE(files.rename("world", "schems/b.qdf", "schems/a.qdf.backup"));
+    EXPECT_EQ(files.read_file("world", "schems/a.qdf.backup"), "b");
+    // Neither end may leave the root, and a refused rename moves nothing.
+    EXPECT_FALSE(files.rename("world", "schems/a.qdf.backup", "link_out/stolen.qdf"));
+    EXPECT_FALSE(files.rename("world", "link_out/secret.txt", "stolen.txt"));
+    EXPECT_FALSE(files.rename("world", "missing.txt", "other.txt"));
+    EXPECT_TRUE(files.exists("world", "schems/a.qdf.backup"));
+    EXPECT_FALSE(fs::exists(tmp / "outside" / "stolen.qdf"));
+
+    ASSERT_TRUE(files.remove("world", "schems/a.qdf.backup"));
+    EXPECT_FALSE(files.exists("world", "schems/a.qdf.backup"));
+    std::string error;
+    EXPECT_FALSE(files.remove("world", "schems/a.qdf.backup", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(files.remove("world", "schems"));  // not empty
+    EXPECT_TRUE(files.remove("world", "schems/deep"));
+    EXPECT_FALSE(files.remove("world", "."));
+    EXPECT_FALSE(files.rename("world", ".", "moved"));
+    EXPECT_TRUE(fs::is_directory(root));
+}
+
+TEST_F(PathResolverTest, RootsAreIndependent) {
+    fs::create_directories(tmp / "pkg");
+    write_text(tmp / "pkg" / "list.txt", "pkg");
+    ASSERT_TRUE(files.add_root("default", tmp / "pkg"));
+    EXPECT_EQ(files.read_file("default", "list.txt"), "pkg");
+    EXPECT_FALSE(files.exists("world", "list.txt"));
+    // A package cannot reach the world folder from its own root.
+    EXPECT_FALSE(files.read_file("default", "../world/sub/in.txt"));
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,250 @@
+#include "engine/ui/hud.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "engine/media/events.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kTypeNames = {
+    "image", "text", "statbar", "inventory", "waypoint", "image_waypoint", "compass", "minimap"};
+
+std::string vec_text(const HudVec& v) {
+    return "(" + number_text(v.x) + "," + number_text(v.y) + ")";
+}
+
+// A number for an integer field; text and pairs are not numbers. Fractions are cut off.
+std::optional<int64_t> to_integer(const HudValue& v) {
+    const double* d = std::get_if<double>(&v);
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    constexpr double lim = 9.0e15;  // well inside int64 and exact in a double
+    return static_cast<int64_t>(std::trunc(std::fmax(-lim, std::fmin(lim, *d))));
+}
+
+std::string value_text(const HudValue& v) {
+    if (auto d = std::get_if<double>(&v)) return number_text(*d);
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto p = std::get_if<HudVec>(&v)) return vec_text(*p);
+    return vec_to_string(std::get<Vec3>(v));
+}
+
+std::string colour_text(uint32_t c) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+    return out;
+}
+
+// The fields that differ from a fresh element, "key=value" each.
+std::string describe(const HudElement& e) {
+    static const HudElement fresh;
+    std::string out;
+    auto add = [&out](std::string_view key, const std::string& value) {
+        out += ' ';
+        out += key;
+        out += '=';
+        out += value;
+    };
+    if (e.name != fresh.name) add("name", e.name);
+    if (e.position != fresh.position) add("position", vec_text(e.position));
+    if (e.offset != fresh.offset) add("offset", vec_text(e.offset));
+    if (e.alignment != fresh.alignment) add("alignment", vec_text(e.alignment));
+    if (e.scale != fresh.scale) add("scale", vec_text(e.scale));
+    if (e.z_index != fresh.z_index) add("z_index", std::to_string(e.z_index));
+    if (e.text != fresh.text) add("text", e.text);
+    if (e.text2 != fresh.text2) add("text2", e.text2);
+    if (e.number != fresh.number) add("number", std::to_string(e.number));
+    if (e.item != fresh.item) add("item", std::to_string(e.item));
+    if (e.direction != fresh.direction) add("direction", std::to_string(e.direction));
+    if (e.size != fresh.size) add("size", vec_text(e.size));
+    if (e.world_pos != fresh.world_pos) add("world_pos", vec_to_string(e.world_pos));
+    if (e.style != fresh.style) add("style", std::to_string(e.style));
+    if (e.colour != fresh.colour) add("colour", colour_text(e.colour));
+    return out;
+}
+
+bool set_vec(HudVec& field, const HudValue& v) {
+    const HudVec* p = std::get_if<HudVec>(&v);
+    if (!p) return false;
+    field = *p;
+    return true;
+}
+
+bool set_text(std::string& field, const HudValue& v) {
+    const std::string* s = std::get_if<std::string>(&v);
+    if (!s) return false;
+    field = *s;
+    return true;
+}
+
+bool set_integer(int64_t& field, const HudValue& v) {
+    auto i = to_integer(v);
+    if (!i) return false;
+    field = *i;
+    return true;
+}
+
+bool set_field(HudElement& e, std::string_view field, const HudValue& v) {
+    if (field == "name") return set_text(e.name, v);
+    if (field == "position") return set_vec(e.position, v);
+    if (field == "offset") return set_vec(e.offset, v);
+    if (field == "alignment") return set_vec(e.alignment, v);
+    if (field == "scale") return set_vec(e.scale, v);
+    if (field == "size") return set_vec(e.size, v);
+    if (field == "text") return set_text(e.text, v);
+    if (field == "text2") return set_text(e.text2, v);
+    if (field == "number") return set_integer(e.number, v);
+    if (field == "item") return set_integer(e.item, v);
+    if (field == "direction") return set_integer(e.direction, v);
+    if (field == "style") return set_integer(e.style, v);
+    if (field == "z_index") {
+        auto i = to_integer(v);
+        if (!i) return false;
+        constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        e.z_index = static_cast<int>(*i < lo ? lo : *i > hi ? hi : *i);
+        return true;
+    }
+    if (field == "colour") {
+        auto i = to_integer(v);
+        if (!i || *i < 0 || *i > 0xFFFFFF) return false;
+        e.colour = static_cast<uint32_t>(*i);
+        return true;
+    }
+    if (field == "world_pos") {
+        const Vec3* p = std::get_if<Vec3>(&v);
+        if (!p) return false;
+        e.world_pos = *p;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view hud_type_name(HudType type) {
+    return kTypeNames[static_cast<size_t>(type)];
+}
+
+std::optional<HudType> parse_hud_type(std::string_view name) {
+    for (size_t i = 0; i < kTypeNames.size(); ++i)
+        if (kTypeNames[i] == name) return static_cast<HudType>(i);
+    return std::nullopt;
+}
+
+// --- flags -----------------------------------------------------------------------------------
+
+namespace {
+
+bool HudFlags::*flag_member(std::string_view name) {
+    if (name == "hotbar") return &HudFlags::hotbar;
+    if (name == "healthbar") return &HudFlags::healthbar;
+    if (name == "crosshair") return &HudFlags::crosshair;
+    if (name == "wielditem") return &HudFlags::wielditem;
+    if (name == "breathbar") return &HudFlags::breathbar;
+    if (name == "minimap") return &HudFlags::minimap;
+    if (name == "minimap_radar") return &HudFlags::minimap_radar;
+    if (name == "basic_debug") return &HudFlags::basic_debug;
+    if (name == "chat") return &HudFlags::chat;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& HudFlags::names() {
+    static const std::vector<std::string_view> all = {
+        "hotbar",  "healthbar",     "crosshair",   "wielditem", "breathbar",
+        "minimap", "minimap_radar", "basic_debug", "chat"};
+    return all;
+}
+
+std::optional<bool> HudFlags::get(std::string_view name) const {
+    auto m = flag_member(name);
+    if (!m) return std::nullopt;
+    return this->*m;
+}
+
+bool HudFlags::set(std::string_view name, bool on) {
+    auto m = flag_member(name);
+    if (!m) return false;
+    this->*m = on;
+    return true;
+}
+
+// --- elements --------------------------------------------------------------------------------
+
+int Hud::add(const std::string& player, const HudElement& element) {
+    PlayerHud& p = players_[player];
+    int id = p.next_id++;
+    p.elements.emplace(id, element);
+    events_.record("hud", player,
+                   "add " + player + " " + std::to_string(id) + " " +
+                       std::string(hud_type_name(element.type)) + describe(element));
+    return id;
+}
+
+bool Hud::change(const std::string& player, int id, std::string_view field, const HudValue& value) {
+    auto p = players_.find(player);
+    if (p == players_.end()) return false;
+    auto e = p->second.elements.find(id);
+    if (e == p->second.elements.end()) return false;
+    if (!set_field(e->second, field, value)) return false;
+    events_.record("hud", player,
+                   "change " + player + " " + std::to_string(id) + " " + std::string(field) + " " +
+                       value_text(value));
+    return true;
+}
+
+bool Hud::remove(const std::string& player, int id) {
+    auto p = players_.find(player);
+    if (p == players_.end() || p->second.elements.erase(id) == 0) return false;
+    events_.record("hud", player, "remove " + player + " " + std::to_string(id));
+    return true;
+}
+
+const HudElement* Hud::get(std::string_view player, int id) const {
+    auto p = players_.find(player);
+    if (p == players_.end()) return nullptr;
+    auto e = p->second.elements.find(id);
+    return e == p->second.elements.end() ? nullptr : &e->second;
+}
+
+std::vector<int> Hud::list(std::string_view player) const {
+    std::vector<int> ids;
+    auto p = players_.find(player);
+    if (p == players_.end()) return ids;
+    for (const auto& kv : p->second.elements) ids.push_back(kv.first);
+    return ids;
+}
+
+HudFlags Hud::flags(std::string_view player) const {
+    auto p = players_.find(player);
+    return p == players_.end() ? HudFlags{} : p->second.flags;
+}
+
+std::optional<bool> Hud::get_flag(std::string_view player, std::string_view name) const {
+    return flags(player).get(name);
+}
+
+bool Hud::set_flags(const std::string& player, const std::map<std::string, bool, std::less<>>& flags) {
+    for (const auto& kv : flags)
+        if (!flag_member(kv.first)) return false;
+    PlayerHud& p = players_[player];
+    std::string text = "flags " + player;
+    for (const auto& [name, on] : flags) {
+        p.flags.set(name, on);
+        text += " " + name + "=" + (on ? "true" : "false");
+    }
+    events_.record("hud", player, std::move(text));
+    return true;
+}
+
+void Hud::remove_player(std::string_view player) {
+    auto p = players_.find(player);
+    if (p != players_.end()) players_.erase(p);
+}
+
+}  // namespace tessera

@@ -1,0 +1,123 @@
+#include "engine/ui/screens.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "engine/media/events.h"
+#include "engine/ui/screen.h"
+
+namespace tessera {
+
+std::string substitute_meta(std::string_view desc,
+                            const std::function<std::string(std::string_view key)>& get) {
+    std::string out;
+    out.reserve(desc.size());
+    size_t pos = 0;
+    while (pos < desc.size()) {
+        size_t open = desc.find("${", pos);
+        if (open == std::string_view::npos) break;
+        size_t close = desc.find('}', open + 2);
+        if (close == std::string_view::npos) break;
+        out.append(desc.substr(pos, open - pos));
+        out += escape(get(desc.substr(open + 2, close - open - 2)));
+        pos = close + 1;
+    }
+    out.append(desc.substr(pos));
+    return out;
+}
+
+void Screens::show(const std::string& player, const std::string& screen_name, std::string text) {
+    PlayerScreens& p = players_[player];
+    p.has_shown = true;
+    ++p.show_serial;
+    p.shown.name = screen_name;
+    p.shown.text = std::move(text);
+    events_.record("screen", player, "show " + player + " " + screen_name);
+}
+
+bool Screens::close(const std::string& player, std::string_view screen_name) {
+    auto it = players_.find(player);
+    if (it == players_.end() || !it->second.has_shown) return false;
+    if (!screen_name.empty() && it->second.shown.name != screen_name) return false;
+    std::string name = std::move(it->second.shown.name);
+    it->second.has_shown = false;
+    it->second.shown = {};
+    events_.record("close", player, player + " " + name);
+    dispatch_fields(player, name, Fields{{"quit", "true"}});
+    return true;
+}
+
+const ShownScreen* Screens::shown(std::string_view player) const {
+    auto it = players_.find(player);
+    if (it == players_.end() || !it->second.has_shown) return nullptr;
+    return &it->second.shown;
+}
+
+void Screens::set_inventory_screen(const std::string& player, std::string text) {
+    players_[player].inventory = std::move(text);
+    events_.record("screen", player, "inventory " + player);
+}
+
+const std::string& Screens::inventory_screen(std::string_view player) const {
+    static const std::string none;
+    auto it = players_.find(player);
+    return it == players_.end() ? none : it->second.inventory;
+}
+
+bool Screens::accept_fields(const std::string& player, const std::string& screen_name,
+                            const Fields& fields, std::string* why) {
+    auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (fields.size() > MAX_FIELDS)
+        return refuse(std::to_string(fields.size()) + " fields, more than " +
+                      std::to_string(MAX_FIELDS));
+    for (const auto& [key, value] : fields) {
+        if (key.size() > MAX_FIELD_BYTES || value.size() > MAX_FIELD_BYTES)
+            return refuse("field of " + std::to_string(std::max(key.size(), value.size())) +
+                          " bytes, more than " + std::to_string(MAX_FIELD_BYTES));
+    }
+
+    bool is_inventory = screen_name.empty();
+    auto it = players_.find(player);
+    bool is_shown = it != players_.end() && it->second.has_shown &&
+                    it->second.shown.name == screen_name;
+    if (!is_inventory && !is_shown) {
+        log_.info("Refused fields from " + player + " for screen \"" + screen_name +
+                  "\": it is not shown to them");
+        return refuse("screen not shown");
+    }
+
+    uint64_t serial = is_shown ? it->second.show_serial : 0;
+    dispatch_fields(player, screen_name, fields);
+    if (is_shown && fields.count("quit")) {
+        // A handler may have shown the player a screen meanwhile; that one stays.
+        auto again = players_.find(player);
+        if (again != players_.end() && again->second.show_serial == serial) {
+            again->second.has_shown = false;
+            again->second.shown = {};
+        }
+    }
+    return true;
+}
+
+bool Screens::dispatch_fields(const std::string& player, const std::string& screen_name,
+                              const Fields& fields) {
+    const size_t count = handlers_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (handlers_[i](player, screen_name, fields)) return true;
+    return false;
+}
+
+void Screens::register_on_player_receive_fields(ReceiveFields handler) {
+    handlers_.push_back(std::move(handler));
+}
+
+void Screens::remove_player(std::string_view player) {
+    auto it = players_.find(player);
+    if (it != players_.end()) players_.erase(it);
+}
+
+}  // namespace tessera

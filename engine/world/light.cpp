@@ -1,0 +1,334 @@
+#include "engine/world/light.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/content/registry.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr int DAY = 0;
+constexpr int NIGHT = 1;
+
+// The six neighbours; index 1 is the one below, index 0 the one above.
+constexpr std::array<Pos, 6> DIRS = {Pos{0, 1, 0}, Pos{0, -1, 0}, Pos{1, 0, 0},
+                                     Pos{-1, 0, 0}, Pos{0, 0, 1},  Pos{0, 0, -1}};
+constexpr int DIR_UP = 0;
+constexpr int DIR_DOWN = 1;
+
+struct LightProps {
+    bool propagates = false;
+    bool sun = false;  // sunlight falls through without loss
+    uint8_t source = 0;
+};
+
+int bank_of(uint8_t light_byte, int bank) {
+    return bank == DAY ? day_light(light_byte) : night_light(light_byte);
+}
+
+uint8_t with_bank(uint8_t light_byte, int bank, int level) {
+    return bank == DAY ? static_cast<uint8_t>((light_byte & 0xF0) | level)
+                       : static_cast<uint8_t>((light_byte & 0x0F) | (level << 4));
+}
+
+// One update over a world: reads and writes light bytes straight in the map (light is not a
+// change anyone observes), with the light properties of each kind looked up once.
+class LightPass {
+public:
+    explicit LightPass(World& world) : map_(world.map()), registry_(world.registry()) {}
+
+    struct Seed {
+        Pos pos;
+        uint8_t old_light;
+    };
+
+    void run(const std::vector<Seed>& seeds) {
+        for (int bank : {DAY, NIGHT}) {
+            removal_.clear();
+            relight_.clear();
+            for (const Seed& s : seeds) {
+                MapNode n = map_.get(s.pos);
+                if (n.id == CONTENT_IGNORE) continue;
+                const LightProps& pr = props(n.id);
+                uint8_t cleared = pr.propagates ? with_bank(n.param1, bank, 0) : 0;
+                if (cleared != n.param1) {
+                    n.param1 = cleared;
+                    map_.set(s.pos, n);
+                }
+                removal_.push_back({s.pos, static_cast<uint8_t>(bank_of(s.old_light, bank))});
+                relight_.push_back(s.pos);
+            }
+            unspread(bank);
+            spread(bank);
+        }
+    }
+
+    // Whether the cell's stored light is what its kind and neighbours call for.
+    bool consistent(Pos p) {
+        MapNode n = map_.get(p);
+        if (n.id == CONTENT_IGNORE) return true;
+        const LightProps& pr = props(n.id);
+        if (!pr.propagates) return n.param1 == 0;
+        for (int bank : {DAY, NIGHT})
+            if (required(p, pr, bank) != bank_of(n.param1, bank)) return false;
+        return true;
+    }
+
+    const LightProps& props(ContentId id) {
+        if (id >= cache_.size()) {
+            cache_.resize(static_cast<size_t>(id) + 1);
+            known_.resize(static_cast<size_t>(id) + 1, false);
+        }
+        if (!known_[id]) {
+            LightProps pr;
+            if (id != CONTENT_IGNORE) {
+                const NodeDef& def = registry_.node(id);
+                pr.propagates = light_propagates(def);
+                pr.sun = def.sunlight_propagates;
+                pr.source = static_cast<uint8_t>(light_source_level(def));
+            }
+            cache_[id] = pr;
+            known_[id] = true;
+        }
+        return cache_[id];
+    }
+
+private:
+    // The light a cell shines with in a bank: stored, or its source level if it stops light.
+    int effective(const MapNode& n, int bank) {
+        if (n.id == CONTENT_IGNORE) return 0;
+        const LightProps& pr = props(n.id);
+        return pr.propagates ? bank_of(n.param1, bank) : pr.source;
+    }
+
+    bool sunlit_from_above(Pos p) {
+        MapNode above = map_.get(p.above());
+        if (above.id == CONTENT_IGNORE) return true;  // open to the sky
+        return props(above.id).propagates && day_light(above.param1) == LIGHT_SUN;
+    }
+
+    int required(Pos p, const LightProps& pr, int bank) {
+        int level = pr.source;
+        if (bank == DAY && pr.sun && sunlit_from_above(p)) return LIGHT_SUN;
+        for (const Pos& d : DIRS) {
+            MapNode q = map_.get(p + d);
+            level = std::max(level, effective(q, bank) - 1);
+        }
+        return level;
+    }
+
+    void set_level(Pos p, MapNode n, int bank, int level) {
+        n.param1 = with_bank(n.param1, bank, level);
+        map_.set(p, n);
+    }
+
+    // Clears every cell whose light may have come through a seed, remembering the bright
+    // cells at the edge of the cleared region to spread again.
+    void unspread(int bank) {
+        for (size_t i = 0; i < removal_.size(); ++i) {
+            auto [p, v] = removal_[i];
+            for (int d = 0; d < 6; ++d) {
+                Pos q = p + DIRS[d];
+                MapNode nq = map_.get(q);
+                if (nq.id == CONTENT_IGNORE) continue;
+                const LightProps& pq = props(nq.id);
+                if (!pq.propagates) {
+                    if (pq.source > 0) relight_.push_back(q);
+                    continue;
+                }
+                int l = bank_of(nq.param1, bank);
+                if (l == 0) continue;
+                bool sun_column = bank == DAY && d == DIR_DOWN && v == LIGHT_SUN && l == LIGHT_SUN;
+                if (sun_column || l < v) {
+                    set_level(q, nq, bank, 0);
+                    removal_.push_back({q, static_cast<uint8_t>(l)});
+                }
+                relight_.push_back(q);
+            }
+        }
+    }
+
+    // Spreads light from the candidates, brightest first, so each cell settles on its first
+    // write.
+    void spread(int bank) {
+        for (auto& b : buckets_) b.clear();
+        for (const Pos& c : relight_) {
+            MapNode n = map_.get(c);
+            if (n.id == CONTENT_IGNORE) continue;
+            const LightProps& pr = props(n.id);
+            if (!pr.propagates) {
+                if (pr.source > 0) buckets_[pr.source].push_back(c);
+                continue;
+            }
+            int cur = bank_of(n.param1, bank);
+            int level = std::max<int>(cur, pr.source);
+            if (bank == DAY && pr.sun && sunlit_from_above(c)) level = LIGHT_SUN;
+            if (level > cur) set_level(c, n, bank, level);
+            if (level > 0) buckets_[level].push_back(c);
+        }
+        for (int level = LIGHT_SUN; level >= 1; --level) {
+            auto& bucket = buckets_[level];
+            for (size_t i = 0; i < bucket.size(); ++i) {
+                Pos c = bucket[i];
+                if (effective(map_.get(c), bank) != level) continue;  // raised since queued
+                for (int d = 0; d < 6; ++d) {
+                    Pos q = c + DIRS[d];
+                    MapNode nq = map_.get(q);
+                    if (nq.id == CONTENT_IGNORE) continue;
+                    const LightProps& pq = props(nq.id);
+                    if (!pq.propagates) continue;
+                    int nv = (bank == DAY && d == DIR_DOWN && level == LIGHT_SUN && pq.sun)
+                                 ? LIGHT_SUN
+                                 : level - 1;
+                    if (nv <= bank_of(nq.param1, bank)) continue;
+                    set_level(q, nq, bank, nv);
+                    buckets_[nv].push_back(q);
+                }
+            }
+        }
+    }
+
+    Map& map_;
+    const Registry& registry_;
+    std::vector<LightProps> cache_;
+    std::vector<bool> known_;
+    std::vector<std::pair<Pos, uint8_t>> removal_;
+    std::vector<Pos> relight_;
+    std::array<std::vector<Pos>, LIGHT_SUN + 1> buckets_;
+};
+
+uint8_t light_of(const NodeDef& def, const MapNode& n) {
+    if (n.id == CONTENT_IGNORE) return 0;
+    if (light_propagates(def)) return n.param1;
+    int s = light_source_level(def);
+    return make_light_byte(s, s);
+}
+
+}  // namespace
+
+bool light_propagates(const NodeDef& def) {
+    if (def.name == "ignore") return false;
+    return def.paramtype == "light" || def.drawtype == "airlike" || def.sunlight_propagates;
+}
+
+int light_source_level(const NodeDef& def) { return std::clamp(def.light_source, 0, LIGHT_MAX); }
+
+double day_night_ratio(double time_of_day) {
+    constexpr double NIGHT_RATIO = 0.2;
+    constexpr double DAWN_START = 0.1875, DAWN_END = 0.25, DUSK_START = 0.75, DUSK_END = 0.8125;
+    double t = time_of_day - std::floor(time_of_day);
+    if (t >= DAWN_END && t <= DUSK_START) return 1.0;
+    if (t > DAWN_START && t < DAWN_END)
+        return NIGHT_RATIO + (1 - NIGHT_RATIO) * (t - DAWN_START) / (DAWN_END - DAWN_START);
+    if (t > DUSK_START && t < DUSK_END)
+        return NIGHT_RATIO + (1 - NIGHT_RATIO) * (DUSK_END - t) / (DUSK_END - DUSK_START);
+    return NIGHT_RATIO;
+}
+
+int blend_light(int day, int night, double ratio) {
+    double v = night + (day - night) * std::clamp(ratio, 0.0, 1.0);
+    return std::clamp(static_cast<int>(std::lround(v)), 0, LIGHT_SUN);
+}
+
+std::optional<int> get_node_light(const World& world, Pos pos, double time_of_day) {
+    MapNode n = world.get_raw(pos);
+    if (n.id == CONTENT_IGNORE) return std::nullopt;
+    uint8_t light = light_of(world.registry().node(n.id), n);
+    return blend_light(day_light(light), night_light(light), day_night_ratio(time_of_day));
+}
+
+void update_light(World& world, const std::vector<LightChange>& changes) {
+    std::vector<LightPass::Seed> seeds;
+    seeds.reserve(changes.size());
+    for (const auto& c : changes) seeds.push_back({c.pos, c.old_light});
+    LightPass(world).run(seeds);
+}
+
+void recompute_light(World& world, Pos minp, Pos maxp) {
+    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
+    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    std::vector<LightPass::Seed> seeds;
+    const uint8_t unknown = make_light_byte(LIGHT_SUN, LIGHT_SUN);
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) seeds.push_back({Pos{x, y, z}, unknown});
+    LightPass(world).run(seeds);
+}
+
+// --- Lighting -------------------------------------------------------------------------------
+
+Lighting::Lighting(World& world) : world_(world) {
+    observer_id_ = world_.add_change_observer(
+        [this](Pos pos, MapNode old_node, MapNode new_node) { on_change(pos, old_node, new_node); });
+}
+
+Lighting::~Lighting() { world_.remove_change_observer(observer_id_); }
+
+void Lighting::on_change(Pos pos, const MapNode& old_node, const MapNode& new_node) {
+    if (old_node.id == new_node.id && old_node.param1 == new_node.param1) return;
+    const Registry& reg = world_.registry();
+    const NodeDef& old_def = reg.node(old_node.id);
+    const NodeDef& new_def = reg.node(new_node.id);
+    // A kind with the same light behaviour keeping its light byte changes nothing.
+    if (old_node.param1 == new_node.param1 && light_propagates(old_def) == light_propagates(new_def) &&
+        old_def.sunlight_propagates == new_def.sunlight_propagates &&
+        light_source_level(old_def) == light_source_level(new_def))
+        return;
+    uint8_t old_light = light_of(old_def, old_node);
+    auto [it, inserted] = pending_.try_emplace(pos, old_light);
+    if (inserted) {
+        pending_order_.push_back(pos);
+    } else {
+        // Later writes before a flush saw unprocessed light; keep the brightest per bank.
+        it->second = make_light_byte(std::max(day_light(it->second), day_light(old_light)),
+                                     std::max(night_light(it->second), night_light(old_light)));
+    }
+}
+
+void Lighting::flush() {
+    if (pending_order_.empty()) return;
+    LightPass pass(world_);
+    std::vector<LightPass::Seed> seeds;
+    for (const Pos& p : pending_order_) {
+        // Cells someone already recomputed need no second pass.
+        bool settled = pass.consistent(p);
+        for (size_t d = 0; settled && d < DIRS.size(); ++d) settled = pass.consistent(p + DIRS[d]);
+        if (!settled) seeds.push_back({p, pending_[p]});
+    }
+    pending_.clear();
+    pending_order_.clear();
+    if (!seeds.empty()) pass.run(seeds);
+}
+
+void Lighting::recompute_light(Pos minp, Pos maxp) {
+    tessera::recompute_light(world_, minp, maxp);
+    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
+    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    auto inside = [&](const Pos& p) {
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    };
+    std::erase_if(pending_order_, [&](const Pos& p) {
+        if (!inside(p)) return false;
+        pending_.erase(p);
+        return true;
+    });
+}
+
+std::optional<int> Lighting::get_node_light(Pos pos, double time_of_day) {
+    flush();
+    if (world_.get_raw(pos).id == CONTENT_IGNORE) return std::nullopt;
+    if (auto it = overrides_.find(pos); it != overrides_.end()) return it->second;
+    return tessera::get_node_light(world_, pos, time_of_day);
+}
+
+void Lighting::set_light_override(Pos pos, int level) {
+    overrides_[pos] = std::clamp(level, 0, LIGHT_SUN);
+}
+
+void Lighting::clear_light_override(Pos pos) { overrides_.erase(pos); }
+
+}  // namespace tessera

@@ -1,0 +1,111 @@
+#include "engine/world/map.h"
+
+#include <algorithm>
+
+namespace tessera {
+
+MapSection::MapSection(Pos section_pos, MapNode fill_with) : pos_(section_pos) { fill(fill_with); }
+
+void MapSection::fill(MapNode n) {
+    std::fill(std::begin(ids_), std::end(ids_), n.id);
+    std::fill(std::begin(param1_), std::end(param1_), n.param1);
+    std::fill(std::begin(param2_), std::end(param2_), n.param2);
+    dirty_ = true;
+}
+
+NodeMeta* MapSection::find_meta(int i) {
+    auto it = metas_.find(static_cast<uint16_t>(i));
+    return it == metas_.end() ? nullptr : &it->second;
+}
+
+const NodeMeta* MapSection::find_meta(int i) const {
+    auto it = metas_.find(static_cast<uint16_t>(i));
+    return it == metas_.end() ? nullptr : &it->second;
+}
+
+NodeMeta& MapSection::get_meta(int i) { return metas_[static_cast<uint16_t>(i)]; }
+
+bool MapSection::remove_meta(int i) {
+    if (metas_.erase(static_cast<uint16_t>(i)) == 0) return false;
+    dirty_ = true;
+    return true;
+}
+
+void MapSection::prune_empty_meta() {
+    std::erase_if(metas_, [](const auto& kv) { return kv.second.empty(); });
+}
+
+const NodeTimerState* MapSection::find_timer(int i) const {
+    auto it = timers_.find(static_cast<uint16_t>(i));
+    return it == timers_.end() ? nullptr : &it->second;
+}
+
+void MapSection::set_timer(int i, NodeTimerState t) {
+    timers_[static_cast<uint16_t>(i)] = t;
+    dirty_ = true;
+}
+
+bool MapSection::remove_timer(int i) {
+    if (timers_.erase(static_cast<uint16_t>(i)) == 0) return false;
+    dirty_ = true;
+    return true;
+}
+
+bool MapSection::same_content(const MapSection& o) const {
+    if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers_ != o.timers_ || objects_ != o.objects_)
+        return false;
+    if (!std::equal(std::begin(ids_), std::end(ids_), std::begin(o.ids_)) ||
+        !std::equal(std::begin(param1_), std::end(param1_), std::begin(o.param1_)) ||
+        !std::equal(std::begin(param2_), std::end(param2_), std::begin(o.param2_)))
+        return false;
+    // Empty metadata is the same as none.
+    auto non_empty = [](const std::map<uint16_t, NodeMeta>& m) {
+        std::map<uint16_t, Value> out;
+        for (const auto& [i, meta] : m)
+            if (!meta.empty()) out.emplace(i, meta.to_table());
+        return out;
+    };
+    return non_empty(metas_) == non_empty(o.metas_);
+}
+
+MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
+    if (MapSection* s = lookup(section_pos)) return *s;
+    auto& slot = sections_[section_pos];
+    slot = std::make_unique<MapSection>(section_pos, fill);
+    cache_pos_ = section_pos;
+    cache_ = slot.get();
+    return *slot;
+}
+
+MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
+    Pos p = section->pos();
+    auto& slot = sections_[p];
+    slot = std::move(section);
+    cache_pos_ = p;
+    cache_ = slot.get();
+    return *slot;
+}
+
+std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
+    auto it = sections_.find(section_pos);
+    if (it == sections_.end()) return nullptr;
+    std::unique_ptr<MapSection> out = std::move(it->second);
+    sections_.erase(it);
+    if (cache_ == out.get()) cache_ = nullptr;
+    return out;
+}
+
+void Map::clear() {
+    sections_.clear();
+    cache_ = nullptr;
+}
+
+std::vector<Pos> Map::section_positions() const {
+    std::vector<Pos> out;
+    out.reserve(sections_.size());
+    for (const auto& kv : sections_) out.push_back(kv.first);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace tessera

@@ -1,0 +1,279 @@
+#include "engine/world/section_codec.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/content/inventory.h"
+#include "engine/content/registry.h"
+#include "engine/core/compress.h"
+#include "engine/world/map.h"
+
+namespace tessera {
+
+// Payload (little-endian), deflated after the version byte:
+//   u16 name count, names (u16 length + bytes): local id = position in this table
+//   4096 x u16 local id, 4096 x u8 param1, 4096 x u8 param2
+//   u32 metadata count; each: u16 cell, u32 field count, fields (u32 len key, u32 len value),
+//       u32 len inventory text
+//   u32 timer count; each: u16 cell, f64 timeout, f64 elapsed
+//   u32 object count; each: u32 len name, f64 x, y, z, u32 len staticdata
+//   f64 timestamp
+
+namespace {
+
+class Writer {
+public:
+    void u8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    void u16(uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void u64(uint64_t v) {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+    void f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+    void str16(std::string_view s) {
+        u16(static_cast<uint16_t>(s.size()));
+        out_.append(s);
+    }
+    void str32(std::string_view s) {
+        u32(static_cast<uint32_t>(s.size()));
+        out_.append(s);
+    }
+    std::string& data() { return out_; }
+
+private:
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view d) : d_(d) {}
+    size_t remaining() const { return d_.size() - pos_; }
+    bool u8(uint8_t& v) {
+        if (remaining() < 1) return false;
+        v = static_cast<uint8_t>(d_[pos_++]);
+        return true;
+    }
+    bool u16(uint16_t& v) {
+        uint8_t a, b;
+        if (!u8(a) || !u8(b)) return false;
+        v = static_cast<uint16_t>(a | (b << 8));
+        return true;
+    }
+    bool u32(uint32_t& v) {
+        uint16_t a, b;
+        if (!u16(a) || !u16(b)) return false;
+        v = a | (static_cast<uint32_t>(b) << 16);
+        return true;
+    }
+    bool u64(uint64_t& v) {
+        uint32_t a, b;
+        if (!u32(a) || !u32(b)) return false;
+        v = a | (static_cast<uint64_t>(b) << 32);
+        return true;
+    }
+    bool f64(double& v) {
+        uint64_t bits;
+        if (!u64(bits)) return false;
+        v = std::bit_cast<double>(bits);
+        return true;
+    }
+    bool bytes(size_t n, std::string_view& out) {
+        if (remaining() < n) return false;
+        out = d_.substr(pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool str16(std::string_view& out) {
+        uint16_t n;
+        return u16(n) && bytes(n, out);
+    }
+    bool str32(std::string_view& out) {
+        uint32_t n;
+        return u32(n) && bytes(n, out);
+    }
+
+private:
+    std::string_view d_;
+    size_t pos_ = 0;
+};
+
+SectionDecodeResult fail(std::string message) {
+    SectionDecodeResult r;
+    r.error = "Bad section data: " + std::move(message);
+    return r;
+}
+
+}  // namespace
+
+std::string encode_section(const MapSection& section, const Registry& registry) {
+    Writer w;
+    // The section's own id table, in order of first appearance.
+    std::unordered_map<ContentId, uint16_t> local;
+    std::vector<ContentId> order;
+    std::vector<uint16_t> cells(SECTION_VOLUME);
+    const ContentId* ids = section.ids();
+    for (int i = 0; i < SECTION_VOLUME; ++i) {
+        auto [it, fresh] = local.try_emplace(ids[i], static_cast<uint16_t>(order.size()));
+        if (fresh) order.push_back(ids[i]);
+        cells[i] = it->second;
+    }
+    w.u16(static_cast<uint16_t>(order.size()));
+    for (ContentId id : order) w.str16(registry.name_of(id));
+    for (uint16_t c : cells) w.u16(c);
+    w.data().append(reinterpret_cast<const char*>(section.param1s()), SECTION_VOLUME);
+    w.data().append(reinterpret_cast<const char*>(section.param2s()), SECTION_VOLUME);
+
+    uint32_t meta_count = 0;
+    for (const auto& kv : section.metas())
+        if (!kv.second.empty()) ++meta_count;
+    w.u32(meta_count);
+    for (const auto& [i, meta] : section.metas()) {
+        if (meta.empty()) continue;
+        w.u16(i);
+        w.u32(static_cast<uint32_t>(meta.fields().size()));
+        for (const auto& [k, v] : meta.fields()) {
+            w.str32(k);
+            w.str32(v);
+        }
+        w.str32(meta.inventory().to_text());
+    }
+
+    w.u32(static_cast<uint32_t>(section.timers().size()));
+    for (const auto& [i, t] : section.timers()) {
+        w.u16(i);
+        w.f64(t.timeout);
+        w.f64(t.elapsed);
+    }
+
+    w.u32(static_cast<uint32_t>(section.objects().size()));
+    for (const StoredObject& o : section.objects()) {
+        w.str32(o.name);
+        w.f64(o.pos.x);
+        w.f64(o.pos.y);
+        w.f64(o.pos.z);
+        w.str32(o.staticdata);
+    }
+    w.f64(section.timestamp());
+
+    std::string blob(1, static_cast<char>(SECTION_FORMAT_VERSION));
+    blob += zlib_compress(w.data());
+    return blob;
+}
+
+SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Registry& registry) {
+    if (blob.empty()) return fail("empty");
+    const auto version = static_cast<unsigned char>(blob[0]);
+    if (version != SECTION_FORMAT_VERSION)
+        return fail("unsupported version " + std::to_string(version));
+    std::string zerr;
+    std::optional<std::string> payload = zlib_decompress(blob.substr(1), MAX_SECTION_BYTES, &zerr);
+    if (!payload) return fail("compressed stream: " + zerr);
+    Reader r(*payload);
+
+    uint16_t name_count;
+    if (!r.u16(name_count)) return fail("truncated name table");
+    if (name_count == 0 || name_count > SECTION_VOLUME) return fail("name count out of range");
+    // Each name takes at least its two length bytes.
+    if (r.remaining() < size_t{name_count} * 2) return fail("name table longer than the data");
+    std::vector<ContentId> ids(name_count);
+    for (uint16_t k = 0; k < name_count; ++k) {
+        std::string_view name;
+        if (!r.str16(name)) return fail("truncated name");
+        ids[k] = registry.id_for_stored_name(name);
+    }
+
+    auto section = std::make_unique<MapSection>(section_pos);
+    if (r.remaining() < size_t{SECTION_VOLUME} * 4) return fail("truncated cells");
+    ContentId* cell_ids = section->ids();
+    for (int i = 0; i < SECTION_VOLUME; ++i) {
+        uint16_t c = 0;
+        r.u16(c);
+        if (c >= name_count) return fail("cell names id " + std::to_string(c) + " past the table");
+        cell_ids[i] = ids[c];
+    }
+    std::string_view p1, p2;
+    r.bytes(SECTION_VOLUME, p1);
+    r.bytes(SECTION_VOLUME, p2);
+    std::memcpy(section->param1s(), p1.data(), SECTION_VOLUME);
+    std::memcpy(section->param2s(), p2.data(), SECTION_VOLUME);
+
+    uint32_t meta_count;
+    if (!r.u32(meta_count)) return fail("truncated metadata count");
+    if (meta_count > SECTION_VOLUME || r.remaining() < size_t{meta_count} * 10)
+        return fail("metadata count out of range");
+    for (uint32_t m = 0; m < meta_count; ++m) {
+        uint16_t cell;
+        uint32_t field_count;
+        if (!r.u16(cell) || !r.u32(field_count)) return fail("truncated metadata");
+        if (cell >= SECTION_VOLUME) return fail("metadata cell out of range");
+        if (section->find_meta(cell)) return fail("metadata given twice for one cell");
+        if (r.remaining() / 8 < field_count) return fail("field count longer than the data");
+        NodeMeta& meta = section->get_meta(cell);
+        for (uint32_t f = 0; f < field_count; ++f) {
+            std::string_view k, v;
+            if (!r.str32(k) || !r.str32(v)) return fail("truncated field");
+            if (k.empty()) return fail("field without a key");
+            meta.set_string(k, v);
+        }
+        std::string_view inv_text;
+        if (!r.str32(inv_text)) return fail("truncated inventory");
+        meta.inventory().set_registry(&registry);
+        if (!inv_text.empty())
+            if (auto err = meta.inventory().load_text(inv_text)) return fail("inventory: " + *err);
+    }
+
+    uint32_t timer_count;
+    if (!r.u32(timer_count)) return fail("truncated timer count");
+    if (timer_count > SECTION_VOLUME || r.remaining() / 18 < timer_count)
+        return fail("timer count out of range");
+    for (uint32_t t = 0; t < timer_count; ++t) {
+        uint16_t cell = 0;
+        NodeTimerState st;
+        r.u16(cell);
+        r.f64(st.timeout);
+        r.f64(st.elapsed);
+        if (cell >= SECTION_VOLUME) return fail("timer cell out of range");
+        if (!std::isfinite(st.timeout) || !std::isfinite(st.elapsed) || !(st.timeout > 0))
+            return fail("timer with a bad timeout or elapsed time");
+        if (section->find_timer(cell)) return fail("timer given twice for one cell");
+        section->set_timer(cell, st);
+    }
+
+    uint32_t object_count;
+    if (!r.u32(object_count)) return fail("truncated object count");
+    if (r.remaining() / 32 < object_count) return fail("object count longer than the data");
+    for (uint32_t o = 0; o < object_count; ++o) {
+        StoredObject obj;
+        std::string_view name, data;
+        if (!r.str32(name) || !r.f64(obj.pos.x) || !r.f64(obj.pos.y) || !r.f64(obj.pos.z) ||
+            !r.str32(data))
+            return fail("truncated object");
+        if (!std::isfinite(obj.pos.x) || !std::isfinite(obj.pos.y) || !std::isfinite(obj.pos.z))
+            return fail("object at a position that is not a number");
+        obj.name = name;
+        obj.staticdata = data;
+        section->objects().push_back(std::move(obj));
+    }
+
+    double stamp;
+    if (!r.f64(stamp)) return fail("truncated timestamp");
+    if (!std::isfinite(stamp)) return fail("timestamp is not a number");
+    if (r.remaining() != 0) return fail(std::to_string(r.remaining()) + " bytes after the end");
+    section->set_timestamp(stamp);
+    section->set_dirty(false);
+
+    SectionDecodeResult out;
+    out.section = std::move(section);
+    return out;
+}
+
+}  // namespace tessera

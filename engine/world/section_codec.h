@@ -1,0 +1,34 @@
+#pragma once
+// The stored form of a map section: a version byte followed by a zlib stream of the cells
+// (with the section's own id -> name table, since names and not ids are stable between runs),
+// metadata with inventories, timers, stored objects and the timestamp.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/pos.h"
+
+namespace tessera {
+
+class MapSection;
+class Registry;
+
+constexpr unsigned char SECTION_FORMAT_VERSION = 1;
+// No section inflates past this, whatever its header says.
+constexpr size_t MAX_SECTION_BYTES = 16u << 20;
+
+std::string encode_section(const MapSection& section, const Registry& registry);
+
+struct SectionDecodeResult {
+    std::unique_ptr<MapSection> section;  // null on failure
+    std::string error;                    // why, when it failed
+    explicit operator bool() const { return section != nullptr; }
+};
+
+// Never reads past the end: every count and length is checked against the bytes that remain.
+// Names are resolved through aliases; a name no longer registered keeps an id of its own that
+// reads as "unknown" and is written back under its name (hence the registry is not const).
+SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Registry& registry);
+
+}  // namespace tessera

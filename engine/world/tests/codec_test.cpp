@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/content/inventory.h"
+#include "engine/content/registry.h"
+#include "engine/core/compress.h"
+#include "engine/world/map.h"
+#include "engine/world/section_codec.h"
+
+namespace tessera {
+namespace {
+
+class CodecTest : public ::testing::Test {
+protected:
+    CodecTest() {
+        for (const char* name : {"test:stone", "test:chest", "test:furnace"}) {
+            NodeDef d;
+            d.name = name;
+            reg.register_node(d);
+        }
+    }
+
+    // A section using every part of the format.
+    MapSection full_section(Pos spos) {
+        MapSection s(spos);
+        const ContentId stone = *reg.find_id("test:stone");
+        for (int i = 0; i < SECTION_VOLUME; i += 3) s.set(i, MapNode{stone, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 24)});
+        s.set(100, MapNode{*reg.find_id("test:chest"), 15, 3});
+        NodeMeta& m = s.get_meta(100);
+        m.set_string("owner", "ann");
+        m.set_string("text", "two\nlines \"quoted\"");
+        m.inventory().set_size("main", 4);
+        m.inventory().set_width("main", 2);
+        m.inventory().set_stack("main", 1, ItemStack("test:stone", 33));
+        s.get_meta(101).set_string("only", "field");
+        s.get_meta(102);  // empty: not stored
+        s.set_timer(100, {10, 2.5});
+        s.set_timer(4095, {0.25, 0});
+        s.objects().push_back({"test:cart", {1.5, -2.25, 3}, "{speed=2}"});
+        s.objects().push_back({"test:item", {0, 0, 0}, ""});
+        s.set_timestamp(1234.5);
+        return s;
+    }
+
+    // Builds a blob around a hand-made payload.
+    static std::string blob_of(const std::string& payload) {
+        return std::string(1, static_cast<char>(SECTION_FORMAT_VERSION)) + zlib_compress(payload);
+    }
+    std::string payload_of(const MapSection& s) {
+        std::string blob = encode_section(s, reg);
+        return *zlib_decompress(std::string_view(blob).substr(1), MAX_SECTION_BYTES);
+    }
+
+    Registry reg;
+};
+
+TEST_F(CodecTest, RoundTripIsEqual) {
+    MapSection s = full_section({3, -2, 7});
+    SectionDecodeResult r = decode_section(encode_section(s, reg), {3, -2, 7}, reg);
+    ASSERT_TRUE(r) << r.error;
+    s.prune_empty_meta();
+    EXPECT_TRUE(r.section->same_content(s));
+    EXPECT_FALSE(r.section->dirty());
+    EXPECT_EQ(r.section->find_meta(100)->inventory().get_width("main"), 2u);
+    EXPECT_EQ(r.section->find_meta(100)->get_string("text"), "two\nlines \"quoted\"");
+    EXPECT_EQ(r.section->find_meta(102), nullptr);
+    // Encoding the decoded section gives the same bytes.
+    EXPECT_EQ(encode_section(*r.section, reg), encode_section(s, reg));
+}
+
+TEST_F(CodecTest, NamesNotIdsAreStored) {
+    MapSection s({0, 0, 0});
+    s.fill(MapNode{*reg.find_id("test:furnace"), 0, 0});
+    std::string blob = encode_section(s, reg);
+
+    // A later run registers kinds in another order, renames the furnace through an alias,
+    // and has lost the chest's package.
+    Registry later;
+    for (const char* name : {"test:oven", "test:stone"}) {
+        NodeDef d;
+        d.name = name;
+        later.register_node(d);
+    }
+    later.register_alias("test:furnace", "test:oven");
+    SectionDecodeResult r = decode_section(blob, {0, 0, 0}, later);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(later.name_of(r.section->get(0).id), "test:oven");
+
+    MapSection c({0, 0, 0});
+    c.set(5, MapNode{*reg.find_id("test:chest"), 0, 0});
+    SectionDecodeResult rc = decode_section(encode_section(c, reg), {0, 0, 0}, later);
+    ASSERT_TRUE(rc) << rc.error;
+    const ContentId kept = rc.section->get(5).id;
+    EXPECT_NE(kept, *later.find_id("test:stone"));
+    // Saved again, the lost kind keeps its name.
+    SectionDecodeResult back = decode_section(encode_section(*rc.section, later), {0, 0, 0}, reg);
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(reg.name_of(back.section->get(5).id), "test:chest");
+}
+
+TEST_F(CodecTest, EveryTruncationIsRejected) {
+    const std::string blob = encode_section(full_section({0, 0, 0}), reg);
+    for (size_t n = 0; n < blob.size(); ++n) {
+        SectionDecodeResult r = decode_section(std::string_view(blob).substr(0, n), {0, 0, 0}, reg);
+        EXPECT_FALSE(r) << "prefix " << n;
+        EXPECT_FALSE(r.error.empty());
+    }
+    // Truncated payloads inside a sound zlib stream.
+    const std::string payload = payload_of(full_section({0, 0, 0}));
+    for (size_t n = 0; n < payload.size(); n += 97)
+        EXPECT_FALSE(decode_section(blob_of(payload.substr(0, n)), {0, 0, 0}, reg)) << n;
+    EXPECT_TRUE(decode_section(blob_of(payload), {0, 0, 0}, reg));
+    EXPECT_FALSE(decode_section(blob_of(payload + "x"), {0, 0, 0}, reg));  // trailing bytes
+}
+
+TEST_F(CodecTest, WrongLengthsAndCountsAreRejected) {
+    const std::string good = payload_of(full_section({0, 0, 0}));
+    // Offsets of the fields to corrupt: after the name table and cells comes the metadata count.
+    const uint16_t names = static_cast<uint8_t>(good[0]) | (static_cast<uint8_t>(good[1]) << 8);
+    size_t at = 2;
+    for (uint16_t k = 0; k < names; ++k)
+        at += 2 + (static_cast<uint8_t>(good[at]) | (static_cast<uint8_t>(good[at + 1]) << 8));
+    const size_t cells_at = at;
+    const size_t meta_count_at = at + SECTION_VOLUME * 4;
+
+    auto patched = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
+        std::string p = good;
+        size_t i = offset;
+        for (uint8_t b : bytes) p[i++] = static_cast<char>(b);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::string payload;
+    } cases[] = {
+        {"no names", patched(0, {0, 0})},
+        {"too many names", patched(0, {0xff, 0xff})},
+        {"name longer than data", patched(2, {0xff, 0xff})},
+        {"cell id past table", patched(cells_at, {0xff, 0x00})},
+        {"huge metadata count", patched(meta_count_at, {0xff, 0xff, 0xff, 0x7f})},
+        {"metadata cell out of range", patched(meta_count_at + 4, {0x00, 0x10})},
+        {"huge field count", patched(meta_count_at + 6, {0xff, 0xff, 0xff, 0xff})},
+        {"field key longer than data", patched(meta_count_at + 10, {0xff, 0xff, 0xff, 0x0f})},
+    };
+    for (const Case& c : cases) {
+        SectionDecodeResult r = decode_section(blob_of(c.payload), {0, 0, 0}, reg);
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_NE(r.error.find("Bad section data"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(CodecTest, BadTimersObjectsAndDuplicatesAreRejected) {
+    auto rejects = [&](MapSection s, const char* what) {
+        EXPECT_FALSE(decode_section(encode_section(s, reg), {0, 0, 0}, reg)) << what;
+    };
+    MapSection nan_timer({0, 0, 0});
+    nan_timer.set_timer(1, {std::numeric_limits<double>::quiet_NaN(), 0});
+    rejects(std::move(nan_timer), "NaN timeout");
+    MapSection zero_timer({0, 0, 0});
+    zero_timer.set_timer(1, {0, 0});
+    rejects(std::move(zero_timer), "zero timeout");
+    MapSection bad_obj({0, 0, 0});
+    bad_obj.objects().push_back({"x", {std::numeric_limits<double>::infinity(), 0, 0}, ""});
+    rejects(std::move(bad_obj), "infinite object position");
+
+    // The same cell's timer written twice.
+    MapSection one({0, 0, 0});
+    one.set_timer(9, {1, 0});
+    std::string p = payload_of(one);
+    // Timer records sit before the object count (4) and the timestamp (8).
+    const size_t timer_at = p.size() - 12 - 18;
+    std::string doubled = p.substr(0, timer_at - 4) + std::string("\x02\x00\x00\x00", 4) +
+                          p.substr(timer_at, 18) + p.substr(timer_at);
+    EXPECT_FALSE(decode_section(blob_of(doubled), {0, 0, 0}, reg));
+}
+
+TEST_F(CodecTest, BadVersionBadZlibAndInflateBombAreRejected) {
+    std::string blob = encode_section(full_section({0, 0, 0}), reg);
+    std::string wrong_version = blob;
+    wrong_version[0] = 99;
+    EXPECT_NE(decode_section(wrong_version, {0, 0, 0}, reg).error.find("version"), std::string::npos);
+
+    std::string bad_zlib = blob;
+    bad_zlib[1] ^= 0x55;
+    bad_zlib[5] ^= 0xff;
+    EXPECT_FALSE(decode_section(bad_zlib, {0, 0, 0}, reg));
+    EXPECT_FALSE(decode_section(std::string(1, 1) + "not zlib at all", {0, 0, 0}, reg));
+
+    // A few kilobytes that inflate past the cap.
+    std::string bomb = blob_of(std::string(MAX_SECTION_BYTES + 1024, '\0'));
+    EXPECT_LT(bomb.size(), 100000u);
+    SectionDecodeResult r = decode_section(bomb, {0, 0, 0}, reg);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.error.empty());
+}
+
+TEST_F(CodecTest, RandomCorruptionNeverCrashes) {
+    const std::string payload = payload_of(full_section({0, 0, 0}));
+    std::mt19937 rng(7);
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string p = payload;
+        const int flips = 1 + static_cast<int>(rng() % 4);
+        for (int f = 0; f < flips; ++f) p[rng() % p.size()] = static_cast<char>(rng());
+        SectionDecodeResult r = decode_section(blob_of(p), {0, 0, 0}, reg);
+        if (r) ++accepted;  // flips inside cell bytes or text are still well-formed
+        else EXPECT_FALSE(r.error.empty());
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "engine/world/map.h"
+
+namespace tessera {
+namespace {
+
+TEST(SectionMath, FloorDivisionAndOrigin) {
+    struct Case {
+        Pos cell, section;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 0}},     {{15, 15, 15}, {0, 0, 0}},   {{16, 0, 0}, {1, 0, 0}},
+        {{-1, -1, -1}, {-1, -1, -1}}, {{-16, 0, 0}, {-1, 0, 0}}, {{-17, 31, -32}, {-2, 1, -2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(section_of(c.cell), c.section) << pos_to_string(c.cell);
+        const Pos o = section_origin(c.section);
+        const Pos local = c.cell - o;
+        EXPECT_TRUE(local.x >= 0 && local.x < 16 && local.y >= 0 && local.y < 16 && local.z >= 0 &&
+                    local.z < 16);
+        EXPECT_EQ(MapSection::local_pos(MapSection::index_of(c.cell)), local);
+    }
+}
+
+TEST(Map, IgnoreOutsideSectionsAndWritesFailThere) {
+    Map map;
+    EXPECT_EQ(map.get({5, 5, 5}).id, CONTENT_IGNORE);
+    EXPECT_FALSE(map.set({5, 5, 5}, MapNode{7, 1, 2}));
+    EXPECT_EQ(map.section_count(), 0u);
+
+    map.set_create({-3, 40, 17}, MapNode{7, 1, 2});
+    EXPECT_TRUE(map.has_section({-1, 2, 1}));
+    EXPECT_EQ(map.get({-3, 40, 17}), (MapNode{7, 1, 2}));
+    // The rest of a new section is air.
+    EXPECT_EQ(map.get({-4, 40, 17}), MapNode{});
+    // Neighbouring section still missing.
+    EXPECT_EQ(map.get({0, 40, 17}).id, CONTENT_IGNORE);
+}
+
+TEST(Map, CellsLandInTheirOwnSectionAcrossBorders) {
+    Map map;
+    for (int sx = -1; sx <= 0; ++sx) map.ensure_section({sx, 0, 0});
+    for (int x = -16; x < 16; ++x) ASSERT_TRUE(map.set({x, 3, 4}, MapNode{static_cast<ContentId>(100 + x + 16), 0, 0}));
+    for (int x = -16; x < 16; ++x) EXPECT_EQ(map.get({x, 3, 4}).id, 100 + x + 16) << x;
+    EXPECT_EQ(map.section({-1, 0, 0})->get(MapSection::index(0, 3, 4)).id, 100);
+    EXPECT_EQ(map.section({0, 0, 0})->get(MapSection::index(15, 3, 4)).id, 131);
+}
+
+TEST(Map, CacheForgetsTakenAndReplacedSections) {
+    Map map;
+    map.ensure_section({0, 0, 0}).set(0, MapNode{9, 0, 0});
+    EXPECT_EQ(map.get({0, 0, 0}).id, 9);  // now cached
+    std::unique_ptr<MapSection> taken = map.take_section({0, 0, 0});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(map.get({0, 0, 0}).id, CONTENT_IGNORE);
+    EXPECT_FALSE(map.set({0, 0, 0}, MapNode{}));
+
+    auto fresh = std::make_unique<MapSection>(Pos{0, 0, 0}, MapNode{11, 0, 0});
+    map.insert_section(std::move(fresh));
+    EXPECT_EQ(map.get({3, 3, 3}).id, 11);
+    map.insert_section(std::make_unique<MapSection>(Pos{0, 0, 0}, MapNode{12, 0, 0}));
+    EXPECT_EQ(map.get({3, 3, 3}).id, 12);
+    map.clear();
+    EXPECT_EQ(map.get({3, 3, 3}).id, CONTENT_IGNORE);
+}
+
+TEST(Map, SectionPositionsAreSorted) {
+    Map map;
+    map.ensure_section({2, 0, 0});
+    map.ensure_section({-1, 5, 0});
+    map.ensure_section({0, 0, -3});
+    EXPECT_EQ(map.section_positions(), (std::vector<Pos>{{-1, 5, 0}, {0, 0, -3}, {2, 0, 0}}));
+}
+
+TEST(MapSection, DirtyFlagAndMetaTimerBookkeeping) {
+    MapSection s({0, 0, 0});
+    s.set_dirty(false);
+    s.set(5, MapNode{3, 0, 0});
+    EXPECT_TRUE(s.dirty());
+
+    s.set_dirty(false);
+    s.set_timer(5, {2.0, 0.5});
+    EXPECT_TRUE(s.dirty());
+    ASSERT_NE(s.find_timer(5), nullptr);
+    EXPECT_EQ(*s.find_timer(5), (NodeTimerState{2.0, 0.5}));
+    EXPECT_TRUE(s.remove_timer(5));
+    EXPECT_FALSE(s.remove_timer(5));
+
+    s.get_meta(7);  // made but left empty
+    s.get_meta(8).set_string("k", "v");
+    s.prune_empty_meta();
+    EXPECT_EQ(s.find_meta(7), nullptr);
+    EXPECT_NE(s.find_meta(8), nullptr);
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,112 @@
+#pragma once
+// World access in name form, with the block-kind callbacks that go with setting and removing
+// blocks, metadata and timers per cell, change observers, finding blocks, and the loose
+// inventories that belong to no cell.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/world/map.h"
+#include "engine/world/node_timer.h"
+
+namespace tessera {
+
+class Registry;
+class Logger;
+class NodeMeta;
+class DetachedInventories;
+
+class World {
+public:
+    // Told about every cell write made through World (set/add/remove/swap/set_raw), after the
+    // write and before the callbacks that follow it. Writes straight into Map are not seen.
+    using ChangeObserver = std::function<void(Pos, MapNode old_node, MapNode new_node)>;
+
+    World(Registry& registry, Logger& logger);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World();
+
+    Registry& registry() { return registry_; }
+    const Registry& registry() const { return registry_; }
+    Logger& logger() { return logger_; }
+    Map& map() { return map_; }
+    const Map& map() const { return map_; }
+    DetachedInventories& detached() { return *detached_; }
+    const DetachedInventories& detached() const { return *detached_; }
+
+    // --- reading ----------------------------------------------------------------------------
+    Node get_node(Pos pos) const;  // name "ignore" where no section exists
+    std::optional<Node> get_node_or_nil(Pos pos) const;
+    MapNode get_raw(Pos pos) const { return map_.get(pos); }
+    const NodeDef& def_at(Pos pos) const;
+    Node to_node(MapNode n) const;
+    // The cell form of a block (name resolved through aliases); nothing for an unknown name.
+    std::optional<MapNode> to_map_node(const Node& node) const;
+
+    // --- writing ----------------------------------------------------------------------------
+    // Order: old kind's on_destruct; the cell's metadata and timer are cleared and the block
+    // written; old kind's after_destruct(pos, oldnode); new kind's on_construct. false (and
+    // nothing called) where no section exists or the name is not a registered block kind.
+    bool set_node(Pos pos, const Node& node);
+    bool add_node(Pos pos, const Node& node) { return set_node(pos, node); }
+    // Changes kind and orientation byte only (the light byte stays); metadata and timer are
+    // kept and no callback runs. A block of the same kind and orientation is left untouched.
+    bool swap_node(Pos pos, const Node& node);
+    bool remove_node(Pos pos);  // set_node to air
+    // No callbacks and metadata kept (generators, buffers); observers are told.
+    bool set_raw(Pos pos, MapNode n);
+    // set_raw that creates a missing section (filled with air) first: for generators.
+    void set_raw_create(Pos pos, MapNode n);
+    MapSection& ensure_section(Pos section_pos) { return map_.ensure_section(section_pos); }
+
+    // --- metadata and timers ----------------------------------------------------------------
+    // The cell's metadata, made empty when absent; marks the section dirty. Where no section
+    // exists the result is a scratch object that is emptied on every such call and never stored.
+    NodeMeta& get_meta(Pos pos);
+    const NodeMeta* find_meta(Pos pos) const;  // null when absent or no section
+    NodeTimer get_node_timer(Pos pos) { return NodeTimer(*this, pos); }
+
+    // --- finding ----------------------------------------------------------------------------
+    // `names` hold block kind names (aliases resolved) and "group:x" entries.
+    // The nearest matching cell in the cube of side 2*radius+1 around `center` (by distance
+    // from the centre; ties go to the first in scan order: x fastest, then y, then z).
+    std::optional<Pos> find_node_near(Pos center, int radius, const std::vector<std::string>& names,
+                                      bool search_center = false) const;
+    // Matching cells in the box (corners in any order), in scan order; `counts`, when given,
+    // receives the number found per matching block kind name (0 for kinds not found).
+    std::vector<Pos> find_nodes_in_area(Pos minp, Pos maxp, const std::vector<std::string>& names,
+                                        std::map<std::string, int>* counts = nullptr) const;
+    // Matching cells whose upper neighbour (which may lie above the box) is air.
+    std::vector<Pos> find_nodes_in_area_under_air(Pos minp, Pos maxp,
+                                                  const std::vector<std::string>& names) const;
+
+    // --- change observers -------------------------------------------------------------------
+    // Run in registration order. Returns an id for remove_change_observer.
+    int add_change_observer(ChangeObserver fn);
+    void remove_change_observer(int id);
+
+private:
+    friend class NodeTimer;
+    void notify(Pos pos, MapNode old_node, MapNode new_node);
+    std::vector<uint8_t> id_filter(const std::vector<std::string>& names) const;
+
+    Registry& registry_;
+    Logger& logger_;
+    Map map_;
+    std::unique_ptr<DetachedInventories> detached_;
+    std::unique_ptr<NodeMeta> scratch_meta_;
+    // A deque keeps an observer in place while observers are added during a dispatch.
+    std::deque<std::pair<int, ChangeObserver>> observers_;
+    int next_observer_id_ = 1;
+    int notifying_ = 0;
+    bool observers_removed_ = false;
+};
+
+}  // namespace tessera
