@@ -42,7 +42,8 @@ std::string zlib_compress(std::string_view data, int level) {
     return out;
 }
 
-std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output, std::string* error) {
+std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output,
+                                           std::string* error) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) {
         set_error(error, "inflate could not start");
@@ -64,12 +65,14 @@ std::optional<std::string> zlib_decompress(std::string_view data, size_t max_out
         rc = inflate(&zs, Z_NO_FLUSH);
         size_t produced = sizeof buf - zs.avail_out;
         if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-            set_error(error, std::string("corrupt compressed data") + (zs.msg ? std::string(": ") + zs.msg : ""));
+            set_error(error, std::string("corrupt compressed data") +
+                                 (zs.msg ? std::string(": ") + zs.msg : ""));
             inflateEnd(&zs);
             return std::nullopt;
         }
         if (produced > max_output - out.size()) {
-            set_error(error, "inflated data exceeds the limit of " + std::to_string(max_output) + " bytes");
+            set_error(error, "inflated data exceeds the limit of " + std::to_string(max_output) +
+                                 " bytes");
             inflateEnd(&zs);
             return std::nullopt;
         }

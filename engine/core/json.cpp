@@ -38,13 +38,20 @@ bool nesting_within_limit(std::string_view text) {
 Value from_json(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null:
-        case Json::value_t::discarded: return Value();
-        case Json::value_t::boolean: return Value(j.get<bool>());
-        case Json::value_t::number_integer: return Value(static_cast<double>(j.get<int64_t>()));
-        case Json::value_t::number_unsigned: return Value(static_cast<double>(j.get<uint64_t>()));
-        case Json::value_t::number_float: return Value(j.get<double>());
-        case Json::value_t::string: return Value(j.get<std::string>());
-        case Json::value_t::binary: return Value();
+        case Json::value_t::discarded:
+            return Value();
+        case Json::value_t::boolean:
+            return Value(j.get<bool>());
+        case Json::value_t::number_integer:
+            return Value(static_cast<double>(j.get<int64_t>()));
+        case Json::value_t::number_unsigned:
+            return Value(static_cast<double>(j.get<uint64_t>()));
+        case Json::value_t::number_float:
+            return Value(j.get<double>());
+        case Json::value_t::string:
+            return Value(j.get<std::string>());
+        case Json::value_t::binary:
+            return Value();
         case Json::value_t::array: {
             // A null item leaves a hole, as nil does in a list table.
             Value t = Value::table();
@@ -86,22 +93,27 @@ std::string key_text(const Value& key) {
 
 Json to_json(const Value& v) {
     switch (v.type()) {
-        case Value::Type::Nil: return nullptr;
-        case Value::Type::Bool: return v.as_bool();
+        case Value::Type::Nil:
+            return nullptr;
+        case Value::Type::Bool:
+            return v.as_bool();
         case Value::Type::Number: {
             double d = v.as_number();
             if (!std::isfinite(d)) return nullptr;
             // Whole numbers print without a fraction.
-            if (d == std::floor(d) && std::abs(d) < 9007199254740992.0) return static_cast<int64_t>(d);
+            if (d == std::floor(d) && std::abs(d) < 9007199254740992.0)
+                return static_cast<int64_t>(d);
             return d;
         }
-        case Value::Type::String: return v.as_string();
+        case Value::Type::String:
+            return v.as_string();
         case Value::Type::Table: {
             const Table& t = *v.table_ptr();
             size_t n = 0;
             if (is_array_table(t, n)) {
                 Json arr = Json::array();
-                for (size_t i = 1; i <= n; ++i) arr.push_back(to_json(t.find(Value(static_cast<double>(i)))->second));
+                for (size_t i = 1; i <= n; ++i)
+                    arr.push_back(to_json(t.find(Value(static_cast<double>(i)))->second));
                 return arr;
             }
             Json obj = Json::object();

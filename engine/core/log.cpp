@@ -7,19 +7,25 @@ namespace tessera {
 
 std::string_view log_level_name(LogLevel level) {
     switch (level) {
-        case LogLevel::None: return "none";
-        case LogLevel::Error: return "error";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Action: return "action";
-        case LogLevel::Info: return "info";
-        case LogLevel::Verbose: return "verbose";
+        case LogLevel::None:
+            return "none";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Action:
+            return "action";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Verbose:
+            return "verbose";
     }
     return "none";
 }
 
 std::optional<LogLevel> parse_log_level(std::string_view name) {
-    for (LogLevel l : {LogLevel::None, LogLevel::Error, LogLevel::Warning, LogLevel::Action, LogLevel::Info,
-                       LogLevel::Verbose})
+    for (LogLevel l : {LogLevel::None, LogLevel::Error, LogLevel::Warning, LogLevel::Action,
+                       LogLevel::Info, LogLevel::Verbose})
         if (log_level_name(l) == name) return l;
     return std::nullopt;
 }

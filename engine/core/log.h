@@ -24,7 +24,7 @@ struct LogLine {
 };
 
 class Logger {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view message)>;
 
     // Lines above `min_level` in detail are dropped (Verbose keeps all, None keeps nothing).
@@ -58,7 +58,7 @@ public:
     bool has_captured(LogLevel level, std::string_view message) const;
     void clear_captured() { captured_.clear(); }
 
-private:
+  private:
     LogLevel min_level_;
     std::vector<std::pair<int, Sink>> sinks_;
     int next_sink_id_ = 1;

@@ -30,20 +30,27 @@ inline uint32_t hash3(int64_t x, int64_t y, int64_t z, uint32_t seed) {
     return fmix32(h);
 }
 
-inline double fade(double t, bool eased) { return eased ? t * t * t * (t * (t * 6 - 15) + 10) : t; }
-inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
-inline int64_t lattice(double v) { return static_cast<int64_t>(std::floor(v)); }
+inline double fade(double t, bool eased) {
+    return eased ? t * t * t * (t * (t * 6 - 15) + 10) : t;
+}
+inline double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+inline int64_t lattice(double v) {
+    return static_cast<int64_t>(std::floor(v));
+}
 
 // Eight unit gradients, 45 degrees apart.
 constexpr double D = 0.70710678118654752;
-constexpr double GRAD2[8][2] = {{1, 0}, {D, D}, {0, 1}, {-D, D}, {-1, 0}, {-D, -D}, {0, -1}, {D, -D}};
+constexpr double GRAD2[8][2] = {{1, 0},  {D, D},   {0, 1},  {-D, D},
+                                {-1, 0}, {-D, -D}, {0, -1}, {D, -D}};
 // Unit gradients reach about +-0.71 in two dimensions; scale the field to about -1..1.
 constexpr double SCALE2 = 1.41421356237309505;
 
 // The twelve cube-edge gradients, four repeated to fill sixteen.
-constexpr double GRAD3[16][3] = {{1, 1, 0},  {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
-                                 {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
-                                 {1, 1, 0},  {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+constexpr double GRAD3[16][3] = {
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
 
 // Within one lattice cell and one row along x, the noise is lerp(A, B, fade(fx)) with A and B
 // linear in fx. Single lookups and the map functions both go through these coefficients, so
@@ -70,11 +77,17 @@ RowCell cell2(int64_t x0, int64_t z0, uint32_t seed, double fz, double w) {
 }
 
 // Corner c of the cell is (x0 + (c & 1), y0 + ((c >> 1) & 1), z0 + (c >> 2)).
-RowCell cell3(int64_t x0, int64_t y0, int64_t z0, uint32_t seed, double fy, double fz, double v, double w) {
+RowCell cell3(int64_t x0, int64_t y0, int64_t z0, uint32_t seed, double fy, double fz, double v,
+              double w) {
     const double* g[8];
-    for (int c = 0; c < 8; ++c) g[c] = GRAD3[hash3(x0 + (c & 1), y0 + ((c >> 1) & 1), z0 + (c >> 2), seed) >> 28];
-    auto intercept = [&](int c) { return g[c][1] * (fy - ((c >> 1) & 1)) + g[c][2] * (fz - (c >> 2)); };
-    auto face = [&](int x, auto term) { return lerp(lerp(term(x), term(x + 2), v), lerp(term(x + 4), term(x + 6), v), w); };
+    for (int c = 0; c < 8; ++c)
+        g[c] = GRAD3[hash3(x0 + (c & 1), y0 + ((c >> 1) & 1), z0 + (c >> 2), seed) >> 28];
+    auto intercept = [&](int c) {
+        return g[c][1] * (fy - ((c >> 1) & 1)) + g[c][2] * (fz - (c >> 2));
+    };
+    auto face = [&](int x, auto term) {
+        return lerp(lerp(term(x), term(x + 2), v), lerp(term(x + 4), term(x + 6), v), w);
+    };
     RowCell r;
     r.a1 = face(0, [&](int c) { return g[c][0]; });
     r.a0 = face(0, intercept);
@@ -94,7 +107,8 @@ double gradient_noise2d(double x, double z, uint32_t seed, bool eased) {
 double gradient_noise3d(double x, double y, double z, uint32_t seed, bool eased) {
     int64_t x0 = lattice(x), y0 = lattice(y), z0 = lattice(z);
     double fy = y - static_cast<double>(y0), fz = z - static_cast<double>(z0);
-    return cell3(x0, y0, z0, seed, fy, fz, fade(fy, eased), fade(fz, eased)).at(x - static_cast<double>(x0), eased);
+    return cell3(x0, y0, z0, seed, fy, fz, fade(fy, eased), fade(fz, eased))
+        .at(x - static_cast<double>(x0), eased);
 }
 
 Noise::Noise(const NoiseParams& params, int64_t world_seed) : params_(params) {
@@ -106,7 +120,8 @@ double Noise::get2d(double x, double z) const {
     bool eased = params_.flags & NOISE_EASED, absvalue = params_.flags & NOISE_ABSVALUE;
     double sum = 0, amp = 1, freq = 1;
     for (int i = 0; i < params_.octaves; ++i) {
-        double n = gradient_noise2d(x / params_.spread.x * freq, z / params_.spread.z * freq, seed_, eased);
+        double n = gradient_noise2d(x / params_.spread.x * freq, z / params_.spread.z * freq, seed_,
+                                    eased);
         sum += (absvalue ? std::abs(n) : n) * amp;
         amp *= params_.persistence;
         freq *= params_.lacunarity;
@@ -156,7 +171,8 @@ void Noise::map2d(Pos2 origin, int sx, int sz, float* out) const {
         amp *= params_.persistence;
         freq *= params_.lacunarity;
     }
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(params_.offset + params_.scale * sum[i]);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(params_.offset + params_.scale * sum[i]);
 }
 
 std::vector<float> Noise::map2d(Pos2 origin, int sx, int sz) const {
@@ -191,7 +207,8 @@ void Noise::map3d(Pos origin, int sx, int sy, int sz, float* out) const {
                 double* row = sum.data() + (static_cast<size_t>(k) * sy + j) * sx;
                 RowCell cell{};
                 for (int i = 0; i < sx; ++i) {
-                    if (i == 0 || px0[i] != px0[i - 1]) cell = cell3(px0[i], y0, z0, seed_, fy, fz, v, w);
+                    if (i == 0 || px0[i] != px0[i - 1])
+                        cell = cell3(px0[i], y0, z0, seed_, fy, fz, v, w);
                     double val = cell.at(px[i] - static_cast<double>(px0[i]), eased);
                     row[i] += (absvalue ? std::abs(val) : val) * amp;
                 }
@@ -200,7 +217,8 @@ void Noise::map3d(Pos origin, int sx, int sy, int sz, float* out) const {
         amp *= params_.persistence;
         freq *= params_.lacunarity;
     }
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(params_.offset + params_.scale * sum[i]);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(params_.offset + params_.scale * sum[i]);
 }
 
 std::vector<float> Noise::map3d(Pos origin, int sx, int sy, int sz) const {

@@ -9,9 +9,9 @@
 namespace tessera {
 
 enum : uint32_t {
-    NOISE_DEFAULTS = 0x01,
-    NOISE_EASED = 0x02,    // interpolate with a smooth curve rather than linearly
-    NOISE_ABSVALUE = 0x04  // sum the absolute value of each octave
+    NOISE_DEFAULTS = 0x01,  // linear interpolation, signed octaves
+    NOISE_EASED = 0x02,     // interpolate with a smooth curve rather than linearly
+    NOISE_ABSVALUE = 0x04   // sum the absolute value of each octave
 };
 
 struct NoiseParams {
@@ -23,12 +23,6 @@ struct NoiseParams {
     uint32_t flags = NOISE_DEFAULTS;
 };
 
-// A column of the horizontal plane: world x and z.
-struct Pos2 {
-    int32_t x = 0, z = 0;
-    constexpr bool operator==(const Pos2&) const = default;
-};
-
 // Raw single-octave gradient noise in about -1..1, 0 at every lattice point.
 double gradient_noise2d(double x, double z, uint32_t seed, bool eased);
 double gradient_noise3d(double x, double y, double z, uint32_t seed, bool eased);
@@ -36,7 +30,7 @@ double gradient_noise3d(double x, double y, double z, uint32_t seed, bool eased)
 // value = offset + scale * sum_i octave_i * persistence^i, where octave i reads the noise at
 // p / spread * lacunarity^i with the seed params.seed + world_seed.
 class Noise {
-public:
+  public:
     Noise(const NoiseParams& params, int64_t world_seed = 0);
 
     const NoiseParams& params() const { return params_; }
@@ -47,6 +41,7 @@ public:
     double get3d(const Vec3& p) const { return get3d(p.x, p.y, p.z); }
     double get3d(const Pos& p) const { return get3d(p.x, p.y, p.z); }
 
+    // The maps read exactly what get2d/get3d read at each cell (rounded to float).
     // sx * sz values for cells origin.x + i, origin.z + k at out[k * sx + i].
     void map2d(Pos2 origin, int sx, int sz, float* out) const;
     std::vector<float> map2d(Pos2 origin, int sx, int sz) const;
@@ -54,7 +49,7 @@ public:
     void map3d(Pos origin, int sx, int sy, int sz, float* out) const;
     std::vector<float> map3d(Pos origin, int sx, int sy, int sz) const;
 
-private:
+  private:
     NoiseParams params_;
     uint32_t seed_;
 };

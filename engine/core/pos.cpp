@@ -44,7 +44,8 @@ int normalize_facedir(int facedir) {
 // The facing whose front and top point along the given cell directions.
 int facing_with(const Pos& front, const Pos& top) {
     for (int f = 0; f < 24; ++f)
-        if (rotate_by_facing({0, 0, 1}, f) == front && rotate_by_facing({0, 1, 0}, f) == top) return f;
+        if (rotate_by_facing({0, 0, 1}, f) == front && rotate_by_facing({0, 1, 0}, f) == top)
+            return f;
     return 0;
 }
 
@@ -56,7 +57,9 @@ void append_number(std::string& out, double d) {
 }
 
 std::string_view trim(std::string_view s) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
@@ -68,7 +71,8 @@ std::optional<double> parse_coordinate(std::string_view s) {
     if (s.empty()) return std::nullopt;
     double d = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d)) return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d))
+        return std::nullopt;
     return d;
 }
 
@@ -87,7 +91,9 @@ int dir_to_facedir(const Vec3& dir, bool six_d) {
     return dir.z < 0 ? 2 : 0;
 }
 
-Pos facedir_to_dir(int facedir) { return rotate_by_facing({0, 0, 1}, normalize_facedir(facedir)); }
+Pos facedir_to_dir(int facedir) {
+    return rotate_by_facing({0, 0, 1}, normalize_facedir(facedir));
+}
 
 int dir_to_wallmounted(const Vec3& dir) {
     double ax = std::abs(dir.x), ay = std::abs(dir.y), az = std::abs(dir.z);
@@ -103,14 +109,18 @@ Pos wallmounted_to_dir(int wallmounted) {
     return DIRS[wallmounted & 7];
 }
 
-Vec3 yaw_to_dir(double yaw) { return {-std::sin(yaw), 0, std::cos(yaw)}; }
+Vec3 yaw_to_dir(double yaw) {
+    return {-std::sin(yaw), 0, std::cos(yaw)};
+}
 
 double dir_to_yaw(const Vec3& dir) {
     if (dir.x == 0 && dir.z == 0) return 0;
     return std::atan2(-dir.x, dir.z);
 }
 
-int yaw_to_facedir(double yaw) { return dir_to_facedir(yaw_to_dir(yaw)); }
+int yaw_to_facedir(double yaw) {
+    return dir_to_facedir(yaw_to_dir(yaw));
+}
 
 std::string pos_to_string(const Pos& p) {
     return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";

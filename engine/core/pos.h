@@ -31,6 +31,15 @@ struct Pos {
     constexpr Pos below() const { return {x, y - 1, z}; }
 };
 
+// A column of the horizontal plane: world x and z (2D noise maps, heightmaps).
+struct Pos2 {
+    int32_t x = 0, z = 0;
+
+    constexpr Pos2() = default;
+    constexpr Pos2(int32_t x_, int32_t z_) : x(x_), z(z_) {}
+    constexpr auto operator<=>(const Pos2&) const = default;
+};
+
 // A real-valued vector (object positions, velocities, look directions).
 struct Vec3 {
     double x = 0, y = 0, z = 0;

@@ -6,7 +6,9 @@ namespace tessera {
 
 RandomGenerator::~RandomGenerator() = default;
 
-PcgRandom::PcgRandom(uint64_t seed_value, uint64_t sequence) { seed(seed_value, sequence); }
+PcgRandom::PcgRandom(uint64_t seed_value, uint64_t sequence) {
+    seed(seed_value, sequence);
+}
 
 void PcgRandom::seed(uint64_t seed_value, uint64_t sequence) {
     state_ = 0;
@@ -38,7 +40,9 @@ int PcgRandom::next(int min, int max) {
     return static_cast<int>(static_cast<int64_t>(min) + r % r32);
 }
 
-double PcgRandom::next_double() { return next_raw() * (1.0 / 4294967296.0); }
+double PcgRandom::next_double() {
+    return next_raw() * (1.0 / 4294967296.0);
+}
 
 uint32_t ClassicRandom::next_raw() {
     state_ = state_ * 1103515245u + 12345u;

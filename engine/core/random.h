@@ -9,7 +9,7 @@
 namespace tessera {
 
 class RandomGenerator {
-public:
+  public:
     virtual ~RandomGenerator();
     // A whole number in min..max, both included (max < min yields min).
     virtual int next(int min, int max) = 0;
@@ -19,7 +19,7 @@ public:
 
 // 32-bit permuted congruential generator: long period, good spread over wide ranges.
 class PcgRandom : public RandomGenerator {
-public:
+  public:
     explicit PcgRandom(uint64_t seed = 0, uint64_t sequence = 0xda3e39cb94b95bdbull);
     void seed(uint64_t seed, uint64_t sequence = 0xda3e39cb94b95bdbull);
     int next(int min, int max) override;
@@ -27,7 +27,7 @@ public:
     // Uniform in [0, 1).
     double next_double();
 
-private:
+  private:
     uint64_t state_ = 0;
     uint64_t inc_ = 1;
 };
@@ -35,7 +35,7 @@ private:
 // The classic 15-bit linear congruential generator of the C library:
 // state = state * 1103515245 + 12345; draw = (state / 65536) % 32768.
 class ClassicRandom : public RandomGenerator {
-public:
+  public:
     static constexpr uint32_t RAW_MAX = 32767;
 
     explicit ClassicRandom(uint32_t seed = 0) : state_(seed) {}
@@ -46,14 +46,14 @@ public:
     uint32_t next_raw() override;  // 0..32767
     uint32_t state() const { return state_; }
 
-private:
+  private:
     uint32_t state_;
 };
 
 // For tests: hands out queued values in order. next() clamps a queued value into the asked
 // range so a caller never sees a value it did not ask for; an empty queue gives min (and raw 0).
 class SequenceRandom : public RandomGenerator {
-public:
+  public:
     SequenceRandom() = default;
     SequenceRandom(std::initializer_list<int> values) : queue_(values.begin(), values.end()) {}
     void push(int value) { queue_.push_back(value); }
@@ -63,7 +63,7 @@ public:
     // Number of draws taken so far (next and next_raw).
     size_t calls() const { return calls_; }
 
-private:
+  private:
     std::deque<int> queue_;
     size_t calls_ = 0;
 };

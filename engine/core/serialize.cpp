@@ -9,21 +9,31 @@ namespace tessera {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_name_char(char c) {
+    return is_name_start(c) || is_digit(c);
+}
 int hex_value(char c) {
     if (is_digit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
 }
 
-constexpr std::string_view RESERVED[] = {"and",   "break", "do",   "else", "elseif", "end",
-                                         "false", "for",   "function", "goto", "if",  "in",
-                                         "local", "nil",   "not",  "or",   "repeat", "return",
-                                         "then",  "true",  "until", "while"};
+constexpr std::string_view RESERVED[] = {"and",   "break", "do",       "else", "elseif", "end",
+                                         "false", "for",   "function", "goto", "if",     "in",
+                                         "local", "nil",   "not",      "or",   "repeat", "return",
+                                         "then",  "true",  "until",    "while"};
 
 bool is_reserved(std::string_view name) {
     for (auto r : RESERVED)
@@ -39,7 +49,7 @@ bool is_identifier(std::string_view s) {
 }
 
 class Reader {
-public:
+  public:
     Reader(std::string_view text, const SerializeLimits& limits) : s_(text), limits_(limits) {}
 
     std::optional<Value> read_document() {
@@ -56,7 +66,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool at_end() const { return i_ >= s_.size(); }
     char peek(size_t ahead = 0) const { return i_ + ahead < s_.size() ? s_[i_ + ahead] : '\0'; }
 
@@ -83,7 +93,8 @@ private:
                     ++col;
                 }
             }
-            error_ = std::string(what) + " at line " + std::to_string(line) + ", column " + std::to_string(col);
+            error_ = std::string(what) + " at line " + std::to_string(line) + ", column " +
+                     std::to_string(col);
         }
         return std::nullopt;
     }
@@ -173,7 +184,8 @@ private:
             std::string_view lit = s_.substr(start, save - start);
             ++i_;
             skip_space();
-            if ((lit == "1" || lit == "0") && peek() == '0' && !is_name_char(peek(1)) && peek(1) != '.') {
+            if ((lit == "1" || lit == "0") && peek() == '0' && !is_name_char(peek(1)) &&
+                peek(1) != '.') {
                 ++i_;
                 return lit == "1" ? std::numeric_limits<double>::infinity()
                                   : std::numeric_limits<double>::quiet_NaN();
@@ -239,16 +251,46 @@ private:
             if (at_end()) return fail("unterminated string");
             char e = s_[i_];
             switch (e) {
-                case 'n': out += '\n'; ++i_; break;
-                case 't': out += '\t'; ++i_; break;
-                case 'r': out += '\r'; ++i_; break;
-                case 'a': out += '\a'; ++i_; break;
-                case 'b': out += '\b'; ++i_; break;
-                case 'f': out += '\f'; ++i_; break;
-                case 'v': out += '\v'; ++i_; break;
-                case '\\': out += '\\'; ++i_; break;
-                case '"': out += '"'; ++i_; break;
-                case '\'': out += '\''; ++i_; break;
+                case 'n':
+                    out += '\n';
+                    ++i_;
+                    break;
+                case 't':
+                    out += '\t';
+                    ++i_;
+                    break;
+                case 'r':
+                    out += '\r';
+                    ++i_;
+                    break;
+                case 'a':
+                    out += '\a';
+                    ++i_;
+                    break;
+                case 'b':
+                    out += '\b';
+                    ++i_;
+                    break;
+                case 'f':
+                    out += '\f';
+                    ++i_;
+                    break;
+                case 'v':
+                    out += '\v';
+                    ++i_;
+                    break;
+                case '\\':
+                    out += '\\';
+                    ++i_;
+                    break;
+                case '"':
+                    out += '"';
+                    ++i_;
+                    break;
+                case '\'':
+                    out += '\'';
+                    ++i_;
+                    break;
                 case '\n':
                 case '\r': {
                     // A line break (of either pair order) after a backslash is kept as one '\n'.
@@ -426,17 +468,28 @@ void write_table(std::string& out, const Table& t) {
 
 void write_value(std::string& out, const Value& v) {
     switch (v.type()) {
-        case Value::Type::Nil: out += "nil"; break;
-        case Value::Type::Bool: out += v.as_bool() ? "true" : "false"; break;
-        case Value::Type::Number: out += serialize_number(v.as_number()); break;
-        case Value::Type::String: out += serialize_string(v.as_string()); break;
-        case Value::Type::Table: write_table(out, *v.table_ptr()); break;
+        case Value::Type::Nil:
+            out += "nil";
+            break;
+        case Value::Type::Bool:
+            out += v.as_bool() ? "true" : "false";
+            break;
+        case Value::Type::Number:
+            out += serialize_number(v.as_number());
+            break;
+        case Value::Type::String:
+            out += serialize_string(v.as_string());
+            break;
+        case Value::Type::Table:
+            write_table(out, *v.table_ptr());
+            break;
     }
 }
 
 }  // namespace
 
-std::optional<Value> deserialize(std::string_view text, std::string* error, const SerializeLimits& limits) {
+std::optional<Value> deserialize(std::string_view text, std::string* error,
+                                 const SerializeLimits& limits) {
     if (text.size() > limits.max_input) {
         if (error)
             *error = "input of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
@@ -475,8 +528,9 @@ std::string serialize_string(std::string_view s) {
             out += "\\n";
         } else if (c < 32 || c == 127) {
             // Three digits always, so a following digit cannot join the escape.
-            char buf[5] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
-                           static_cast<char>('0' + c % 10), 0};
+            char buf[5] = {'\\', static_cast<char>('0' + c / 100),
+                           static_cast<char>('0' + c / 10 % 10), static_cast<char>('0' + c % 10),
+                           0};
             out += buf;
         } else {
             out += static_cast<char>(c);

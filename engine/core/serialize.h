@@ -11,7 +11,7 @@
 namespace tessera {
 
 struct SerializeLimits {
-    size_t max_depth = 64;                 // nested tables
+    size_t max_depth = 64;                // nested tables
     size_t max_input = 64 * 1024 * 1024;  // bytes of text
 };
 

@@ -30,21 +30,23 @@ std::string lower(std::string_view s) {
 }
 
 bool valid_key(std::string_view key) {
-    return !key.empty() && key.front() != '#' && key.find_first_of("=\n\r") == std::string_view::npos;
+    return !key.empty() && key.front() != '#' &&
+           key.find_first_of("=\n\r") == std::string_view::npos;
 }
 
 // A value that a plain "key = value" line cannot carry unchanged.
 bool needs_multiline(std::string_view value) {
     if (value.empty()) return false;
-    return value.find_first_of("\n\r") != std::string_view::npos || trim(value).size() != value.size() ||
-           value == MULTILINE;
+    return value.find_first_of("\n\r") != std::string_view::npos ||
+           trim(value).size() != value.size() || value == MULTILINE;
 }
 
 bool has_closing_line(std::string_view value) {
     size_t start = 0;
     while (start <= value.size()) {
         size_t end = value.find('\n', start);
-        std::string_view line = value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line = value.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (trim(line) == MULTILINE) return true;
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -78,9 +80,11 @@ bool Settings::parse(std::string_view text, std::string* error) {
         std::string_view line = trim(lines[n]);
         if (line.empty() || line.front() == '#') continue;
         size_t eq = line.find('=');
-        std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
+        std::string_view key =
+            eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
         if (!valid_key(key)) {
-            warn("settings line " + std::to_string(n + 1) + " is not a setting: \"" + std::string(line) + "\"");
+            warn("settings line " + std::to_string(n + 1) + " is not a setting: \"" +
+                 std::string(line) + "\"");
             continue;
         }
         std::string_view value = trim(line.substr(eq + 1));
@@ -103,8 +107,8 @@ bool Settings::parse(std::string_view text, std::string* error) {
         }
         if (!closed) {
             if (error)
-                *error = "settings line " + std::to_string(first) + ": value of \"" + std::string(key) +
-                         "\" has no closing \"\"\"";
+                *error = "settings line " + std::to_string(first) + ": value of \"" +
+                         std::string(key) + "\" has no closing \"\"\"";
             return false;
         }
         put(std::string(key), std::move(joined));
@@ -175,8 +179,10 @@ bool Settings::write(const std::filesystem::path& file, std::string* error) cons
     return true;
 }
 
-std::vector<std::pair<std::string, std::string>>::const_iterator Settings::find(std::string_view key) const {
-    return std::find_if(entries_.begin(), entries_.end(), [key](const auto& e) { return e.first == key; });
+std::vector<std::pair<std::string, std::string>>::const_iterator Settings::find(
+    std::string_view key) const {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [key](const auto& e) { return e.first == key; });
 }
 
 void Settings::warn(const std::string& message) const {
@@ -194,7 +200,9 @@ std::string Settings::get_or(std::string_view key, std::string_view fallback) co
     return v ? *v : std::string(fallback);
 }
 
-bool Settings::has(std::string_view key) const { return find(trim(key)) != entries_.end(); }
+bool Settings::has(std::string_view key) const {
+    return find(trim(key)) != entries_.end();
+}
 
 std::optional<bool> Settings::get_bool(std::string_view key) const {
     auto v = get(key);
@@ -206,7 +214,9 @@ std::optional<bool> Settings::get_bool(std::string_view key) const {
     return std::nullopt;
 }
 
-bool Settings::get_bool_or(std::string_view key, bool fallback) const { return get_bool(key).value_or(fallback); }
+bool Settings::get_bool_or(std::string_view key, bool fallback) const {
+    return get_bool(key).value_or(fallback);
+}
 
 std::optional<double> Settings::get_number(std::string_view key) const {
     auto v = get(key);
@@ -231,13 +241,16 @@ std::optional<int64_t> Settings::get_int(std::string_view key) const {
     if (!d) return std::nullopt;
     double t = std::trunc(*d);
     if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) {
-        warn("setting \"" + std::string(trim(key)) + "\" is out of the whole-number range: \"" + *get(key) + "\"");
+        warn("setting \"" + std::string(trim(key)) + "\" is out of the whole-number range: \"" +
+             *get(key) + "\"");
         return std::nullopt;
     }
     return static_cast<int64_t>(t);
 }
 
-int64_t Settings::get_int_or(std::string_view key, int64_t fallback) const { return get_int(key).value_or(fallback); }
+int64_t Settings::get_int_or(std::string_view key, int64_t fallback) const {
+    return get_int(key).value_or(fallback);
+}
 
 bool Settings::set(std::string_view key, std::string_view value) {
     key = trim(key);

@@ -12,7 +12,7 @@
 namespace tessera {
 
 class Settings {
-public:
+  public:
     // Told about values that do not read as the asked type; the message names the key.
     using WarningCallback = std::function<void(const std::string& message)>;
 
@@ -55,8 +55,9 @@ public:
     std::vector<std::string> keys() const;
     size_t size() const { return entries_.size(); }
 
-private:
-    std::vector<std::pair<std::string, std::string>>::const_iterator find(std::string_view key) const;
+  private:
+    std::vector<std::pair<std::string, std::string>>::const_iterator find(
+        std::string_view key) const;
     void warn(const std::string& message) const;
 
     std::vector<std::pair<std::string, std::string>> entries_;

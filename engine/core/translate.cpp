@@ -42,7 +42,8 @@ void check_count(std::string_view tmpl, size_t values) {
     int n = count_placeholders(tmpl);
     if (values > static_cast<size_t>(n))
         throw TranslationError("template \"" + std::string(tmpl) + "\" has " + std::to_string(n) +
-                               " placeholder(s) but was given " + std::to_string(values) + " value(s)");
+                               " placeholder(s) but was given " + std::to_string(values) +
+                               " value(s)");
 }
 
 std::string catalogue_key(std::string_view lang, std::string_view domain) {
@@ -59,8 +60,8 @@ std::string fill_template(std::string_view tmpl, const std::vector<std::string_v
     return substitute(tmpl, values);
 }
 
-void TranslationCatalogue::add(std::string_view lang, std::string_view domain, std::string_view source,
-                               std::string_view target) {
+void TranslationCatalogue::add(std::string_view lang, std::string_view domain,
+                               std::string_view source, std::string_view target) {
     texts_[catalogue_key(lang, domain)].insert_or_assign(std::string(source), std::string(target));
 }
 
@@ -72,12 +73,14 @@ const std::string* TranslationCatalogue::find(std::string_view lang, std::string
     return t == d->second.end() ? nullptr : &t->second;
 }
 
-std::string TranslationCatalogue::translate(std::string_view lang, std::string_view domain, std::string_view tmpl,
+std::string TranslationCatalogue::translate(std::string_view lang, std::string_view domain,
+                                            std::string_view tmpl,
                                             std::initializer_list<std::string_view> values) const {
     return translate(lang, domain, tmpl, std::vector<std::string_view>(values));
 }
 
-std::string TranslationCatalogue::translate(std::string_view lang, std::string_view domain, std::string_view tmpl,
+std::string TranslationCatalogue::translate(std::string_view lang, std::string_view domain,
+                                            std::string_view tmpl,
                                             const std::vector<std::string_view>& values) const {
     check_count(tmpl, values.size());
     const std::string* target = find(lang, domain, tmpl);
@@ -85,11 +88,13 @@ std::string TranslationCatalogue::translate(std::string_view lang, std::string_v
     return substitute(target && !target->empty() ? std::string_view(*target) : tmpl, values);
 }
 
-std::string Translator::operator()(std::string_view tmpl, std::initializer_list<std::string_view> args) const {
+std::string Translator::operator()(std::string_view tmpl,
+                                   std::initializer_list<std::string_view> args) const {
     return fill_template(tmpl, std::vector<std::string_view>(args));
 }
 
-std::string Translator::operator()(std::string_view tmpl, const std::vector<std::string_view>& args) const {
+std::string Translator::operator()(std::string_view tmpl,
+                                   const std::vector<std::string_view>& args) const {
     return fill_template(tmpl, args);
 }
 

@@ -12,7 +12,7 @@
 namespace tessera {
 
 class TranslationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ std::string fill_template(std::string_view tmpl, const std::vector<std::string_v
 int count_placeholders(std::string_view tmpl);
 
 class TranslationCatalogue {
-public:
+  public:
     void add(std::string_view lang, std::string_view domain, std::string_view source,
              std::string_view target);
     // The target text of `source`, or nullptr when the catalogue has none.
@@ -37,7 +37,7 @@ public:
     std::string translate(std::string_view lang, std::string_view domain, std::string_view tmpl,
                           const std::vector<std::string_view>& values) const;
 
-private:
+  private:
     // key: lang + '\n' + domain
     std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> texts_;
 };
@@ -45,7 +45,7 @@ private:
 // A package's translator: fills templates of one text domain. Without a language it gives the
 // English text; translate_to gives the text in a language of the catalogue it was given.
 class Translator {
-public:
+  public:
     explicit Translator(std::string domain, const TranslationCatalogue* catalogue = nullptr)
         : domain_(std::move(domain)), catalogue_(catalogue) {}
 
@@ -57,7 +57,7 @@ public:
     std::string translate_to(std::string_view lang, std::string_view tmpl,
                              std::initializer_list<std::string_view> args = {}) const;
 
-private:
+  private:
     std::string domain_;
     const TranslationCatalogue* catalogue_;
 };

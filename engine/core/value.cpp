@@ -13,11 +13,16 @@ namespace {
 // so that the order stays total.
 int kind_rank(Value::Type t) {
     switch (t) {
-        case Value::Type::Bool: return 0;
-        case Value::Type::Number: return 1;
-        case Value::Type::String: return 2;
-        case Value::Type::Table: return 3;
-        case Value::Type::Nil: return 4;
+        case Value::Type::Bool:
+            return 0;
+        case Value::Type::Number:
+            return 1;
+        case Value::Type::String:
+            return 2;
+        case Value::Type::Table:
+            return 3;
+        case Value::Type::Nil:
+            return 4;
     }
     return 4;
 }
@@ -39,7 +44,8 @@ int compare_values(const Value& a, const Value& b) {
     int ra = kind_rank(a.type()), rb = kind_rank(b.type());
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (a.type()) {
-        case Value::Type::Bool: return static_cast<int>(a.as_bool()) - static_cast<int>(b.as_bool());
+        case Value::Type::Bool:
+            return static_cast<int>(a.as_bool()) - static_cast<int>(b.as_bool());
         case Value::Type::Number: {
             double x = a.as_number(), y = b.as_number();
             bool nx = std::isnan(x), ny = std::isnan(y);
@@ -50,8 +56,10 @@ int compare_values(const Value& a, const Value& b) {
             int c = a.as_string().compare(b.as_string());
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        case Value::Type::Table: return compare_tables(*a.table_ptr(), *b.table_ptr());
-        case Value::Type::Nil: return 0;
+        case Value::Type::Table:
+            return compare_tables(*a.table_ptr(), *b.table_ptr());
+        case Value::Type::Nil:
+            return 0;
     }
     return 0;
 }
@@ -73,7 +81,9 @@ const std::string& shared_empty() {
 
 }  // namespace
 
-bool ValueKeyLess::operator()(const Value& a, const Value& b) const { return compare_values(a, b) < 0; }
+bool ValueKeyLess::operator()(const Value& a, const Value& b) const {
+    return compare_values(a, b) < 0;
+}
 
 Value::Value(const Value& o) {
     if (o.is_table())
@@ -98,13 +108,18 @@ Value::~Value() = default;
 
 Value Value::list(std::vector<Value> items) {
     Value t = table();
-    for (size_t i = 0; i < items.size(); ++i) t.set(Value(static_cast<double>(i + 1)), std::move(items[i]));
+    for (size_t i = 0; i < items.size(); ++i)
+        t.set(Value(static_cast<double>(i + 1)), std::move(items[i]));
     return t;
 }
 
-bool Value::as_bool(bool fallback) const { return is_bool() ? std::get<bool>(v_) : fallback; }
+bool Value::as_bool(bool fallback) const {
+    return is_bool() ? std::get<bool>(v_) : fallback;
+}
 
-double Value::as_number(double fallback) const { return is_number() ? std::get<double>(v_) : fallback; }
+double Value::as_number(double fallback) const {
+    return is_number() ? std::get<double>(v_) : fallback;
+}
 
 int64_t Value::as_int(int64_t fallback) const {
     if (!is_number()) return fallback;
@@ -116,7 +131,9 @@ int64_t Value::as_int(int64_t fallback) const {
     return static_cast<int64_t>(d);
 }
 
-const std::string& Value::as_string() const { return is_string() ? std::get<std::string>(v_) : shared_empty(); }
+const std::string& Value::as_string() const {
+    return is_string() ? std::get<std::string>(v_) : shared_empty();
+}
 
 std::string Value::as_string_or(std::string_view fallback) const {
     return is_string() ? std::get<std::string>(v_) : std::string(fallback);
@@ -127,9 +144,13 @@ Table& Value::as_table() {
     return *std::get<std::unique_ptr<Table>>(v_);
 }
 
-const Table* Value::table_ptr() const { return is_table() ? std::get<std::unique_ptr<Table>>(v_).get() : nullptr; }
+const Table* Value::table_ptr() const {
+    return is_table() ? std::get<std::unique_ptr<Table>>(v_).get() : nullptr;
+}
 
-Value& Value::operator[](const Value& key) { return as_table()[key]; }
+Value& Value::operator[](const Value& key) {
+    return as_table()[key];
+}
 
 const Value& Value::get(const Value& key) const {
     const Table* t = table_ptr();
@@ -166,13 +187,16 @@ void Value::push_back(Value v) {
 bool Value::operator==(const Value& o) const {
     if (type() != o.type()) return false;
     switch (type()) {
-        case Type::Nil: return true;
-        case Type::Bool: return std::get<bool>(v_) == std::get<bool>(o.v_);
+        case Type::Nil:
+            return true;
+        case Type::Bool:
+            return std::get<bool>(v_) == std::get<bool>(o.v_);
         case Type::Number: {
             double x = std::get<double>(v_), y = std::get<double>(o.v_);
             return x == y || (std::isnan(x) && std::isnan(y));
         }
-        case Type::String: return std::get<std::string>(v_) == std::get<std::string>(o.v_);
+        case Type::String:
+            return std::get<std::string>(v_) == std::get<std::string>(o.v_);
         case Type::Table: {
             // Entries holding nil (left by operator[]) count as absent.
             const Table& a = *table_ptr();
@@ -182,7 +206,8 @@ bool Value::operator==(const Value& o) const {
                 while (ia != a.end() && ia->second.is_nil()) ++ia;
                 while (ib != b.end() && ib->second.is_nil()) ++ib;
                 if (ia == a.end() || ib == b.end()) return ia == a.end() && ib == b.end();
-                if (compare_values(ia->first, ib->first) != 0 || !(ia->second == ib->second)) return false;
+                if (compare_values(ia->first, ib->first) != 0 || !(ia->second == ib->second))
+                    return false;
                 ++ia;
                 ++ib;
             }

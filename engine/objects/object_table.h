@@ -31,6 +31,8 @@ class World;
 class Registry;
 class Logger;
 class Settings;
+class PcgRandom;
+class ObstacleGrid;
 struct ObjectData;
 struct MoveResult;
 
@@ -152,17 +154,17 @@ public:
     const MoveResult& last_move(uint32_t id) const;
 
 private:
-    struct CallbackScope;
     ObjectData& insert(std::unique_ptr<ObjectData> data);
+    ObjectRef make_entity(const EntityDef& def, Vec3 pos, const std::string& staticdata,
+                          double dtime_s);
     ObjectRef ref(const ObjectData& o) const;
     void compact();
     void move_all(double dtime);
     void follow_parents();
     void player_ticks(ObjectData& o, double dtime);
     void apply_player_hp(ObjectData& o, int hp, const HpChangeReason& reason);
-    bool activate_stored(const std::string& name, Vec3 pos, const std::string& staticdata,
-                         double dtime_s);
-    void store_section_objects(Pos section_pos, bool remove);
+    std::vector<uint32_t> objects_of_section(Pos section_pos) const;
+    void drop_attached_node(Pos pos);
 
     World& world_;
     Logger& logger_;
@@ -175,8 +177,12 @@ private:
     std::vector<std::unique_ptr<ObjectData>> objects_;  // creation order (gone ones until compact)
     std::unordered_map<uint32_t, ObjectData*> by_id_;
     std::vector<uint32_t> players_;  // connection order
-    int callback_depth_ = 0;
+    // Removed records are freed only between steps, so that a callback whose object goes
+    // away keeps running on live memory.
+    bool stepping_ = false;
     bool needs_compact_ = false;
+    std::unique_ptr<PcgRandom> rng_;  // drops of blocks that fall or lose their support
+    std::unique_ptr<ObstacleGrid> obstacles_;
 
     std::vector<HpModifier> hp_modifiers_;
     std::vector<HpObserver> hp_observers_;

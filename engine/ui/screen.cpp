@@ -1,7 +1,9 @@
 #include "engine/ui/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/media/events.h"
 
@@ -9,9 +11,13 @@ namespace tessera {
 
 namespace {
 
-bool needs_escape(char c) {
-    return c == '\\' || c == '[' || c == ']' || c == ';' || c == ',';
-}
+constexpr std::array<uint8_t, 256> kEscaped = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned char c : std::string_view("\\[];,")) t[c] = 1;
+    return t;
+}();
+
+uint8_t needs_escape(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
 
 // What each element kind takes: a set of allowed arg counts (bit n: n args) or, for the kinds
 // that take a free list of args, a lowest count.
@@ -184,11 +190,12 @@ std::string one_line(std::string_view raw) {
 std::string escape(std::string_view text) {
     size_t extra = 0;
     for (char c : text) extra += needs_escape(c);
-    std::string out;
-    out.reserve(text.size() + extra);
+    if (extra == 0) return std::string(text);
+    std::string out(text.size() + extra, '\\');
+    char* p = out.data();
     for (char c : text) {
-        if (needs_escape(c)) out += '\\';
-        out += c;
+        p += needs_escape(c);  // past the backslash already there
+        *p++ = c;
     }
     return out;
 }
@@ -305,15 +312,23 @@ std::string screen_xy(double x, double y) {
 }
 
 ScreenBuilder& ScreenBuilder::add(std::string_view name, std::initializer_list<std::string_view> args) {
-    out_ += name;
-    out_ += '[';
+    // One resize and plain copies: descriptions are built often and grow element by element.
+    size_t len = name.size() + 2 + (args.size() > 0 ? args.size() - 1 : 0);
+    for (std::string_view a : args) len += a.size();
+    size_t at = out_.size();
+    out_.resize(at + len);
+    char* p = out_.data() + at;
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '[';
     bool first = true;
     for (std::string_view a : args) {
-        if (!first) out_ += ';';
+        if (!first) *p++ = ';';
         first = false;
-        out_ += a;
+        std::memcpy(p, a.data(), a.size());
+        p += a.size();
     }
-    out_ += ']';
+    *p = ']';
     return *this;
 }
 

@@ -66,7 +66,8 @@ TEST(Json, ReportsBadInput) {
         EXPECT_FALSE(error.empty()) << text;
     }
     std::string error;
-    EXPECT_EQ(parse_json(std::string(100000, '[') + std::string(100000, ']'), &error), std::nullopt);
+    EXPECT_EQ(parse_json(std::string(100000, '[') + std::string(100000, ']'), &error),
+              std::nullopt);
     EXPECT_NE(error.find("deeper"), std::string::npos) << error;
     // Brackets inside strings are text, not nesting.
     EXPECT_TRUE(parse_json("[\"" + std::string(1000, '[') + "\"]"));

@@ -14,7 +14,8 @@ TEST(Logger, FiltersByLevelAndCaptures) {
     log.info("i");
     log.verbose("v");
     log.log(LogLevel::None, "never");
-    EXPECT_EQ(log.captured_text(), (std::vector<std::string>{"error: e", "warning: w", "action: a"}));
+    EXPECT_EQ(log.captured_text(),
+              (std::vector<std::string>{"error: e", "warning: w", "action: a"}));
     EXPECT_TRUE(log.has_captured(LogLevel::Action, "a"));
     EXPECT_FALSE(log.has_captured(LogLevel::Info, "i"));
     EXPECT_EQ(log.captured_messages(LogLevel::Warning), std::vector<std::string>{"w"});
@@ -32,7 +33,9 @@ TEST(Logger, FiltersByLevelAndCaptures) {
 TEST(Logger, SinksReceiveLinesUntilRemoved) {
     Logger log(LogLevel::Info);
     std::vector<std::string> a, b;
-    int ia = log.add_sink([&](LogLevel l, std::string_view m) { a.push_back(LogLine{l, std::string(m)}.text()); });
+    int ia = log.add_sink([&](LogLevel l, std::string_view m) {
+        a.push_back(LogLine{l, std::string(m)}.text());
+    });
     log.add_sink([&](LogLevel, std::string_view m) { b.emplace_back(m); });
     log.info("one");
     log.remove_sink(ia);
@@ -60,8 +63,8 @@ TEST(Logger, SinkMayChangeSinksWhileCalled) {
 }
 
 TEST(LogLevel, NamesRoundTrip) {
-    for (LogLevel l : {LogLevel::None, LogLevel::Error, LogLevel::Warning, LogLevel::Action, LogLevel::Info,
-                       LogLevel::Verbose})
+    for (LogLevel l : {LogLevel::None, LogLevel::Error, LogLevel::Warning, LogLevel::Action,
+                       LogLevel::Info, LogLevel::Verbose})
         EXPECT_EQ(parse_log_level(log_level_name(l)), l);
     EXPECT_EQ(log_level_name(LogLevel::Action), "action");
     EXPECT_EQ(parse_log_level("loud"), std::nullopt);

@@ -40,8 +40,10 @@ TEST(Noise, OffsetAndScaleOnlyShiftAndStretchTheSharedField) {
     Noise a(p, 0), b(q, 5);
     for (int i = 0; i < 100; ++i) {
         double x = i * 13.1, y = -i * 2.2, z = i * 0.7 + 3;
-        EXPECT_NEAR((a.get3d(x, y, z) - p.offset) / p.scale, (b.get3d(x, y, z) - q.offset) / q.scale, 1e-12);
-        EXPECT_NEAR((a.get2d(x, z) - p.offset) / p.scale, (b.get2d(x, z) - q.offset) / q.scale, 1e-12);
+        EXPECT_NEAR((a.get3d(x, y, z) - p.offset) / p.scale,
+                    (b.get3d(x, y, z) - q.offset) / q.scale, 1e-12);
+        EXPECT_NEAR((a.get2d(x, z) - p.offset) / p.scale, (b.get2d(x, z) - q.offset) / q.scale,
+                    1e-12);
     }
 }
 
@@ -54,7 +56,8 @@ TEST(Noise, OctavesFollowTheFractalSum) {
         double y = x * 0.3, z = x * -1.7;
         double sum3 = 0, sum2 = 0, amp = 1, freq = 1;
         for (int i = 0; i < p.octaves; ++i) {
-            sum3 += gradient_noise3d(x / 40 * freq, y / 20 * freq, z / 60 * freq, seed, false) * amp;
+            sum3 +=
+                gradient_noise3d(x / 40 * freq, y / 20 * freq, z / 60 * freq, seed, false) * amp;
             sum2 += gradient_noise2d(x / 40 * freq, z / 60 * freq, seed, false) * amp;
             amp *= p.persistence;
             freq *= p.lacunarity;
@@ -86,7 +89,8 @@ TEST(Noise, RawNoiseStaysNearUnitRangeAndVaries) {
     // Zero at lattice points, continuous between them.
     EXPECT_EQ(gradient_noise3d(3, -4, 5, 1, true), 0);
     EXPECT_EQ(gradient_noise2d(-8, 2, 1, false), 0);
-    EXPECT_NEAR(gradient_noise3d(2.5, 1.5, 0.5, 9, true), gradient_noise3d(2.5 + 1e-7, 1.5, 0.5, 9, true), 1e-5);
+    EXPECT_NEAR(gradient_noise3d(2.5, 1.5, 0.5, 9, true),
+                gradient_noise3d(2.5 + 1e-7, 1.5, 0.5, 9, true), 1e-5);
 }
 
 TEST(Noise, AbsValueSumsMagnitudes) {
@@ -103,7 +107,8 @@ TEST(Noise, AbsValueSumsMagnitudes) {
         double x = i * 3.3, y = i * 0.5, z = i * -2.1;
         EXPECT_GE(n.get3d(x, y, z), p.offset);
         EXPECT_GE(n.get2d(x, z), p.offset);
-        EXPECT_NEAR(one_abs.get3d(x, y, z) - p.offset, std::abs(one_plain.get3d(x, y, z) - p.offset), 1e-12);
+        EXPECT_NEAR(one_abs.get3d(x, y, z) - p.offset,
+                    std::abs(one_plain.get3d(x, y, z) - p.offset), 1e-12);
     }
 }
 
@@ -141,7 +146,8 @@ TEST(Noise, LargeMapIsConsistentWithItsSubAreas) {
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 5; ++i)
-                EXPECT_EQ(small[(k * 4 + j) * 5 + i], big[((k + 35) * 80 + (j + 50)) * 80 + (i + 40)]);
+                EXPECT_EQ(small[(k * 4 + j) * 5 + i],
+                          big[((k + 35) * 80 + (j + 50)) * 80 + (i + 40)]);
 }
 
 }  // namespace

@@ -13,10 +13,18 @@ TEST(Facing, HorizontalDirectionsPickTheLargerComponent) {
         int facing;
     };
     const Case cases[] = {
-        {{0, 0, 1}, 0},   {{1, 0, 0}, 1},    {{0, 0, -1}, 2},  {{-1, 0, 0}, 3},
-        {{2, 0, 1}, 1},   {{1, 0, 2}, 0},    {{-3, 0, 2}, 3},  {{0.5, 0, -0.6}, 2},
+        {{0, 0, 1}, 0},
+        {{1, 0, 0}, 1},
+        {{0, 0, -1}, 2},
+        {{-1, 0, 0}, 3},
+        {{2, 0, 1}, 1},
+        {{1, 0, 2}, 0},
+        {{-3, 0, 2}, 3},
+        {{0.5, 0, -0.6}, 2},
         // Equal components fall to the z rule.
-        {{1, 0, 1}, 0},   {{-1, 0, -1}, 2},  {{0, 0, 0}, 0},
+        {{1, 0, 1}, 0},
+        {{-1, 0, -1}, 2},
+        {{0, 0, 0}, 0},
         // Without six_d the vertical part is ignored.
         {{0.1, -5, 0}, 1},
     };
@@ -27,12 +35,12 @@ TEST(Facing, HorizontalDirectionsPickTheLargerComponent) {
 TEST(Facing, EveryFacingPointsAlongItsRotatedFront) {
     // Axis groups +Y, +Z, -Z, +X, -X, -Y, four turns each.
     const Pos expected[24] = {
-        {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0},   // +Y
-        {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0},   // +Z
-        {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0},   // -Z
-        {0, 0, 1}, {0, -1, 0}, {0, 0, -1}, {0, 1, 0},   // +X
-        {0, 0, 1}, {0, 1, 0}, {0, 0, -1}, {0, -1, 0},   // -X
-        {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0},   // -Y
+        {0, 0, 1},  {1, 0, 0},  {0, 0, -1}, {-1, 0, 0},  // +Y
+        {0, -1, 0}, {1, 0, 0},  {0, 1, 0},  {-1, 0, 0},  // +Z
+        {0, 1, 0},  {1, 0, 0},  {0, -1, 0}, {-1, 0, 0},  // -Z
+        {0, 0, 1},  {0, -1, 0}, {0, 0, -1}, {0, 1, 0},   // +X
+        {0, 0, 1},  {0, 1, 0},  {0, 0, -1}, {0, -1, 0},  // -X
+        {0, 0, 1},  {-1, 0, 0}, {0, 0, -1}, {1, 0, 0},   // -Y
     };
     for (int f = 0; f < 24; ++f) EXPECT_EQ(facedir_to_dir(f), expected[f]) << "facing " << f;
     // Only the low five bits count.
@@ -41,8 +49,9 @@ TEST(Facing, EveryFacingPointsAlongItsRotatedFront) {
 }
 
 TEST(Facing, SixDirectionsRoundTripThroughTheirFront) {
-    const Vec3 dirs[] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
-                         {0.2, -1, 0.1}, {-0.3, 1, 0.2}, {0.1, 0.9, -0.5}, {-0.9, -1, 0}};
+    const Vec3 dirs[] = {{0, 0, 1},        {1, 0, 0},    {0, 0, -1},     {-1, 0, 0},
+                         {0, 1, 0},        {0, -1, 0},   {0.2, -1, 0.1}, {-0.3, 1, 0.2},
+                         {0.1, 0.9, -0.5}, {-0.9, -1, 0}};
     for (const auto& d : dirs) {
         int f = dir_to_facedir(d, true);
         ASSERT_GE(f, 0);

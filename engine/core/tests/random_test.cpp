@@ -23,14 +23,16 @@ TEST(ClassicRandom, FollowsTheClassicSequence) {
 
 TEST(ClassicRandom, RangeDrawIsMinPlusRawModuloWidth) {
     ClassicRandom r(1), raw(1);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(r.next(-3, 4), -3 + static_cast<int>(raw.next_raw() % 8));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(r.next(-3, 4), -3 + static_cast<int>(raw.next_raw() % 8));
     EXPECT_EQ(r.next(5, 5), 5);
     EXPECT_EQ(r.next(5, 1), 5);
 }
 
 TEST(PcgRandom, MatchesTheReferenceStream) {
     PcgRandom r(42, 54);
-    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
+    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330,
+                                 0x83d2f293, 0xbfa4784b, 0xcbed606e};
     for (uint32_t e : expected) EXPECT_EQ(r.next_raw(), e);
 }
 
@@ -72,9 +74,9 @@ TEST(SequenceRandom, HandsOutQueuedValuesWithinTheAskedRange) {
     SequenceRandom r{3, 10, -4};
     RandomGenerator& g = r;
     EXPECT_EQ(g.next(1, 6), 3);
-    EXPECT_EQ(g.next(1, 6), 6);   // clamped
-    EXPECT_EQ(g.next(0, 100), 0); // clamped
-    EXPECT_EQ(g.next(2, 9), 2);   // empty queue gives min
+    EXPECT_EQ(g.next(1, 6), 6);    // clamped
+    EXPECT_EQ(g.next(0, 100), 0);  // clamped
+    EXPECT_EQ(g.next(2, 9), 2);    // empty queue gives min
     r.push(77);
     EXPECT_EQ(g.next_raw(), 77u);
     EXPECT_EQ(g.next_raw(), 0u);

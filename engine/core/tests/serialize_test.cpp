@@ -39,8 +39,14 @@ TEST(Serialize, NumbersUseShortestRoundTripForm) {
         double n;
         const char* text;
     };
-    const Case cases[] = {{3, "3"},         {-17, "-17"},      {0.1, "0.1"},         {1.5e300, "1.5e+300"},
-                          {1e21, "1e+21"},  {INF, "math.huge"}, {-INF, "-math.huge"}, {NaN, "0/0"},
+    const Case cases[] = {{3, "3"},
+                          {-17, "-17"},
+                          {0.1, "0.1"},
+                          {1.5e300, "1.5e+300"},
+                          {1e21, "1e+21"},
+                          {INF, "math.huge"},
+                          {-INF, "-math.huge"},
+                          {NaN, "0/0"},
                           {123456789012, "123456789012"}};
     for (const auto& c : cases) EXPECT_EQ(serialize_number(c.n), c.text);
 }
@@ -102,7 +108,8 @@ TEST(Serialize, ReadsTablesFromOtherWriters) {
         {"return {[1] = 1, [2] = 2, [3] = 3}", Value::list({1, 2, 3})},
         {"return {0x10, 0XfF, 0x.8, 0x1p4, 1e2, 1E+2, 2.5e-1, 3., -0x10}",
          Value::list({16, 255, 0.5, 16, 100, 100, 0.25, 3, -16})},
-        {"return {math.huge, -math.huge, 1/0, -1/0, 1 / 0}", Value::list({INF, -INF, INF, -INF, INF})},
+        {"return {math.huge, -math.huge, 1/0, -1/0, 1 / 0}",
+         Value::list({INF, -INF, INF, -INF, INF})},
         {"return {true, false}", Value::list({true, false})},
         {"return \"just a string\"", Value("just a string")},
         {"return 'single'", Value("single")},
@@ -113,22 +120,26 @@ TEST(Serialize, ReadsTablesFromOtherWriters) {
          Value(std::string("\n\t\r\\\"'\a\b\f\v") + '\0' + "ABA~")},
         {"return \"line\\\nbreak\"", Value("line\nbreak")},
         {"return \"crlf\\\r\nbreak\"", Value("crlf\nbreak")},
-        {"return \"\\2555\"", Value("\xff" "5")},
+        {"return \"\\2555\"", Value("\xff"
+                                    "5")},
         {"return [[long\nstring]]", Value("long\nstring")},
         {"return [[\nskips the first newline]]", Value("skips the first newline")},
         {"return [==[holds ]] and ]=] inside]==]", Value("holds ]] and ]=] inside")},
-        {"return {[ [[key]] ] = [=[value]=]}", [] {
+        {"return {[ [[key]] ] = [=[value]=]}",
+         [] {
              Value v = Value::table();
              v.set("key", "value");
              return v;
          }()},
-        {"return {[true] = 1, [-1.5] = 2}", [] {
+        {"return {[true] = 1, [-1.5] = 2}",
+         [] {
              Value v = Value::table();
              v.set(true, 1);
              v.set(-1.5, 2);
              return v;
          }()},
-        {"return {a = 1, a = 2}", [] {
+        {"return {a = 1, a = 2}",
+         [] {
              Value v = Value::table();
              v.set("a", 2);
              return v;

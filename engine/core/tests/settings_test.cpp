@@ -29,7 +29,8 @@ TEST_F(SettingsTest, ParsesLinesCommentsAndMultiLineValues) {
         "\"\"\"\n"
         "enable_damage = false\n";
     ASSERT_TRUE(s.parse(text));
-    EXPECT_EQ(s.keys(), (std::vector<std::string>{"enable_damage", "spaced key", "empty", "equals", "motd"}));
+    EXPECT_EQ(s.keys(),
+              (std::vector<std::string>{"enable_damage", "spaced key", "empty", "equals", "motd"}));
     EXPECT_EQ(s.get("enable_damage"), "false");
     EXPECT_EQ(s.get("spaced key"), "spaced value");
     EXPECT_EQ(s.get("empty"), "");
@@ -60,9 +61,11 @@ TEST_F(SettingsTest, BooleansKeepUnsetApartFromFalse) {
         const char* text;
         std::optional<bool> value;
     };
-    const Case cases[] = {{"true", true},  {"TRUE", true},   {"yes", true},  {"on", true},       {"1", true},
-                          {"false", false}, {"No", false},   {"off", false}, {"0", false},       {" true ", true},
-                          {"maybe", std::nullopt},           {"", std::nullopt}, {"2", std::nullopt}};
+    const Case cases[] = {
+        {"true", true},     {"TRUE", true},   {"yes", true},           {"on", true},
+        {"1", true},        {"false", false}, {"No", false},           {"off", false},
+        {"0", false},       {" true ", true}, {"maybe", std::nullopt}, {"", std::nullopt},
+        {"2", std::nullopt}};
     for (const auto& c : cases) {
         warnings.clear();
         s.set("flag", c.text);
@@ -84,9 +87,18 @@ TEST_F(SettingsTest, NumbersCountBadTextAsUnset) {
         const char* text;
         std::optional<double> value;
     };
-    const Case cases[] = {{"2", 2.0},        {" -1.5 ", -1.5},       {"1e3", 1000.0},       {"+4", 4.0},
-                          {"0.25", 0.25},    {"abc", std::nullopt},  {"2x", std::nullopt}, {"", std::nullopt},
-                          {"inf", std::nullopt}, {"nan", std::nullopt}, {"1 2", std::nullopt}, {"+-1", std::nullopt}};
+    const Case cases[] = {{"2", 2.0},
+                          {" -1.5 ", -1.5},
+                          {"1e3", 1000.0},
+                          {"+4", 4.0},
+                          {"0.25", 0.25},
+                          {"abc", std::nullopt},
+                          {"2x", std::nullopt},
+                          {"", std::nullopt},
+                          {"inf", std::nullopt},
+                          {"nan", std::nullopt},
+                          {"1 2", std::nullopt},
+                          {"+-1", std::nullopt}};
     for (const auto& c : cases) {
         warnings.clear();
         s.set("tnt_radius", c.text);
@@ -116,7 +128,8 @@ TEST_F(SettingsTest, SetRemoveAndKeyOrder) {
     EXPECT_TRUE(s.remove("a"));
     EXPECT_FALSE(s.remove("a"));
     EXPECT_FALSE(s.has("a"));
-    for (const char* bad : {"", "a=b", "#c", "line\nbreak", "   "}) EXPECT_FALSE(s.set(bad, "x")) << bad;
+    for (const char* bad : {"", "a=b", "#c", "line\nbreak", "   "})
+        EXPECT_FALSE(s.set(bad, "x")) << bad;
     EXPECT_FALSE(s.set("k", "one\n\"\"\"\ntwo"));
     EXPECT_EQ(s.size(), 2u);
     s.set_bool("handshow_node_tiles", false);
@@ -124,7 +137,10 @@ TEST_F(SettingsTest, SetRemoveAndKeyOrder) {
 }
 
 TEST_F(SettingsTest, WritesAtomicallyAndReadsBack) {
-    auto dir = std::filesystem::temp_directory_path() / ("tessera_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("tessera_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(dir);
     auto file = dir / "world.conf";
     {

@@ -1,0 +1,125 @@
+// Map cell reads and writes against a plain array holding the same cells: the map's section
+// lookup (with its last-section cache) should cost no more than a small factor.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/world/map.h"
+
+namespace tessera {
+namespace {
+
+constexpr int SIDE = 64;  // 4 x 4 x 4 sections
+
+struct PlainArray {
+    std::vector<MapNode> cells = std::vector<MapNode>(SIDE * SIDE * SIDE);
+    static size_t index(Pos p) { return size_t(p.x) + size_t(SIDE) * (size_t(p.y) + size_t(SIDE) * size_t(p.z)); }
+    MapNode get(Pos p) const { return cells[index(p)]; }
+    void set(Pos p, MapNode n) { cells[index(p)] = n; }
+};
+
+Map& filled_map() {
+    static Map map;
+    if (map.section_count() == 0)
+        for (int z = 0; z < SIDE / 16; ++z)
+            for (int y = 0; y < SIDE / 16; ++y)
+                for (int x = 0; x < SIDE / 16; ++x) map.ensure_section({x, y, z});
+    return map;
+}
+
+std::vector<Pos> scan_order() {
+    std::vector<Pos> out;
+    for (int z = 0; z < SIDE; ++z)
+        for (int y = 0; y < SIDE; ++y)
+            for (int x = 0; x < SIDE; ++x) out.push_back({x, y, z});
+    return out;
+}
+
+// Random cells within a small neighbourhood of a moving point, as a block action or a
+// neighbour check reads the map.
+std::vector<Pos> local_walk() {
+    std::mt19937 rng(42);
+    std::vector<Pos> out;
+    Pos at{32, 32, 32};
+    for (int i = 0; i < SIDE * SIDE * SIDE; ++i) {
+        at.x = std::clamp(at.x + int(rng() % 3) - 1, 1, SIDE - 2);
+        at.y = std::clamp(at.y + int(rng() % 3) - 1, 1, SIDE - 2);
+        at.z = std::clamp(at.z + int(rng() % 3) - 1, 1, SIDE - 2);
+        out.push_back(at + Pos{int(rng() % 3) - 1, int(rng() % 3) - 1, int(rng() % 3) - 1});
+    }
+    return out;
+}
+
+std::vector<Pos> scattered() {
+    std::mt19937 rng(7);
+    std::vector<Pos> out;
+    for (int i = 0; i < SIDE * SIDE * SIDE; ++i)
+        out.push_back({int(rng() % SIDE), int(rng() % SIDE), int(rng() % SIDE)});
+    return out;
+}
+
+const std::vector<Pos>& pattern(int which) {
+    static const std::vector<Pos> patterns[3] = {scan_order(), local_walk(), scattered()};
+    return patterns[which];
+}
+
+void label(benchmark::State& state) {
+    static const char* names[] = {"scan", "local", "scattered"};
+    state.SetLabel(names[state.range(0)]);
+    state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE * SIDE);
+}
+
+void BM_ArrayGet(benchmark::State& state) {
+    PlainArray a;
+    const auto& ps = pattern(int(state.range(0)));
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const Pos& p : ps) sum += a.get(p).id;
+        benchmark::DoNotOptimize(sum);
+    }
+    label(state);
+}
+
+void BM_MapGet(benchmark::State& state) {
+    const Map& map = filled_map();
+    const auto& ps = pattern(int(state.range(0)));
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const Pos& p : ps) sum += map.get(p).id;
+        benchmark::DoNotOptimize(sum);
+    }
+    label(state);
+}
+
+void BM_ArraySet(benchmark::State& state) {
+    PlainArray a;
+    const auto& ps = pattern(int(state.range(0)));
+    uint16_t v = 0;
+    for (auto _ : state) {
+        for (const Pos& p : ps) a.set(p, MapNode{v++, 0, 0});
+        benchmark::ClobberMemory();
+    }
+    label(state);
+}
+
+void BM_MapSet(benchmark::State& state) {
+    Map& map = filled_map();
+    const auto& ps = pattern(int(state.range(0)));
+    uint16_t v = 0;
+    for (auto _ : state) {
+        for (const Pos& p : ps) map.set(p, MapNode{v++, 0, 0});
+        benchmark::ClobberMemory();
+    }
+    label(state);
+}
+
+BENCHMARK(BM_ArrayGet)->DenseRange(0, 2);
+BENCHMARK(BM_MapGet)->DenseRange(0, 2);
+BENCHMARK(BM_ArraySet)->DenseRange(0, 2);
+BENCHMARK(BM_MapSet)->DenseRange(0, 2);
+
+}  // namespace
+}  // namespace tessera
+
+BENCHMARK_MAIN();

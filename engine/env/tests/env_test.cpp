@@ -1,0 +1,546 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/env/env.h"
+#include "engine/world/map.h"
+#include "engine/world/section_codec.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+class EnvTest : public ::testing::Test {
+protected:
+    EnvTest() : world(reg, log), env(world, log) {
+        for (const char* name : {"test:dirt", "test:grass", "test:water", "test:stone", "test:old"}) {
+            NodeDef d;
+            d.name = name;
+            if (std::string(name) == "test:water") d.groups = {{"water", 1}};
+            if (std::string(name) == "test:grass") d.groups = {{"spreading", 1}};
+            reg.register_node(d);
+        }
+        NodeDef clock;
+        clock.name = "test:clock";
+        clock.on_timer = [this](Pos p, double elapsed) {
+            timer_calls.push_back({p, elapsed, env.game_time()});
+            return restart;
+        };
+        reg.register_node(clock);
+        world.ensure_section({0, 0, 0});
+    }
+
+    void put(Pos p, const char* name) { ASSERT_TRUE(world.set_raw(p, *world.to_map_node({name}))); }
+
+    struct TimerCall {
+        Pos pos;
+        double elapsed;
+        double at;
+    };
+
+    Registry reg;
+    Logger log;
+    World world;
+    Env env;
+    std::vector<TimerCall> timer_calls;
+    bool restart = false;
+};
+
+// --- step order, hooks, delayed calls ------------------------------------------------------
+
+TEST_F(EnvTest, OneStepRunsItsPartsInTheDocumentedOrder) {
+    std::vector<std::string> order;
+    put({1, 1, 1}, "test:dirt");
+    put({2, 2, 2}, "test:clock");
+    world.get_node_timer({2, 2, 2}).start(1);
+    env.add_step_hook([&](double dt) { order.push_back("hook1 " + std::to_string(dt).substr(0, 3)); });
+    env.add_step_hook([&](double) { order.push_back("hook2"); });
+    env.after(0, [&] { order.push_back("delayed"); });
+    PeriodicAction abm;
+    abm.label = "mark";
+    abm.nodenames = {"test:dirt"};
+    abm.interval = 1;
+    abm.chance = 1;
+    abm.action = [&](Pos, const Node&, int, int) { order.push_back("abm"); };
+    env.register_abm(abm);
+    LoadAction lbm;
+    lbm.name = "test:every";
+    lbm.nodenames = {"test:dirt"};
+    lbm.run_at_every_load = true;
+    lbm.action = [&](Pos, const Node&, double) { order.push_back("lbm"); };
+    env.register_lbm(lbm);
+    reg.override_node("test:clock", [&](NodeDef& d) {
+        d.on_timer = [&](Pos, double) {
+            order.push_back("timer");
+            return false;
+        };
+    });
+    env.on_section_loaded({0, 0, 0}, TIMESTAMP_UNDEFINED);
+
+    env.step(1.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"hook1 1.0", "hook2", "delayed", "abm", "lbm", "timer"}));
+    EXPECT_EQ(env.game_time(), 1.0);
+}
+
+TEST_F(EnvTest, StepHooksAddedDuringAStepRunFromTheNextStep) {
+    std::vector<int> seen;
+    env.add_step_hook([&](double) {
+        seen.push_back(1);
+        if (seen.size() == 1) env.add_step_hook([&](double) { seen.push_back(2); });
+    });
+    env.step(0.1);
+    env.step(0.1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 2}));
+}
+
+TEST_F(EnvTest, DelayedCallsRunWhenDueEarliestFirst) {
+    std::vector<std::string> ran;
+    env.after(2.0, [&] { ran.push_back("b 2.0"); });
+    env.after(1.0, [&] { ran.push_back("a 1.0"); });
+    env.after(2.0, [&] { ran.push_back("c 2.0"); });  // same due time: in creation order
+    env.after(5.0, [&] { ran.push_back("d 5.0"); });
+    env.step(0.5);
+    EXPECT_TRUE(ran.empty());
+    env.step(0.5);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a 1.0"}));
+    env.step(2.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a 1.0", "b 2.0", "c 2.0"}));
+    env.step(2.0);
+    EXPECT_EQ(ran.back(), "d 5.0");
+}
+
+TEST_F(EnvTest, CallsMadeDuringAStepWaitForALaterStep) {
+    std::vector<std::string> ran;
+    env.add_step_hook([&](double) {
+        if (env.game_time() == 1.0) env.after(0, [&] { ran.push_back("from hook"); });
+    });
+    env.after(0, [&] {
+        ran.push_back("first");
+        env.after(0, [&] { ran.push_back("from call"); });
+    });
+    env.step(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+    env.step(0.0);
+    // Both wait a step; the hook's call was made earlier in game time, so it is due first.
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "from hook", "from call"}));
+}
+
+TEST_F(EnvTest, CancelledCallsNeverRun) {
+    std::vector<std::string> ran;
+    DelayedCall a = env.after(1, [&] { ran.push_back("a"); });
+    DelayedCall b;
+    env.after(0.5, [&] {
+        ran.push_back("canceller");
+        b.cancel();  // due in the same step, later
+    });
+    b = env.after(1, [&] { ran.push_back("b"); });
+    EXPECT_TRUE(a.pending());
+    a.cancel();
+    EXPECT_FALSE(a.pending());
+    env.step(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"canceller"}));
+    DelayedCall done = env.after(0, [] {});
+    env.step(0.1);
+    EXPECT_FALSE(done.pending());
+    done.cancel();  // harmless after the run
+    DelayedCall none;
+    none.cancel();
+    EXPECT_FALSE(none.pending());
+}
+
+// --- time -----------------------------------------------------------------------------------
+
+TEST_F(EnvTest, DayLastsTwentyMinutesAtTheDefaultSpeed) {
+    EXPECT_EQ(env.time_speed(), 72);
+    ASSERT_TRUE(env.set_time_of_day(0.25));
+    env.step(600);  // half a day
+    EXPECT_NEAR(env.time_of_day(), 0.75, 1e-9);
+    EXPECT_EQ(env.get_day_count(), 0);
+    env.step(600);
+    EXPECT_NEAR(env.time_of_day(), 0.25, 1e-9);
+    EXPECT_EQ(env.get_day_count(), 1);
+    env.step(1200 * 3);
+    EXPECT_EQ(env.get_day_count(), 4);
+    EXPECT_EQ(env.game_time(), 1200 * 4);
+
+    // Going to an earlier hour is the next morning.
+    ASSERT_TRUE(env.set_time_of_day(0.2));
+    EXPECT_EQ(env.get_day_count(), 5);
+    ASSERT_TRUE(env.set_time_of_day(0.9));
+    EXPECT_EQ(env.get_day_count(), 5);
+    EXPECT_FALSE(env.set_time_of_day(1.5));
+    EXPECT_FALSE(env.set_time_of_day(-0.1));
+    EXPECT_EQ(env.time_of_day(), 0.9);
+
+    Settings settings;
+    settings.set("time_speed", "144");
+    env.read_settings(settings);
+    ASSERT_TRUE(env.set_time_of_day(0));
+    env.step(300);
+    EXPECT_NEAR(env.time_of_day(), 0.5, 1e-9);
+}
+
+TEST_F(EnvTest, ClocksMoveOnlyWhenMoved) {
+    Clocks shared;
+    shared.wall_seconds = 1700000000;
+    shared.process_seconds = 3.5;
+    shared.game_time = 100;
+    env.attach_clocks(shared);
+    env.step(2);
+    EXPECT_EQ(shared.game_time, 102);
+    EXPECT_EQ(shared.wall_seconds, 1700000000);
+    EXPECT_EQ(shared.process_seconds, 3.5);
+    shared.wall_seconds += 60;
+    EXPECT_EQ(env.clocks().wall_seconds, 1700000060);
+}
+
+// --- periodic block actions -------------------------------------------------------------
+
+class AbmTest : public EnvTest {
+protected:
+    AbmTest() {
+        PeriodicAction a;
+        a.label = "Grass spread";
+        a.nodenames = {"test:dirt"};
+        a.neighbors = {"group:spreading"};
+        a.interval = 6;
+        a.chance = 1;
+        a.action = [this](Pos p, const Node& n, int objects, int wider) {
+            hits.push_back(p);
+            EXPECT_EQ(n.name, "test:dirt");
+            last_objects = {objects, wider};
+            world.set_node(p, {"test:grass"});
+        };
+        env.register_abm(a);
+    }
+    std::vector<Pos> hits;
+    std::pair<int, int> last_objects;
+};
+
+TEST_F(AbmTest, ForcedRunWithNeighboursAndChanceOne) {
+    put({5, 5, 5}, "test:dirt");
+    put({6, 6, 6}, "test:grass");  // diagonal neighbour
+    put({9, 5, 5}, "test:dirt");   // no neighbour
+    put({5, 5, 4}, "test:dirt");   // scanned before its neighbour turns to grass
+    EXPECT_FALSE(env.run_abm_now("no such label"));
+    ASSERT_TRUE(env.run_abm_now("Grass spread"));
+    EXPECT_EQ(hits, (std::vector<Pos>{{5, 5, 5}}));
+    EXPECT_EQ(world.get_node({5, 5, 5}).name, "test:grass");
+    // The grass spread, so the next run reaches the third cell.
+    ASSERT_TRUE(env.run_abm_now("Grass spread"));
+    EXPECT_EQ(hits, (std::vector<Pos>{{5, 5, 5}, {5, 5, 4}}));
+}
+
+TEST_F(AbmTest, RunsWhenStepsPassTheInterval) {
+    put({5, 5, 5}, "test:dirt");
+    put({5, 6, 5}, "test:grass");
+    env.step(5);
+    EXPECT_TRUE(hits.empty());
+    env.step(1);
+    EXPECT_EQ(hits.size(), 1u);
+    put({5, 5, 5}, "test:dirt");
+    env.step(60);  // a long step runs it once, not ten times
+    EXPECT_EQ(hits.size(), 2u);
+}
+
+TEST_F(AbmTest, NeighboursInOtherSectionsCount) {
+    world.ensure_section({-1, 0, 0});
+    put({0, 0, 0}, "test:dirt");
+    put({-1, 1, 1}, "test:grass");
+    env.run_abm_now("Grass spread");
+    EXPECT_EQ(hits, (std::vector<Pos>{{0, 0, 0}}));
+}
+
+TEST_F(AbmTest, OnlyActiveSectionsAndHeightLimits) {
+    world.ensure_section({1, 0, 0});
+    put({5, 5, 5}, "test:dirt");
+    put({5, 6, 5}, "test:grass");
+    put({20, 5, 5}, "test:dirt");
+    put({20, 6, 5}, "test:grass");
+    env.set_active_sections({{1, 0, 0}, {7, 7, 7}});  // a missing section is skipped
+    env.run_abm_now("Grass spread");
+    EXPECT_EQ(hits, (std::vector<Pos>{{20, 5, 5}}));
+
+    PeriodicAction high;
+    high.label = "high";
+    high.nodenames = {"test:stone"};
+    high.chance = 1;
+    high.min_y = 3;
+    high.max_y = 4;
+    std::vector<Pos> high_hits;
+    high.action = [&](Pos p, const Node&, int, int) { high_hits.push_back(p); };
+    env.register_abm(high);
+    for (int y = 0; y < 8; ++y) put({20, y, 9}, "test:stone");
+    env.run_abm_now("high");
+    EXPECT_EQ(high_hits, (std::vector<Pos>{{20, 3, 9}, {20, 4, 9}}));
+}
+
+TEST_F(AbmTest, ObjectCountsComeFromTheServer) {
+    world.ensure_section({1, 0, 0});
+    put({5, 5, 5}, "test:dirt");
+    put({5, 6, 5}, "test:grass");
+    env.set_object_counter([](Pos spos) { return spos == Pos{0, 0, 0} ? 2 : spos == Pos{1, 0, 0} ? 3 : 0; });
+    env.run_abm_now("Grass spread");
+    EXPECT_EQ(last_objects, (std::pair<int, int>{2, 5}));
+}
+
+// Records the ranges asked for and answers 1 (a hit) every time.
+class RecordingRandom : public RandomGenerator {
+public:
+    int next(int min, int max) override {
+        ranges.push_back(max);
+        return min;
+    }
+    uint32_t next_raw() override { return 0; }
+    std::vector<int> ranges;
+};
+
+TEST_F(EnvTest, ChanceIsOneInN) {
+    for (int x = 0; x < 16; ++x) put({x, 0, 0}, "test:stone");
+    PeriodicAction a;
+    a.label = "rare";
+    a.nodenames = {"test:stone"};
+    a.chance = 4;
+    int n = 0;
+    a.action = [&](Pos, const Node&, int, int) { ++n; };
+    env.register_abm(a);
+    SequenceRandom rng{1, 2, 3, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1};
+    env.set_random(rng);
+    env.run_abm_now("rare");
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(rng.calls(), 16u);
+}
+
+TEST_F(EnvTest, CatchUpRunsOnceWithChanceDividedByMissedIntervals) {
+    put({1, 1, 1}, "test:stone");
+    int caught = 0, plain = 0;
+    PeriodicAction c;
+    c.label = "catching";
+    c.nodenames = {"test:stone"};
+    c.interval = 10;
+    c.chance = 50;
+    c.action = [&](Pos, const Node&, int, int) { ++caught; };
+    env.register_abm(c);
+    PeriodicAction nc = c;
+    nc.label = "no catch-up";
+    nc.catch_up = false;
+    nc.action = [&](Pos, const Node&, int, int) { ++plain; };
+    env.register_abm(nc);
+    RecordingRandom rng;
+    env.set_random(rng);
+
+    env.set_active_sections({{0, 0, 0}});
+    env.step(1);  // active from t=0..1; timestamp 1
+    EXPECT_EQ(caught, 0);
+    env.set_active_sections({});
+    for (int i = 0; i < 12; ++i) env.step(10);  // away 120 s: 12 intervals missed
+    EXPECT_EQ(caught, 0);
+    env.set_active_sections({{0, 0, 0}});
+    rng.ranges.clear();
+    env.step(1);
+    EXPECT_EQ(caught, 1);
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(rng.ranges, (std::vector<int>{4}));  // 50 / 12 intervals
+
+    // A long absence brings the chance to 1 (no draw at all).
+    env.set_active_sections({});
+    for (int i = 0; i < 100; ++i) env.step(10);
+    env.set_active_sections({{0, 0, 0}});
+    rng.ranges.clear();
+    env.step(0.5);
+    EXPECT_EQ(caught, 2);
+    EXPECT_TRUE(rng.ranges.empty());
+}
+
+TEST_F(EnvTest, ActionsMayChangeTheWorldTheyWalk) {
+    for (int x = 0; x < 16; ++x) put({x, 3, 3}, "test:stone");
+    PeriodicAction a;
+    a.label = "eat";
+    a.nodenames = {"test:stone"};
+    a.chance = 1;
+    int n = 0;
+    a.action = [&](Pos p, const Node&, int, int) {
+        ++n;
+        world.remove_node(p + Pos{1, 0, 0});  // the next cell is gone before it is reached
+        if (n == 3) world.map().remove_section({0, 0, 0});
+    };
+    env.register_abm(a);
+    env.run_abm_now("eat");
+    EXPECT_EQ(n, 3);
+}
+
+// --- load-time block actions --------------------------------------------------------------
+
+class LbmTest : public EnvTest {
+protected:
+    LbmTest() {
+        LoadAction once;
+        once.name = "test:convert_old";
+        once.nodenames = {"test:old"};
+        once.action = [this](Pos p, const Node&, double dtime) {
+            once_runs.push_back(p);
+            once_dtime = dtime;
+        };
+        env.register_lbm(once);
+        LoadAction every;
+        every.name = "test:count";
+        every.nodenames = {"test:old"};
+        every.run_at_every_load = true;
+        every.action = [this](Pos p, const Node&, double) { every_runs.push_back(p); };
+        env.register_lbm(every);
+    }
+    std::vector<Pos> once_runs, every_runs;
+    double once_dtime = -1;
+};
+
+TEST_F(LbmTest, OnceForSectionsStoredBeforeItExistedAndEveryLoadForRepeatingOnes) {
+    // The world has run for a while before the action came with a package.
+    Clocks& c = env.clocks();
+    c.game_time = 500;
+    env.load_lbm_record("");  // nothing known yet: introduced now (t=500)
+    EXPECT_EQ(env.lbm_record(), "500 test:convert_old\n");
+
+    world.ensure_section({1, 0, 0});
+    put({3, 3, 3}, "test:old");
+    put({20, 3, 3}, "test:old");
+    env.on_section_loaded({0, 0, 0}, 400);  // stored before: runs
+    env.on_section_loaded({1, 0, 0}, 600);  // stored after: does not
+    env.step(1);
+    EXPECT_EQ(once_runs, (std::vector<Pos>{{3, 3, 3}}));
+    EXPECT_DOUBLE_EQ(once_dtime, 101);
+    EXPECT_EQ(every_runs, (std::vector<Pos>{{3, 3, 3}, {20, 3, 3}}));
+
+    // Loaded again later: the once-only action stays quiet; the repeating one runs.
+    env.on_section_loaded({0, 0, 0}, 501);
+    env.step(1);
+    EXPECT_EQ(once_runs.size(), 1u);
+    EXPECT_EQ(every_runs.size(), 3u);
+    // Nothing queued, nothing run.
+    env.step(1);
+    EXPECT_EQ(every_runs.size(), 3u);
+}
+
+TEST_F(LbmTest, TheRecordSurvivesARestart) {
+    env.clocks().game_time = 50;
+    std::string record = env.lbm_record();
+
+    // Next run: the record says the action exists since t=50, plus lines of a package gone.
+    Registry reg2;
+    Logger log2;
+    World world2(reg2, log2);
+    Env env2(world2, log2);
+    LoadAction once;
+    once.name = "test:convert_old";
+    once.nodenames = {"air"};
+    int runs = 0;
+    once.action = [&](Pos, const Node&, double) { ++runs; };
+    env2.register_lbm(once);
+    env2.clocks().game_time = 900;
+    env2.load_lbm_record(record + "12 test:gone_package\nbad line\nnan test:x\n");
+    EXPECT_EQ(env2.lbm_record(), "50 test:convert_old\n12 test:gone_package\n");
+    world2.ensure_section({0, 0, 0});
+    env2.on_section_loaded({0, 0, 0}, 60);  // stored after t=50
+    env2.step(1);
+    EXPECT_EQ(runs, 0);
+    env2.on_section_loaded({0, 0, 0}, 40);
+    env2.step(1);
+    EXPECT_EQ(runs, SECTION_VOLUME);
+}
+
+TEST_F(LbmTest, UnloadedBeforeTheStepIsSkipped) {
+    put({3, 3, 3}, "test:old");
+    env.on_section_loaded({0, 0, 0}, 0);
+    world.map().remove_section({0, 0, 0});
+    env.step(1);
+    EXPECT_TRUE(every_runs.empty());
+}
+
+// --- block timers --------------------------------------------------------------------------
+
+TEST_F(EnvTest, TimerFiresAtItsTimeoutAndRestartsOnTrue) {
+    put({1, 1, 1}, "test:clock");
+    world.get_node_timer({1, 1, 1}).start(2);
+    env.step(1);
+    EXPECT_TRUE(timer_calls.empty());
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 1);
+    restart = true;
+    env.step(1.5);
+    ASSERT_EQ(timer_calls.size(), 1u);
+    EXPECT_EQ(timer_calls[0].pos, (Pos{1, 1, 1}));
+    EXPECT_DOUBLE_EQ(timer_calls[0].elapsed, 2.5);
+    EXPECT_TRUE(world.get_node_timer({1, 1, 1}).is_started());
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_timeout(), 2);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 0);
+    restart = false;
+    env.step(2);
+    ASSERT_EQ(timer_calls.size(), 2u);
+    EXPECT_FALSE(world.get_node_timer({1, 1, 1}).is_started());
+}
+
+TEST_F(EnvTest, TimerOfAKindWithoutCallbackIsDroppedAndInactiveSectionsWait) {
+    put({1, 1, 1}, "test:stone");
+    world.get_node_timer({1, 1, 1}).start(1);
+    env.step(2);
+    EXPECT_FALSE(world.get_node_timer({1, 1, 1}).is_started());
+
+    world.ensure_section({5, 0, 0});
+    put({80, 0, 0}, "test:clock");
+    world.get_node_timer({80, 0, 0}).start(1);
+    env.set_active_sections({{0, 0, 0}});
+    env.step(5);
+    EXPECT_TRUE(timer_calls.empty());
+    EXPECT_EQ(world.get_node_timer({80, 0, 0}).get_elapsed(), 0);
+}
+
+TEST_F(EnvTest, TimerAfterALongAbsenceFiresOnceWithTheWholeElapsedTime) {
+    put({1, 1, 1}, "test:clock");
+    world.get_node_timer({1, 1, 1}).set(10, 2);
+    env.step(1);  // elapsed 3, stamped at t=1
+    std::string stored = encode_section(*world.map().section({0, 0, 0}), reg);
+    world.map().remove_section({0, 0, 0});
+
+    // The section is away while the world runs on for 1000 s.
+    for (int i = 0; i < 100; ++i) env.step(10);
+    ASSERT_EQ(env.game_time(), 1001);
+    SectionDecodeResult r = decode_section(stored, {0, 0, 0}, reg);
+    ASSERT_TRUE(r) << r.error;
+    const double stamp = r.section->timestamp();
+    EXPECT_EQ(stamp, 1);
+    world.map().insert_section(std::move(r.section));
+    env.on_section_loaded({0, 0, 0}, stamp);
+    restart = true;
+    env.step(0.5);
+    ASSERT_EQ(timer_calls.size(), 1u);
+    EXPECT_DOUBLE_EQ(timer_calls[0].elapsed, 3 + 1000 + 0.5);
+    // Restarted with the same timeout from zero, and not fired again in the next steps.
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 0);
+    env.step(5);
+    EXPECT_EQ(timer_calls.size(), 1u);
+    env.step(5);
+    EXPECT_EQ(timer_calls.size(), 2u);
+    EXPECT_DOUBLE_EQ(timer_calls[1].elapsed, 10);
+}
+
+TEST_F(EnvTest, TimersStartedByATimerCallbackWaitForTheNextStep) {
+    put({1, 1, 1}, "test:clock");
+    put({15, 15, 15}, "test:clock");
+    world.get_node_timer({1, 1, 1}).start(1);
+    reg.override_node("test:clock", [&](NodeDef& d) {
+        d.on_timer = [&](Pos p, double elapsed) {
+            timer_calls.push_back({p, elapsed, env.game_time()});
+            if (p == Pos{1, 1, 1}) world.get_node_timer({15, 15, 15}).start(0.5);
+            return false;
+        };
+    });
+    env.step(1);
+    ASSERT_EQ(timer_calls.size(), 1u);
+    EXPECT_EQ(world.get_node_timer({15, 15, 15}).get_elapsed(), 0);
+    env.step(1);
+    ASSERT_EQ(timer_calls.size(), 2u);
+    EXPECT_EQ(timer_calls[1].pos, (Pos{15, 15, 15}));
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,395 @@
+#include "engine/objects/object_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/objects/dropped_item.h"
+#include "engine/objects/falling_node.h"
+#include "engine/objects/motion.h"
+#include "engine/objects/object_data.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+
+ObjectProperties player_default_properties() {
+    ObjectProperties p;
+    p.hp_max = 20;
+    p.breath_max = 10;
+    p.physical = true;
+    p.collisionbox = {-0.3, 0.0, -0.3, 0.3, 1.77, 0.3};
+    p.selectionbox = {-0.3, 0.0, -0.3, 0.3, 1.77, 0.3};
+    p.visual = "upright_sprite";
+    p.visual_size = {1, 2, 1};
+    p.textures = {"player.png", "player_back.png"};
+    p.makes_footstep_sound = true;
+    p.stepheight = 0.6;
+    p.eye_height = 1.625;
+    p.static_save = false;
+    return p;
+}
+
+double yaw_of(const ObjectData& o) { return o.player ? o.player->look_horizontal() : o.rotation.y; }
+
+// The offset turned with the parent's yaw, so that "forward" (+z) follows the parent's look.
+Vec3 turned(Vec3 offset, double yaw) {
+    double c = std::cos(yaw), s = std::sin(yaw);
+    return {offset.x * c - offset.z * s, offset.y, offset.x * s + offset.z * c};
+}
+
+}  // namespace
+
+void register_builtin_entities(Registry& registry) {
+    if (!registry.find_entity(DroppedItem::NAME)) {
+        EntityDef def;
+        def.name = std::string(":") + DroppedItem::NAME;
+        def.initial_properties = DroppedItem::default_properties();
+        def.make = [] { return std::make_shared<DroppedItem>(); };
+        registry.register_entity(std::move(def));
+    }
+    if (!registry.find_entity(FallingNode::NAME)) {
+        EntityDef def;
+        def.name = std::string(":") + FallingNode::NAME;
+        def.initial_properties = FallingNode::default_properties();
+        def.make = [] { return std::make_shared<FallingNode>(); };
+        registry.register_entity(std::move(def));
+    }
+}
+
+ObjectTable::ObjectTable(World& world, Logger& logger, const Settings* settings)
+    : world_(world),
+      logger_(logger),
+      rng_(std::make_unique<PcgRandom>(0x0b1ec75ull)),
+      obstacles_(std::make_unique<ObstacleGrid>()) {
+    if (settings) {
+        enable_damage_ = settings->get_bool_or("enable_damage", true);
+        item_entity_ttl_ = settings->get_number_or("item_entity_ttl", 900);
+        movement_gravity_ = settings->get_number_or("movement_gravity", 9.81);
+    }
+    calculate_knockback = &ObjectTable::default_knockback;
+    register_builtin_entities(world_.registry());
+    observer_id_ = world_.add_change_observer([this](Pos, MapNode, MapNode) { ++map_version_; });
+}
+
+ObjectTable::~ObjectTable() { world_.remove_change_observer(observer_id_); }
+
+Registry& ObjectTable::registry() { return world_.registry(); }
+
+// --- records ----------------------------------------------------------------------------------
+
+ObjectData* ObjectTable::find_data(uint32_t id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+}
+
+ObjectRef ObjectTable::ref(const ObjectData& o) const {
+    return ObjectRef(const_cast<ObjectTable*>(this), o.id);
+}
+
+ObjectRef ObjectTable::get(uint32_t id) const {
+    ObjectData* o = find_data(id);
+    return o ? ref(*o) : ObjectRef();
+}
+
+ObjectData& ObjectTable::insert(std::unique_ptr<ObjectData> data) {
+    // Ids are never handed out twice in a run; after a wrap the ones still in use are skipped.
+    while (next_id_ == 0 || by_id_.count(next_id_)) ++next_id_;
+    data->id = next_id_++;
+    ObjectData& o = *data;
+    by_id_.emplace(o.id, &o);
+    objects_.push_back(std::move(data));
+    return o;
+}
+
+void ObjectTable::compact() {
+    if (!needs_compact_ || stepping_) return;
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<ObjectData>& o) { return o->gone; }),
+                   objects_.end());
+    needs_compact_ = false;
+}
+
+std::vector<ObjectRef> ObjectTable::all_objects() const {
+    std::vector<ObjectRef> out;
+    out.reserve(by_id_.size());
+    for (const auto& o : objects_)
+        if (!o->gone) out.push_back(ref(*o));
+    return out;
+}
+
+std::vector<ObjectRef> ObjectTable::objects_inside_radius(Vec3 center, double radius) const {
+    std::vector<ObjectRef> out;
+    double r2 = radius * radius;
+    for (const auto& o : objects_) {
+        if (o->gone) continue;
+        Vec3 d = o->pos - center;
+        if (d.dot(d) <= r2) out.push_back(ref(*o));
+    }
+    return out;
+}
+
+std::vector<ObjectRef> ObjectTable::objects_in_area(Vec3 a, Vec3 b) const {
+    Vec3 lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    Vec3 hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    std::vector<ObjectRef> out;
+    for (const auto& o : objects_) {
+        if (o->gone) continue;
+        const Vec3& p = o->pos;
+        if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
+            out.push_back(ref(*o));
+    }
+    return out;
+}
+
+const MoveResult& ObjectTable::last_move(uint32_t id) const {
+    static const MoveResult none;
+    ObjectData* o = find_data(id);
+    return o ? o->move : none;
+}
+
+// --- scripted objects -------------------------------------------------------------------------
+
+ObjectRef ObjectTable::make_entity(const EntityDef& def, Vec3 pos, const std::string& staticdata,
+                                   double dtime_s) {
+    std::shared_ptr<ScriptedObject> entity = def.make ? def.make() : nullptr;
+    if (!entity) {
+        logger_.error("Object kind \"" + def.name + "\" made no object");
+        return {};
+    }
+    auto data = std::make_unique<ObjectData>();
+    data->kind = def.name;
+    data->entity = entity;
+    data->pos = pos;
+    data->props = def.initial_properties;
+    data->hp = std::max(data->props.hp_max, 0);
+    data->breath = std::max(data->props.breath_max, 0);
+    ObjectData& o = insert(std::move(data));
+    uint32_t id = o.id;
+    entity->object_ = ObjectRef(this, id);
+    entity->name_ = def.name;
+    entity->on_activate(staticdata, dtime_s);
+    return find_data(id) ? ObjectRef(this, id) : ObjectRef();
+}
+
+ObjectRef ObjectTable::add_entity(Vec3 pos, std::string_view name, const std::string& staticdata) {
+    const EntityDef* def = registry().find_entity(name);
+    if (!def) {
+        logger_.warning("Cannot add an object of unknown kind \"" + std::string(name) + "\" at " +
+                        vec_to_string(pos));
+        return {};
+    }
+    return make_entity(*def, pos, staticdata, 0);
+}
+
+ObjectRef ObjectTable::spawn_item(Vec3 pos, const ItemStack& stack) {
+    if (stack.empty()) return {};
+    return add_entity(pos, DroppedItem::NAME, DroppedItem::staticdata_for(stack.to_string()));
+}
+
+// --- players ----------------------------------------------------------------------------------
+
+ObjectRef ObjectTable::add_player(const std::string& name, Vec3 pos) {
+    if (name.empty() || find_player(name).is_valid()) return {};
+    auto data = std::make_unique<ObjectData>();
+    data->player = std::make_unique<Player>(name, registry());
+    data->pos = pos;
+    data->props = player_default_properties();
+    data->hp = data->props.hp_max;
+    data->breath = data->props.breath_max;
+    ObjectData& o = insert(std::move(data));
+    players_.push_back(o.id);
+    return ref(o);
+}
+
+bool ObjectTable::remove_player(std::string_view name) {
+    ObjectRef p = find_player(name);
+    if (!p.is_valid()) return false;
+    remove_object(p.id());
+    return true;
+}
+
+ObjectRef ObjectTable::find_player(std::string_view name) const {
+    for (uint32_t id : players_) {
+        ObjectData* o = find_data(id);
+        if (o && o->player->name() == name) return ref(*o);
+    }
+    return {};
+}
+
+std::vector<ObjectRef> ObjectTable::players() const {
+    std::vector<ObjectRef> out;
+    out.reserve(players_.size());
+    for (uint32_t id : players_) out.emplace_back(const_cast<ObjectTable*>(this), id);
+    return out;
+}
+
+// --- removal and attachment -------------------------------------------------------------------
+
+void ObjectTable::remove_object(uint32_t id) {
+    ObjectData* o = find_data(id);
+    if (!o) return;
+    std::vector<uint32_t> children = o->children;
+    for (uint32_t c : children) detach_object(c);
+    detach_object(id);
+    o = find_data(id);  // a detach callback may have removed it already
+    if (!o) return;
+    // Children attached by those callbacks are let go without further callbacks.
+    for (uint32_t c : o->children)
+        if (ObjectData* child = find_data(c)) child->parent = 0;
+    o->children.clear();
+    o->gone = true;
+    by_id_.erase(id);
+    if (o->player) players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
+    needs_compact_ = true;
+}
+
+bool ObjectTable::attach_object(uint32_t child, uint32_t parent, std::string bone, Vec3 offset,
+                                Vec3 rotation) {
+    if (child == parent) return false;
+    ObjectData* c = find_data(child);
+    ObjectData* p = find_data(parent);
+    if (!c || !p) return false;
+    for (ObjectData* a = p; a && a->parent != 0; a = find_data(a->parent))
+        if (a->parent == child) return false;
+    if (c->parent == parent) {
+        c->bone = std::move(bone);
+        c->attach_offset = offset;
+        c->attach_rotation = rotation;
+        return true;
+    }
+    if (c->parent != 0) {
+        detach_object(child);
+        c = find_data(child);
+        p = find_data(parent);
+        if (!c || !p) return false;
+    }
+    c->parent = parent;
+    c->bone = std::move(bone);
+    c->attach_offset = offset;
+    c->attach_rotation = rotation;
+    c->velocity = {};
+    c->pos = p->pos + turned(offset, yaw_of(*p));
+    c->disturb();
+    p->children.push_back(child);
+    if (auto e = p->entity) e->on_attach_child(ObjectRef(this, child));
+    return true;
+}
+
+void ObjectTable::detach_object(uint32_t child) {
+    ObjectData* c = find_data(child);
+    if (!c || c->parent == 0) return;
+    uint32_t parent = c->parent;
+    c->parent = 0;
+    c->bone.clear();
+    c->attach_offset = {};
+    c->attach_rotation = {};
+    c->disturb();
+    std::shared_ptr<ScriptedObject> parent_entity;
+    if (ObjectData* p = find_data(parent)) {
+        p->children.erase(std::remove(p->children.begin(), p->children.end(), child),
+                          p->children.end());
+        parent_entity = p->entity;
+    }
+    std::shared_ptr<ScriptedObject> child_entity = c->entity;
+    if (parent_entity) parent_entity->on_detach_child(ObjectRef(this, child));
+    if (child_entity && find_data(child)) child_entity->on_detach(ObjectRef(this, parent));
+}
+
+void ObjectTable::follow_parents() {
+    for (const auto& up : objects_) {
+        ObjectData& o = *up;
+        if (o.gone || o.parent == 0) continue;
+        // Walk up to the root, then place each link from the top down.
+        ObjectData* chain[32];
+        int n = 0;
+        for (ObjectData* a = &o; a && a->parent != 0 && n < 32; a = find_data(a->parent))
+            chain[n++] = a;
+        for (int i = n - 1; i >= 0; --i) {
+            ObjectData* p = find_data(chain[i]->parent);
+            if (!p) break;
+            chain[i]->pos = p->pos + turned(chain[i]->attach_offset, yaw_of(*p));
+        }
+    }
+}
+
+// --- step -------------------------------------------------------------------------------------
+
+void ObjectTable::move_all(double dtime) {
+    obstacles_->clear();
+    for (const auto& up : objects_) {
+        const ObjectData& o = *up;
+        if (o.gone || o.player || o.parent != 0) continue;
+        if (o.props.physical && o.props.collide_with_objects)
+            obstacles_->add(o.id, Aabb::around(o.pos, o.props.collisionbox));
+    }
+    for (const auto& up : objects_) {
+        ObjectData& o = *up;
+        if (o.gone || o.parent != 0) continue;
+        Vec3 acc = o.acceleration;
+        if (o.player)
+            acc.y -= movement_gravity_ * o.player->get_physics_override().gravity;
+        bool collides = o.player || o.props.physical;
+        if (!collides) {
+            o.velocity += acc * dtime;
+            o.pos += o.velocity * dtime;
+            o.move = MoveResult{};
+            continue;
+        }
+        if (o.resting && o.rest_version == map_version_ && o.rest_acceleration == acc) continue;
+        // Nothing moves in cells that are not loaded.
+        if (world_.get_raw(o.pos.round()).id == CONTENT_IGNORE) {
+            o.move = MoveResult{};
+            continue;
+        }
+        MoveInput in;
+        in.box = o.props.collisionbox;
+        in.stepheight = o.props.stepheight;
+        in.was_on_ground = o.move.touching_ground;
+        in.self_id = o.id;
+        in.objects = o.props.collide_with_objects ? obstacles_.get() : nullptr;
+        in.table = this;
+        Vec3 before = o.pos;
+        o.move = collision_move(world_, in, dtime, o.pos, o.velocity, acc);
+        // At rest on blocks: until something changes, every further step gives the same.
+        o.resting = o.move.touching_ground && !o.move.standing_on_object && o.pos == before &&
+                    o.velocity == Vec3{} && acc.x == 0 && acc.z == 0 && acc.y <= 0;
+        o.rest_version = map_version_;
+        o.rest_acceleration = acc;
+    }
+    follow_parents();
+}
+
+void ObjectTable::step(double dtime) {
+    if (stepping_) return;
+    compact();
+    stepping_ = true;
+    own_time_ += dtime;
+    move_all(dtime);
+
+    // Objects made during this step wait for the next one.
+    std::vector<uint32_t> ids;
+    ids.reserve(objects_.size());
+    for (const auto& o : objects_)
+        if (!o->gone && o->entity) ids.push_back(o->id);
+    for (uint32_t id : ids) {
+        ObjectData* o = find_data(id);
+        if (!o) continue;
+        std::shared_ptr<ScriptedObject> e = o->entity;
+        MoveResult move = o->move;
+        e->on_step(dtime, move);
+    }
+
+    std::vector<uint32_t> players = players_;
+    for (uint32_t id : players)
+        if (ObjectData* o = find_data(id)) player_ticks(*o, dtime);
+
+    stepping_ = false;
+    compact();
+}
+
+}  // namespace tessera

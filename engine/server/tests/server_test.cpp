@@ -1,0 +1,161 @@
+// The server's world lifecycle: emerging, saving, reopening, and what happens to bad data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/env/env.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/server/server.h"
+#include "engine/storage/world_storage.h"
+#include "engine/world/node_meta.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::random_device rd;
+        path = fs::temp_directory_path() / ("tessera-server-" + std::to_string(rd()));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void register_blocks(Server& s) {
+    Registry& reg = s.registry();
+    reg.set_current_package("t");
+    for (const char* n : {"t:stone", "t:dirt", "t:grass"}) {
+        NodeDef d;
+        d.name = n;
+        reg.register_node(d);
+    }
+    reg.set_current_package("");
+    reg.register_alias("mapgen_stone", "t:stone");
+    reg.register_alias("mapgen_dirt", "t:dirt");
+    reg.register_alias("mapgen_dirt_with_grass", "t:grass");
+}
+
+std::unique_ptr<Server> make_server() {
+    ServerOptions o;
+    o.capture_log = true;
+    auto s = std::make_unique<Server>(o);
+    s->settings().set("fixed_map_seed", "7");
+    register_blocks(*s);
+    return s;
+}
+
+TEST(ServerWorld, FlatChunkIsGeneratedOnFirstNeed) {
+    auto s = make_server();
+    EXPECT_EQ(s->world().get_node({0, 8, 0}).name, "ignore");
+    s->emerge_cell({0, 8, 0});
+    EXPECT_EQ(s->world().get_node({0, 8, 0}).name, "t:grass");
+    EXPECT_EQ(s->world().get_node({0, 6, 0}).name, "t:dirt");
+    EXPECT_EQ(s->world().get_node({0, -10, 0}).name, "t:stone");
+    EXPECT_EQ(s->world().get_node({0, 9, 0}).name, "air");
+    // A whole chunk (80 cells from -32) came with it; beyond it is still ignore.
+    EXPECT_EQ(s->world().get_node({47, 8, -32}).name, "t:grass");
+    EXPECT_EQ(s->world().get_node({48, 8, 0}).name, "ignore");
+}
+
+TEST(ServerWorld, SavedWorldReopensEqual) {
+    TempDir dir;
+    {
+        auto s = make_server();
+        ASSERT_TRUE(s->open_world(dir.path));
+        s->emerge_cell({0, 0, 0});
+        ASSERT_TRUE(s->world().set_node({1, 9, 2}, {"t:stone", 0, 3}));
+        s->world().get_meta({1, 9, 2}).set_string("owner", "ana");
+        s->env().set_time_of_day(0.25);
+        s->step(1.0);
+        ASSERT_TRUE(s->save());
+    }
+    auto s = make_server();
+    ASSERT_TRUE(s->open_world(dir.path));
+    EXPECT_EQ(s->seed(), 7);
+    s->emerge_cell({1, 9, 2});
+    Node n = s->world().get_node({1, 9, 2});
+    EXPECT_EQ(n.name, "t:stone");
+    EXPECT_EQ(n.param2, 3);
+    ASSERT_NE(s->world().find_meta({1, 9, 2}), nullptr);
+    EXPECT_EQ(s->world().find_meta({1, 9, 2})->get_string("owner"), "ana");
+    EXPECT_NEAR(s->env().time_of_day(), 0.25 + 1.0 * 72 / 86400.0, 1e-6);
+    EXPECT_DOUBLE_EQ(s->clocks().game_time, 1.0);
+    // The generated ground around it came back from the database, not from the generator.
+    EXPECT_EQ(s->world().get_node({0, 8, 0}).name, "t:grass");
+}
+
+TEST(ServerWorld, CorruptSectionIsSetAsideAndRegenerated) {
+    TempDir dir;
+    {
+        auto s = make_server();
+        ASSERT_TRUE(s->open_world(dir.path));
+        s->emerge_cell({0, 0, 0});
+        s->world().set_node({0, 9, 0}, {"t:stone", 0, 0});
+        ASSERT_TRUE(s->save());
+    }
+    {
+        std::string err;
+        auto st = WorldStorage::open(dir.path, false, &err);
+        ASSERT_TRUE(st) << err;
+        SaveBatch b;
+        b.put_section(section_of({0, 9, 0}), "this is no section");
+        ASSERT_TRUE(st->commit(b, &err)) << err;
+    }
+    auto s = make_server();
+    ASSERT_TRUE(s->open_world(dir.path));
+    s->emerge_cell({0, 9, 0});
+    // Regenerated: the placed stone is gone, the ground is back, and the server goes on.
+    EXPECT_EQ(s->world().get_node({0, 9, 0}).name, "air");
+    EXPECT_EQ(s->world().get_node({0, 8, 0}).name, "t:grass");
+    bool logged = false;
+    for (const auto& l : s->log().captured_text())
+        if (l.find("cannot be read") != std::string::npos) logged = true;
+    EXPECT_TRUE(logged);
+    auto bad = s->storage()->list_bad_sections();
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].data, "this is no section");
+}
+
+TEST(ServerWorld, UnwritableWorldFolderIsAClearError) {
+    TempDir dir;
+    const fs::path file = dir.path / "plain-file";
+    std::ofstream(file) << "x";
+    auto s = make_server();
+    std::string err;
+    EXPECT_FALSE(s->open_world(file / "world", &err));
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(s->storage(), nullptr);
+}
+
+TEST(ServerWorld, BadMapgenSettingsFallBackWithAWarning) {
+    ServerOptions o;
+    o.capture_log = true;
+    Server s(o);
+    s.settings().set("chunksize", "0");
+    s.settings().set("mapgen_limit", "99999");
+    s.settings().set("mg_name", "nosuchkind");
+    MapgenParams p = read_mapgen_params(s.settings(), s.log());
+    EXPECT_EQ(p.chunksize, 5);
+    EXPECT_EQ(p.mapgen_limit, 31007);
+    EXPECT_EQ(p.mg_name, "flat");
+    auto warnings = s.log().captured_messages(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("mg_name"), std::string::npos);
+    EXPECT_NE(warnings[1].find("chunksize"), std::string::npos);
+    EXPECT_NE(warnings[2].find("mapgen_limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessera

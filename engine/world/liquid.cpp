@@ -1,0 +1,212 @@
+#include "engine/world/liquid.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/content/registry.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr std::array<Pos, 4> HORIZONTAL = {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1},
+                                           Pos{0, 0, -1}};
+constexpr std::array<Pos, 6> NEIGHBOURS = {Pos{0, 1, 0}, Pos{0, -1, 0}, Pos{1, 0, 0},
+                                           Pos{-1, 0, 0}, Pos{0, 0, 1},  Pos{0, 0, -1}};
+
+}  // namespace
+
+LiquidSystem::LiquidSystem(World& world) : world_(world) {
+    observer_id_ = world_.add_change_observer(
+        [this](Pos pos, MapNode old_node, MapNode new_node) { on_change(pos, old_node, new_node); });
+}
+
+LiquidSystem::~LiquidSystem() { world_.remove_change_observer(observer_id_); }
+
+const LiquidSystem::Kind& LiquidSystem::kind(uint16_t id) {
+    if (id >= kinds_.size()) {
+        kinds_.resize(static_cast<size_t>(id) + 1);
+        kinds_known_.resize(static_cast<size_t>(id) + 1, false);
+    }
+    if (!kinds_known_[id]) {
+        Kind k;
+        const Registry& reg = world_.registry();
+        const NodeDef& def = reg.node(id);
+        if (def.is_liquid()) {
+            auto source = reg.find_id(def.liquid_alternative_source);
+            auto flowing = reg.find_id(def.liquid_alternative_flowing);
+            if (!source && def.liquidtype == LiquidType::Source) source = id;
+            if (!flowing && def.liquidtype == LiquidType::Flowing) flowing = id;
+            if (source && reg.node(*source).liquidtype == LiquidType::Source) {
+                const NodeDef& sd = reg.node(*source);
+                k.source = *source;
+                // A kind without a flowing form cannot spread.
+                k.flowing = flowing ? *flowing : *source;
+                k.range = flowing && *flowing != *source ? std::clamp(sd.liquid_range, 0, 8) : 0;
+                k.renewable = sd.liquid_renewable;
+                k.viscosity = sd.liquid_viscosity;
+                k.valid = true;
+            }
+        }
+        kinds_[id] = k;
+        kinds_known_[id] = true;
+    }
+    return kinds_[id];
+}
+
+bool LiquidSystem::rests(Pos pos, const Kind& k) const {
+    MapNode below = world_.get_raw(pos.below());
+    if (below.id == CONTENT_IGNORE) return true;  // nothing known to fall into
+    if (below.id == CONTENT_AIR || below.id == k.flowing) return false;
+    return !world_.registry().node(below.id).floodable;
+}
+
+void LiquidSystem::queue(Pos pos) {
+    if (queued_.insert(pos).second) queue_.push_back(pos);
+}
+
+void LiquidSystem::queue_area(Pos minp, Pos maxp) {
+    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
+    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    const Registry& reg = world_.registry();
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                Pos p{x, y, z};
+                if (!reg.node(world_.get_raw(p).id).is_liquid()) continue;
+                queue(p);
+                for (const Pos& d : NEIGHBOURS) queue(p + d);
+            }
+}
+
+void LiquidSystem::on_change(Pos pos, const MapNode& old_node, const MapNode& new_node) {
+    if (old_node.id == new_node.id && old_node.param2 == new_node.param2) return;  // light only
+    const Registry& reg = world_.registry();
+    auto liquid_at = [&](Pos p) { return reg.node(world_.get_raw(p).id).is_liquid(); };
+    // The cells whose next state can depend on this one: itself, its neighbours, and the
+    // neighbours of the cell above (whether that cell rests on this one).
+    bool relevant = reg.node(old_node.id).is_liquid() || reg.node(new_node.id).is_liquid();
+    for (size_t i = 0; !relevant && i < NEIGHBOURS.size(); ++i) relevant = liquid_at(pos + NEIGHBOURS[i]);
+    for (size_t i = 0; !relevant && i < HORIZONTAL.size(); ++i)
+        relevant = liquid_at(pos.above() + HORIZONTAL[i]);
+    if (!relevant) return;
+    queue(pos);
+    for (const Pos& d : NEIGHBOURS) queue(pos + d);
+    for (const Pos& d : HORIZONTAL) queue(pos.above() + d);
+}
+
+size_t LiquidSystem::step(size_t budget) {
+    ++steps_;
+    const size_t n = std::min(budget, queue_.size());
+    std::vector<Pos> deferred;
+    for (size_t i = 0; i < n; ++i) {
+        Pos p = queue_.front();
+        queue_.pop_front();
+        queued_.erase(p);
+        if (!transform(p)) deferred.push_back(p);
+    }
+    for (const Pos& p : deferred) queue(p);
+    return n;
+}
+
+bool LiquidSystem::transform(Pos pos) {
+    const Registry& reg = world_.registry();
+    MapNode cur = world_.get_raw(pos);
+    if (cur.id == CONTENT_IGNORE) return true;
+    const NodeDef& cur_def = reg.node(cur.id);
+    if (cur_def.liquidtype == LiquidType::Source) return true;  // sources only change by others
+    const bool is_flowing = cur_def.liquidtype == LiquidType::Flowing;
+    if (!is_flowing && cur.id != CONTENT_AIR && !cur_def.floodable) return true;
+
+    // The liquid this cell belongs to: its own, else the one above, else the strongest beside.
+    Kind k;
+    if (is_flowing) {
+        k = kind(cur.id);
+        if (!k.valid) return true;
+    } else {
+        MapNode above = world_.get_raw(pos.above());
+        if (reg.node(above.id).is_liquid() && kind(above.id).valid && kind(above.id).range > 0)
+            k = kind(above.id);
+        if (!k.valid) {
+            int best = 0;  // a level-0 neighbour feeds nothing
+            for (const Pos& d : HORIZONTAL) {
+                MapNode m = world_.get_raw(pos + d);
+                if (!reg.node(m.id).is_liquid()) continue;
+                const Kind& km = kind(m.id);
+                if (!km.valid) continue;
+                int c = m.id == km.source ? LIQUID_LEVEL_SOURCE
+                                          : (rests(pos + d, km) ? (m.param2 & LIQUID_LEVEL_MASK) : -1);
+                if (c > best) {
+                    best = c;
+                    k = km;
+                }
+            }
+        }
+        if (!k.valid) return true;
+    }
+
+    if (int every = std::max(1, k.viscosity); steps_ % static_cast<uint64_t>(every) != 0)
+        return false;
+
+    // What the neighbours call for.
+    int sources_beside = 0;
+    int best_level = -1;
+    for (const Pos& d : HORIZONTAL) {
+        MapNode m = world_.get_raw(pos + d);
+        if (m.id == k.source) {
+            ++sources_beside;
+            best_level = LIQUID_LEVEL_SOURCE;
+        } else if (m.id == k.flowing && rests(pos + d, k)) {
+            best_level = std::max(best_level, m.param2 & LIQUID_LEVEL_MASK);
+        }
+    }
+    MapNode above = world_.get_raw(pos.above());
+    MapNode below = world_.get_raw(pos.below());
+    enum class Want { Nothing, Source, Flowing } want = Want::Nothing;
+    uint8_t want_param2 = 0;
+    if (k.range == 0) {
+        want = Want::Nothing;
+    } else if (k.renewable && sources_beside >= 2 && below.id != CONTENT_IGNORE &&
+               (below.id == k.source || reg.node(below.id).walkable)) {
+        want = Want::Source;
+    } else if (k.has(above.id)) {
+        want = Want::Flowing;
+        want_param2 = LIQUID_LEVEL_MAX | LIQUID_FLOW_DOWN;
+    } else if (best_level >= 1 && best_level - 1 >= LIQUID_LEVEL_SOURCE - k.range) {
+        want = Want::Flowing;
+        want_param2 = static_cast<uint8_t>(best_level - 1);
+    }
+
+    const std::string& source_name = reg.name_of(k.source);
+    const std::string& flowing_name = reg.name_of(k.flowing);
+    if (is_flowing) {
+        switch (want) {
+            case Want::Nothing:
+                world_.remove_node(pos);
+                break;
+            case Want::Source:
+                world_.set_node(pos, Node{source_name, 0, 0});
+                break;
+            case Want::Flowing:
+                // A level change of the same kind is no new block: no callbacks, metadata kept.
+                if ((cur.param2 & 0x0F) != want_param2)
+                    world_.swap_node(pos, Node{flowing_name, cur.param1,
+                                               static_cast<uint8_t>((cur.param2 & 0xF0) | want_param2)});
+                break;
+        }
+        return true;
+    }
+
+    if (want == Want::Nothing) return true;
+    Node newnode = want == Want::Source ? Node{source_name, 0, 0} : Node{flowing_name, 0, want_param2};
+    if (cur.id != CONTENT_AIR && cur_def.on_flood) {
+        // Copy: the callback may change the registry's view of this cell.
+        auto on_flood = cur_def.on_flood;
+        if (on_flood(pos, world_.to_node(cur), newnode)) return true;
+    }
+    world_.set_node(pos, newnode);
+    return true;
+}
+
+}  // namespace tessera
