@@ -19,6 +19,24 @@ struct PlainArray {
     void set(Pos p, MapNode n) { cells[index(p)] = n; }
 };
 
+// The same cells in the map's own layout (one array per byte kind), without sections: what
+// the section lookup costs on its own.
+struct PlainSplitArrays {
+    std::vector<ContentId> ids = std::vector<ContentId>(SIDE * SIDE * SIDE);
+    std::vector<uint8_t> param1 = std::vector<uint8_t>(SIDE * SIDE * SIDE);
+    std::vector<uint8_t> param2 = std::vector<uint8_t>(SIDE * SIDE * SIDE);
+    MapNode get(Pos p) const {
+        const size_t i = PlainArray::index(p);
+        return {ids[i], param1[i], param2[i]};
+    }
+    void set(Pos p, MapNode n) {
+        const size_t i = PlainArray::index(p);
+        ids[i] = n.id;
+        param1[i] = n.param1;
+        param2[i] = n.param2;
+    }
+};
+
 Map& filled_map() {
     static Map map;
     if (map.section_count() == 0)
@@ -81,6 +99,17 @@ void BM_ArrayGet(benchmark::State& state) {
     label(state);
 }
 
+void BM_SplitArraysGet(benchmark::State& state) {
+    PlainSplitArrays a;
+    const auto& ps = pattern(int(state.range(0)));
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const Pos& p : ps) sum += a.get(p).id;
+        benchmark::DoNotOptimize(sum);
+    }
+    label(state);
+}
+
 void BM_MapGet(benchmark::State& state) {
     const Map& map = filled_map();
     const auto& ps = pattern(int(state.range(0)));
@@ -103,6 +132,17 @@ void BM_ArraySet(benchmark::State& state) {
     label(state);
 }
 
+void BM_SplitArraysSet(benchmark::State& state) {
+    PlainSplitArrays a;
+    const auto& ps = pattern(int(state.range(0)));
+    uint16_t v = 0;
+    for (auto _ : state) {
+        for (const Pos& p : ps) a.set(p, MapNode{v++, 0, 0});
+        benchmark::ClobberMemory();
+    }
+    label(state);
+}
+
 void BM_MapSet(benchmark::State& state) {
     Map& map = filled_map();
     const auto& ps = pattern(int(state.range(0)));
@@ -115,8 +155,10 @@ void BM_MapSet(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ArrayGet)->DenseRange(0, 2);
+BENCHMARK(BM_SplitArraysGet)->DenseRange(0, 2);
 BENCHMARK(BM_MapGet)->DenseRange(0, 2);
 BENCHMARK(BM_ArraySet)->DenseRange(0, 2);
+BENCHMARK(BM_SplitArraysSet)->DenseRange(0, 2);
 BENCHMARK(BM_MapSet)->DenseRange(0, 2);
 
 }  // namespace

@@ -15,7 +15,7 @@ using tessera::screen_xy;
 const std::vector<std::string>& outside_texts() {
     static const std::vector<std::string> texts = {
         "Chest (owned by ana)", "My book; [draft], part 1", "default:torch 20",
-        "Stone Brick Stair", "Steel Pickaxe\nWear: 13%", "a,b;c[d]e\\f",
+        "Stone Brick Stair",    "Steel Pickaxe\nWear: 13%", "a,b;c[d]e\\f",
     };
     return texts;
 }
@@ -30,19 +30,19 @@ std::string build_screen() {
     for (int i = 0; i < 196; ++i) {
         double x = (i % 8) * 1.1, y = (i / 8) * 0.4;
         switch (i % 4) {
-        case 0:
-            b.add("label", {screen_xy(x, y), escape(texts[i % texts.size()])});
-            break;
-        case 1:
-            b.add("item_image_button", {screen_xy(x, y), "1,1", "default:dirt 5",
-                                        "goods#" + std::to_string(i), ""});
-            break;
-        case 2:
-            b.add("image", {screen_xy(x, y), "1,1", "gui_hb_bg.png"});
-            break;
-        default:
-            b.add("image_button_exit", {screen_xy(x, y), "1.2,1.2", "btn_x.png", "quit", ""});
-            break;
+            case 0:
+                b.add("label", {screen_xy(x, y), escape(texts[i % texts.size()])});
+                break;
+            case 1:
+                b.add("item_image_button",
+                      {screen_xy(x, y), "1,1", "default:dirt 5", "goods#" + std::to_string(i), ""});
+                break;
+            case 2:
+                b.add("image", {screen_xy(x, y), "1,1", "gui_hb_bg.png"});
+                break;
+            default:
+                b.add("image_button_exit", {screen_xy(x, y), "1.2,1.2", "btn_x.png", "quit", ""});
+                break;
         }
     }
     return b.take();
@@ -63,7 +63,8 @@ void BM_EscapeText(benchmark::State& state) {
         std::string e = escape(text);
         benchmark::DoNotOptimize(e.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_EscapeText);
 

@@ -13,7 +13,9 @@ namespace tessera {
 
 namespace {
 
-bool is_group(std::string_view cell) { return cell.substr(0, 6) == "group:"; }
+bool is_group(std::string_view cell) {
+    return cell.substr(0, 6) == "group:";
+}
 
 std::vector<std::string_view> group_list(std::string_view cell) {
     std::vector<std::string_view> out;
@@ -28,24 +30,34 @@ std::vector<std::string_view> group_list(std::string_view cell) {
     return out;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 const char* kind_word(CraftKind kind) {
     switch (kind) {
-        case CraftKind::Shaped: return "shaped";
-        case CraftKind::Shapeless: return "shapeless";
-        case CraftKind::Cooking: return "cooking";
-        case CraftKind::Fuel: return "fuel";
-        case CraftKind::ToolRepair: return "tool repair";
+        case CraftKind::Shaped:
+            return "shaped";
+        case CraftKind::Shapeless:
+            return "shapeless";
+        case CraftKind::Cooking:
+            return "cooking";
+        case CraftKind::Fuel:
+            return "fuel";
+        case CraftKind::ToolRepair:
+            return "tool repair";
     }
     return "";
 }
 
 bool kind_serves(CraftKind kind, CraftMethod method) {
     switch (method) {
-        case CraftMethod::Normal: return kind == CraftKind::Shaped || kind == CraftKind::Shapeless;
-        case CraftMethod::Cooking: return kind == CraftKind::Cooking;
-        case CraftMethod::Fuel: return kind == CraftKind::Fuel;
+        case CraftMethod::Normal:
+            return kind == CraftKind::Shaped || kind == CraftKind::Shapeless;
+        case CraftMethod::Cooking:
+            return kind == CraftKind::Cooking;
+        case CraftMethod::Fuel:
+            return kind == CraftKind::Fuel;
     }
     return false;
 }
@@ -134,10 +146,10 @@ const CraftRecipe& Crafting::register_shaped(std::string output,
     r.output = std::move(output);
     r.replacements = std::move(replacements);
     auto fail = [&](const char* why) {
-        return RegistrationError(
-            (reg_.current_package().empty() ? std::string("the engine")
-                                            : "package " + quoted(reg_.current_package())) +
-            ": " + describe(r) + " " + why);
+        return RegistrationError((reg_.current_package().empty()
+                                      ? std::string("the engine")
+                                      : "package " + quoted(reg_.current_package())) +
+                                 ": " + describe(r) + " " + why);
     };
     if (rows.empty()) throw fail("has no rows");
     r.width = static_cast<int>(rows.front().size());
@@ -189,10 +201,10 @@ const CraftRecipe& Crafting::register_toolrepair(double additional_wear) {
 
 const CraftRecipe& Crafting::register_craft(CraftRecipe r) {
     auto fail = [&](const std::string& why) {
-        return RegistrationError(
-            (reg_.current_package().empty() ? std::string("the engine")
-                                            : "package " + quoted(reg_.current_package())) +
-            ": " + describe(r) + " " + why);
+        return RegistrationError((reg_.current_package().empty()
+                                      ? std::string("the engine")
+                                      : "package " + quoted(reg_.current_package())) +
+                                 ": " + describe(r) + " " + why);
     };
     const bool empty_cell =
         std::any_of(r.items.begin(), r.items.end(), [](const std::string& s) { return s.empty(); });
@@ -248,9 +260,9 @@ const CraftRecipe& Crafting::add(CraftRecipe recipe) {
         e->shape.height = recipe.items.empty() ? 0 : 1;
         e->shape.cells = recipe.items;
     }
-    e->group_cells = static_cast<int>(
-        std::count_if(e->shape.cells.begin(), e->shape.cells.end(),
-                      [](const std::string& c) { return is_group(c); }));
+    e->group_cells =
+        static_cast<int>(std::count_if(e->shape.cells.begin(), e->shape.cells.end(),
+                                       [](const std::string& c) { return is_group(c); }));
     e->recipe = std::move(recipe);
     entries_.push_back(std::move(e));
     const CraftRecipe& stored = entries_.back()->recipe;
@@ -264,9 +276,9 @@ bool Crafting::cell_matches(std::string_view cell, const ItemStack& stack) const
         const ItemDef* def = reg_.find_item(stack.name());
         if (!def) return false;
         auto groups = group_list(cell);
-        return !groups.empty() && std::all_of(groups.begin(), groups.end(), [&](std::string_view g) {
-                   return def->group(g) != 0;
-               });
+        return !groups.empty() &&
+               std::all_of(groups.begin(), groups.end(),
+                           [&](std::string_view g) { return def->group(g) != 0; });
     }
     return reg_.resolve(cell) == reg_.resolve(stack.name());
 }
@@ -303,7 +315,8 @@ bool Crafting::matches(const Entry& e, CraftMethod method, int width,
     if (filled.size() != cells.size()) return false;
     std::vector<std::vector<bool>> fits(cells.size(), std::vector<bool>(filled.size()));
     for (size_t c = 0; c < cells.size(); ++c)
-        for (size_t s = 0; s < filled.size(); ++s) fits[c][s] = cell_matches(cells[c], items[filled[s]]);
+        for (size_t s = 0; s < filled.size(); ++s)
+            fits[c][s] = cell_matches(cells[c], items[filled[s]]);
     return pair_off(fits);
 }
 
@@ -463,9 +476,9 @@ std::vector<std::string> Crafting::unresolved_names(const Registry& reg) const {
         auto groups = group_list(name);
         bool any = false;
         for (const ItemDef* def : reg.all_items()) {
-            any = !groups.empty() && std::all_of(groups.begin(), groups.end(), [&](std::string_view g) {
-                      return def->group(g) != 0;
-                  });
+            any = !groups.empty() &&
+                  std::all_of(groups.begin(), groups.end(),
+                              [&](std::string_view g) { return def->group(g) != 0; });
             if (any) break;
         }
         group_known.emplace(std::string(name), any);
@@ -474,9 +487,9 @@ std::vector<std::string> Crafting::unresolved_names(const Registry& reg) const {
     for (const auto& e : entries_) {
         const CraftRecipe& r = e->recipe;
         auto report = [&](std::string_view name) {
-            out.push_back(quoted(name) + " in the " + describe(r) + " of " +
-                          (r.package.empty() ? std::string("the engine")
-                                             : "package " + quoted(r.package)));
+            out.push_back(
+                quoted(name) + " in the " + describe(r) + " of " +
+                (r.package.empty() ? std::string("the engine") : "package " + quoted(r.package)));
         };
         if (has_output(r.kind)) {
             std::string name = ItemStack::from_string(r.output).name();

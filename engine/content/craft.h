@@ -51,11 +51,11 @@ struct CraftRecipe {
     int width = 0;                   // shaped: columns; others: 0
     std::vector<std::string> items;  // shaped: cells row by row ("" empty); others: ingredients
     CraftReplacements replacements;
-    double cooktime = 0;             // cooking: seconds
-    double burntime = 0;             // fuel: seconds
-    double additional_wear = 0;      // tool repair: negative is a bonus
-    std::string package;             // the package that registered it
-    uint64_t serial = 0;             // registration order: newer is larger
+    double cooktime = 0;         // cooking: seconds
+    double burntime = 0;         // fuel: seconds
+    double additional_wear = 0;  // tool repair: negative is a bonus
+    std::string package;         // the package that registered it
+    uint64_t serial = 0;         // registration order: newer is larger
 
     int height() const {
         return width > 0 ? static_cast<int>((items.size() + width - 1) / width) : 0;
@@ -72,7 +72,7 @@ struct CraftResult {
 };
 
 struct CraftOutcome {
-    ItemStack item;                  // the crafted stack after the reactions (empty: none)
+    ItemStack item;                    // the crafted stack after the reactions (empty: none)
     std::vector<ItemStack> leftovers;  // replacements the overflow list could not take
 };
 

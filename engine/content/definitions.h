@@ -39,8 +39,8 @@ struct Node {
 struct PointedThing {
     enum class Type { Nothing, Node, Object };
     Type type = Type::Nothing;
-    Pos under;        // the pointed cell
-    Pos above;        // the cell in front of the pointed face
+    Pos under;  // the pointed cell
+    Pos above;  // the cell in front of the pointed face
     uint32_t object_id = 0;
     Vec3 intersection_point;
     static PointedThing node(Pos under, Pos above) {
@@ -113,19 +113,28 @@ struct DropEntry {
 
 struct DropSpec {
     enum class Kind { Self, Simple, Table };
-    Kind kind = Kind::Self;         // Self: the block's own name
-    std::string simple;             // Simple: a stack string ("" drops nothing)
-    int max_items = -1;             // Table: at most this many entries (-1: no limit)
-    std::vector<DropEntry> items;   // Table entries, tried in order
-    static DropSpec nothing() { DropSpec d; d.kind = Kind::Simple; return d; }
-    static DropSpec item(std::string s) { DropSpec d; d.kind = Kind::Simple; d.simple = std::move(s); return d; }
+    Kind kind = Kind::Self;        // Self: the block's own name
+    std::string simple;            // Simple: a stack string ("" drops nothing)
+    int max_items = -1;            // Table: at most this many entries (-1: no limit)
+    std::vector<DropEntry> items;  // Table entries, tried in order
+    static DropSpec nothing() {
+        DropSpec d;
+        d.kind = Kind::Simple;
+        return d;
+    }
+    static DropSpec item(std::string s) {
+        DropSpec d;
+        d.kind = Kind::Simple;
+        d.simple = std::move(s);
+        return d;
+    }
 };
 
 // --- shapes and looks -------------------------------------------------------------------
 using Box = std::array<double, 6>;  // x1, y1, z1, x2, y2, z2 in cell units (-0.5..0.5)
 
 struct NodeBox {
-    std::string type = "regular";   // regular, fixed, wallmounted, connected, leveled
+    std::string type = "regular";  // regular, fixed, wallmounted, connected, leveled
     std::vector<Box> fixed;
     std::vector<Box> wall_top, wall_bottom, wall_side;
     // connected boxes by side name: connect_top, connect_front, disconnected_left, ...
@@ -206,9 +215,10 @@ enum class LiquidType { None, Source, Flowing };
 enum class RotateAnswer { Default, Refuse, Handled };
 
 struct NodeDef : ItemDef {
-    std::string drawtype = "normal";  // normal, airlike, liquid, flowingliquid, glasslike, allfaces,
-                                      // allfaces_optional, torchlike, signlike, plantlike,
-                                      // firelike, fencelike, raillike, nodebox, mesh, plantlike_rooted
+    // normal, airlike, liquid, flowingliquid, glasslike, allfaces, allfaces_optional,
+    // torchlike, signlike, plantlike, firelike, fencelike, raillike, nodebox, mesh,
+    // plantlike_rooted
+    std::string drawtype = "normal";
     double visual_scale = 1.0;
     std::vector<Tile> tiles, overlay_tiles, special_tiles;
     std::string use_texture_alpha;

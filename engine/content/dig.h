@@ -9,7 +9,8 @@
 // wear, unless a capability is faster.
 //
 // Wear is spread so that a tool of N uses breaks after exactly N digs: the wear of each dig
-// depends on the wear already taken.
+// depends on the wear already taken. The wear is the tool's only state, so each use adds at
+// least 1 and no tool lasts more than 65536 uses.
 //
 // Hitting: damage is the sum over the tool's damage kinds of damage * armour rating / 100,
 // scaled by the fraction of the full punch interval that has passed since the last punch (at
@@ -30,7 +31,7 @@ HitParams get_hit_params(const Groups& armor_groups, const ToolCapabilities& cap
                          double time_from_last_punch, uint16_t wear = 0);
 
 // The wear one use adds to a tool that lasts `uses` uses (0: never wears) and already carries
-// `initial_wear`; the sum over `uses` uses from no wear is exactly 65536.
+// `initial_wear`; the sum over `uses` uses from no wear is exactly 65536 (uses up to 65536).
 uint32_t wear_for_uses(uint64_t uses, uint16_t initial_wear);
 
 // The capabilities that act when `stack` is wielded: the item's own, else the hand's, else

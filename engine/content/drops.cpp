@@ -39,7 +39,8 @@ std::vector<ItemStack> get_node_drops(const NodeDef& def, const Node& node,
             if (!stack.empty()) drops.push_back(std::move(stack));
             return drops;
         }
-        case DropSpec::Kind::Table: break;
+        case DropSpec::Kind::Table:
+            break;
     }
 
     const std::optional<int> colour = palette_bits(def.paramtype2, node.param2);

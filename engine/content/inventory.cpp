@@ -283,8 +283,8 @@ std::optional<std::string> Inventory::load_text(std::string_view text) {
             if (!valid_list_name(words[1])) return error("bad list name");
             if (lists.count(words[1]))
                 return error("list \"" + std::string(words[1]) + "\" appears twice");
-            auto [it, _] = lists.emplace(std::string(words[1]),
-                                         InventoryList(std::string(words[1]), 0, reg_));
+            auto [it, _] =
+                lists.emplace(std::string(words[1]), InventoryList(std::string(words[1]), 0, reg_));
             current = &it->second;
             current->set_width(*width);
             declared = *size;
@@ -294,8 +294,8 @@ std::optional<std::string> Inventory::load_text(std::string_view text) {
         if (line == "end") {
             if (current->size() != declared)
                 return error("list \"" + current->name() + "\" has " +
-                             std::to_string(current->size()) + " of " +
-                             std::to_string(declared) + " slots");
+                             std::to_string(current->size()) + " of " + std::to_string(declared) +
+                             " slots");
             if (declared == 0) lists.erase(current->name());
             current = nullptr;
             continue;

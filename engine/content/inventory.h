@@ -90,7 +90,7 @@ public:
     // must survive the text form): an empty name or one with spaces or control bytes is
     // refused (false).
     bool set_size(std::string_view list, size_t size);
-    size_t get_size(std::string_view list) const;  // 0 for a missing list
+    size_t get_size(std::string_view list) const;           // 0 for a missing list
     bool set_width(std::string_view list, uint32_t width);  // false for a missing list
     uint32_t get_width(std::string_view list) const;
     ItemStack get_stack(std::string_view list, size_t index) const;

@@ -16,7 +16,9 @@ constexpr char SEGMENT_END = '\x03';
 constexpr char LEGACY_START = '\x04';
 constexpr char ESCAPE = '\x1b';
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -66,11 +68,21 @@ std::string quote(std::string_view s) {
     for (char c : s) {
         auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || u == 0x7f) {
                     char buf[5];
@@ -107,11 +119,21 @@ std::optional<std::string> unquote(std::string_view s, size_t& pos) {
         if (pos >= s.size()) return std::nullopt;
         char e = s[pos++];
         switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'x': {
                 if (pos + 2 > s.size()) return std::nullopt;
                 int hi = hex_digit(s[pos]), lo = hex_digit(s[pos + 1]);
@@ -120,7 +142,8 @@ std::optional<std::string> unquote(std::string_view s, size_t& pos) {
                 pos += 2;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return std::nullopt;
@@ -203,7 +226,9 @@ void StackMeta::set_float(std::string_view key, double value) {
     set_string(key, ec == std::errc() ? std::string_view(buf, end - buf) : "0");
 }
 
-bool StackMeta::contains(std::string_view key) const { return fields_.find(key) != fields_.end(); }
+bool StackMeta::contains(std::string_view key) const {
+    return fields_.find(key) != fields_.end();
+}
 
 std::string StackMeta::serialize() const {
     if (fields_.empty() && (legacy_.empty() || legacy_.front() != FIELDS_START)) return legacy_;
@@ -314,7 +339,9 @@ uint32_t ItemStack::get_free_space(const Registry& reg) const {
     return count_ >= max ? 0 : max - count_;
 }
 
-bool ItemStack::is_known(const Registry& reg) const { return reg.is_known(name_); }
+bool ItemStack::is_known(const Registry& reg) const {
+    return reg.is_known(name_);
+}
 
 ItemStack ItemStack::add_item(const ItemStack& item, const Registry& reg) {
     if (item.empty()) return {};

@@ -27,13 +27,16 @@ class StackMeta {
 public:
     std::string get_string(std::string_view key) const;
     void set_string(std::string_view key, std::string_view value);  // "" deletes
-    int64_t get_int(std::string_view key) const;                     // bad text -> 0
+    int64_t get_int(std::string_view key) const;                    // bad text -> 0
     void set_int(std::string_view key, int64_t value);
     double get_float(std::string_view key) const;
     void set_float(std::string_view key, double value);
     bool contains(std::string_view key) const;
     const std::map<std::string, std::string, std::less<>>& fields() const { return fields_; }
-    void clear() { fields_.clear(); legacy_.clear(); }
+    void clear() {
+        fields_.clear();
+        legacy_.clear();
+    }
     bool empty() const { return fields_.empty() && legacy_.empty(); }
 
     // The legacy single text (older item metadata).
@@ -72,8 +75,14 @@ public:
     const StackMeta& meta() const { return meta_; }
     bool empty() const { return name_.empty() || count_ == 0; }
 
-    void set_name(std::string name) { name_ = std::move(name); normalize(); }
-    void set_count(uint32_t count) { count_ = count; normalize(); }
+    void set_name(std::string name) {
+        name_ = std::move(name);
+        normalize();
+    }
+    void set_count(uint32_t count) {
+        count_ = count;
+        normalize();
+    }
     void set_wear(uint16_t wear) { wear_ = wear; }
     void clear() { *this = ItemStack(); }
 

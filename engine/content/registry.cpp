@@ -12,8 +12,7 @@ namespace {
 constexpr size_t MAX_IDS = size_t{std::numeric_limits<ContentId>::max()} + 1;
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Letters, digits, underscores and colons only: a name must survive stack strings, which
@@ -22,7 +21,9 @@ bool has_only_name_chars(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return is_name_char(c) || c == ':'; });
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 std::string package_label(const std::string& package) {
     return package.empty() ? std::string("the engine") : "package " + quoted(package);
@@ -98,7 +99,9 @@ Registry::Registry() {
 
 Registry::~Registry() = default;
 
-void Registry::set_current_package(std::string package) { current_package_ = std::move(package); }
+void Registry::set_current_package(std::string package) {
+    current_package_ = std::move(package);
+}
 
 void Registry::warn(const std::string& message) const {
     if (logger_) logger_->warning(message);
@@ -121,7 +124,8 @@ std::string Registry::checked_name(std::string_view raw) const {
     if (current_package_.empty()) return std::string(raw);
     std::string prefix = current_package_ + ":";
     if (raw.size() <= prefix.size() || raw.substr(0, prefix.size()) != prefix)
-        throw bad("does not follow naming conventions: \"" + prefix + "\" or \":\" prefix required");
+        throw bad("does not follow naming conventions: \"" + prefix +
+                  "\" or \":\" prefix required");
     std::string_view sub = raw.substr(prefix.size());
     if (!std::all_of(sub.begin(), sub.end(), is_name_char))
         throw bad("does not follow naming conventions: contains unallowed characters");
@@ -135,8 +139,8 @@ void Registry::check_free(const std::string& name) const {
     const std::string& by = owner == owners_.end() ? std::string() : owner->second;
     // The engine's default hand is there to be replaced by the game.
     if (name.empty() && by.empty()) return;
-    throw RegistrationError(package_label(current_package_) + " cannot register " +
-                            quoted(name) + ": already registered by " + package_label(by));
+    throw RegistrationError(package_label(current_package_) + " cannot register " + quoted(name) +
+                            ": already registered by " + package_label(by));
 }
 
 ContentId Registry::assign_id(const std::string& name) {
@@ -268,8 +272,7 @@ void Registry::override_node(std::string_view name, const std::function<void(Nod
     node->type = ItemType::Node;
 }
 
-void Registry::override_entity(std::string_view name,
-                               const std::function<void(EntityDef&)>& edit) {
+void Registry::override_entity(std::string_view name, const std::function<void(EntityDef&)>& edit) {
     auto it = entities_.find(strip_colon(name));
     if (it == entities_.end())
         throw RegistrationError(package_label(current_package_) + " cannot override " +
@@ -343,7 +346,9 @@ const EntityDef* Registry::find_entity(std::string_view name) const {
     return it == entities_.end() ? nullptr : it->second.get();
 }
 
-const ItemDef& Registry::hand() const { return *items_.find(std::string_view())->second; }
+const ItemDef& Registry::hand() const {
+    return *items_.find(std::string_view())->second;
+}
 
 int Registry::item_group(std::string_view name, std::string_view group) const {
     const ItemDef* def = find_item(name);

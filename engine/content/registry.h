@@ -134,9 +134,9 @@ private:
     NameMap<std::string> owners_;
     NameMap<std::string> entity_owners_;
     std::unordered_map<std::string, std::string> aliases_;
-    std::vector<std::string> order_;         // item registration order
+    std::vector<std::string> order_;  // item registration order
     std::vector<std::string> entity_order_;
-    NameMap<ContentId> ids_;                 // every name that ever held an id
+    NameMap<ContentId> ids_;  // every name that ever held an id
     std::vector<const NodeDef*> by_id_;
     std::vector<std::unique_ptr<NodeDef>> retired_;  // unknown copies behind vanished kinds' ids
     // Removed definitions stay alive: a caller may still hold a reference from before.

@@ -1,6 +1,8 @@
 #include "engine/media/events.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -13,9 +15,12 @@ std::string Event::line() const {
     if (text.empty()) return out;
     out += ' ';
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -75,16 +80,75 @@ void EventLog::trim() {
     }
 }
 
+namespace {
+
+constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+
+// |r| with `decimals` places, trailing zeros dropped.
+char* write_scaled(char* out, int64_t r, int decimals) {
+    if (r < 0) {
+        *out++ = '-';
+        r = -r;
+    }
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+    int len = static_cast<int>(end - digits);
+    while (decimals > 0 && end[-1] == '0') {
+        --end;
+        --len;
+        --decimals;
+    }
+    int whole = len - decimals;
+    if (whole <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = whole; i < 0; ++i) *out++ = '0';
+        return std::copy(digits, end, out);
+    }
+    out = std::copy(digits, digits + whole, out);
+    if (decimals == 0) return out;
+    *out++ = '.';
+    return std::copy(digits + whole, end, out);
+}
+
+}  // namespace
+
 char* write_number(char* out, double v) {
     char* end = out + 32;
     if (v == 0) {  // also -0
         *out = '0';
         return out + 1;
     }
-    // Whole numbers are the common case and much cheaper to write as integers.
-    if (v > -9.0e15 && v < 9.0e15 && v == static_cast<double>(static_cast<int64_t>(v)))
+    double a = std::fabs(v);
+    // Whole numbers and numbers with a few decimals (nearly all positions, gains and sizes)
+    // are written from a scaled integer, far cheaper than the general conversion. The check
+    // keeps v within a quarter of its 14th significant digit of what is written, so the text
+    // is the same as the general 14-digit form.
+    if (a >= 1e-4 && a < 1e9) {
+        for (int d = 0; d <= 6; ++d) {
+            double s = v * kPow10[d];
+            double r = std::nearbyint(s);
+            if (std::fabs(r) >= 1e14) break;  // more digits than the form keeps
+            if (std::fabs(s - r) <= 0.25e-14 * a * kPow10[d])
+                return write_scaled(out, static_cast<int64_t>(r), d);
+        }
+    } else if (a < 1e14 && v == std::trunc(v)) {
         return std::to_chars(out, end, static_cast<int64_t>(v)).ptr;
-    return std::to_chars(out, end, v).ptr;
+    }
+    return std::to_chars(out, end, v, std::chars_format::general, 14).ptr;
+}
+
+std::string vec_text(const Vec3& v) {
+    char buf[3 * 32 + 4];
+    char* p = buf;
+    *p++ = '(';
+    p = write_number(p, v.x);
+    *p++ = ',';
+    p = write_number(p, v.y);
+    *p++ = ',';
+    p = write_number(p, v.z);
+    *p++ = ')';
+    return std::string(buf, p);
 }
 
 std::string number_text(double v) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/pos.h"
+
 namespace tessera {
 
 struct Event {
@@ -52,10 +54,13 @@ private:
     std::deque<Event> events_;
 };
 
-// Shortest exact decimal text of a number ("0.5", "32", "-1.25"), as the event lines and the
-// screen writers print numbers.
+// A number as event lines and screen descriptions print it: at most 14 significant digits,
+// no trailing zeros ("0.5", "32", "-1.25", "3.3" for 3.3000000000000003, "1e+21").
 std::string number_text(double v);
-// The same text written at `out`, which has room for at least 32 bytes; returns its end.
+// "(x,y,z)" with each coordinate as number_text writes it.
+std::string vec_text(const Vec3& v);
+// The same text as number_text written at `out`, which has room for at least 32 bytes; returns its
+// end.
 char* write_number(char* out, double v);
 
 }  // namespace tessera

@@ -24,9 +24,9 @@ void add_look(std::string& out, const std::string& texture, const std::string& n
 void Particles::add_particle(const ParticleDef& d) {
     std::string t = "add";
     add_look(t, d.texture, d.node, d.glow);
-    add_field(t, "pos", vec_to_string(d.pos));
-    if (d.velocity != Vec3{}) add_field(t, "velocity", vec_to_string(d.velocity));
-    if (d.acceleration != Vec3{}) add_field(t, "acceleration", vec_to_string(d.acceleration));
+    add_field(t, "pos", vec_text(d.pos));
+    if (d.velocity != Vec3{}) add_field(t, "velocity", vec_text(d.velocity));
+    if (d.acceleration != Vec3{}) add_field(t, "acceleration", vec_text(d.acceleration));
     add_field(t, "expirationtime", number_text(d.expirationtime));
     add_field(t, "size", number_text(d.size));
     if (d.collisiondetection) t += " collisiondetection";
@@ -40,8 +40,8 @@ int Particles::add_particlespawner(const ParticleSpawnerDef& d) {
     add_field(t, "amount", std::to_string(d.amount));
     add_field(t, "time", number_text(d.time));
     add_look(t, d.texture, d.node, d.glow);
-    add_field(t, "minpos", vec_to_string(d.minpos));
-    add_field(t, "maxpos", vec_to_string(d.maxpos));
+    add_field(t, "minpos", vec_text(d.minpos));
+    add_field(t, "maxpos", vec_text(d.maxpos));
     if (d.attached != 0) add_field(t, "attached", std::to_string(d.attached));
     events_.record("particle", d.playername, std::move(t));
     running_.emplace(id, Running{d, d.time > 0 ? d.time : -1.0});

@@ -31,7 +31,7 @@ struct SoundParams {
 struct PlayingSound {
     int handle = 0;
     std::string name;
-    SoundParams params;  // as given
+    SoundParams params;        // as given
     double target_gain = 1.0;  // the sound's gain times the params' gain
     double gain = 1.0;         // now, as moved by fades
     double pitch = 1.0;

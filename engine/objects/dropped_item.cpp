@@ -104,7 +104,8 @@ bool DroppedItem::try_merge_with(DroppedItem& other) {
     ItemStack mine = stack(), theirs = other.stack();
     if (mine.empty() || theirs.empty() || !mine.can_merge(theirs)) return false;
     uint32_t room = mine.get_free_space(table->registry());
-    if (room == 0) return false;
+    // A full stack gives nothing: taking from it would only shuffle items back and forth.
+    if (room == 0 || theirs.get_free_space(table->registry()) == 0) return false;
     uint32_t moved = std::min(room, theirs.count());
     mine.set_count(mine.count() + moved);
     theirs.set_count(theirs.count() - moved);

@@ -229,7 +229,9 @@ MoveResult collision_move(const World& world, const MoveInput& in, double dtime,
                 Aabb raised = b.shifted(along(1, up));
                 int h2;
                 double got2 = sweep(raised, axis, want, obstacles, h2);
-                if (std::abs(got2) > std::abs(got) + EPS) {
+                // Free when raised (the obstacle may be touched only at the end of this move,
+                // and stopping there would lose the speed that climbs it next step).
+                if (h2 < 0 || std::abs(got2) > std::abs(got) + EPS) {
                     Aabb moved = raised.shifted(along(axis, got2));
                     int h3;
                     double down = sweep(moved, 1, -up, obstacles, h3);

@@ -51,14 +51,14 @@ std::optional<Vec3> ObjectRef::get_pos() const {
     return o->pos;
 }
 
-void ObjectRef::set_pos(Vec3 pos) {
+void ObjectRef::set_pos(Vec3 pos) const {
     if (ObjectData* o = data_of(table_, id_)) {
         o->pos = pos;
         o->disturb();
     }
 }
 
-void ObjectRef::move_to(Vec3 pos, bool) { set_pos(pos); }
+void ObjectRef::move_to(Vec3 pos, bool) const { set_pos(pos); }
 
 std::optional<Vec3> ObjectRef::get_velocity() const {
     ObjectData* o = data_of(table_, id_);
@@ -66,14 +66,14 @@ std::optional<Vec3> ObjectRef::get_velocity() const {
     return o->velocity;
 }
 
-void ObjectRef::set_velocity(Vec3 v) {
+void ObjectRef::set_velocity(Vec3 v) const {
     if (ObjectData* o = data_of(table_, id_)) {
         o->velocity = v;
         o->disturb();
     }
 }
 
-void ObjectRef::add_velocity(Vec3 v) {
+void ObjectRef::add_velocity(Vec3 v) const {
     if (ObjectData* o = data_of(table_, id_)) {
         o->velocity += v;
         o->disturb();
@@ -86,7 +86,7 @@ std::optional<Vec3> ObjectRef::get_acceleration() const {
     return o->acceleration;
 }
 
-void ObjectRef::set_acceleration(Vec3 a) {
+void ObjectRef::set_acceleration(Vec3 a) const {
     if (ObjectData* o = data_of(table_, id_)) {
         o->acceleration = a;
         o->disturb();
@@ -100,7 +100,7 @@ std::optional<Vec3> ObjectRef::get_rotation() const {
     return o->rotation;
 }
 
-void ObjectRef::set_rotation(Vec3 r) {
+void ObjectRef::set_rotation(Vec3 r) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
     if (o->player) {
@@ -116,7 +116,7 @@ std::optional<double> ObjectRef::get_yaw() const {
     return r->y;
 }
 
-void ObjectRef::set_yaw(double yaw) {
+void ObjectRef::set_yaw(double yaw) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
     if (o->player) o->player->set_look_horizontal(yaw);
@@ -131,7 +131,7 @@ std::optional<ObjectProperties> ObjectRef::get_properties() const {
     return o->props;
 }
 
-void ObjectRef::set_properties(const ObjectProperties& props) {
+void ObjectRef::set_properties(const ObjectProperties& props) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
     o->props = props;
@@ -140,7 +140,7 @@ void ObjectRef::set_properties(const ObjectProperties& props) {
     o->disturb();
 }
 
-void ObjectRef::set_animation(FrameRange frames, double speed, double blend, bool loop) {
+void ObjectRef::set_animation(FrameRange frames, double speed, double blend, bool loop) const {
     if (ObjectData* o = data_of(table_, id_)) o->animation = ObjectAnimation{frames, speed, blend, loop};
 }
 
@@ -150,7 +150,7 @@ std::optional<ObjectAnimation> ObjectRef::get_animation() const {
     return o->animation;
 }
 
-void ObjectRef::set_texture_mod(std::string mod) {
+void ObjectRef::set_texture_mod(std::string mod) const {
     if (ObjectData* o = data_of(table_, id_)) o->texture_mod = std::move(mod);
 }
 
@@ -166,7 +166,7 @@ ArmorGroups ObjectRef::get_armor_groups() const {
     return o ? o->armor : ArmorGroups{};
 }
 
-void ObjectRef::set_armor_groups(ArmorGroups groups) {
+void ObjectRef::set_armor_groups(ArmorGroups groups) const {
     if (ObjectData* o = data_of(table_, id_)) o->armor = std::move(groups);
 }
 
@@ -175,30 +175,30 @@ int ObjectRef::get_hp() const {
     return o ? o->hp : 0;
 }
 
-void ObjectRef::set_hp(int hp) { set_hp(hp, HpChangeReason{}); }
+void ObjectRef::set_hp(int hp) const { set_hp(hp, HpChangeReason{}); }
 
-void ObjectRef::set_hp(int hp, const HpChangeReason& reason) {
+void ObjectRef::set_hp(int hp, const HpChangeReason& reason) const {
     if (ObjectData* o = data_of(table_, id_)) table_->set_hp_of(*o, hp, reason);
 }
 
 HitParams ObjectRef::punch(const ObjectRef& puncher, double time_from_last_punch,
-                           const ToolCapabilities& tool_caps, std::optional<Vec3> dir) {
+                           const ToolCapabilities& tool_caps, std::optional<Vec3> dir) const {
     if (!data_of(table_, id_)) return {};
     return table_->punch_object(id_, puncher, time_from_last_punch, tool_caps, dir);
 }
 
-void ObjectRef::right_click(const ObjectRef& clicker) {
+void ObjectRef::right_click(const ObjectRef& clicker) const {
     if (data_of(table_, id_)) table_->right_click_object(id_, clicker);
 }
 
 // --- attachment -----------------------------------------------------------------------------
 
-bool ObjectRef::set_attach(const ObjectRef& parent, std::string bone, Vec3 offset, Vec3 rotation) {
+bool ObjectRef::set_attach(const ObjectRef& parent, std::string bone, Vec3 offset, Vec3 rotation) const {
     if (!data_of(table_, id_) || parent.table_ != table_) return false;
     return table_->attach_object(id_, parent.id_, std::move(bone), offset, rotation);
 }
 
-void ObjectRef::set_detach() {
+void ObjectRef::set_detach() const {
     if (data_of(table_, id_)) table_->detach_object(id_);
 }
 
@@ -215,7 +215,7 @@ std::vector<ObjectRef> ObjectRef::get_children() const {
     return out;
 }
 
-void ObjectRef::remove() {
+void ObjectRef::remove() const {
     ObjectData* o = data_of(table_, id_);
     if (o && !o->is_player()) table_->remove_object(id_);
 }
@@ -232,7 +232,7 @@ ItemStack ObjectRef::get_wielded_item() const {
     return p ? p->wielded_item() : ItemStack();
 }
 
-bool ObjectRef::set_wielded_item(const ItemStack& stack) {
+bool ObjectRef::set_wielded_item(const ItemStack& stack) const {
     Player* p = player();
     return p && p->set_wielded_item(stack);
 }
@@ -262,7 +262,7 @@ double ObjectRef::get_look_vertical() const {
     return p ? p->look_vertical() : 0;
 }
 
-void ObjectRef::set_look_horizontal(double yaw) {
+void ObjectRef::set_look_horizontal(double yaw) const {
     ObjectData* o = data_of(table_, id_);
     if (o && o->player) {
         o->player->set_look_horizontal(yaw);
@@ -270,7 +270,7 @@ void ObjectRef::set_look_horizontal(double yaw) {
     }
 }
 
-void ObjectRef::set_look_vertical(double pitch) {
+void ObjectRef::set_look_vertical(double pitch) const {
     ObjectData* o = data_of(table_, id_);
     if (o && o->player) {
         o->player->set_look_vertical(pitch);
@@ -283,7 +283,7 @@ int ObjectRef::get_breath() const {
     return o && o->player ? o->breath : 0;
 }
 
-void ObjectRef::set_breath(int breath) {
+void ObjectRef::set_breath(int breath) const {
     ObjectData* o = data_of(table_, id_);
     if (o && o->player) o->breath = std::clamp(breath, 0, std::max(o->props.breath_max, 0));
 }

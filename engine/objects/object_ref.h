@@ -60,69 +60,69 @@ public:
 
     // --- position and motion ------------------------------------------------------------
     std::optional<Vec3> get_pos() const;
-    void set_pos(Vec3 pos);
+    void set_pos(Vec3 pos) const;
     // Headless: the same as set_pos (there is no client interpolation to ask for).
-    void move_to(Vec3 pos, bool continuous = false);
+    void move_to(Vec3 pos, bool continuous = false) const;
     std::optional<Vec3> get_velocity() const;
-    void set_velocity(Vec3 v);
-    void add_velocity(Vec3 v);
+    void set_velocity(Vec3 v) const;
+    void add_velocity(Vec3 v) const;
     std::optional<Vec3> get_acceleration() const;
-    void set_acceleration(Vec3 a);
+    void set_acceleration(Vec3 a) const;
     // Radians: x pitch, y yaw, z roll. For players the yaw is the horizontal look angle.
     std::optional<Vec3> get_rotation() const;
-    void set_rotation(Vec3 r);
+    void set_rotation(Vec3 r) const;
     // Look direction of a yaw h: (-sin h, 0, cos h).
     std::optional<double> get_yaw() const;
-    void set_yaw(double yaw);
+    void set_yaw(double yaw) const;
 
     // --- looks --------------------------------------------------------------------------
     std::optional<ObjectProperties> get_properties() const;
     // Replaces all properties; hp and breath are cut to the new maxima.
-    void set_properties(const ObjectProperties& props);
-    void set_animation(FrameRange frames, double speed = 15, double blend = 0, bool loop = true);
+    void set_properties(const ObjectProperties& props) const;
+    void set_animation(FrameRange frames, double speed = 15, double blend = 0, bool loop = true) const;
     std::optional<ObjectAnimation> get_animation() const;  // nothing until one is set
-    void set_texture_mod(std::string mod);
+    void set_texture_mod(std::string mod) const;
     std::string get_texture_mod() const;
 
     // --- health -------------------------------------------------------------------------
     ArmorGroups get_armor_groups() const;
-    void set_armor_groups(ArmorGroups groups);
+    void set_armor_groups(ArmorGroups groups) const;
     int get_hp() const;
     // Players: through the health-change modifiers and observers (reason "set_hp" unless
     // given). Scripted objects: at 0 their on_death runs and they are removed.
-    void set_hp(int hp);
-    void set_hp(int hp, const HpChangeReason& reason);
+    void set_hp(int hp) const;
+    void set_hp(int hp, const HpChangeReason& reason) const;
     // The object is punched: damage from the capabilities and the armour ratings, the scripted
     // part's on_punch, then health and (players) knockback. Returns the computed hit.
     HitParams punch(const ObjectRef& puncher, double time_from_last_punch,
-                    const ToolCapabilities& tool_caps, std::optional<Vec3> dir = std::nullopt);
-    void right_click(const ObjectRef& clicker);
+                    const ToolCapabilities& tool_caps, std::optional<Vec3> dir = std::nullopt) const;
+    void right_click(const ObjectRef& clicker) const;
 
     // --- attachment ---------------------------------------------------------------------
     // Offsets are in cells, turned with the parent's yaw. Attaching to oneself, to a removed
     // object or to one of one's own descendants is refused (false).
     bool set_attach(const ObjectRef& parent, std::string bone = "", Vec3 offset = {},
-                    Vec3 rotation = {});
-    void set_detach();
+                    Vec3 rotation = {}) const;
+    void set_detach() const;
     std::optional<Attachment> get_attach() const;
     std::vector<ObjectRef> get_children() const;
 
     // Players are not removed this way (they leave through ObjectTable::remove_player).
-    void remove();
+    void remove() const;
 
     // --- players (nothing or no effect for other objects) --------------------------------
     Inventory* get_inventory() const;
     ItemStack get_wielded_item() const;
-    bool set_wielded_item(const ItemStack& stack);
+    bool set_wielded_item(const ItemStack& stack) const;
     int get_wield_index() const;  // 0-based slot of the "main" list
     PlayerControls get_player_control() const;
     Vec3 get_look_dir() const;
     double get_look_horizontal() const;
     double get_look_vertical() const;  // pitch, positive looking down
-    void set_look_horizontal(double yaw);
-    void set_look_vertical(double pitch);
+    void set_look_horizontal(double yaw) const;
+    void set_look_vertical(double pitch) const;
     int get_breath() const;
-    void set_breath(int breath);
+    void set_breath(int breath) const;
 
 private:
     ObjectTable* table_ = nullptr;

@@ -16,7 +16,8 @@ void Chat::register_chatcommand(const std::string& name, ChatCommand def) {
     commands_[name] = std::move(def);
 }
 
-bool Chat::override_chatcommand(std::string_view name, const std::function<void(ChatCommand&)>& edit) {
+bool Chat::override_chatcommand(std::string_view name,
+                                const std::function<void(ChatCommand&)>& edit) {
     auto it = commands_.find(name);
     if (it == commands_.end()) return false;
     edit(it->second);

@@ -15,11 +15,12 @@ namespace tessera {
 class EventLog;
 
 struct ChatCommand {
-    std::string params;       // the parameter text shown in help, e.g. "<name> <privilege>"
+    std::string params;  // the parameter text shown in help, e.g. "<name> <privilege>"
     std::string description;
     std::set<std::string, std::less<>> privs;  // every one of them is needed
     // (player name, parameter text) -> (success, text sent back to the player; "" sends none)
-    std::function<std::pair<bool, std::string>(const std::string& name, const std::string& param)> func;
+    std::function<std::pair<bool, std::string>(const std::string& name, const std::string& param)>
+        func;
 };
 
 class Chat {

@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<std::string_view, 8> kTypeNames = {
     "image", "text", "statbar", "inventory", "waypoint", "image_waypoint", "compass", "minimap"};
 
-std::string vec_text(const HudVec& v) {
+std::string pair_text(const HudVec& v) {
     return "(" + number_text(v.x) + "," + number_text(v.y) + ")";
 }
 
@@ -28,8 +28,8 @@ std::optional<int64_t> to_integer(const HudValue& v) {
 std::string value_text(const HudValue& v) {
     if (auto d = std::get_if<double>(&v)) return number_text(*d);
     if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto p = std::get_if<HudVec>(&v)) return vec_text(*p);
-    return vec_to_string(std::get<Vec3>(v));
+    if (auto p = std::get_if<HudVec>(&v)) return pair_text(*p);
+    return vec_text(std::get<Vec3>(v));
 }
 
 std::string colour_text(uint32_t c) {
@@ -50,18 +50,18 @@ std::string describe(const HudElement& e) {
         out += value;
     };
     if (e.name != fresh.name) add("name", e.name);
-    if (e.position != fresh.position) add("position", vec_text(e.position));
-    if (e.offset != fresh.offset) add("offset", vec_text(e.offset));
-    if (e.alignment != fresh.alignment) add("alignment", vec_text(e.alignment));
-    if (e.scale != fresh.scale) add("scale", vec_text(e.scale));
+    if (e.position != fresh.position) add("position", pair_text(e.position));
+    if (e.offset != fresh.offset) add("offset", pair_text(e.offset));
+    if (e.alignment != fresh.alignment) add("alignment", pair_text(e.alignment));
+    if (e.scale != fresh.scale) add("scale", pair_text(e.scale));
     if (e.z_index != fresh.z_index) add("z_index", std::to_string(e.z_index));
     if (e.text != fresh.text) add("text", e.text);
     if (e.text2 != fresh.text2) add("text2", e.text2);
     if (e.number != fresh.number) add("number", std::to_string(e.number));
     if (e.item != fresh.item) add("item", std::to_string(e.item));
     if (e.direction != fresh.direction) add("direction", std::to_string(e.direction));
-    if (e.size != fresh.size) add("size", vec_text(e.size));
-    if (e.world_pos != fresh.world_pos) add("world_pos", vec_to_string(e.world_pos));
+    if (e.size != fresh.size) add("size", pair_text(e.size));
+    if (e.world_pos != fresh.world_pos) add("world_pos", vec_text(e.world_pos));
     if (e.style != fresh.style) add("style", std::to_string(e.style));
     if (e.colour != fresh.colour) add("colour", colour_text(e.colour));
     return out;
@@ -104,7 +104,8 @@ bool set_field(HudElement& e, std::string_view field, const HudValue& v) {
     if (field == "z_index") {
         auto i = to_integer(v);
         if (!i) return false;
-        constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        constexpr int64_t lo = std::numeric_limits<int>::min(),
+                          hi = std::numeric_limits<int>::max();
         e.z_index = static_cast<int>(*i < lo ? lo : *i > hi ? hi : *i);
         return true;
     }
@@ -155,9 +156,9 @@ bool HudFlags::*flag_member(std::string_view name) {
 }  // namespace
 
 const std::vector<std::string_view>& HudFlags::names() {
-    static const std::vector<std::string_view> all = {
-        "hotbar",  "healthbar",     "crosshair",   "wielditem", "breathbar",
-        "minimap", "minimap_radar", "basic_debug", "chat"};
+    static const std::vector<std::string_view> all = {"hotbar",        "healthbar",   "crosshair",
+                                                      "wielditem",     "breathbar",   "minimap",
+                                                      "minimap_radar", "basic_debug", "chat"};
     return all;
 }
 
@@ -229,7 +230,8 @@ std::optional<bool> Hud::get_flag(std::string_view player, std::string_view name
     return flags(player).get(name);
 }
 
-bool Hud::set_flags(const std::string& player, const std::map<std::string, bool, std::less<>>& flags) {
+bool Hud::set_flags(const std::string& player,
+                    const std::map<std::string, bool, std::less<>>& flags) {
     for (const auto& kv : flags)
         if (!flag_member(kv.first)) return false;
     PlayerHud& p = players_[player];

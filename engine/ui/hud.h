@@ -32,12 +32,12 @@ struct HudElement {
     std::string name;
     HudVec position;
     HudVec offset;
-    HudVec alignment;   // per axis: -1 left/above the anchor, 1 right/below
+    HudVec alignment;  // per axis: -1 left/above the anchor, 1 right/below
     HudVec scale;
-    int z_index = 0;    // higher is drawn in front
-    std::string text;   // texture, text or list name, by type
-    std::string text2;  // second texture of a bar (its empty half)
-    int64_t number = 0; // bar count in half-icons, text colour, ... by type
+    int z_index = 0;     // higher is drawn in front
+    std::string text;    // texture, text or list name, by type
+    std::string text2;   // second texture of a bar (its empty half)
+    int64_t number = 0;  // bar count in half-icons, text colour, ... by type
     int64_t item = 0;
     int64_t direction = 0;
     HudVec size;
@@ -86,7 +86,8 @@ public:
     HudFlags flags(std::string_view player) const;
     std::optional<bool> get_flag(std::string_view player, std::string_view name) const;
     // Sets the named flags and keeps the others. An unknown name refuses the whole call.
-    bool set_flags(const std::string& player, const std::map<std::string, bool, std::less<>>& flags);
+    bool set_flags(const std::string& player,
+                   const std::map<std::string, bool, std::less<>>& flags);
 
     // The player left: their elements and flags are forgotten (no events).
     void remove_player(std::string_view player);

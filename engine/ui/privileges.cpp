@@ -30,7 +30,9 @@ void Privileges::register_privilege(const std::string& name, PrivilegeDef def) {
     defs_[name] = std::move(def);
 }
 
-bool Privileges::is_registered(std::string_view name) const { return defs_.count(name) > 0; }
+bool Privileges::is_registered(std::string_view name) const {
+    return defs_.count(name) > 0;
+}
 
 const PrivilegeDef* Privileges::get_def(std::string_view name) const {
     auto it = defs_.find(name);
@@ -44,7 +46,8 @@ std::vector<std::string> Privileges::registered_names() const {
     return out;
 }
 
-bool Privileges::grant(const std::string& player, const std::string& priv, const std::string& granter) {
+bool Privileges::grant(const std::string& player, const std::string& priv,
+                       const std::string& granter) {
     if (!granted_[player].insert(priv).second) return false;
     // Copied, so that a reaction may register or replace privileges while it runs.
     if (const PrivilegeDef* def = get_def(priv); def && def->on_grant) {
@@ -54,7 +57,8 @@ bool Privileges::grant(const std::string& player, const std::string& priv, const
     return true;
 }
 
-bool Privileges::revoke(const std::string& player, const std::string& priv, const std::string& revoker) {
+bool Privileges::revoke(const std::string& player, const std::string& priv,
+                        const std::string& revoker) {
     auto it = granted_.find(player);
     if (it == granted_.end() || it->second.erase(priv) == 0) return false;
     if (const PrivilegeDef* def = get_def(priv); def && def->on_revoke) {
@@ -78,7 +82,8 @@ void Privileges::set_privs(const std::string& player, PrivSet privs) {
     granted_[player] = std::move(privs);
 }
 
-std::vector<std::string> Privileges::missing(std::string_view player, const PrivSet& required) const {
+std::vector<std::string> Privileges::missing(std::string_view player,
+                                             const PrivSet& required) const {
     std::vector<std::string> out;
     for (const std::string& p : required)
         if (!has(player, p)) out.push_back(p);

@@ -37,7 +37,8 @@ public:
     // Both return true when the set changed, and then run the privilege's reaction.
     // A name nobody registered may be held too (records keep what they were given).
     bool grant(const std::string& player, const std::string& priv, const std::string& granter = {});
-    bool revoke(const std::string& player, const std::string& priv, const std::string& revoker = {});
+    bool revoke(const std::string& player, const std::string& priv,
+                const std::string& revoker = {});
     bool has(std::string_view player, std::string_view priv) const;
     // The privileges the player holds (empty for none).
     PrivSet list(std::string_view player) const;

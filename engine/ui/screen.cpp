@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "engine/media/events.h"
 
@@ -17,7 +18,9 @@ constexpr std::array<uint8_t, 256> kEscaped = [] {
     return t;
 }();
 
-uint8_t needs_escape(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
+uint8_t needs_escape(char c) {
+    return kEscaped[static_cast<unsigned char>(c)];
+}
 
 // What each element kind takes: a set of allowed arg counts (bit n: n args) or, for the kinds
 // that take a free list of args, a lowest count.
@@ -28,8 +31,11 @@ struct ElementKind {
     bool inventory_location;  // its first arg is an inventory location
 };
 
-constexpr uint32_t n(int count) { return 1u << count; }
+constexpr uint32_t n(int count) {
+    return 1u << count;
+}
 
+// clang-format off
 constexpr ElementKind kElementKinds[] = {
     // name                  arg counts               free  location
     {"anchor",               n(1),                    0,    false},
@@ -78,6 +84,7 @@ constexpr ElementKind kElementKinds[] = {
     {"tooltip",              n(2) | n(3) | n(4) | n(5), 0,  false},
     {"vertlabel",            n(2),                    0,    false},
 };
+// clang-format on
 
 const ElementKind* find_kind(std::string_view name) {
     for (const ElementKind& k : kElementKinds)
@@ -99,7 +106,8 @@ std::string counts_text(uint32_t counts) {
 
 bool is_int(std::string_view s) {
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // current_player, context, current_name, nodemeta:x,y,z or detached:name.
@@ -120,7 +128,9 @@ bool valid_name(std::string_view name) {
     });
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::vector<std::vector<std::string>> split_args(std::string_view content) {
     std::vector<std::vector<std::string>> args;
@@ -177,10 +187,14 @@ std::string one_line(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (char c : raw) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
     }
     return out;
 }
@@ -301,7 +315,87 @@ std::vector<const ScreenElement*> find_elements(const std::vector<ScreenElement>
     return out;
 }
 
-bool is_screen_element(std::string_view name) { return find_kind(name) != nullptr; }
+bool is_screen_element(std::string_view name) {
+    return find_kind(name) != nullptr;
+}
+
+namespace {
+
+// Where an element keeps its name and, for buttons, label or, for text fields, default text.
+struct Slots {
+    int name = -1;
+    int value = -1;
+};
+
+Slots text_field_slots(const ScreenElement& e) {
+    if (e.name == "field") return e.arg_count() == 3 ? Slots{0, 2} : Slots{2, 4};
+    if (e.name == "pwdfield") return {2, -1};
+    if (e.name == "textarea") return {2, 4};
+    return {};
+}
+
+Slots button_slots(const ScreenElement& e) {
+    if (e.name == "button" || e.name == "button_exit") return {2, 3};
+    if (e.name == "image_button" || e.name == "image_button_exit" || e.name == "item_image_button")
+        return {3, 4};
+    return {};
+}
+
+// The name slot of an element that sends an event when clicked, or -1.
+int event_name_slot(const ScreenElement& e) {
+    if (e.name == "table" || e.name == "textlist" || e.name == "dropdown") return 2;
+    if (e.name == "checkbox") return 1;
+    // [x,y;name;captions;current(;transparent;border)], or with a size slot after x,y.
+    if (e.name == "tabheader") return e.arg_count() % 2 == 0 ? 1 : 2;
+    return -1;
+}
+
+bool is_exit_button(std::string_view name) {
+    return name == "button_exit" || name == "image_button_exit";
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string, std::less<>>> screen_submission(
+    std::string_view desc, const ScreenAction& action, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    std::map<std::string, std::string, std::less<>> fields;
+    std::set<std::string, std::less<>> text_fields, event_elements;
+    bool pressed_found = action.pressed.empty();
+
+    for (const ScreenElement& e : parse_screen(desc)) {
+        if (e.malformed()) continue;
+        if (Slots t = text_field_slots(e); t.name >= 0) {
+            std::string name = e.arg(static_cast<size_t>(t.name));
+            if (name.empty()) continue;  // a text without a name cannot be edited or sent
+            auto typed = action.typed.find(name);
+            fields[name] = typed != action.typed.end()
+                               ? typed->second
+                               : (t.value >= 0 ? e.arg(static_cast<size_t>(t.value)) : "");
+            text_fields.insert(std::move(name));
+        } else if (Slots b = button_slots(e); b.name >= 0) {
+            std::string name = e.arg(static_cast<size_t>(b.name));
+            if (name.empty() || name != action.pressed) continue;
+            pressed_found = true;
+            fields[name] = e.arg(static_cast<size_t>(b.value));
+            if (is_exit_button(e.name)) fields["quit"] = "true";
+        } else if (int slot = event_name_slot(e); slot >= 0) {
+            event_elements.insert(e.arg(static_cast<size_t>(slot)));
+        }
+    }
+
+    if (!pressed_found) return fail("no button \"" + action.pressed + "\"");
+    for (const auto& kv : action.typed)
+        if (!text_fields.count(kv.first)) return fail("no text field \"" + kv.first + "\"");
+    for (const auto& [name, text] : action.events) {
+        if (!event_elements.count(name)) return fail("no element \"" + name + "\" to click");
+        fields[name] = text;
+    }
+    return fields;
+}
 
 std::string screen_xy(double x, double y) {
     char buf[72];
@@ -311,7 +405,8 @@ std::string screen_xy(double x, double y) {
     return std::string(buf, end);
 }
 
-ScreenBuilder& ScreenBuilder::add(std::string_view name, std::initializer_list<std::string_view> args) {
+ScreenBuilder& ScreenBuilder::add(std::string_view name,
+                                  std::initializer_list<std::string_view> args) {
     // One resize and plain copies: descriptions are built often and grow element by element.
     size_t len = name.size() + 2 + (args.size() > 0 ? args.size() - 1 : 0);
     for (std::string_view a : args) len += a.size();

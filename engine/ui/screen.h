@@ -6,6 +6,8 @@
 // metadata, a translation, a name) goes through escape() before it is written into a
 // description, so that it can never end its arg or element.
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,23 @@ std::vector<const ScreenElement*> find_elements(const std::vector<ScreenElement>
 
 // Whether `name` is an element kind the format knows.
 bool is_screen_element(std::string_view name);
+
+// What a player did on a screen, for building the fields a client sends.
+struct ScreenAction {
+    std::string pressed;  // name of the button pressed; "" : none (Enter in a text field)
+    // Text typed into text fields, by field name; other text fields keep their defaults.
+    std::map<std::string, std::string, std::less<>> typed;
+    // Event texts of clicked tables, text lists, tab headers, dropdowns and checkboxes, by
+    // name ("CHG:2", "2", "true"...); those not clicked send nothing.
+    std::map<std::string, std::string, std::less<>> events;
+};
+
+// The fields a client sends for `action` on the screen `desc`: every named text field
+// (hidden ones included) with its text, the pressed button with its label as value (and
+// "quit" = "true" for an exit button), and the given events. Nothing when the action names
+// a button, text field or event element that the screen does not have; `error` says which.
+std::optional<std::map<std::string, std::string, std::less<>>> screen_submission(
+    std::string_view desc, const ScreenAction& action, std::string* error = nullptr);
 
 // "x,y" in shortest number form, for positions and sizes.
 std::string screen_xy(double x, double y);

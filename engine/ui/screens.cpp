@@ -82,8 +82,8 @@ bool Screens::accept_fields(const std::string& player, const std::string& screen
 
     bool is_inventory = screen_name.empty();
     auto it = players_.find(player);
-    bool is_shown = it != players_.end() && it->second.has_shown &&
-                    it->second.shown.name == screen_name;
+    bool is_shown =
+        it != players_.end() && it->second.has_shown && it->second.shown.name == screen_name;
     if (!is_inventory && !is_shown) {
         log_.info("Refused fields from " + player + " for screen \"" + screen_name +
                   "\": it is not shown to them");

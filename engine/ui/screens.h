@@ -39,8 +39,8 @@ public:
     static constexpr size_t MAX_FIELDS = 256;
 
     // true: handled; the next handlers do not see the fields.
-    using ReceiveFields = std::function<bool(const std::string& player, const std::string& screen_name,
-                                             const Fields& fields)>;
+    using ReceiveFields = std::function<bool(const std::string& player,
+                                             const std::string& screen_name, const Fields& fields)>;
 
     Screens(EventLog& events, Logger& log) : events_(events), log_(log) {}
 

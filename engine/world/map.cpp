@@ -68,12 +68,33 @@ bool MapSection::same_content(const MapSection& o) const {
     return non_empty(metas_) == non_empty(o.metas_);
 }
 
+MapSection* Map::missing() {
+    static MapSection stand_in({0, 0, 0}, MapNode{CONTENT_IGNORE, 0, 0});
+    return &stand_in;
+}
+
+std::array<Map::CacheSlot, Map::CACHE_SLOTS> Map::empty_cache() {
+    std::array<CacheSlot, CACHE_SLOTS> c;
+    for (size_t i = 0; i < CACHE_SLOTS; ++i)
+        c[i] = CacheSlot{Pos(static_cast<int32_t>(i & 3), static_cast<int32_t>((i >> 2) & 3),
+                             static_cast<int32_t>((i >> 4) & 3)),
+                         missing()};
+    return c;
+}
+
+MapSection* Map::fill_slot(Pos section_pos) const {
+    CacheSlot& slot = cache_[slot_of(section_pos)];
+    auto it = sections_.find(section_pos);
+    slot.pos = section_pos;
+    slot.section = it == sections_.end() ? missing() : it->second.get();
+    return slot.section;
+}
+
 MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
     if (MapSection* s = lookup(section_pos)) return *s;
     auto& slot = sections_[section_pos];
     slot = std::make_unique<MapSection>(section_pos, fill);
-    cache_pos_ = section_pos;
-    cache_ = slot.get();
+    remember(section_pos, slot.get());
     return *slot;
 }
 
@@ -81,8 +102,7 @@ MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     Pos p = section->pos();
     auto& slot = sections_[p];
     slot = std::move(section);
-    cache_pos_ = p;
-    cache_ = slot.get();
+    remember(p, slot.get());
     return *slot;
 }
 
@@ -91,13 +111,13 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     if (it == sections_.end()) return nullptr;
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
-    if (cache_ == out.get()) cache_ = nullptr;
+    remember(section_pos, nullptr);
     return out;
 }
 
 void Map::clear() {
     sections_.clear();
-    cache_ = nullptr;
+    cache_ = empty_cache();
 }
 
 std::vector<Pos> Map::section_positions() const {

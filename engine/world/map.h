@@ -2,6 +2,7 @@
 // The voxel map: 16x16x16 sections of compact cells, each section with its block metadata,
 // block timers, stored objects and the game time it was last current. Cells of sections that
 // do not exist read as "ignore".
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -117,8 +118,8 @@ private:
     bool dirty_ = false;
 };
 
-// Sections by section position, with the last section looked up cached so that runs of
-// nearby reads cost one comparison.
+// Sections by section position, with recent lookups cached so that reads around one place
+// cost a comparison rather than a hash lookup.
 class Map {
 public:
     Map() = default;
@@ -126,13 +127,13 @@ public:
     Map& operator=(const Map&) = delete;
 
     MapNode get(Pos cell) const {
-        const MapSection* s = lookup(section_of(cell));
-        return s ? s->get(MapSection::index_of(cell)) : MapNode{CONTENT_IGNORE, 0, 0};
+        const MapSection* s = cached(section_of(cell));
+        return s->get(MapSection::index_of(cell));  // the missing-section stand-in reads "ignore"
     }
     // false where no section exists. Marks the section dirty.
     bool set(Pos cell, MapNode n) {
-        MapSection* s = lookup(section_of(cell));
-        if (!s) return false;
+        MapSection* s = cached(section_of(cell));
+        if (s == missing_) return false;
         s->set(MapSection::index_of(cell), n);
         return true;
     }
@@ -161,18 +162,41 @@ public:
     std::vector<Pos> section_positions() const;
 
 private:
+    // A direct-mapped cache of recent lookups: any 4x4x4 block of sections fits without
+    // collisions. Missing sections are cached too, as a shared stand-in section of "ignore"
+    // cells, so a read needs no null test. Every change of `sections_` goes through
+    // remember(), so each slot always holds the true answer for its position: the hot path
+    // has one well-predicted branch and no validity flag.
+    struct CacheSlot {
+        Pos pos;
+        MapSection* section;
+    };
+    static constexpr size_t CACHE_SLOTS = 64;
+    static size_t slot_of(Pos p) {
+        return static_cast<size_t>((p.x & 3) | ((p.y & 3) << 2) | ((p.z & 3) << 4));
+    }
+    static std::array<CacheSlot, CACHE_SLOTS> empty_cache();
+    // The stand-in for missing sections (never written: set() and section() check for it).
+    static MapSection* missing();
+    static bool same(Pos a, Pos b) { return ((a.x ^ b.x) | (a.y ^ b.y) | (a.z ^ b.z)) == 0; }
+    MapSection* cached(Pos section_pos) const {
+        const CacheSlot& slot = cache_[slot_of(section_pos)];
+        if (same(slot.pos, section_pos)) [[likely]]
+            return slot.section;
+        return fill_slot(section_pos);
+    }
+    MapSection* fill_slot(Pos section_pos) const;
     MapSection* lookup(Pos section_pos) const {
-        if (cache_ && cache_pos_ == section_pos) return cache_;
-        auto it = sections_.find(section_pos);
-        if (it == sections_.end()) return nullptr;
-        cache_pos_ = section_pos;
-        cache_ = it->second.get();
-        return cache_;
+        MapSection* s = cached(section_pos);
+        return s == missing_ ? nullptr : s;
+    }
+    void remember(Pos section_pos, MapSection* s) const {
+        cache_[slot_of(section_pos)] = CacheSlot{section_pos, s ? s : missing_};
     }
 
     std::unordered_map<Pos, std::unique_ptr<MapSection>, PosHash> sections_;
-    mutable Pos cache_pos_;
-    mutable MapSection* cache_ = nullptr;
+    MapSection* const missing_ = missing();
+    mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();
 };
 
 }  // namespace tessera

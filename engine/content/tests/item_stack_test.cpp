@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/registry.h"
+#include "engine/content/tests/print.h"
 #include "engine/core/random.h"
 
 namespace tessera {
@@ -38,7 +39,9 @@ TEST(StackString, WrittenFormsAndRoundTrips) {
                      {{"title", "A \"quoted\" title"}, {"text", "line1\nline2\r\n"}}),
          ""},
         // Bytes the field form uses itself, the escape byte, NUL and non-ASCII text.
-        {with_fields(ItemStack("x"), {{"k\x01\x02", "\x03\x04\x1b\x1b" "A"s},
+        {with_fields(ItemStack("x"), {{"k\x01\x02",
+                                       "\x03\x04\x1b\x1b"
+                                       "A"s},
                                       {"nul"s, "a\0b"s},
                                       {"utf8", "\xc3\xa9t\xc3\xa9"}}),
          ""},
@@ -99,7 +102,8 @@ TEST(StackString, RandomTextNeverBreaksTheReader) {
         std::string text;
         int len = rng.next(0, 24);
         for (int j = 0; j < len; ++j)
-            text += alphabet[static_cast<size_t>(rng.next(0, static_cast<int>(alphabet.size()) - 1))];
+            text +=
+                alphabet[static_cast<size_t>(rng.next(0, static_cast<int>(alphabet.size()) - 1))];
         ItemStack s = ItemStack::from_string(text);
         if (s.empty()) continue;
         ASSERT_EQ(ItemStack::from_string(s.to_string()), s) << text;

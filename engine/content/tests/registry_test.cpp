@@ -172,8 +172,8 @@ TEST(Registry, ContentIdsFollowRegistrationOrderOfBlockKinds) {
 
     std::vector<std::string> names;
     for (const ItemDef* d : reg.all_items()) names.push_back(d->name);
-    EXPECT_THAT(names, ElementsAre("air", "ignore", "unknown", "", "p:a", "p:lump", "p:b",
-                                   "p:pick", "p:c"));
+    EXPECT_THAT(names, ElementsAre("air", "ignore", "unknown", "", "p:a", "p:lump", "p:b", "p:pick",
+                                   "p:c"));
     std::vector<std::string> nodes;
     for (const NodeDef* d : reg.all_nodes()) nodes.push_back(d->name);
     EXPECT_THAT(nodes, ElementsAre("air", "ignore", "unknown", "p:a", "p:b", "p:c"));

@@ -14,14 +14,16 @@ struct ChatTest : ::testing::Test {
     std::vector<std::string> calls;
 
     void SetUp() override {
-        chat.set_priv_query([this](const std::string& p, const std::string& priv) {
-            return privs.has(p, priv);
-        });
-        chat.register_chatcommand(
-            "sethome", {"", "Set your home point", {"home"}, [this](const std::string& name, const std::string& param) {
-                calls.push_back(name + ":" + param);
-                return std::pair<bool, std::string>{true, "Home set!"};
-            }});
+        chat.set_priv_query(
+            [this](const std::string& p, const std::string& priv) { return privs.has(p, priv); });
+        chat.register_chatcommand("sethome",
+                                  {"",
+                                   "Set your home point",
+                                   {"home"},
+                                   [this](const std::string& name, const std::string& param) {
+                                       calls.push_back(name + ":" + param);
+                                       return std::pair<bool, std::string>{true, "Home set!"};
+                                   }});
     }
     std::vector<std::string> chat_lines() const {
         std::vector<std::string> out;
@@ -44,7 +46,9 @@ TEST_F(ChatTest, CommandRunsWithItsParamAndItsTextGoesToThePlayer) {
 }
 
 TEST_F(ChatTest, MissingPrivilegesAreNamedAndTheCommandDoesNotRun) {
-    chat.register_chatcommand("grant", {"<name> <privilege>", "Give privileges", {"privs", "basic_privs", "interact"},
+    chat.register_chatcommand("grant", {"<name> <privilege>",
+                                        "Give privileges",
+                                        {"privs", "basic_privs", "interact"},
                                         [this](const std::string&, const std::string&) {
                                             calls.push_back("grant");
                                             return std::pair<bool, std::string>{true, ""};
@@ -52,8 +56,9 @@ TEST_F(ChatTest, MissingPrivilegesAreNamedAndTheCommandDoesNotRun) {
     privs.grant("ana", "interact");
     auto [ok, text] = chat.execute("ana", "/grant bob fly");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(text,
-              "You don't have permission to run this command (missing privileges: basic_privs, privs).");
+    EXPECT_EQ(
+        text,
+        "You don't have permission to run this command (missing privileges: basic_privs, privs).");
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(chat_lines().back(), "chat ana " + text);
 
@@ -157,8 +162,8 @@ TEST_F(ChatTest, SendToOneAndToAll) {
     chat.send_player("ana", "Node is protected");
     chat.send_all("Server shutting down");
     EXPECT_EQ(events.seen_by("bob").size(), 1u);
-    EXPECT_EQ(chat_lines(),
-              (std::vector<std::string>{"chat ana Node is protected", "chat * Server shutting down"}));
+    EXPECT_EQ(chat_lines(), (std::vector<std::string>{"chat ana Node is protected",
+                                                      "chat * Server shutting down"}));
 }
 
 }  // namespace

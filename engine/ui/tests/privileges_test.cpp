@@ -8,12 +8,14 @@ namespace {
 TEST(Privileges, SecondRegistrationReplacesTheFirst) {
     Privileges privs;
     std::vector<std::string> calls;
-    privs.register_privilege("creative", {"Allow player to use creative inventory", false, false,
-                                          [&](auto& n, auto&) { calls.push_back("first grant " + n); },
-                                          [&](auto& n, auto&) { calls.push_back("first revoke " + n); }});
-    privs.register_privilege("creative", {"Later definition", true, false,
-                                          [&](auto& n, auto& by) { calls.push_back("second grant " + n + " by " + by); },
-                                          nullptr});
+    privs.register_privilege("creative",
+                             {"Allow player to use creative inventory", false, false,
+                              [&](auto& n, auto&) { calls.push_back("first grant " + n); },
+                              [&](auto& n, auto&) { calls.push_back("first revoke " + n); }});
+    privs.register_privilege(
+        "creative",
+        {"Later definition", true, false,
+         [&](auto& n, auto& by) { calls.push_back("second grant " + n + " by " + by); }, nullptr});
     ASSERT_NE(privs.get_def("creative"), nullptr);
     EXPECT_EQ(privs.get_def("creative")->description, "Later definition");
     EXPECT_TRUE(privs.get_def("creative")->give_to_singleplayer);
@@ -27,9 +29,10 @@ TEST(Privileges, SecondRegistrationReplacesTheFirst) {
 TEST(Privileges, ReactionsRunOnlyWhenTheSetChanges) {
     Privileges privs;
     std::vector<std::string> calls;
-    privs.register_privilege("fly", {"Can fly", true, true,
-                                     [&](auto& n, auto& by) { calls.push_back("grant " + n + " " + by); },
-                                     [&](auto& n, auto& by) { calls.push_back("revoke " + n + " " + by); }});
+    privs.register_privilege(
+        "fly", {"Can fly", true, true,
+                [&](auto& n, auto& by) { calls.push_back("grant " + n + " " + by); },
+                [&](auto& n, auto& by) { calls.push_back("revoke " + n + " " + by); }});
     EXPECT_TRUE(privs.grant("ana", "fly", "bob"));
     EXPECT_TRUE(privs.has("ana", "fly"));
     EXPECT_FALSE(privs.grant("ana", "fly", "bob"));
@@ -43,10 +46,12 @@ TEST(Privileges, ReactionsRunOnlyWhenTheSetChanges) {
 TEST(Privileges, ReactionMayReplaceItsOwnDefinition) {
     Privileges privs;
     int ran = 0;
-    privs.register_privilege("x", {"", true, true, [&](auto&, auto&) {
+    privs.register_privilege("x", {"", true, true,
+                                   [&](auto&, auto&) {
                                        ++ran;
                                        privs.register_privilege("x", PrivilegeDef{});
-                                   }, nullptr});
+                                   },
+                                   nullptr});
     EXPECT_TRUE(privs.grant("ana", "x"));
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(privs.grant("bob", "x"));

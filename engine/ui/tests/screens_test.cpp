@@ -58,7 +58,8 @@ TEST_F(ScreensTest, FieldsOnlyForTheScreenShownAndNotClosed) {
     EXPECT_FALSE(screens.accept_fields("ana", "default:book", f, &why));
     EXPECT_EQ(why, "screen not shown");
     EXPECT_TRUE(log.has_captured(
-        LogLevel::Info, "Refused fields from ana for screen \"default:book\": it is not shown to them"));
+        LogLevel::Info,
+        "Refused fields from ana for screen \"default:book\": it is not shown to them"));
 
     screens.show("ana", "default:book", "size[8,8]");
     EXPECT_EQ(events.events().back().line(), "screen show ana default:book");
@@ -163,10 +164,12 @@ TEST_F(ScreensTest, CloseSendsQuitAndForgetsTheScreen) {
 }
 
 TEST_F(ScreensTest, ScreenShownByAQuitHandlerStays) {
-    screens.register_on_player_receive_fields([&](const std::string& player, auto& screen, auto& f) {
-        if (screen == "menu" && f.count("quit")) screens.show(player, "menu", "size[2,2]label[0,0;again]");
-        return false;
-    });
+    screens.register_on_player_receive_fields(
+        [&](const std::string& player, auto& screen, auto& f) {
+            if (screen == "menu" && f.count("quit"))
+                screens.show(player, "menu", "size[2,2]label[0,0;again]");
+            return false;
+        });
     screens.show("ana", "menu", "size[2,2]");
     EXPECT_TRUE(screens.accept_fields("ana", "menu", {{"quit", "true"}}));
     ASSERT_NE(screens.shown("ana"), nullptr);

@@ -1,0 +1,115 @@
+// Objects going into and coming out of their sections' stored lists.
+//
+// A section in play has handed its stored list over to the table (the list is empty while
+// its objects are live); store_all writes the list back from the live objects and leaves them
+// in play, deactivate_section writes it and removes them.
+#include <algorithm>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/objects/object_data.h"
+#include "engine/objects/object_table.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+
+Pos section_of_object(const ObjectData& o) { return section_of(o.pos.round()); }
+
+}  // namespace
+
+std::vector<uint32_t> ObjectTable::objects_of_section(Pos section_pos) const {
+    std::vector<uint32_t> out;
+    for (const auto& o : objects_)
+        if (!o->gone && !o->player && section_of_object(*o) == section_pos) out.push_back(o->id);
+    return out;
+}
+
+void ObjectTable::activate_section(Pos section_pos) {
+    if (!active_sections_.insert(section_pos).second) return;
+    ++map_version_;  // cells that read as "ignore" may have arrived
+    MapSection* s = world_.map().section(section_pos);
+    if (!s || s->objects().empty()) return;
+    std::vector<StoredObject> stored = std::move(s->objects());
+    s->objects().clear();
+    s->set_dirty();
+    double dtime_s = 0;
+    if (s->timestamp() != TIMESTAMP_UNDEFINED) dtime_s = std::max(0.0, game_time() - s->timestamp());
+    for (const StoredObject& so : stored) {
+        const EntityDef* def = registry().find_entity(so.name);
+        if (!def) {
+            logger_.warning("Stored object of unknown kind \"" + so.name + "\" at " +
+                            vec_to_string(so.pos) + " is dropped");
+            continue;
+        }
+        make_entity(*def, so.pos, so.staticdata, dtime_s);
+    }
+}
+
+void ObjectTable::deactivate_section(Pos section_pos) {
+    MapSection* s = world_.map().section(section_pos);
+    std::vector<uint32_t> ids = objects_of_section(section_pos);
+    if (!s) {
+        // No section to hold them: they stay in play rather than being lost.
+        if (!ids.empty())
+            logger_.warning("Objects at section " + pos_to_string(section_pos) +
+                            " stay in play: the section does not exist");
+        active_sections_.erase(section_pos);
+        return;
+    }
+    std::vector<StoredObject> out;
+    for (uint32_t id : ids) {
+        ObjectData* o = find_data(id);
+        if (!o || !o->props.static_save) continue;
+        std::string data = o->entity ? o->entity->get_staticdata() : std::string();
+        o = find_data(id);  // removed while saving: not stored
+        if (o) out.push_back({o->kind, o->pos, std::move(data)});
+    }
+    for (uint32_t id : ids) remove_object(id);
+    if ((s = world_.map().section(section_pos))) {
+        // In play, the list only holds what store_all mirrored of these same objects.
+        if (active_sections_.count(section_pos)) s->objects().clear();
+        for (auto& so : out) s->objects().push_back(std::move(so));
+        s->set_timestamp(game_time());
+        s->set_dirty();
+    }
+    active_sections_.erase(section_pos);
+}
+
+void ObjectTable::store_all() {
+    // Objects that wandered into sections not in play: bring those sections in first, so that
+    // rewriting their lists from the live objects loses none of their stored ones.
+    std::vector<Pos> wandered;
+    for (const auto& o : objects_) {
+        if (o->gone || o->player || !o->props.static_save) continue;
+        Pos sp = section_of_object(*o);
+        if (!active_sections_.count(sp) && world_.map().has_section(sp) &&
+            std::find(wandered.begin(), wandered.end(), sp) == wandered.end())
+            wandered.push_back(sp);
+    }
+    for (const Pos& sp : wandered) activate_section(sp);
+
+    std::unordered_map<Pos, std::vector<StoredObject>, PosHash> lists;
+    for (const Pos& sp : active_sections_) lists[sp];
+    std::vector<uint32_t> ids;
+    for (const auto& o : objects_)
+        if (!o->gone && !o->player && o->props.static_save) ids.push_back(o->id);
+    for (uint32_t id : ids) {
+        ObjectData* o = find_data(id);
+        if (!o) continue;
+        std::string data = o->entity ? o->entity->get_staticdata() : std::string();
+        if (!(o = find_data(id))) continue;
+        lists[section_of_object(*o)].push_back({o->kind, o->pos, std::move(data)});
+    }
+    for (auto& [sp, list] : lists) {
+        MapSection* s = world_.map().section(sp);
+        if (!s) continue;
+        if (s->objects() != list) {
+            s->objects() = std::move(list);
+            s->set_dirty();
+        }
+    }
+}
+
+}  // namespace tessera

@@ -1,0 +1,92 @@
+#include "engine/objects/dropped_item.h"
+#include "engine/objects/tests/objects_fixture.h"
+
+namespace tessera::testing_objects {
+namespace {
+
+using StorageTest = ObjectsTest;
+
+constexpr Pos SECTION{0, 0, 0};
+
+TEST_F(StorageTest, SavedObjectComesBackWithItsState) {
+    ObjectRef a = objects->add_entity({3, 2, 5}, "test:recorder");
+    recorder(a)->counter = 42;
+    ObjectRef p = objects->add_player("ann", {3, 2, 5});
+
+    objects->store_all();
+    objects->store_all();  // written again, not added twice
+    MapSection* s = world->map().section(SECTION);
+    ASSERT_EQ(s->objects().size(), 1u);
+    EXPECT_EQ(s->objects()[0], (StoredObject{"test:recorder", {3, 2, 5}, "42"}));
+    EXPECT_TRUE(a.is_valid());
+
+    objects->step(2);
+    objects->deactivate_section(SECTION);
+    EXPECT_FALSE(a.is_valid());
+    EXPECT_TRUE(p.is_valid());
+    ASSERT_EQ(s->objects().size(), 1u);
+    EXPECT_EQ(s->timestamp(), 2);
+
+    objects->step(5);
+    objects->activate_section(SECTION);
+    EXPECT_TRUE(s->objects().empty());
+    std::vector<ObjectRef> back = objects->objects_inside_radius({3, 2, 5}, 0.1);
+    ASSERT_EQ(back.size(), 1u);
+    ObjectRef b = back[0];
+    ASSERT_NE(recorder(b), nullptr);
+    EXPECT_EQ(recorder(b)->counter, 42);
+    EXPECT_EQ(recorder(b)->activated_dtime, 5);
+    EXPECT_NE(b.id(), a.id());
+}
+
+TEST_F(StorageTest, ObjectsWithoutStaticSaveAreNotStored) {
+    ObjectRef a = objects->add_entity({1, 1, 1}, "test:recorder");
+    ObjectProperties props = *a.get_properties();
+    props.static_save = false;
+    a.set_properties(props);
+    objects->activate_section(SECTION);
+    objects->deactivate_section(SECTION);
+    EXPECT_FALSE(a.is_valid());
+    EXPECT_TRUE(world->map().section(SECTION)->objects().empty());
+}
+
+TEST_F(StorageTest, UnreadableSavedObjectsAreDroppedAndTheSectionLoads) {
+    MapSection* s = world->map().section(SECTION);
+    s->objects() = {
+        {DroppedItem::NAME, {1, 1, 1}, "return {itemstring = "},
+        {"test:gone_kind", {2, 2, 2}, ""},
+        {"test:recorder", {3, 3, 3}, "7"},
+        {DroppedItem::NAME, {4, 4, 4}, DroppedItem::staticdata_for("test:apple 2")},
+    };
+    objects->activate_section(SECTION);
+
+    std::vector<ObjectRef> all = objects->all_objects();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].get_entity_name(), "test:recorder");
+    EXPECT_EQ(recorder(all[0])->counter, 7);
+    auto* item = dynamic_cast<DroppedItem*>(all[1].entity());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->itemstring(), "test:apple 2");
+
+    std::vector<std::string> warnings = logger.captured_messages(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("Dropped item at (1,1,1) has unreadable saved state"), std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[1].find("unknown kind \"test:gone_kind\""), std::string::npos) << warnings[1];
+}
+
+TEST_F(StorageTest, ObjectThatWanderedIntoAStoredSectionKeepsTheStoredOnes) {
+    // Section (1,0,0) holds a stored object while not in play; a live one walks in.
+    MapSection* s = world->map().section({1, 0, 0});
+    s->objects() = {{"test:recorder", {20, 1, 1}, "5"}};
+    ObjectRef walker = objects->add_entity({21, 1, 1}, "test:recorder");
+    recorder(walker)->counter = 9;
+    objects->store_all();
+    ASSERT_EQ(s->objects().size(), 2u);
+    EXPECT_EQ(s->objects()[0].staticdata, "9");  // objects in creation order
+    EXPECT_EQ(s->objects()[1].staticdata, "5");
+    EXPECT_EQ(objects->size(), 2u);  // the stored one came into play
+}
+
+}  // namespace
+}  // namespace tessera::testing_objects

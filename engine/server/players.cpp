@@ -1,0 +1,272 @@
+#include "engine/server/players.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/content/inventory.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/media/events.h"
+#include "engine/media/sound.h"
+#include "engine/objects/object_data.h"
+#include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
+#include "engine/server/callbacks.h"
+#include "engine/server/server.h"
+#include "engine/ui/chat.h"
+#include "engine/ui/hud.h"
+#include "engine/ui/screens.h"
+
+namespace tessera {
+
+namespace {
+
+// How far around a joining player the map is made present before the player is put there.
+constexpr int JOIN_EMERGE_RADIUS = 16;
+constexpr size_t MAX_NAME_LENGTH = 20;
+
+bool is_engine_key(std::string_view key) { return !key.empty() && key.front() == '*'; }
+
+std::optional<int64_t> parse_int(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0') return std::nullopt;
+    return static_cast<int64_t>(v);
+}
+
+std::optional<double> parse_real(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string find_or_empty(const PlayerRecord& r, const char* key) {
+    auto it = r.find(key);
+    return it == r.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+Players::Players(Server& server) : server_(server) {
+    server_.callbacks().attach(server_.objects(), server_.crafting(), server_.chat());
+    server_.chat().set_priv_query(
+        [this](const std::string& player, const std::string& priv) { return has_priv(player, priv); });
+    server_.objects().spawn_provider = [this] { return spawn_pos(); };
+}
+
+Players::~Players() = default;
+
+bool Players::valid_name(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_LENGTH) return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+bool Players::is_online(std::string_view name) const {
+    return server_.objects().find_player(name).is_valid();
+}
+
+ObjectRef Players::get(std::string_view name) const { return server_.objects().find_player(name); }
+
+Vec3 Players::spawn_pos() const {
+    if (auto text = server_.settings().get("static_spawnpoint")) {
+        if (auto v = string_to_vec(*text)) return *v;
+        server_.log().warning("static_spawnpoint \"" + *text + "\" is not a position; ignored");
+    }
+    return Vec3(0, server_.mapgen().spawn_height(0, 0), 0);
+}
+
+PrivSet Players::default_privs() const {
+    return string_to_privs(server_.settings().get_or("default_privs", "interact, shout"));
+}
+
+Players::Known* Players::known(const std::string& name) {
+    if (auto it = known_.find(name); it != known_.end()) return &it->second;
+    WorldStorage* st = server_.storage();
+    if (!st || !valid_name(name)) return nullptr;
+    std::string err;
+    PlayerRecord rec = st->load_player(name, &err);
+    if (!err.empty()) server_.log().error("reading the record of player " + name + ": " + err);
+    if (rec.empty()) return nullptr;
+    Known& k = known_[name];
+    k.record = std::move(rec);
+    return &k;
+}
+
+void Players::load_privs(const std::string& name, Known& k) {
+    if (k.privs_loaded) return;
+    k.privs_loaded = true;
+    server_.privileges().set_privs(name, string_to_privs(find_or_empty(k.record, KEY_PRIVS)));
+}
+
+void Players::snapshot(const std::string& name, Known& k) {
+    load_privs(name, k);
+    k.record[KEY_PRIVS] = privs_to_string(server_.privileges().list(name));
+    k.dirty = true;
+    ObjectRef p = get(name);
+    if (!p.is_valid()) return;
+    if (auto pos = p.get_pos()) k.record[KEY_POS] = vec_to_string(*pos);
+    k.record[KEY_YAW] = number_text(p.get_look_horizontal());
+    k.record[KEY_PITCH] = number_text(p.get_look_vertical());
+    k.record[KEY_HP] = std::to_string(p.get_hp());
+    k.record[KEY_BREATH] = std::to_string(p.get_breath());
+    k.record[KEY_WIELD] = std::to_string(p.get_wield_index());
+    if (Inventory* inv = p.get_inventory()) k.record[KEY_INVENTORY] = inv->to_text();
+}
+
+void Players::restore(const ObjectRef& player, const Known& k) {
+    const PlayerRecord& r = k.record;
+    if (auto yaw = parse_real(find_or_empty(r, KEY_YAW))) player.player()->set_look_horizontal(*yaw);
+    if (auto pitch = parse_real(find_or_empty(r, KEY_PITCH)))
+        player.player()->set_look_vertical(*pitch);
+    // Restoring is no health change: modifiers and observers are not told.
+    if (ObjectData* d = server_.objects().find_data(player.id())) {
+        if (auto hp = parse_int(find_or_empty(r, KEY_HP)))
+            d->hp = static_cast<int>(std::clamp<int64_t>(*hp, 0, d->props.hp_max));
+        if (auto breath = parse_int(find_or_empty(r, KEY_BREATH)))
+            d->breath = static_cast<int>(std::clamp<int64_t>(*breath, 0, d->props.breath_max));
+    }
+    const std::string inv_text = find_or_empty(r, KEY_INVENTORY);
+    if (!inv_text.empty()) {
+        if (auto err = player.player()->inventory().load_text(inv_text))
+            server_.log().error("the stored inventory of player " + player.get_player_name() +
+                                " cannot be read (" + *err + "); the player starts without it");
+    }
+    if (auto w = parse_int(find_or_empty(r, KEY_WIELD)))
+        player.player()->set_wield_index(static_cast<int>(std::clamp<int64_t>(*w, 0, 31)));
+}
+
+ObjectRef Players::join(const std::string& name) {
+    if (!valid_name(name) || is_online(name)) return {};
+    Known* k = known(name);
+    const bool is_new = k == nullptr;
+    if (is_new) {
+        k = &known_[name];
+        k->privs_loaded = true;
+        server_.privileges().set_privs(name, default_privs());
+    } else {
+        load_privs(name, *k);
+    }
+    if (server_.objects().is_singleplayer()) {
+        PrivSet privs = server_.privileges().list(name);
+        for (const std::string& p : server_.privileges().registered_names())
+            if (const PrivilegeDef* def = server_.privileges().get_def(p); def && def->give_to_singleplayer)
+                privs.insert(p);
+        server_.privileges().set_privs(name, std::move(privs));
+    }
+
+    Vec3 pos = spawn_pos();
+    if (!is_new)
+        if (auto stored = string_to_vec(find_or_empty(k->record, KEY_POS))) pos = *stored;
+    const Pos c = pos.round();
+    const Pos r{JOIN_EMERGE_RADIUS, JOIN_EMERGE_RADIUS, JOIN_EMERGE_RADIUS};
+    server_.emerge_area(c - r, c + r);
+
+    ObjectRef player = server_.objects().add_player(name, pos);
+    if (!player.is_valid()) return {};
+    std::optional<int64_t> last_login;
+    bool was_dead = false;
+    if (!is_new) {
+        restore(player, *k);
+        last_login = parse_int(find_or_empty(k->record, KEY_LAST_LOGIN));
+        was_dead = player.get_hp() <= 0;
+    }
+    k->record[KEY_LAST_LOGIN] = std::to_string(static_cast<int64_t>(std::time(nullptr)));
+    k->dirty = true;
+
+    if (is_new) server_.callbacks().run_on_newplayer(player);
+    server_.callbacks().run_on_joinplayer(player, last_login);
+    if (was_dead && player.is_valid()) server_.objects().respawn_player(player);
+    return player;
+}
+
+bool Players::leave(const std::string& name, bool timed_out) {
+    ObjectRef player = get(name);
+    if (!player.is_valid()) return false;
+    server_.callbacks().run_on_leaveplayer(player, timed_out);
+    snapshot(name, known_[name]);
+    server_.screens().remove_player(name);
+    server_.hud().remove_player(name);
+    server_.sounds().forget_player(name);
+    server_.objects().remove_player(name);
+    return true;
+}
+
+bool Players::exists(std::string_view name) { return known(std::string(name)) != nullptr; }
+
+std::string Players::get_record(const std::string& name, const std::string& key) {
+    Known* k = known(name);
+    if (!k) return {};
+    if (is_engine_key(key) && is_online(name)) snapshot(name, *k);
+    return find_or_empty(k->record, key.c_str());
+}
+
+bool Players::set_record(const std::string& name, const std::string& key, const std::string& value) {
+    if (key.empty() || is_engine_key(key)) return false;
+    Known* k = known(name);
+    if (!k) return false;
+    if (value.empty()) k->record.erase(key);
+    else k->record[key] = value;
+    k->dirty = true;
+    return true;
+}
+
+PlayerRecord Players::record_of(const std::string& name) {
+    Known* k = known(name);
+    if (!k) return {};
+    snapshot(name, *k);
+    return k->record;
+}
+
+void Players::save_records(SaveBatch& batch) {
+    for (auto& [name, k] : known_) {
+        if (k.dirty || is_online(name)) snapshot(name, k);
+        if (!k.dirty) continue;
+        batch.put_player(name, k.record);
+        k.dirty = false;
+    }
+}
+
+bool Players::has_priv(const std::string& name, const std::string& priv) {
+    Known* k = known(name);
+    if (!k) return false;
+    load_privs(name, *k);
+    return server_.privileges().has(name, priv);
+}
+
+bool Players::grant(const std::string& name, const std::string& priv, const std::string& granter) {
+    Known* k = known(name);
+    if (!k) return false;
+    load_privs(name, *k);
+    if (!server_.privileges().grant(name, priv, granter)) return false;
+    k->dirty = true;
+    return true;
+}
+
+bool Players::revoke(const std::string& name, const std::string& priv, const std::string& revoker) {
+    Known* k = known(name);
+    if (!k) return false;
+    load_privs(name, *k);
+    if (!server_.privileges().revoke(name, priv, revoker)) return false;
+    k->dirty = true;
+    return true;
+}
+
+PrivSet Players::get_privs(const std::string& name) {
+    Known* k = known(name);
+    if (!k) return {};
+    load_privs(name, *k);
+    return server_.privileges().list(name);
+}
+
+}  // namespace tessera

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/world/light.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+constexpr double NOON = 0.5;
+constexpr double MIDNIGHT = 0.0;
+
+// A loaded box of 3 x 2 x 3 sections (x, z -16..31, y 0..31) of air over a stone floor at y 0,
+// open to the sky above y 31.
+class LightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NodeDef stone;
+        stone.name = "test:stone";
+        reg.register_node(stone);
+
+        NodeDef glass;
+        glass.name = "test:glass";
+        glass.drawtype = "glasslike";
+        glass.paramtype = "light";
+        glass.sunlight_propagates = true;
+        reg.register_node(glass);
+
+        NodeDef leaves;
+        leaves.name = "test:leaves";
+        leaves.drawtype = "allfaces_optional";
+        leaves.paramtype = "light";
+        reg.register_node(leaves);
+
+        NodeDef torch;
+        torch.name = "test:torch";
+        torch.drawtype = "torchlike";
+        torch.paramtype = "light";
+        torch.sunlight_propagates = true;
+        torch.walkable = false;
+        torch.light_source = 13;
+        reg.register_node(torch);
+
+        NodeDef lamp;  // stops light, shines itself
+        lamp.name = "test:lamp";
+        lamp.light_source = 14;
+        reg.register_node(lamp);
+
+        for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = 0; sy <= 1; ++sy)
+                for (int sz = -1; sz <= 1; ++sz) world.ensure_section({sx, sy, sz});
+        for (int x = LO; x <= HI; ++x)
+            for (int z = LO; z <= HI; ++z) world.set_raw({x, 0, z}, node("test:stone"));
+        lighting.recompute_light({LO, 0, LO}, {HI, TOP, HI});
+    }
+
+    MapNode node(const std::string& name) { return MapNode{reg.id_of(name), 0, 0}; }
+    int light(Pos p, double tod = NOON) { return lighting.get_node_light(p, tod).value_or(-1); }
+    void fill(Pos a, Pos b, const std::string& name) {
+        for (int x = a.x; x <= b.x; ++x)
+            for (int y = a.y; y <= b.y; ++y)
+                for (int z = a.z; z <= b.z; ++z) world.set_node({x, y, z}, Node{name});
+    }
+    std::vector<uint8_t> light_bytes() {
+        std::vector<uint8_t> out;
+        for (int x = LO; x <= HI; ++x)
+            for (int y = 0; y <= TOP; ++y)
+                for (int z = LO; z <= HI; ++z) out.push_back(world.get_raw({x, y, z}).param1);
+        return out;
+    }
+
+    static constexpr int LO = -16, HI = 31, TOP = 31;
+    Registry reg;
+    Logger log;
+    World world{reg, log};
+    Lighting lighting{world};
+};
+
+TEST_F(LightTest, OpenSkyIsFullDaylightAndMoonlitAtNight) {
+    EXPECT_EQ(light({0, 1, 0}), LIGHT_SUN);
+    EXPECT_EQ(light({5, TOP, 5}), LIGHT_SUN);
+    // Sunlight is in the day bank only.
+    EXPECT_EQ(day_light(world.get_raw({0, 1, 0}).param1), 15);
+    EXPECT_EQ(night_light(world.get_raw({0, 1, 0}).param1), 0);
+    EXPECT_EQ(light({0, 1, 0}, MIDNIGHT), 3);
+    // The stone floor stops light.
+    EXPECT_EQ(light({0, 0, 0}), 0);
+}
+
+TEST_F(LightTest, UnderAnOverhangLightFallsOffWithDistanceFromTheOpenEdge) {
+    // A roof at y 6 over every x up to 4, across the whole depth: the only light under it
+    // comes sideways from the open side at x 5.
+    fill({LO, 6, LO}, {4, 6, HI}, "test:stone");
+    EXPECT_EQ(light({5, 1, 0}), 15);
+    EXPECT_EQ(light({4, 1, 0}), 14);
+    EXPECT_EQ(light({3, 3, 0}), 13);
+    EXPECT_EQ(light({0, 5, 0}), 10);
+    EXPECT_EQ(light({-9, 1, 0}), 1);
+    EXPECT_EQ(light({-10, 1, 0}), 0);
+    // Above the roof: open sky again.
+    EXPECT_EQ(light({0, 7, 0}), 15);
+    // Day and night: the sideways daylight is scaled down, there is no night light.
+    EXPECT_EQ(light({4, 1, 0}, MIDNIGHT), 3);
+    EXPECT_EQ(light({0, 5, 0}, MIDNIGHT), 2);
+
+    // Taking a hole out of the roof lets a sunlight column down to the floor.
+    world.remove_node({0, 6, 0});
+    EXPECT_EQ(light({0, 1, 0}), 15);
+    EXPECT_EQ(light({1, 1, 0}), 14);
+    // And closing it again darkens the column.
+    world.set_node({0, 6, 0}, Node{"test:stone"});
+    EXPECT_EQ(light({0, 1, 0}), 10);
+}
+
+TEST_F(LightTest, TorchInAClosedRoomDayAndNight) {
+    // Room interior x, z 0..8, y 1..5, stone walls and roof.
+    fill({-1, 1, -1}, {9, 6, 9}, "test:stone");
+    fill({0, 1, 0}, {8, 5, 8}, "air");
+    EXPECT_EQ(light({4, 3, 4}), 0);
+
+    world.set_node({4, 1, 4}, Node{"test:torch"});
+    for (double tod : {NOON, MIDNIGHT}) {
+        EXPECT_EQ(light({4, 1, 4}, tod), 13);
+        EXPECT_EQ(light({5, 1, 4}, tod), 12);
+        EXPECT_EQ(light({4, 3, 5}, tod), 10);  // three steps away
+        EXPECT_EQ(light({0, 5, 0}, tod), 13 - 4 - 4 - 4);
+    }
+    // The wall is not lit, and outside stays as it was.
+    EXPECT_EQ(light({9, 1, 4}), 0);
+    EXPECT_EQ(light({10, 1, 4}), 15);
+
+    world.remove_node({4, 1, 4});
+    EXPECT_EQ(light({4, 1, 4}), 0);
+    EXPECT_EQ(light({5, 1, 4}), 0);
+}
+
+TEST_F(LightTest, TorchOutsideAtNightAndItsBlendAtDusk) {
+    world.set_node({0, 1, 0}, Node{"test:torch"});
+    EXPECT_EQ(light({2, 1, 0}, NOON), 15);
+    // Night bank 11 plus a fifth of the 4 levels by which daylight is brighter.
+    EXPECT_EQ(light({2, 1, 0}, MIDNIGHT), 12);
+    // Far from the torch the night is moonlit.
+    EXPECT_EQ(light({20, 1, 0}, MIDNIGHT), 3);
+    // Half way through dusk the day bank counts 60 %: 11 + 4 * 0.6.
+    EXPECT_EQ(light({2, 1, 0}, 0.78125), 13);
+}
+
+TEST_F(LightTest, GlassLetsSunlightThroughLeavesTakeOneLevel) {
+    fill({-2, 10, -2}, {2, 10, 2}, "test:glass");
+    EXPECT_EQ(light({0, 9, 0}), 15);
+    EXPECT_EQ(light({0, 10, 0}), 15);
+
+    fill({-2, 10, -2}, {2, 10, 2}, "test:leaves");
+    EXPECT_EQ(light({0, 10, 0}), 14);
+    // Just below the centre 13 comes through the leaves; lower down the open side three
+    // cells away gives more than the column.
+    EXPECT_EQ(light({0, 9, 0}), 13);
+    EXPECT_EQ(light({0, 1, 0}), 12);
+}
+
+TEST_F(LightTest, LightStoppingSourceShinesOnItsNeighbours) {
+    fill({-1, 1, -1}, {9, 6, 9}, "test:stone");
+    fill({0, 1, 0}, {8, 5, 8}, "air");
+    world.set_node({4, 3, 4}, Node{"test:lamp"});
+    EXPECT_EQ(light({4, 3, 4}, MIDNIGHT), 14);
+    EXPECT_EQ(light({4, 4, 4}, MIDNIGHT), 13);
+    EXPECT_EQ(light({0, 3, 4}, MIDNIGHT), 10);
+    EXPECT_EQ(world.get_raw({4, 3, 4}).param1, 0);
+}
+
+TEST_F(LightTest, UnloadedCellsHaveNoLightAndOverridesFixIt) {
+    EXPECT_FALSE(lighting.get_node_light({0, 100, 0}, NOON).has_value());
+    EXPECT_FALSE(get_node_light(world, {100, 1, 0}, NOON).has_value());
+
+    lighting.set_light_override({3, 1, 3}, 7);
+    EXPECT_EQ(light({3, 1, 3}, NOON), 7);
+    EXPECT_EQ(light({3, 1, 3}, MIDNIGHT), 7);
+    lighting.clear_light_override({3, 1, 3});
+    EXPECT_EQ(light({3, 1, 3}, NOON), 15);
+    // An override does not make an unloaded cell readable.
+    lighting.set_light_override({0, 100, 0}, 9);
+    EXPECT_FALSE(lighting.get_node_light({0, 100, 0}, NOON).has_value());
+}
+
+TEST_F(LightTest, DayNightRatioFollowsTheClock) {
+    struct Case {
+        double tod, ratio;
+    } cases[] = {{0.0, 0.2}, {0.1875, 0.2}, {0.21875, 0.6}, {0.25, 1.0}, {0.5, 1.0},
+                 {0.75, 1.0}, {0.78125, 0.6}, {0.8125, 0.2}, {0.95, 0.2}, {1.5, 1.0}};
+    for (const Case& c : cases) EXPECT_NEAR(day_night_ratio(c.tod), c.ratio, 1e-9) << c.tod;
+}
+
+// Whatever the order of single writes, the light they leave equals a full recompute.
+TEST_F(LightTest, IncrementalUpdatesMatchAFullRecompute) {
+    const std::string kinds[] = {"air", "test:stone", "test:glass", "test:leaves", "test:torch",
+                                 "test:lamp"};
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        PcgRandom rng(seed);
+        for (int i = 0; i < 400; ++i) {
+            Pos p{rng.next(-6, 6), rng.next(1, 12), rng.next(-6, 6)};
+            world.set_node(p, Node{kinds[rng.next(0, 5)]});
+            // Flush now and then so that both single and batched updates are exercised.
+            if (rng.next(0, 9) == 0) lighting.flush();
+        }
+        lighting.flush();
+        std::vector<uint8_t> incremental = light_bytes();
+        recompute_light(world, {LO, 0, LO}, {HI, TOP, HI});
+        ASSERT_EQ(incremental, light_bytes()) << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace tessera

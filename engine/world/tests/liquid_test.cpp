@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/world/liquid.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+// A flat stone floor at y 0 over x, z 0..31 with air above up to y 15.
+class LiquidTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NodeDef stone;
+        stone.name = "test:stone";
+        reg.register_node(stone);
+
+        register_liquid("test:water", 8, true, 1);
+        register_liquid("test:river_water", 2, false, 1);
+        register_liquid("test:lava", 8, false, 7);
+        reg.override_node("test:water_flowing", [this](NodeDef& d) {
+            d.on_construct = [this](Pos) { ++flowing_constructs; };
+        });
+
+        NodeDef plant;  // floodable, washed away
+        plant.name = "test:plant";
+        plant.drawtype = "plantlike";
+        plant.walkable = false;
+        plant.floodable = true;
+        reg.register_node(plant);
+
+        NodeDef flame;  // floodable, but refuses the flood
+        flame.name = "test:flame";
+        flame.walkable = false;
+        flame.floodable = true;
+        flame.on_flood = [this](Pos pos, const Node& oldnode, const Node& newnode) {
+            floods.push_back({pos, oldnode, newnode});
+            return true;
+        };
+        reg.register_node(flame);
+
+        for (int sx = 0; sx <= 1; ++sx)
+            for (int sz = 0; sz <= 1; ++sz) world.ensure_section({sx, 0, sz});
+        for (int x = 0; x < 32; ++x)
+            for (int z = 0; z < 32; ++z) world.set_raw({x, 0, z}, MapNode{reg.id_of("test:stone"), 0, 0});
+        liquids.step();  // the floor writes concern no liquid
+        ASSERT_EQ(liquids.pending(), 0u);
+    }
+
+    void register_liquid(const std::string& base, int range, bool renewable, int viscosity) {
+        for (bool source : {true, false}) {
+            NodeDef d;
+            d.name = base + (source ? "_source" : "_flowing");
+            d.drawtype = source ? "liquid" : "flowingliquid";
+            d.paramtype = "light";
+            d.paramtype2 = source ? "" : "flowingliquid";
+            d.walkable = false;
+            d.buildable_to = true;
+            d.liquidtype = source ? LiquidType::Source : LiquidType::Flowing;
+            d.liquid_alternative_source = base + "_source";
+            d.liquid_alternative_flowing = base + "_flowing";
+            d.liquid_range = range;
+            d.liquid_renewable = renewable;
+            d.liquid_viscosity = viscosity;
+            reg.register_node(d);
+        }
+    }
+
+    // Steps until nothing is queued; the number of steps taken.
+    int settle(int max_steps = 500) {
+        int n = 0;
+        while (liquids.pending() > 0 && n < max_steps) {
+            liquids.step();
+            ++n;
+        }
+        EXPECT_EQ(liquids.pending(), 0u) << "liquid did not settle";
+        return n;
+    }
+
+    std::string name_at(Pos p) { return world.get_node(p).name; }
+    int level_at(Pos p) { return world.get_raw(p).param2; }
+    int count(const std::string& name) {
+        return static_cast<int>(world.find_nodes_in_area({0, 0, 0}, {31, 15, 31}, {name}).size());
+    }
+
+    struct Flood {
+        Pos pos;
+        Node oldnode, newnode;
+    };
+    Registry reg;
+    Logger log;
+    World world{reg, log};
+    LiquidSystem liquids{world};
+    int flowing_constructs = 0;
+    std::vector<Flood> floods;
+};
+
+TEST_F(LiquidTest, SpreadsToItsRangeThenStops) {
+    world.set_node({10, 1, 10}, Node{"test:water_source"});
+    settle();
+    struct Case {
+        Pos pos;
+        int level;  // -1: no liquid
+    } cases[] = {
+        {{11, 1, 10}, 7}, {{12, 1, 10}, 6}, {{10, 1, 4}, 2}, {{18, 1, 10}, 0}, {{19, 1, 10}, -1},
+        {{12, 1, 12}, 4},  // four steps round the corner
+        {{14, 1, 15}, -1}, {{10, 2, 10}, -1},
+    };
+    for (const Case& c : cases) {
+        if (c.level < 0) {
+            EXPECT_EQ(name_at(c.pos), "air") << pos_to_string(c.pos);
+        } else {
+            EXPECT_EQ(name_at(c.pos), "test:water_flowing") << pos_to_string(c.pos);
+            EXPECT_EQ(level_at(c.pos), c.level) << pos_to_string(c.pos);
+        }
+    }
+    // A diamond of radius 8 around the source: 2 * 8 * 9 cells.
+    EXPECT_EQ(count("test:water_flowing"), 144);
+    // Each cell was made through set_node once; level changes are swaps without callbacks.
+    EXPECT_EQ(flowing_constructs, 144);
+}
+
+TEST_F(LiquidTest, ShortRangeKindStopsEarly) {
+    world.set_node({10, 1, 10}, Node{"test:river_water_source"});
+    settle();
+    EXPECT_EQ(level_at({11, 1, 10}), 7);
+    EXPECT_EQ(level_at({12, 1, 10}), 6);
+    EXPECT_EQ(name_at({13, 1, 10}), "air");
+    EXPECT_EQ(count("test:river_water_flowing"), 12);
+}
+
+TEST_F(LiquidTest, FlowRecedesWhenTheSourceGoes) {
+    world.set_node({10, 1, 10}, Node{"test:water_source"});
+    settle();
+    ASSERT_GT(count("test:water_flowing"), 0);
+    world.remove_node({10, 1, 10});
+    settle();
+    EXPECT_EQ(count("test:water_flowing"), 0);
+    EXPECT_EQ(name_at({10, 1, 10}), "air");
+}
+
+TEST_F(LiquidTest, FallsDownAndSpreadsWhereItLands) {
+    // A source on a pillar top at y 5 over open ground.
+    for (int y = 1; y <= 4; ++y) world.set_node({10, y, 10}, Node{"test:stone"});
+    world.set_node({10, 5, 10}, Node{"test:water_source"});
+    settle();
+    // Beside the source the flow falls instead of spreading on.
+    EXPECT_EQ(name_at({11, 5, 10}), "test:water_flowing");
+    EXPECT_EQ(name_at({12, 5, 10}), "air");
+    for (int y = 1; y <= 4; ++y) {
+        EXPECT_EQ(name_at({11, y, 10}), "test:water_flowing") << y;
+        EXPECT_EQ(level_at({11, y, 10}), LIQUID_FLOW_DOWN | LIQUID_LEVEL_MAX) << y;
+    }
+    // Landed: spreads from level 7 on the floor.
+    EXPECT_EQ(level_at({12, 1, 10}), 6);
+    EXPECT_EQ(level_at({17, 1, 10}), 1);
+}
+
+TEST_F(LiquidTest, OnFloodTrueKeepsTheBlockOthersAreWashedAway) {
+    world.set_node({12, 1, 10}, Node{"test:flame"});
+    world.set_node({10, 1, 12}, Node{"test:plant"});
+    world.set_node({10, 1, 10}, Node{"test:water_source"});
+    settle();
+    EXPECT_EQ(name_at({12, 1, 10}), "test:flame");
+    ASSERT_FALSE(floods.empty());
+    EXPECT_EQ(floods.front().pos, (Pos{12, 1, 10}));
+    EXPECT_EQ(floods.front().oldnode.name, "test:flame");
+    EXPECT_EQ(floods.front().newnode.name, "test:water_flowing");
+    EXPECT_EQ(floods.front().newnode.param2, 6);
+    // The plant is gone; the water beyond the flame came round it, five cells.
+    EXPECT_EQ(name_at({10, 1, 12}), "test:water_flowing");
+    EXPECT_EQ(level_at({13, 1, 10}), 3);
+}
+
+TEST_F(LiquidTest, TwoSourcesRenewTheCellBetweenOverGround) {
+    world.set_node({5, 1, 5}, Node{"test:water_source"});
+    world.set_node({7, 1, 5}, Node{"test:water_source"});
+    // Same for a kind that does not renew, and over a hole.
+    world.set_node({5, 1, 20}, Node{"test:river_water_source"});
+    world.set_node({7, 1, 20}, Node{"test:river_water_source"});
+    world.set_node({20, 1, 5}, Node{"test:water_source"});
+    world.set_node({22, 1, 5}, Node{"test:water_source"});
+    world.remove_node({21, 0, 5});
+    settle();
+    EXPECT_EQ(name_at({6, 1, 5}), "test:water_source");
+    EXPECT_EQ(name_at({6, 1, 20}), "test:river_water_flowing");
+    EXPECT_EQ(name_at({21, 1, 5}), "test:water_flowing");
+    EXPECT_EQ(name_at({21, 0, 5}), "test:water_flowing");
+}
+
+TEST_F(LiquidTest, ViscousKindMovesOnlyEveryNthStep) {
+    world.set_node({10, 1, 10}, Node{"test:lava_source"});
+    int first = 0;
+    while (name_at({11, 1, 10}) == "air" && first < 20) {
+        liquids.step();
+        ++first;
+    }
+    EXPECT_LE(first, 7);
+    EXPECT_EQ(name_at({11, 1, 10}), "test:lava_flowing");
+    // The next cell waits the full seven steps.
+    for (int i = 0; i < 6; ++i) liquids.step();
+    EXPECT_EQ(name_at({12, 1, 10}), "air");
+    liquids.step();
+    EXPECT_EQ(name_at({12, 1, 10}), "test:lava_flowing");
+}
+
+TEST_F(LiquidTest, StepWorkIsBounded) {
+    world.set_node({10, 1, 10}, Node{"test:water_source"});
+    size_t queued = liquids.pending();
+    ASSERT_GT(queued, 3u);
+    EXPECT_EQ(liquids.step(3), 3u);
+    EXPECT_GE(liquids.pending(), queued - 3);
+    settle();
+    EXPECT_EQ(count("test:water_flowing"), 144);
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/world/light.h"
+#include "engine/world/liquid.h"
+#include "engine/world/voxel_buffer.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+TEST(VoxelArea, IndexPositionAndBounds) {
+    VoxelArea a({3, -2, 10}, {-1, 4, 7});  // corners in any order
+    EXPECT_EQ(a.MinEdge, (Pos{-1, -2, 7}));
+    EXPECT_EQ(a.MaxEdge, (Pos{3, 4, 10}));
+    EXPECT_EQ(a.extent(), (Pos{5, 7, 4}));
+    EXPECT_EQ(a.volume(), 140u);
+    EXPECT_EQ(a.index(a.MinEdge), 0u);
+    EXPECT_EQ(a.index(a.MaxEdge), 139u);
+    EXPECT_EQ(a.index(0, -2, 7), 1u);              // x fastest
+    EXPECT_EQ(a.index(-1, -1, 7), a.ystride());    // then y
+    EXPECT_EQ(a.index(-1, -2, 8), a.zstride());    // then z
+    for (size_t i = 0; i < a.volume(); ++i) ASSERT_EQ(a.index(a.position(i)), i);
+    EXPECT_TRUE(a.contains(Pos{3, 4, 10}));
+    EXPECT_FALSE(a.contains(Pos{4, 4, 10}));
+    EXPECT_FALSE(a.contains(Pos{3, -3, 10}));
+    EXPECT_TRUE(a.contains(VoxelArea({0, 0, 8}, {1, 1, 9})));
+    EXPECT_FALSE(a.contains(VoxelArea({0, 0, 8}, {1, 1, 11})));
+    EXPECT_TRUE(VoxelArea().empty());
+    EXPECT_EQ(VoxelArea().volume(), 0u);
+}
+
+// One loaded section column (x, z 0..15, y 0..31) with a stone floor; the rest unloaded.
+class VoxelBufferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NodeDef stone;
+        stone.name = "test:stone";
+        stone.on_construct = [this](Pos) { ++constructs; };
+        reg.register_node(stone);
+        NodeDef wood;
+        wood.name = "test:wood";
+        wood.paramtype2 = "facedir";
+        reg.register_node(wood);
+        for (bool source : {true, false}) {
+            NodeDef d;
+            d.name = source ? "test:water_source" : "test:water_flowing";
+            d.paramtype = "light";
+            d.walkable = false;
+            d.liquidtype = source ? LiquidType::Source : LiquidType::Flowing;
+            d.liquid_alternative_source = "test:water_source";
+            d.liquid_alternative_flowing = "test:water_flowing";
+            reg.register_node(d);
+        }
+        stone_id = reg.id_of("test:stone");
+        wood_id = reg.id_of("test:wood");
+
+        world.ensure_section({0, 0, 0});
+        world.ensure_section({0, 1, 0});
+        for (int x = 0; x < 16; ++x)
+            for (int z = 0; z < 16; ++z) world.set_raw({x, 0, z}, MapNode{stone_id, 0, 0});
+        lighting.recompute_light({0, 0, 0}, {15, 31, 15});
+        world.add_change_observer([this](Pos, MapNode, MapNode) { ++notices; });
+    }
+
+    Registry reg;
+    Logger log;
+    World world{reg, log};
+    Lighting lighting{world};
+    LiquidSystem liquids{world};
+    ContentId stone_id = 0, wood_id = 0;
+    int constructs = 0;
+    int notices = 0;
+};
+
+TEST_F(VoxelBufferTest, ReadsUnloadedCellsAsIgnore) {
+    VoxelBuffer vm(world, {14, 30, 14}, {17, 33, 17});
+    EXPECT_EQ(vm.area().volume(), 64u);
+    EXPECT_EQ(vm.get_node_at({15, 31, 15}).id, CONTENT_AIR);
+    EXPECT_EQ(vm.get_node_at({16, 31, 15}).id, CONTENT_IGNORE);
+    EXPECT_EQ(vm.get_node_at({15, 32, 15}).id, CONTENT_IGNORE);
+    // Outside the buffer's own area.
+    EXPECT_EQ(vm.get_node_at({0, 0, 0}).id, CONTENT_IGNORE);
+}
+
+TEST_F(VoxelBufferTest, WriteBackRoundTripWithoutCallbacks) {
+    VoxelBuffer vm(world, {2, 0, 2}, {5, 3, 5});
+    EXPECT_EQ(vm.get_node_at({3, 0, 3}).id, stone_id);
+    const VoxelArea& a = vm.area();
+    vm.data()[a.index(3, 1, 3)] = stone_id;
+    vm.param2_data()[a.index(3, 1, 3)] = 0;
+    ASSERT_TRUE(vm.set_node({4, 2, 4}, Node{"test:wood", 0, 3}));
+    EXPECT_FALSE(vm.set_node({4, 2, 5}, Node{"test:nothing"}));
+    vm.set_node_at({2, 0, 2}, MapNode{CONTENT_AIR, 0, 0});
+    // Ignore leaves the world cell alone.
+    vm.set_node_at({5, 0, 5}, MapNode{CONTENT_IGNORE, 0, 0});
+    EXPECT_EQ(vm.write(), 3u);
+
+    EXPECT_EQ(world.get_node({3, 1, 3}).name, "test:stone");
+    EXPECT_EQ(world.get_node({4, 2, 4}), (Node{"test:wood", world.get_raw({4, 2, 4}).param1, 3}));
+    EXPECT_EQ(world.get_node({2, 0, 2}).name, "air");
+    EXPECT_EQ(world.get_node({5, 0, 5}).name, "test:stone");
+    EXPECT_EQ(constructs, 0);
+    EXPECT_EQ(notices, 3);
+
+    // Reading back gives what was written.
+    VoxelBuffer again(world, {2, 0, 2}, {5, 3, 5});
+    std::vector<ContentId> expected = vm.data();
+    expected[a.index(5, 0, 5)] = stone_id;
+    EXPECT_EQ(again.data(), expected);
+    EXPECT_EQ(again.param2_data()[a.index(4, 2, 4)], 3);
+    // Writing it unchanged writes nothing.
+    EXPECT_EQ(again.write(), 0u);
+    EXPECT_EQ(notices, 3);
+}
+
+TEST_F(VoxelBufferTest, WritingIntoUnloadedCellsDoesNothing) {
+    VoxelBuffer vm(world, {15, 31, 15}, {16, 32, 16});
+    for (auto& id : vm.data()) id = wood_id;
+    EXPECT_EQ(vm.write(), 1u);  // only (15, 31, 15) is loaded
+    EXPECT_EQ(world.get_node({15, 31, 15}).name, "test:wood");
+    EXPECT_FALSE(world.map().has_section({1, 1, 1}));
+    EXPECT_FALSE(world.map().has_section({0, 2, 0}));
+}
+
+TEST_F(VoxelBufferTest, LightIsRecomputedAfterTheWrite) {
+    ASSERT_EQ(lighting.get_node_light({8, 1, 8}, 0.5), 15);
+    // A 5 x 5 stone roof at y 10 over the middle.
+    VoxelBuffer vm(world, {6, 10, 6}, {10, 10, 10});
+    for (auto& id : vm.data()) id = stone_id;
+    vm.write();
+    EXPECT_EQ(get_node_light(world, {8, 9, 8}, 0.5), 12);
+    EXPECT_EQ(lighting.get_node_light({8, 9, 8}, 0.5), 12);
+    EXPECT_EQ(lighting.get_node_light({8, 11, 8}, 0.5), 15);
+    EXPECT_EQ(lighting.get_node_light({8, 1, 8}, 0.5), 12);
+    // The light bytes match a recompute of the whole loaded column.
+    auto light_bytes = [&] {
+        std::vector<uint8_t> out;
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 32; ++y)
+                for (int z = 0; z < 16; ++z) out.push_back(world.get_raw({x, y, z}).param1);
+        return out;
+    };
+    std::vector<uint8_t> after_write = light_bytes();
+    recompute_light(world, {0, 0, 0}, {15, 31, 15});
+    EXPECT_EQ(after_write, light_bytes());
+}
+
+TEST_F(VoxelBufferTest, LiquidsNextToWrittenCellsAreQueued) {
+    // Water held in by a stone wall; the buffer knocks the wall out.
+    world.set_raw({4, 1, 4}, MapNode{reg.id_of("test:water_source"), 0, 0});
+    for (Pos d : {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1}, Pos{0, 0, -1}})
+        world.set_raw(Pos{4, 1, 4} + d, MapNode{stone_id, 0, 0});
+    while (liquids.pending() > 0) liquids.step();
+    ASSERT_EQ(world.get_node({6, 1, 4}).name, "air");
+
+    VoxelBuffer vm(world, {5, 1, 4}, {5, 1, 4});
+    vm.set_node_at({5, 1, 4}, MapNode{CONTENT_AIR, 0, 0});
+    vm.write();
+    for (int i = 0; i < 50 && liquids.pending() > 0; ++i) liquids.step();
+    EXPECT_EQ(world.get_node({5, 1, 4}).name, "test:water_flowing");
+    EXPECT_EQ(world.get_node({6, 1, 4}).name, "test:water_flowing");
+}
+
+}  // namespace
+}  // namespace tessera
