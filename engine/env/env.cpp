@@ -100,17 +100,18 @@ void Env::step(double dtime) {
     run_delayed();
 
     // Sections that came into play since the last step make up for the time they were away.
+    // The active list is taken once per step; sections that go away meanwhile are skipped.
     const std::vector<Pos> active = current_active();
     for (Pos p : active)
         if (!active_last_.count(p)) catch_up(p, step_start);
     active_last_ = std::unordered_set<Pos, PosHash>(active.begin(), active.end());
-    run_abms(dtime);
+    run_abms(active, dtime);
 
     run_lbms();
-    run_timers(dtime);
+    run_timers(active, dtime);
 
     const double now = clocks_->game_time;
-    for (Pos p : current_active())
+    for (Pos p : active)
         if (MapSection* s = world_.map().section(p)) s->set_timestamp(now);
 }
 
@@ -149,7 +150,7 @@ void Env::register_abm(PeriodicAction action) {
     abm_timers_.push_back(0);
 }
 
-void Env::run_abms(double dtime) {
+void Env::run_abms(const std::vector<Pos>& active, double dtime) {
     AbmRun which;
     for (size_t i = 0; i < abms_.size(); ++i) {
         const double interval = abms_[i].interval;
@@ -163,7 +164,7 @@ void Env::run_abms(double dtime) {
         abm_timers_[i] = std::fmod(abm_timers_[i] - interval, interval);
         which.emplace_back(i, abms_[i].chance);
     }
-    if (!which.empty()) apply_abms(current_active(), which);
+    if (!which.empty()) apply_abms(active, which);
 }
 
 bool Env::run_abm_now(std::string_view label) {
@@ -311,11 +312,19 @@ void Env::load_lbm_record(std::string_view text) {
         std::string_view line = text.substr(0, eol);
         text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
         const size_t sp = line.find(' ');
-        if (sp == std::string_view::npos || sp + 1 >= line.size()) continue;
         double t = 0;
-        auto r = std::from_chars(line.data(), line.data() + sp, t);
-        if (r.ec != std::errc() || r.ptr != line.data() + sp || !std::isfinite(t)) continue;
+        bool good = sp != std::string_view::npos && sp + 1 < line.size();
+        if (good) {
+            auto r = std::from_chars(line.data(), line.data() + sp, t);
+            good = r.ec == std::errc() && r.ptr == line.data() + sp && std::isfinite(t);
+        }
+        if (!good) {
+            logger_.warning("Skipped a bad line of the load-time action record: \"" +
+                            std::string(line) + "\"");
+            continue;
+        }
         lbm_introduced_[std::string(line.substr(sp + 1))] = t;
     }
 }
@@ -362,7 +371,7 @@ void Env::run_lbms() {
 
 // --- block timers -------------------------------------------------------------------------
 
-void Env::run_timers(double dtime) {
+void Env::run_timers(const std::vector<Pos>& active, double dtime) {
     struct Fired {
         Pos pos;
         double timeout;
@@ -371,7 +380,7 @@ void Env::run_timers(double dtime) {
     std::vector<Fired> fired;
     Map& map = world_.map();
     // Advance every timer first, then fire: timers started by a callback wait for the next step.
-    for (Pos spos : current_active()) {
+    for (Pos spos : active) {
         MapSection* s = map.section(spos);
         if (!s || s->timers().empty()) continue;
         auto& timers = s->timers();

@@ -139,7 +139,8 @@ public:
     std::vector<Pos> active_sections() const;
     // How many objects stand in a section; the server provides it (0 until then).
     void set_object_counter(std::function<int(Pos section_pos)> counter);
-    // The generator of the chance draws (a fixed-seed one of its own until set).
+    // The generator of the chance draws (a fixed-seed one of its own until set); it must
+    // outlive the Env.
     void set_random(RandomGenerator& rng) { rng_ = &rng; }
 
     // --- load-time block actions ------------------------------------------------------------
@@ -147,7 +148,10 @@ public:
     const std::deque<LoadAction>& lbms() const { return lbms_; }
     // Queues the load-time actions for a section that storage has just put in the map.
     void on_section_loaded(Pos section_pos, double stored_timestamp);
-    // Which once-per-section actions exist since when: lines "<game time> <name>".
+    // Which once-per-section actions exist since when: lines "<game time> <name>". An action
+    // missing from the record counts as introduced at the game time when it is first needed
+    // (a step, a section load or this call), so the server loads the stored record and the
+    // game time before either.
     std::string lbm_record() const;
     // Takes a stored record (bad lines are skipped); entries of actions not registered now are
     // kept, so a package that comes back later does not run its action again.
@@ -161,13 +165,13 @@ private:
     };
 
     void run_delayed();
-    void run_abms(double dtime);
+    void run_abms(const std::vector<Pos>& active, double dtime);
     // (action index, chance to use this time)
     using AbmRun = std::vector<std::pair<size_t, int>>;
     void catch_up(Pos section_pos, double step_start);
     void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
     void run_lbms();
-    void run_timers(double dtime);
+    void run_timers(const std::vector<Pos>& active, double dtime);
     void introduce_lbms() const;
     std::vector<Pos> current_active() const;
     int count_objects(Pos section_pos) const;
@@ -185,7 +189,6 @@ private:
     // Deques keep entries in place while a running callback adds more.
     std::deque<std::function<void(double)>> hooks_;
     double delayed_time_ = 0;
-    uint64_t delayed_seq_ = 0;
     std::multimap<double, std::unique_ptr<Delayed>> delayed_;
 
     std::deque<PeriodicAction> abms_;

@@ -99,8 +99,8 @@ void FallingNode::on_step(double, const MoveResult& moveresult) {
     bool on_block = false;
     if (pos->y <= cell.y) {
         MapNode below = object().table()->world().get_raw(cell.below());
-        on_block = below.id != CONTENT_IGNORE &&
-                   object().table()->registry().node(below.id).walkable;
+        on_block =
+            below.id != CONTENT_IGNORE && object().table()->registry().node(below.id).walkable;
     }
     if (moveresult.touching_ground || on_block) land(cell);
 }
@@ -122,7 +122,8 @@ void FallingNode::land(Pos cell) {
                 NodeMeta& m = world.get_meta(cell);
                 if (!m.from_table(meta))
                     table->logger().warning("Falling block \"" + placed.name + "\" landed at " +
-                                            pos_to_string(cell) + " without its unreadable metadata");
+                                            pos_to_string(cell) +
+                                            " without its unreadable metadata");
             }
             table->check_for_falling(cell);
         }
@@ -133,7 +134,9 @@ void FallingNode::land(Pos cell) {
     for (const ItemStack& s : drops) table->spawn_item(Vec3(cell), s);
 }
 
-std::string FallingNode::get_staticdata() { return staticdata_for(node_, meta_); }
+std::string FallingNode::get_staticdata() {
+    return staticdata_for(node_, meta_);
+}
 
 // --- ObjectTable: falling and attached blocks -------------------------------------------------
 

@@ -20,7 +20,8 @@ constexpr double FALL_DAMAGE_PER_SPEED = 2.0;
 
 int fall_damage(double landing_speed) {
     if (landing_speed <= SAFE_LANDING_SPEED) return 0;
-    return static_cast<int>(std::lround((landing_speed - SAFE_LANDING_SPEED) * FALL_DAMAGE_PER_SPEED));
+    return static_cast<int>(
+        std::lround((landing_speed - SAFE_LANDING_SPEED) * FALL_DAMAGE_PER_SPEED));
 }
 
 }  // namespace
@@ -81,8 +82,8 @@ HitParams ObjectTable::punch_object(uint32_t id, const ObjectRef& puncher,
     const ObjectRef target(this, id);
 
     std::optional<Vec3> puncher_pos = puncher.get_pos();
-    Vec3 dir = given_dir ? *given_dir
-                         : (puncher_pos ? (o->pos - *puncher_pos).normalized() : Vec3{});
+    Vec3 dir =
+        given_dir ? *given_dir : (puncher_pos ? (o->pos - *puncher_pos).normalized() : Vec3{});
     HitParams hit;
     auto immortal = o->armor.find("immortal");
     if (immortal == o->armor.end() || immortal->second <= 0)
@@ -92,12 +93,14 @@ HitParams ObjectTable::punch_object(uint32_t id, const ObjectRef& puncher,
     if (std::shared_ptr<ScriptedObject> e = o->entity) {
         bool handled = e->on_punch(puncher, time_from_last_punch, tool_caps, dir, damage);
         o = find_data(id);
-        if (!handled && damage != 0 && o) set_hp_of(*o, o->hp - damage, HpChangeReason::punch(puncher));
+        if (!handled && damage != 0 && o)
+            set_hp_of(*o, o->hp - damage, HpChangeReason::punch(puncher));
         return hit;
     }
     if (!o->player) return hit;
 
-    if (on_punch_player && on_punch_player(target, puncher, time_from_last_punch, tool_caps, dir, damage))
+    if (on_punch_player &&
+        on_punch_player(target, puncher, time_from_last_punch, tool_caps, dir, damage))
         return hit;
     o = find_data(id);
     if (!o || damage == 0 || !enable_damage_) return hit;
@@ -160,7 +163,8 @@ void ObjectTable::player_ticks(ObjectData& o, double dtime) {
             if (c.axis == 1 && c.old_velocity.y < 0) landing = std::max(landing, -c.old_velocity.y);
         int damage = fall_damage(landing);
         o.ticks.was_on_ground = true;
-        if (damage > 0 && enable_damage_) apply_player_hp(o, o.hp - damage, HpChangeReason::of("fall"));
+        if (damage > 0 && enable_damage_)
+            apply_player_hp(o, o.hp - damage, HpChangeReason::of("fall"));
     }
     ObjectData* p = reload();
     if (!p) return;
@@ -200,9 +204,11 @@ void ObjectTable::player_ticks(ObjectData& o, double dtime) {
     while (p->ticks.node_damage_timer >= 1) {
         p->ticks.node_damage_timer -= 1;
         const NodeDef& feet_def = reg.node(world_.get_raw(feet).id);
-        const NodeDef& hurt = head_def.damage_per_second > feet_def.damage_per_second ? head_def : feet_def;
+        const NodeDef& hurt =
+            head_def.damage_per_second > feet_def.damage_per_second ? head_def : feet_def;
         if (hurt.damage_per_second != 0 && enable_damage_) {
-            apply_player_hp(*p, p->hp - hurt.damage_per_second, HpChangeReason::node_damage(hurt.name));
+            apply_player_hp(*p, p->hp - hurt.damage_per_second,
+                            HpChangeReason::node_damage(hurt.name));
             if (!(p = reload())) return;
         }
     }

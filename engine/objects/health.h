@@ -55,15 +55,13 @@ using DieHandler = std::function<void(const ObjectRef& player, const HpChangeRea
 using RespawnHandler = std::function<bool(const ObjectRef& player)>;
 
 // Speed (cells per second) a punched player is pushed with, along the punch direction.
-using KnockbackFn = std::function<double(const ObjectRef& player, const ObjectRef& hitter,
-                                         double time_from_last_punch,
-                                         const ToolCapabilities& tool_caps, Vec3 dir,
-                                         double distance, int damage)>;
+using KnockbackFn = std::function<double(
+    const ObjectRef& player, const ObjectRef& hitter, double time_from_last_punch,
+    const ToolCapabilities& tool_caps, Vec3 dir, double distance, int damage)>;
 
 // The server's punch event for players: true means handled (no damage, no knockback).
-using PunchPlayerHook = std::function<bool(const ObjectRef& player, const ObjectRef& hitter,
-                                           double time_from_last_punch,
-                                           const ToolCapabilities& tool_caps, Vec3 dir,
-                                           int damage)>;
+using PunchPlayerHook = std::function<bool(
+    const ObjectRef& player, const ObjectRef& hitter, double time_from_last_punch,
+    const ToolCapabilities& tool_caps, Vec3 dir, int damage)>;
 
 }  // namespace tessera

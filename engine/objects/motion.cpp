@@ -14,8 +14,12 @@ namespace {
 // rounding step.
 constexpr double EPS = 1e-6;
 
-double& comp(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-double comp(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+double& comp(Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+double comp(const Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
 Vec3 along(int axis, double d) {
     Vec3 v;
@@ -23,7 +27,9 @@ Vec3 along(int axis, double d) {
     return v;
 }
 
-int cell_index(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+int cell_index(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
 
 struct Obstacle {
     Aabb box;
@@ -77,88 +83,136 @@ const NodeBox* fixed_shape(const NodeDef& def) {
     return nullptr;
 }
 
-void gather(const World& world, const MoveInput& in, const Aabb& region,
-            std::vector<Obstacle>& out) {
+const std::vector<Box> UNIT_CUBE{{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5}};
+
+const std::vector<Box>* shape_of(const Registry& reg, ContentId id) {
+    if (id == CONTENT_IGNORE) return &UNIT_CUBE;
+    const NodeDef& def = reg.node(id);
+    if (!def.walkable) return nullptr;
+    const NodeBox* shape = fixed_shape(def);
+    return shape ? &shape->fixed : &UNIT_CUBE;
+}
+
+struct Scratch {
+    std::vector<Obstacle> obstacles;
+    std::vector<std::pair<uint32_t, Aabb>> found;
+};
+
+void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch& scratch) {
+    std::vector<Obstacle>& out = scratch.obstacles;
+    out.clear();
+    const Map& map = world.map();
+    const Registry& reg = world.registry();
     // Boxes may reach half a cell above their cell (fences), hence the extra layer below.
     int x0 = cell_index(region.min.x), x1 = cell_index(region.max.x);
     int y0 = cell_index(region.min.y - 0.5), y1 = cell_index(region.max.y);
     int z0 = cell_index(region.min.z), z1 = cell_index(region.max.z);
-    std::vector<Aabb> boxes;
     for (int z = z0; z <= z1; ++z)
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
-                boxes.clear();
-                cell_collision_boxes(world, {x, y, z}, boxes);
-                for (const Aabb& b : boxes) out.push_back({b, false, {x, y, z}, 0});
+                ContentId id = map.get({x, y, z}).id;
+                const std::vector<Box>* boxes =
+                    in.shapes ? in.shapes->boxes(reg, id) : shape_of(reg, id);
+                if (!boxes) continue;
+                Vec3 c(x, y, z);
+                for (const Box& b : *boxes)
+                    out.push_back({{c + Vec3(b[0], b[1], b[2]), c + Vec3(b[3], b[4], b[5])},
+                                   false,
+                                   {x, y, z},
+                                   0});
             }
     if (in.objects && !in.objects->empty()) {
-        std::vector<std::pair<uint32_t, Aabb>> found;
-        in.objects->query(region, in.self_id, found);
-        for (auto& [id, box] : found) out.push_back({box, true, {}, id});
+        scratch.found.clear();
+        in.objects->query(region, in.self_id, scratch.found);
+        for (auto& [id, box] : scratch.found) out.push_back({box, true, {}, id});
     }
 }
 
 }  // namespace
 
 void cell_collision_boxes(const World& world, Pos cell, std::vector<Aabb>& out) {
-    MapNode n = world.get_raw(cell);
+    const std::vector<Box>* boxes = shape_of(world.registry(), world.get_raw(cell).id);
+    if (!boxes) return;
     Vec3 c(cell);
-    if (n.id == CONTENT_IGNORE) {
-        out.push_back({c - Vec3(0.5, 0.5, 0.5), c + Vec3(0.5, 0.5, 0.5)});
-        return;
+    for (const Box& b : *boxes)
+        out.push_back({c + Vec3(b[0], b[1], b[2]), c + Vec3(b[3], b[4], b[5])});
+}
+
+const std::vector<Box>* ShapeCache::boxes(const Registry& reg, ContentId id) {
+    if (id >= entries_.size()) entries_.resize(size_t{id} + 1);
+    Entry& e = entries_[id];
+    if (e.stamp != stamp_) {
+        e.stamp = stamp_;
+        e.boxes = shape_of(reg, id);
     }
-    const NodeDef& def = world.registry().node(n.id);
-    if (!def.walkable) return;
-    if (const NodeBox* shape = fixed_shape(def)) {
-        for (const Box& b : shape->fixed)
-            out.push_back({c + Vec3(b[0], b[1], b[2]), c + Vec3(b[3], b[4], b[5])});
-        return;
-    }
-    out.push_back({c - Vec3(0.5, 0.5, 0.5), c + Vec3(0.5, 0.5, 0.5)});
+    return e.boxes;
 }
 
 // --- ObstacleGrid ---------------------------------------------------------------------------
 
 namespace {
-int bucket_of(double v, int size) { return static_cast<int>(std::floor(v / size)); }
+
+int bucket_of(double v, int size) {
+    return static_cast<int>(std::floor(v / size));
+}
+
+bool overlaps(const Aabb& a, const Aabb& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y &&
+           a.min.z < b.max.z && b.min.z < a.max.z;
+}
+
 }  // namespace
 
+ObstacleGrid::ObstacleGrid() : head_(SLOTS, -1) {}
+
+template <typename Fn>
+void ObstacleGrid::for_buckets(const Aabb& box, Fn&& fn) {
+    // Columns: objects stand mostly on one level, and the box test sorts out the rest.
+    for (int z = bucket_of(box.min.z, BUCKET); z <= bucket_of(box.max.z, BUCKET); ++z)
+        for (int x = bucket_of(box.min.x, BUCKET); x <= bucket_of(box.max.x, BUCKET); ++x)
+            fn(PosHash{}(Pos{x, 0, z}) & (SLOTS - 1));
+}
+
 void ObstacleGrid::clear() {
-    buckets_.clear();
+    if (boxes_.empty()) return;
+    std::fill(head_.begin(), head_.end(), -1);
+    links_.clear();
     boxes_.clear();
+    ids_.clear();
+    seen_.clear();
 }
 
 void ObstacleGrid::add(uint32_t id, const Aabb& box) {
-    boxes_[id] = box;
-    for (int z = bucket_of(box.min.z, BUCKET); z <= bucket_of(box.max.z, BUCKET); ++z)
-        for (int y = bucket_of(box.min.y, BUCKET); y <= bucket_of(box.max.y, BUCKET); ++y)
-            for (int x = bucket_of(box.min.x, BUCKET); x <= bucket_of(box.max.x, BUCKET); ++x)
-                buckets_[{x, y, z}].push_back(id);
+    int object = static_cast<int>(boxes_.size());
+    boxes_.push_back(box);
+    ids_.push_back(id);
+    seen_.push_back(0);
+    for_buckets(box, [&](size_t slot) {
+        links_.push_back({object, head_[slot]});
+        head_[slot] = static_cast<int>(links_.size()) - 1;
+    });
 }
 
 void ObstacleGrid::query(const Aabb& region, uint32_t self,
-                         std::vector<std::pair<uint32_t, Aabb>>& out) const {
-    size_t first = out.size();
-    for (int z = bucket_of(region.min.z, BUCKET); z <= bucket_of(region.max.z, BUCKET); ++z)
-        for (int y = bucket_of(region.min.y, BUCKET); y <= bucket_of(region.max.y, BUCKET); ++y)
-            for (int x = bucket_of(region.min.x, BUCKET); x <= bucket_of(region.max.x, BUCKET);
-                 ++x) {
-                auto it = buckets_.find({x, y, z});
-                if (it == buckets_.end()) continue;
-                for (uint32_t id : it->second) {
-                    if (id == self) continue;
-                    bool seen = false;
-                    for (size_t i = first; i < out.size() && !seen; ++i) seen = out[i].first == id;
-                    if (!seen) out.emplace_back(id, boxes_.at(id));
-                }
-            }
+                         std::vector<std::pair<uint32_t, Aabb>>& out) {
+    ++query_;
+    for_buckets(region, [&](size_t slot) {
+        for (int l = head_[slot]; l >= 0; l = links_[static_cast<size_t>(l)].next) {
+            size_t object = static_cast<size_t>(links_[static_cast<size_t>(l)].object);
+            if (seen_[object] == query_) continue;
+            seen_[object] = query_;
+            if (ids_[object] == self || !overlaps(boxes_[object], region)) continue;
+            out.emplace_back(ids_[object], boxes_[object]);
+        }
+    });
 }
 
 // --- collision_move -------------------------------------------------------------------------
 
-MoveResult collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
-                          Vec3& velocity, Vec3 acceleration) {
-    MoveResult result;
+void collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
+                    Vec3& velocity, Vec3 acceleration, MoveResult& result) {
+    result.touching_ground = result.collides = result.standing_on_object = false;
+    result.collisions.clear();
     velocity += acceleration * dtime;
     const Vec3 d = velocity * dtime;
     Aabb b = Aabb::around(pos, in.box);
@@ -168,8 +222,9 @@ MoveResult collision_move(const World& world, const MoveInput& in, double dtime,
                 {std::max(b.max.x, b.max.x + d.x),
                  std::max(b.max.y, b.max.y + d.y) + std::max(0.0, in.stepheight) + 0.02,
                  std::max(b.max.z, b.max.z + d.z)}};
-    std::vector<Obstacle> obstacles;
-    gather(world, in, region, obstacles);
+    thread_local Scratch scratch;
+    gather(world, in, region, scratch);
+    const std::vector<Obstacle>& obstacles = scratch.obstacles;
 
     auto record = [&](int axis, int hit) {
         const Obstacle& o = obstacles[static_cast<size_t>(hit)];
@@ -247,7 +302,6 @@ MoveResult collision_move(const World& world, const MoveInput& in, double dtime,
     }
 
     pos = b.min - Vec3(in.box[0], in.box[1], in.box[2]);
-    return result;
 }
 
 }  // namespace tessera

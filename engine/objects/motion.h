@@ -8,7 +8,6 @@
 // "ignore" (not loaded), is the unit cube. Boxes are not turned by the orientation byte.
 // Boxes the object already overlaps do not stop it, so that it can leave them.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -19,6 +18,7 @@ namespace tessera {
 
 class World;
 class ObjectTable;
+class Registry;
 
 struct Aabb {
     Vec3 min, max;
@@ -32,32 +32,66 @@ struct Aabb {
 // Appends the world-space collision boxes of the cell (none for kinds that are not walkable).
 void cell_collision_boxes(const World& world, Pos cell, std::vector<Aabb>& out);
 
-// Colliding objects of one step, bucketed by position.
+// Colliding objects of one step, hashed by column into a fixed table of slots (a slot may
+// hold several places; queries test the boxes themselves). Rebuilt every step without
+// allocating once warm.
 class ObstacleGrid {
 public:
+    ObstacleGrid();
     void clear();
     void add(uint32_t id, const Aabb& box);
     bool empty() const { return boxes_.empty(); }
-    // Boxes of objects other than `self` whose buckets touch the region.
-    void query(const Aabb& region, uint32_t self, std::vector<std::pair<uint32_t, Aabb>>& out) const;
+    // Boxes of objects other than `self` that overlap the region.
+    void query(const Aabb& region, uint32_t self, std::vector<std::pair<uint32_t, Aabb>>& out);
 
 private:
-    static constexpr int BUCKET = 4;
-    std::unordered_map<Pos, std::vector<uint32_t>, PosHash> buckets_;
-    std::unordered_map<uint32_t, Aabb> boxes_;
+    struct Link {
+        int object;
+        int next;
+    };
+    static constexpr int BUCKET = 2;  // cells per bucket side
+    static constexpr size_t SLOTS = 16384;
+    template <typename Fn>
+    static void for_buckets(const Aabb& box, Fn&& fn);
+
+    std::vector<int> head_;
+    std::vector<Link> links_;
+    std::vector<Aabb> boxes_;
+    std::vector<uint32_t> ids_;
+    std::vector<uint32_t> seen_;  // query number that last met each object
+    uint32_t query_ = 0;
+};
+
+// Collision shapes by content id, looked up once per step (kinds may be overridden between
+// steps, so the answers are forgotten at each new step).
+class ShapeCache {
+public:
+    void new_step() { ++stamp_; }
+    // nullptr for kinds that are not walkable; the unit cube for regular ones.
+    const std::vector<Box>* boxes(const Registry& reg, ContentId id);
+
+private:
+    struct Entry {
+        uint32_t stamp = 0;
+        const std::vector<Box>* boxes = nullptr;
+    };
+    std::vector<Entry> entries_;
+    uint32_t stamp_ = 1;
 };
 
 struct MoveInput {
-    Box box;                  // collision box around the position
+    Box box;  // collision box around the position
     double stepheight = 0;
     bool was_on_ground = false;
     uint32_t self_id = 0;
-    const ObstacleGrid* objects = nullptr;  // null: blocks only
-    ObjectTable* table = nullptr;           // for the handles of objects hit
+    ObstacleGrid* objects = nullptr;  // null: blocks only
+    ShapeCache* shapes = nullptr;     // null: looked up afresh
+    ObjectTable* table = nullptr;     // for the handles of objects hit
 };
 
-// velocity += acceleration * dtime, then the box moves by velocity * dtime with collision.
-MoveResult collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
-                          Vec3& velocity, Vec3 acceleration);
+// velocity += acceleration * dtime, then the box moves by velocity * dtime with collision;
+// `result` is overwritten (its storage reused).
+void collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
+                    Vec3& velocity, Vec3 acceleration, MoveResult& result);
 
 }  // namespace tessera

@@ -14,16 +14,16 @@
 namespace tessera {
 
 struct PlayerTicks {
-    double breath_timer = 0;      // towards the next second spent in a drowning block
-    double refill_timer = 0;      // towards the next half second of breath refill
+    double breath_timer = 0;  // towards the next second spent in a drowning block
+    double refill_timer = 0;  // towards the next half second of breath refill
     double node_damage_timer = 0;
-    bool was_on_ground = true;    // landing is the change from false to true
+    bool was_on_ground = true;  // landing is the change from false to true
 };
 
 struct ObjectData {
     uint32_t id = 0;
     bool gone = false;
-    std::string kind;                       // scripted kind name ("" for players)
+    std::string kind;                        // scripted kind name ("" for players)
     std::shared_ptr<ScriptedObject> entity;  // scripted part
     std::unique_ptr<Player> player;          // player part
 

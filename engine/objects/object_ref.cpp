@@ -16,7 +16,9 @@ ObjectData* data_of(ObjectTable* table, uint32_t id) {
 
 }  // namespace
 
-bool ObjectRef::is_valid() const { return data_of(table_, id_) != nullptr; }
+bool ObjectRef::is_valid() const {
+    return data_of(table_, id_) != nullptr;
+}
 
 bool ObjectRef::is_player() const {
     ObjectData* o = data_of(table_, id_);
@@ -58,7 +60,9 @@ void ObjectRef::set_pos(Vec3 pos) const {
     }
 }
 
-void ObjectRef::move_to(Vec3 pos, bool) const { set_pos(pos); }
+void ObjectRef::move_to(Vec3 pos, bool) const {
+    set_pos(pos);
+}
 
 std::optional<Vec3> ObjectRef::get_velocity() const {
     ObjectData* o = data_of(table_, id_);
@@ -141,7 +145,8 @@ void ObjectRef::set_properties(const ObjectProperties& props) const {
 }
 
 void ObjectRef::set_animation(FrameRange frames, double speed, double blend, bool loop) const {
-    if (ObjectData* o = data_of(table_, id_)) o->animation = ObjectAnimation{frames, speed, blend, loop};
+    if (ObjectData* o = data_of(table_, id_))
+        o->animation = ObjectAnimation{frames, speed, blend, loop};
 }
 
 std::optional<ObjectAnimation> ObjectRef::get_animation() const {
@@ -175,7 +180,9 @@ int ObjectRef::get_hp() const {
     return o ? o->hp : 0;
 }
 
-void ObjectRef::set_hp(int hp) const { set_hp(hp, HpChangeReason{}); }
+void ObjectRef::set_hp(int hp) const {
+    set_hp(hp, HpChangeReason{});
+}
 
 void ObjectRef::set_hp(int hp, const HpChangeReason& reason) const {
     if (ObjectData* o = data_of(table_, id_)) table_->set_hp_of(*o, hp, reason);
@@ -193,7 +200,8 @@ void ObjectRef::right_click(const ObjectRef& clicker) const {
 
 // --- attachment -----------------------------------------------------------------------------
 
-bool ObjectRef::set_attach(const ObjectRef& parent, std::string bone, Vec3 offset, Vec3 rotation) const {
+bool ObjectRef::set_attach(const ObjectRef& parent, std::string bone, Vec3 offset,
+                           Vec3 rotation) const {
     if (!data_of(table_, id_) || parent.table_ != table_) return false;
     return table_->attach_object(id_, parent.id_, std::move(bone), offset, rotation);
 }

@@ -79,7 +79,8 @@ public:
     std::optional<ObjectProperties> get_properties() const;
     // Replaces all properties; hp and breath are cut to the new maxima.
     void set_properties(const ObjectProperties& props) const;
-    void set_animation(FrameRange frames, double speed = 15, double blend = 0, bool loop = true) const;
+    void set_animation(FrameRange frames, double speed = 15, double blend = 0,
+                       bool loop = true) const;
     std::optional<ObjectAnimation> get_animation() const;  // nothing until one is set
     void set_texture_mod(std::string mod) const;
     std::string get_texture_mod() const;
@@ -95,7 +96,8 @@ public:
     // The object is punched: damage from the capabilities and the armour ratings, the scripted
     // part's on_punch, then health and (players) knockback. Returns the computed hit.
     HitParams punch(const ObjectRef& puncher, double time_from_last_punch,
-                    const ToolCapabilities& tool_caps, std::optional<Vec3> dir = std::nullopt) const;
+                    const ToolCapabilities& tool_caps,
+                    std::optional<Vec3> dir = std::nullopt) const;
     void right_click(const ObjectRef& clicker) const;
 
     // --- attachment ---------------------------------------------------------------------

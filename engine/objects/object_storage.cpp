@@ -15,7 +15,9 @@ namespace tessera {
 
 namespace {
 
-Pos section_of_object(const ObjectData& o) { return section_of(o.pos.round()); }
+Pos section_of_object(const ObjectData& o) {
+    return section_of(o.pos.round());
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ void ObjectTable::activate_section(Pos section_pos) {
     s->objects().clear();
     s->set_dirty();
     double dtime_s = 0;
-    if (s->timestamp() != TIMESTAMP_UNDEFINED) dtime_s = std::max(0.0, game_time() - s->timestamp());
+    if (s->timestamp() != TIMESTAMP_UNDEFINED)
+        dtime_s = std::max(0.0, game_time() - s->timestamp());
     for (const StoredObject& so : stored) {
         const EntityDef* def = registry().find_entity(so.name);
         if (!def) {
@@ -104,7 +107,12 @@ void ObjectTable::store_all() {
     }
     for (auto& [sp, list] : lists) {
         MapSection* s = world_.map().section(sp);
-        if (!s) continue;
+        if (!s) {
+            if (!list.empty())
+                logger_.warning(std::to_string(list.size()) + " objects at section " +
+                                pos_to_string(sp) + " are not stored: the section does not exist");
+            continue;
+        }
         if (s->objects() != list) {
             s->objects() = std::move(list);
             s->set_dirty();

@@ -34,7 +34,9 @@ ObjectProperties player_default_properties() {
     return p;
 }
 
-double yaw_of(const ObjectData& o) { return o.player ? o.player->look_horizontal() : o.rotation.y; }
+double yaw_of(const ObjectData& o) {
+    return o.player ? o.player->look_horizontal() : o.rotation.y;
+}
 
 // The offset turned with the parent's yaw, so that "forward" (+z) follows the parent's look.
 Vec3 turned(Vec3 offset, double yaw) {
@@ -65,7 +67,8 @@ ObjectTable::ObjectTable(World& world, Logger& logger, const Settings* settings)
     : world_(world),
       logger_(logger),
       rng_(std::make_unique<PcgRandom>(0x0b1ec75ull)),
-      obstacles_(std::make_unique<ObstacleGrid>()) {
+      obstacles_(std::make_unique<ObstacleGrid>()),
+      shapes_(std::make_unique<ShapeCache>()) {
     if (settings) {
         enable_damage_ = settings->get_bool_or("enable_damage", true);
         item_entity_ttl_ = settings->get_number_or("item_entity_ttl", 900);
@@ -76,9 +79,13 @@ ObjectTable::ObjectTable(World& world, Logger& logger, const Settings* settings)
     observer_id_ = world_.add_change_observer([this](Pos, MapNode, MapNode) { ++map_version_; });
 }
 
-ObjectTable::~ObjectTable() { world_.remove_change_observer(observer_id_); }
+ObjectTable::~ObjectTable() {
+    world_.remove_change_observer(observer_id_);
+}
 
-Registry& ObjectTable::registry() { return world_.registry(); }
+Registry& ObjectTable::registry() {
+    return world_.registry();
+}
 
 // --- records ----------------------------------------------------------------------------------
 
@@ -244,7 +251,8 @@ void ObjectTable::remove_object(uint32_t id) {
     o->children.clear();
     o->gone = true;
     by_id_.erase(id);
-    if (o->player) players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
+    if (o->player)
+        players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
     needs_compact_ = true;
 }
 
@@ -320,24 +328,32 @@ void ObjectTable::follow_parents() {
 // --- step -------------------------------------------------------------------------------------
 
 void ObjectTable::move_all(double dtime) {
-    obstacles_->clear();
-    for (const auto& up : objects_) {
-        const ObjectData& o = *up;
-        if (o.gone || o.player || o.parent != 0) continue;
-        if (o.props.physical && o.props.collide_with_objects)
-            obstacles_->add(o.id, Aabb::around(o.pos, o.props.collisionbox));
-    }
+    shapes_->new_step();
+    // The obstacles are gathered when the first mover needs them: a world at rest needs none.
+    bool obstacles_ready = false;
+    auto obstacles = [&] {
+        if (!obstacles_ready) {
+            obstacles_ready = true;
+            obstacles_->clear();
+            for (const auto& up : objects_) {
+                const ObjectData& o = *up;
+                if (o.gone || o.player || o.parent != 0) continue;
+                if (o.props.physical && o.props.collide_with_objects)
+                    obstacles_->add(o.id, Aabb::around(o.pos, o.props.collisionbox));
+            }
+        }
+        return obstacles_.get();
+    };
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent != 0) continue;
         Vec3 acc = o.acceleration;
-        if (o.player)
-            acc.y -= movement_gravity_ * o.player->get_physics_override().gravity;
+        if (o.player) acc.y -= movement_gravity_ * o.player->get_physics_override().gravity;
         bool collides = o.player || o.props.physical;
         if (!collides) {
             o.velocity += acc * dtime;
             o.pos += o.velocity * dtime;
-            o.move = MoveResult{};
+            if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
             continue;
         }
         if (o.resting && o.rest_version == map_version_ && o.rest_acceleration == acc) continue;
@@ -351,10 +367,11 @@ void ObjectTable::move_all(double dtime) {
         in.stepheight = o.props.stepheight;
         in.was_on_ground = o.move.touching_ground;
         in.self_id = o.id;
-        in.objects = o.props.collide_with_objects ? obstacles_.get() : nullptr;
+        in.objects = o.props.collide_with_objects ? obstacles() : nullptr;
+        in.shapes = shapes_.get();
         in.table = this;
         Vec3 before = o.pos;
-        o.move = collision_move(world_, in, dtime, o.pos, o.velocity, acc);
+        collision_move(world_, in, dtime, o.pos, o.velocity, acc, o.move);
         // At rest on blocks: until something changes, every further step gives the same.
         o.resting = o.move.touching_ground && !o.move.standing_on_object && o.pos == before &&
                     o.velocity == Vec3{} && acc.x == 0 && acc.z == 0 && acc.y <= 0;
@@ -379,9 +396,10 @@ void ObjectTable::step(double dtime) {
     for (uint32_t id : ids) {
         ObjectData* o = find_data(id);
         if (!o) continue;
+        // The record outlives this call even when the object removes itself (freed after the
+        // step), so its move result can be handed over by reference.
         std::shared_ptr<ScriptedObject> e = o->entity;
-        MoveResult move = o->move;
-        e->on_step(dtime, move);
+        e->on_step(dtime, o->move);
     }
 
     std::vector<uint32_t> players = players_;

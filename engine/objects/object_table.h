@@ -10,6 +10,16 @@
 //      items age and merge, falling blocks land, in their own on_step);
 //   3. players, in connection order: fall damage on landing, breath, drowning and the damage
 //      per second of the blocks at feet and head.
+//
+// Players fall with movement_gravity times their gravity factor; other objects accelerate by
+// what they set (a dropped item sets gravity itself). Landing at v cells/s above 13.5 costs
+// round((v - 13.5) * 2) health (reason "fall"): a fall of about 9 cells is harmless, about 30
+// cells kills. With the head in a block whose `drowning` > 0 a player loses 1 breath a second
+// and, at 0 breath, `drowning` health a second (reason "drown"); elsewhere breath comes back
+// at 1 per half second. The stronger `damage_per_second` of the blocks at feet and head hurts
+// once a second (reason "node_damage" naming the block).
+//
+// The table is made after its World and dropped before it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +43,7 @@ class Logger;
 class Settings;
 class PcgRandom;
 class ObstacleGrid;
+class ShapeCache;
 struct ObjectData;
 struct MoveResult;
 
@@ -82,7 +93,9 @@ public:
     void register_hp_modifier(HpModifier fn) { hp_modifiers_.push_back(std::move(fn)); }
     void register_hp_observer(HpObserver fn) { hp_observers_.push_back(std::move(fn)); }
     void register_on_dieplayer(DieHandler fn) { die_handlers_.push_back(std::move(fn)); }
-    void register_on_respawnplayer(RespawnHandler fn) { respawn_handlers_.push_back(std::move(fn)); }
+    void register_on_respawnplayer(RespawnHandler fn) {
+        respawn_handlers_.push_back(std::move(fn));
+    }
     // Health and breath back to their maxima (reason "respawn"), then the respawn handlers;
     // unless one of them answered true the player is put at spawn_provider().
     void respawn_player(const ObjectRef& player);
@@ -131,7 +144,9 @@ public:
     // Writes the stored lists of every section in play from the objects in it (before a save);
     // the objects stay.
     void store_all();
-    bool is_section_active(Pos section_pos) const { return active_sections_.count(section_pos) > 0; }
+    bool is_section_active(Pos section_pos) const {
+        return active_sections_.count(section_pos) > 0;
+    }
 
     // The game time stamped on stored sections; the table's own time (advanced by step)
     // unless a clock is given.
@@ -183,6 +198,7 @@ private:
     bool needs_compact_ = false;
     std::unique_ptr<PcgRandom> rng_;  // drops of blocks that fall or lose their support
     std::unique_ptr<ObstacleGrid> obstacles_;
+    std::unique_ptr<ShapeCache> shapes_;
 
     std::vector<HpModifier> hp_modifiers_;
     std::vector<HpObserver> hp_observers_;

@@ -41,8 +41,10 @@ void merge_into(Value& target, const Value& fields) {
 }  // namespace
 
 Player::Player(std::string name, const Registry& registry)
-    : name_(std::move(name)), inventory_(std::make_unique<Inventory>(registry)),
-      sky_(default_sky()), clouds_(default_clouds()) {
+    : name_(std::move(name)),
+      inventory_(std::make_unique<Inventory>(registry)),
+      sky_(default_sky()),
+      clouds_(default_clouds()) {
     inventory_->set_size("main", MAIN_SIZE);
     inventory_->set_size("craft", 9);
     inventory_->set_width("craft", 3);
@@ -78,7 +80,11 @@ bool Player::set_hotbar_itemcount(int count) {
     return true;
 }
 
-void Player::set_sky(const Value& fields) { merge_into(sky_, fields); }
-void Player::set_clouds(const Value& fields) { merge_into(clouds_, fields); }
+void Player::set_sky(const Value& fields) {
+    merge_into(sky_, fields);
+}
+void Player::set_clouds(const Value& fields) {
+    merge_into(clouds_, fields);
+}
 
 }  // namespace tessera

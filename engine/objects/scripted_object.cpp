@@ -11,10 +11,14 @@ bool ScriptedObject::on_punch(const ObjectRef&, double, const ToolCapabilities&,
 }
 void ScriptedObject::on_rightclick(const ObjectRef&) {}
 void ScriptedObject::on_death(const ObjectRef&) {}
-std::string ScriptedObject::get_staticdata() { return {}; }
+std::string ScriptedObject::get_staticdata() {
+    return {};
+}
 void ScriptedObject::on_attach_child(const ObjectRef&) {}
 void ScriptedObject::on_detach_child(const ObjectRef&) {}
 void ScriptedObject::on_detach(const ObjectRef&) {}
-BlastAnswer ScriptedObject::on_blast(int) { return {}; }
+BlastAnswer ScriptedObject::on_blast(int) {
+    return {};
+}
 
 }  // namespace tessera

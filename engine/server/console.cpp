@@ -674,7 +674,7 @@ bool is_step(std::string_view name) { return name == "step"; }
 }  // namespace
 
 Console::Console(Game& game, std::ostream& out)
-    : game_(game), server_(game.server()), out_(out) {
+    : server_(game.server()), out_(out) {
     sink_id_ = server_.log().add_sink([this](LogLevel level, std::string_view message) {
         if (level != LogLevel::Error && level != LogLevel::Warning && level != LogLevel::Action)
             return;
@@ -709,6 +709,78 @@ void Console::flush() {
     collect_events();
     print_pending();
     out_.flush();
+}
+
+std::string Console::help_text() {
+    return R"(Console: one command a line, from standard input or the --script file.
+  A word starting with # (other than an object id #ID) starts a comment to the end of the line.
+  Positions are x,y,z: whole numbers within -31007..31007 (move also takes fractions).
+  An inventory slot is LOCATION:LIST:INDEX with LOCATION player (the acting player),
+  node@x,y,z or detached@NAME, and INDEX counted from 1.
+  Percent-encoded words (meta and field keys and values, screen names) write a byte as %XX;
+  the console writes every byte outside ! to ~, and % = #, that way.
+  The acting player NAME must be in (joined). Time only moves by step.
+
+Players
+  join NAME                  the player joins (created when new)
+  leave NAME                 the player leaves
+  chat NAME TEXT             the player says TEXT; a /command runs that chat command
+  give NAME STACKSTRING      adds the stack to the player's main list (unknown items and a
+                             stack that does not fit whole are refused)
+  wield NAME SLOT            wields hotbar slot SLOT (1..hotbar size)
+  look NAME YAW PITCH        look direction in degrees (yaw -360..360, pitch -90..90, down +)
+  move NAME x,y,z            puts the player there (the area is made present)
+  keys NAME [KEY,KEY...]     holds these keys until the next keys (none: release all);
+                             keys: up down left right jump sneak aux1 dig place
+  player NAME                prints the player line
+
+Actions (as the player's client asks them; the game may refuse: "ok refused")
+  dig NAME x,y,z
+  place NAME UNDER ABOVE     places the wielded item against UNDER into ABOVE (neighbours)
+  use NAME [UNDER ABOVE]     left-click with the wielded item at a cell, or at nothing
+  rightclick NAME x,y,z|#OBJECTID
+  punch NAME x,y,z|#OBJECTID
+  moveitem NAME FROM TO [COUNT]
+                             moves COUNT (default all) items between slots with every guard
+                             applied; crafting is a move out of player:craftpreview:1;
+                             prints "ok moved N"
+  fields NAME SCREEN key=value...
+                             sends fields for the screen SCREEN (- is the inventory screen);
+                             SCREEN, keys and values percent-encoded
+  closescreen NAME           the player closes the screen shown (fields quit=true)
+
+Looking
+  inv NAME|node@x,y,z|detached@NAME [LIST]
+                             inv lines of the non-empty slots (of one list)
+  node x,y,z                 node x,y,z NAME PARAM2
+  meta x,y,z                 meta x,y,z KEY=VALUE per field (percent-encoded), then the
+                             block inventory as inv lines
+  objects x,y,z RADIUS       object #ID NAME x,y,z per object within RADIUS (0..1000);
+                             players as player:NAME
+  screenof NAME              "screen NAME shows SCREEN" then one "screen   ELEMENT" line per
+                             element (indented per container), or "screen NAME shows nothing"
+
+World
+  setnode x,y,z NAME [PARAM2]
+  setmeta x,y,z KEY [VALUE]  sets a metadata field (percent-encoded; no VALUE removes it)
+  time [0..1]                sets the time of day, or prints "time T"
+  step SECONDS [COUNT]       steps the world COUNT (1..100000) times by SECONDS (0..3600)
+  grant NAME PRIV            NAME: a player who has joined once
+  revoke NAME PRIV
+  set KEY VALUE              sets a setting (VALUE: the rest of the line)
+  save                       writes the world
+  quit                       ends the run (the world is saved on exit)
+
+Output, one line each, first word its kind:
+  chat screen close hud sound particle   what players were shown or heard
+  log LEVEL: MESSAGE                     log lines of level action, warning and error
+  node meta inv object player time       results of the looking commands
+  ok [...]                               the command is done
+  error REASON                           the command was refused; nothing changed
+  A command prints its own lines, then the events it caused, then ok; a refused command
+  prints exactly one error line. Numbers are in shortest form; player positions and
+  looks are rounded to 3 decimals, the time of day to 6.
+)";
 }
 
 bool Console::execute(std::string_view line) {

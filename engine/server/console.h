@@ -47,7 +47,6 @@ private:
     void collect_events();
     void print_pending();
 
-    Game& game_;
     Server& server_;
     std::ostream& out_;
     std::vector<std::string> pending_;

@@ -75,19 +75,24 @@ MapSection* Map::missing() {
 
 std::array<Map::CacheSlot, Map::CACHE_SLOTS> Map::empty_cache() {
     std::array<CacheSlot, CACHE_SLOTS> c;
-    for (size_t i = 0; i < CACHE_SLOTS; ++i)
-        c[i] = CacheSlot{Pos(static_cast<int32_t>(i & 3), static_cast<int32_t>((i >> 2) & 3),
-                             static_cast<int32_t>((i >> 4) & 3)),
-                         missing()};
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int z = 0; z < 4; ++z) {
+                const Pos o = section_origin({x, y, z});
+                c[slot_of_cell(o)] = CacheSlot{o, missing()};
+            }
     return c;
 }
 
-MapSection* Map::fill_slot(Pos section_pos) const {
-    CacheSlot& slot = cache_[slot_of(section_pos)];
+MapSection* Map::find_uncached(Pos section_pos) const {
     auto it = sections_.find(section_pos);
-    slot.pos = section_pos;
-    slot.section = it == sections_.end() ? missing() : it->second.get();
-    return slot.section;
+    return it == sections_.end() ? missing_ : it->second.get();
+}
+
+MapSection* Map::fill_slot(Pos section_pos) const {
+    MapSection* s = find_uncached(section_pos);
+    remember(section_pos, s);
+    return s;
 }
 
 MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {

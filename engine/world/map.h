@@ -62,7 +62,7 @@ public:
         ids_[i] = n.id;
         param1_[i] = n.param1;
         param2_[i] = n.param2;
-        dirty_ = true;
+        if (!dirty_) dirty_ = true;  // a load is cheaper than a fourth store per write
     }
     void fill(MapNode n);
 
@@ -127,14 +127,14 @@ public:
     Map& operator=(const Map&) = delete;
 
     MapNode get(Pos cell) const {
-        const MapSection* s = cached(section_of(cell));
-        return s->get(MapSection::index_of(cell));  // the missing-section stand-in reads "ignore"
+        const Hit h = cached_cell(cell);
+        return h.section->get(h.index);  // the missing-section stand-in reads "ignore"
     }
     // false where no section exists. Marks the section dirty.
     bool set(Pos cell, MapNode n) {
-        MapSection* s = cached(section_of(cell));
-        if (s == missing_) return false;
-        s->set(MapSection::index_of(cell), n);
+        const Hit h = cached_cell(cell);
+        if (h.section == missing_) return false;
+        h.section->set(h.index, n);
         return true;
     }
     // Writes, creating the section (filled with air) when missing: for generators.
@@ -168,30 +168,50 @@ private:
     // remember(), so each slot always holds the true answer for its position: the hot path
     // has one well-predicted branch and no validity flag.
     struct CacheSlot {
-        Pos pos;
+        Pos origin;  // first cell of the section
         MapSection* section;
     };
     static constexpr size_t CACHE_SLOTS = 64;
-    static size_t slot_of(Pos p) {
-        return static_cast<size_t>((p.x & 3) | ((p.y & 3) << 2) | ((p.z & 3) << 4));
+    static size_t slot_of_cell(Pos c) {
+        return static_cast<size_t>(((c.x >> 4) & 3) | ((c.y >> 2) & 12) | (c.z & 48));
+    }
+    // Section positions that hold cells: only those can be cached (their origins fit in int32).
+    static bool cacheable(Pos sp) {
+        constexpr int32_t lim = 1 << 27;
+        return sp.x >= -lim && sp.x < lim && sp.y >= -lim && sp.y < lim && sp.z >= -lim && sp.z < lim;
     }
     static std::array<CacheSlot, CACHE_SLOTS> empty_cache();
     // The stand-in for missing sections (never written: set() and section() check for it).
     static MapSection* missing();
-    static bool same(Pos a, Pos b) { return ((a.x ^ b.x) | (a.y ^ b.y) | (a.z ^ b.z)) == 0; }
-    MapSection* cached(Pos section_pos) const {
-        const CacheSlot& slot = cache_[slot_of(section_pos)];
-        if (same(slot.pos, section_pos)) [[likely]]
-            return slot.section;
-        return fill_slot(section_pos);
+    struct Hit {
+        MapSection* section;
+        int index;
+    };
+    Hit cached_cell(Pos cell) const {
+        const CacheSlot& slot = cache_[slot_of_cell(cell)];
+        // Within the slot's section the coordinates agree above their low four bits, and the
+        // differences are the cell's coordinates inside the section.
+        const uint32_t dx = static_cast<uint32_t>(cell.x ^ slot.origin.x);
+        const uint32_t dy = static_cast<uint32_t>(cell.y ^ slot.origin.y);
+        const uint32_t dz = static_cast<uint32_t>(cell.z ^ slot.origin.z);
+        if ((dx | dy | dz) < 16) [[likely]]
+            return {slot.section, static_cast<int>(dx | (dy << 4) | (dz << 8))};
+        return {fill_slot(section_of(cell)), MapSection::index_of(cell)};
     }
     MapSection* fill_slot(Pos section_pos) const;
     MapSection* lookup(Pos section_pos) const {
-        MapSection* s = cached(section_pos);
+        MapSection* s;
+        if (cacheable(section_pos)) [[likely]]
+            s = cached_cell(section_origin(section_pos)).section;
+        else
+            s = find_uncached(section_pos);
         return s == missing_ ? nullptr : s;
     }
+    MapSection* find_uncached(Pos section_pos) const;
     void remember(Pos section_pos, MapSection* s) const {
-        cache_[slot_of(section_pos)] = CacheSlot{section_pos, s ? s : missing_};
+        if (!cacheable(section_pos)) return;
+        const Pos o = section_origin(section_pos);
+        cache_[slot_of_cell(o)] = CacheSlot{o, s ? s : missing_};
     }
 
     std::unordered_map<Pos, std::unique_ptr<MapSection>, PosHash> sections_;

@@ -134,26 +134,28 @@ uint8_t rotate_param2(const NodeDef& def, uint8_t param2, int quarter_turns) {
     return rotate_by_kind(param2_kind(def), param2, quarter_turns & 3);
 }
 
-void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& s, Rotation rotation,
-                               RandomGenerator* random, const NameReplacements& replacements,
-                               bool force_placement, std::string_view flags) {
+void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& schematic,
+                               Rotation rotation, RandomGenerator* random,
+                               const NameReplacements& replacements, bool force_placement,
+                               std::string_view flags) {
     // Only the shape is checked here; an index past the name table reads as "ignore".
-    const size_t cells = s.volume();
-    if (s.size.x <= 0 || s.size.y <= 0 || s.size.z <= 0 || s.ids.size() != cells ||
-        s.probs.size() != cells || s.param2.size() != cells ||
-        s.yslice_prob.size() != static_cast<size_t>(s.size.y))
+    const size_t cells = schematic.volume();
+    if (schematic.size.x <= 0 || schematic.size.y <= 0 || schematic.size.z <= 0 ||
+        schematic.ids.size() != cells || schematic.probs.size() != cells ||
+        schematic.param2.size() != cells ||
+        schematic.yslice_prob.size() != static_cast<size_t>(schematic.size.y))
         return;
     if (rotation == Rotation::Random) rotation = from_quarter_turns(random ? random->next(0, 3) : 0);
     const int q = quarter_turns(rotation);
-    const PlacementBox box = schematic_box(pos, s, rotation, parse_place_flags(flags));
+    const PlacementBox box = schematic_box(pos, schematic, rotation, parse_place_flags(flags));
 
     // Names resolved once: content id (ignore for cells that leave the world alone) and, for
     // a turn, how each orientation byte turns.
     const Registry& reg = buffer.world().registry();
     std::vector<ContentId> ids(size_t{0x10000}, CONTENT_IGNORE);
-    std::vector<std::array<uint8_t, 256>> p2_turned(q != 0 ? s.names.size() : 0);
-    for (size_t i = 0; i < s.names.size() && i < ids.size(); ++i) {
-        std::string_view name = s.names[i];
+    std::vector<std::array<uint8_t, 256>> p2_turned(q != 0 ? schematic.names.size() : 0);
+    for (size_t i = 0; i < schematic.names.size() && i < ids.size(); ++i) {
+        std::string_view name = schematic.names[i];
         if (auto it = replacements.find(name); it != replacements.end()) name = it->second;
         auto id = reg.find_id(name);
         if (id) ids[i] = *id;
@@ -163,67 +165,75 @@ void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& s,
         }
     }
 
-    std::vector<bool> level_on(static_cast<size_t>(s.size.y));
-    for (int y = 0; y < s.size.y; ++y) level_on[y] = draw_passes(s.yslice_prob[y], random);
+    const Schematic& s = schematic;
+    const int sx = s.size.x, sy = s.size.y, sz = s.size.z;
+    const Pos extent = box.maxp - box.minp + Pos{1, 1, 1};  // the turned size
+
+    std::vector<bool> level_on(static_cast<size_t>(sy));
+    for (int y = 0; y < sy; ++y) level_on[y] = draw_passes(s.yslice_prob[y], random);
 
     const VoxelArea& area = buffer.area();
-    const VoxelArea target(box.minp, box.maxp);
-    auto& data = buffer.data();
-    auto& p2data = buffer.param2_data();
-    const int sx = s.size.x, sz = s.size.z;
-
-    // Where source cell (x, y, z) lands, as buffer index steps: a step in source x moves by
-    // dx, in z by dz, in y by one buffer row.
-    const ptrdiff_t ys = static_cast<ptrdiff_t>(area.ystride());
-    const ptrdiff_t zs = static_cast<ptrdiff_t>(area.zstride());
-    ptrdiff_t origin_off = 0, dx = 1, dz = zs;
-    switch (q) {
-        case 1: origin_off = (sx - 1) * zs; dx = -zs; dz = 1; break;
-        case 2: origin_off = (sx - 1) + (sz - 1) * zs; dx = -1; dz = -zs; break;
-        case 3: origin_off = sz - 1; dx = zs; dz = -1; break;
-        default: break;
-    }
-    const bool inside = area.contains(target);
-
-    const uint8_t* probs = s.probs.data();
-    const uint16_t* names = s.ids.data();
-    const uint8_t* param2 = s.param2.data();
+    const bool inside = area.contains(VoxelArea(box.minp, box.maxp));
     const ContentId* name_ids = ids.data();
-    ContentId* out = data.data();
-    uint8_t* out_p2 = p2data.data();
-    auto place_cell = [&](size_t i, size_t vi) {
-        const uint8_t prob = probs[i];
-        if ((prob & SCHEMATIC_PROB_MASK) == SCHEMATIC_PROB_NEVER) return;
-        const uint16_t name = names[i];
-        const ContentId id = name_ids[name];
-        if (id == CONTENT_IGNORE) return;
-        if (!force_placement && !(prob & SCHEMATIC_FORCE_PLACE) && out[vi] != CONTENT_AIR &&
-            out[vi] != CONTENT_IGNORE)
-            return;
-        if ((prob & SCHEMATIC_PROB_MASK) != SCHEMATIC_PROB_ALWAYS && !draw_passes(prob, random)) return;
-        out[vi] = id;
-        out_p2[vi] = q != 0 ? p2_turned[name][param2[i]] : param2[i];
-    };
+    const std::array<uint8_t, 256>* p2_of = p2_turned.data();
+    ContentId* out = buffer.data().data();
+    uint8_t* out_p2 = buffer.param2_data().data();
+    const uint8_t force_mask = force_placement ? 0xFF : SCHEMATIC_FORCE_PLACE;
 
-    for (int z = 0; z < s.size.z; ++z) {
-        for (int y = 0; y < s.size.y; ++y) {
-            if (!level_on[y]) continue;
-            size_t i = s.index(0, y, z);
-            if (inside) {
-                ptrdiff_t vi = static_cast<ptrdiff_t>(area.index(box.minp)) + origin_off + y * ys + z * dz;
-                for (int x = 0; x < sx; ++x, ++i, vi += dx) place_cell(i, static_cast<size_t>(vi));
-                continue;
+    // The buffer is filled row by row. Unturned, a buffer row is a source row; turned, the
+    // source level is first gathered into a compact x-by-z slice and read across it, which
+    // keeps the reads within a few kilobytes instead of striding through the whole schematic.
+    const size_t slice_cells = static_cast<size_t>(sx) * static_cast<size_t>(sz);
+    std::vector<uint16_t> slice_ids(q != 0 ? slice_cells : 0);
+    std::vector<uint8_t> slice_probs(slice_ids.size()), slice_p2(slice_ids.size());
+
+    for (int y = 0; y < sy; ++y) {
+        if (!level_on[y]) continue;
+        const uint16_t* src_ids = s.ids.data();
+        const uint8_t* src_probs = s.probs.data();
+        const uint8_t* src_p2 = s.param2.data();
+        if (q != 0) {
+            for (int z = 0; z < sz; ++z) {
+                const size_t from = s.index(0, y, z), to = static_cast<size_t>(z) * static_cast<size_t>(sx);
+                std::copy_n(s.ids.data() + from, sx, slice_ids.data() + to);
+                std::copy_n(s.probs.data() + from, sx, slice_probs.data() + to);
+                std::copy_n(s.param2.data() + from, sx, slice_p2.data() + to);
             }
-            for (int x = 0; x < sx; ++x, ++i) {
-                int tx = x, tz = z;
-                switch (q) {
-                    case 1: tx = z; tz = sx - 1 - x; break;
-                    case 2: tx = sx - 1 - x; tz = sz - 1 - z; break;
-                    case 3: tx = sz - 1 - z; tz = x; break;
-                    default: break;
+            src_ids = slice_ids.data();
+            src_probs = slice_probs.data();
+            src_p2 = slice_p2.data();
+        }
+        for (int tz = 0; tz < extent.z; ++tz) {
+            // Source index of the row's first cell and the step per buffer cell.
+            ptrdiff_t k = 0, step = 1;
+            switch (q) {
+                case 0: k = static_cast<ptrdiff_t>(s.index(0, y, tz)); break;
+                case 1: k = sx - 1 - tz; step = sx; break;
+                case 2: k = static_cast<ptrdiff_t>(sz - 1 - tz) * sx + sx - 1; step = -1; break;
+                case 3: k = static_cast<ptrdiff_t>(sz - 1) * sx + tz; step = -sx; break;
+                default: break;
+            }
+            const Pos row_start = box.minp + Pos{0, y, tz};
+            size_t at = inside ? area.index(row_start) : 0;
+            for (int tx = 0; tx < extent.x; ++tx, k += step, ++at) {
+                if (!inside) {
+                    // Only part of the box is in the buffer.
+                    Pos p = row_start + Pos{tx, 0, 0};
+                    if (!area.contains(p)) continue;
+                    at = area.index(p);
                 }
-                Pos p{box.minp.x + tx, box.minp.y + y, box.minp.z + tz};
-                if (area.contains(p)) place_cell(i, area.index(p));
+                const size_t i = static_cast<size_t>(k);
+                const uint8_t prob = src_probs[i];
+                const uint8_t chance = prob & SCHEMATIC_PROB_MASK;
+                if (chance == SCHEMATIC_PROB_NEVER) continue;
+                const uint16_t name = src_ids[i];
+                const ContentId id = name_ids[name];
+                if (id == CONTENT_IGNORE) continue;
+                if (!(prob & force_mask) && out[at] != CONTENT_AIR && out[at] != CONTENT_IGNORE)
+                    continue;
+                if (chance != SCHEMATIC_PROB_ALWAYS && !draw_passes(prob, random)) continue;
+                out[at] = id;
+                out_p2[at] = q != 0 ? p2_of[name][src_p2[i]] : src_p2[i];
             }
         }
     }

@@ -440,6 +440,10 @@ TEST_F(LbmTest, TheRecordSurvivesARestart) {
     env2.clocks().game_time = 900;
     env2.load_lbm_record(record + "12 test:gone_package\nbad line\nnan test:x\n");
     EXPECT_EQ(env2.lbm_record(), "50 test:convert_old\n12 test:gone_package\n");
+    log2.set_capture(true);
+    env2.load_lbm_record("oops\n");
+    EXPECT_TRUE(log2.has_captured(LogLevel::Warning,
+                                  "Skipped a bad line of the load-time action record: \"oops\""));
     world2.ensure_section({0, 0, 0});
     env2.on_section_loaded({0, 0, 0}, 60);  // stored after t=50
     env2.step(1);

@@ -9,7 +9,9 @@ namespace {
 
 using DroppedItemTest = ObjectsTest;
 
-DroppedItem* item_of(const ObjectRef& r) { return dynamic_cast<DroppedItem*>(r.entity()); }
+DroppedItem* item_of(const ObjectRef& r) {
+    return dynamic_cast<DroppedItem*>(r.entity());
+}
 
 TEST_F(DroppedItemTest, ItemsOfTheSameStackMergeWhenTheyComeToRest) {
     ObjectRef a = objects->spawn_item({0, 1, 0}, ItemStack("test:apple", 3));

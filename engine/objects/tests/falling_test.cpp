@@ -1,6 +1,6 @@
+#include "engine/content/inventory.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/falling_node.h"
-#include "engine/content/inventory.h"
 #include "engine/objects/tests/objects_fixture.h"
 #include "engine/world/node_meta.h"
 
@@ -122,8 +122,9 @@ TEST_F(FallingTest, FallingBlockSurvivesSavingAndUnreadableStateIsDropped) {
     EXPECT_EQ(dynamic_cast<FallingNode*>(back.entity())->node().name, "test:sand");
 
     EXPECT_FALSE(objects->add_entity({0, 8, 0}, FallingNode::NAME, "return {").is_valid());
-    EXPECT_FALSE(objects->add_entity({0, 8, 0}, FallingNode::NAME,
-                                     FallingNode::staticdata_for(Node{"test:nope"}, Value()))
+    EXPECT_FALSE(objects
+                     ->add_entity({0, 8, 0}, FallingNode::NAME,
+                                  FallingNode::staticdata_for(Node{"test:nope"}, Value()))
                      .is_valid());
     EXPECT_EQ(logger.captured_messages(LogLevel::Warning).size(), 2u);
 }

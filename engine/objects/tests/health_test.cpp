@@ -39,9 +39,9 @@ TEST_F(HealthTest, ModifiersRunNewestFirstThenObserversInOrder) {
 
     p.set_hp(15);  // -5, then -4 by the newest, then -8 by the oldest
     EXPECT_EQ(p.get_hp(), 12);
-    EXPECT_EQ(calls, (std::vector<std::string>{"new sees -5", "old sees -4",
-                                               "first observer -8 set_hp ann",
-                                               "second observer -8"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"new sees -5", "old sees -4",
+                                        "first observer -8 set_hp ann", "second observer -8"}));
 }
 
 TEST_F(HealthTest, AModifierCancelsOrEndsTheChain) {
@@ -54,11 +54,12 @@ TEST_F(HealthTest, AModifierCancelsOrEndsTheChain) {
         return HpModifierResult{change};
     });
     objects->register_hp_modifier([&](const ObjectRef&, int change, const HpChangeReason& r) {
-        if (r.fields.count("hunger")) return HpModifierResult{0};       // cancelled
+        if (r.fields.count("hunger")) return HpModifierResult{0};         // cancelled
         if (r.type == "fall") return HpModifierResult{change - 1, true};  // ends the chain
         return HpModifierResult{change};
     });
-    objects->register_hp_observer([&](const ObjectRef&, int, const HpChangeReason&) { ++observed; });
+    objects->register_hp_observer(
+        [&](const ObjectRef&, int, const HpChangeReason&) { ++observed; });
 
     HpChangeReason hunger;
     hunger.fields["hunger"] = true;
@@ -166,8 +167,8 @@ TEST_F(HealthTest, HarmfulBlockHurtsEverySecondNamingTheBlock) {
     });
     steps(10, 0.25);  // 2.5 s
     EXPECT_EQ(p.get_hp(), 12);
-    EXPECT_EQ(reasons, (std::vector<std::string>{"node_damage test:lava -4",
-                                                 "node_damage test:lava -4"}));
+    EXPECT_EQ(reasons,
+              (std::vector<std::string>{"node_damage test:lava -4", "node_damage test:lava -4"}));
 
     objects->set_enable_damage(false);
     steps(8, 0.25);
@@ -179,7 +180,7 @@ TEST_F(HealthTest, LandingFastHurtsAndSlowDoesNot) {
     objects->register_hp_observer([&](const ObjectRef&, int change, const HpChangeReason& r) {
         reasons.push_back(r.type + " " + std::to_string(change));
     });
-    ObjectRef low = objects->add_player("low", {0, 4.5, 0});   // 5 cells
+    ObjectRef low = objects->add_player("low", {0, 4.5, 0});     // 5 cells
     ObjectRef high = objects->add_player("high", {3, 14.5, 3});  // 15 cells
     steps(60, 0.05);
     EXPECT_EQ(low.get_hp(), 20);

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/content/inventory.h"
 #include "engine/objects/object_data.h"
 #include "engine/objects/player.h"
-#include "engine/content/inventory.h"
 #include "engine/objects/tests/objects_fixture.h"
 
 namespace tessera::testing_objects {

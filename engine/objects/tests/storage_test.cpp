@@ -70,9 +70,11 @@ TEST_F(StorageTest, UnreadableSavedObjectsAreDroppedAndTheSectionLoads) {
 
     std::vector<std::string> warnings = logger.captured_messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_NE(warnings[0].find("Dropped item at (1,1,1) has unreadable saved state"), std::string::npos)
+    EXPECT_NE(warnings[0].find("Dropped item at (1,1,1) has unreadable saved state"),
+              std::string::npos)
         << warnings[0];
-    EXPECT_NE(warnings[1].find("unknown kind \"test:gone_kind\""), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("unknown kind \"test:gone_kind\""), std::string::npos)
+        << warnings[1];
 }
 
 TEST_F(StorageTest, ObjectThatWanderedIntoAStoredSectionKeepsTheStoredOnes) {

@@ -64,6 +64,40 @@ TEST(Map, CacheForgetsTakenAndReplacedSections) {
     EXPECT_EQ(map.get({3, 3, 3}).id, CONTENT_IGNORE);
 }
 
+TEST(Map, SectionsSharingACacheSlotStayApart) {
+    // Sections four apart on every axis share a cache slot; reads alternating between them
+    // must never see each other's cells, nor a missing neighbour as present.
+    Map map;
+    const Pos a{0, 0, 0}, b{4, -4, 8}, missing{-4, 4, 0};
+    map.ensure_section(a, MapNode{21, 0, 0});
+    map.ensure_section(b, MapNode{22, 0, 0});
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(map.get(section_origin(a) + Pos{1, 2, 3}).id, 21);
+        EXPECT_EQ(map.get(section_origin(b) + Pos{15, 0, 15}).id, 22);
+        EXPECT_EQ(map.get(section_origin(missing)).id, CONTENT_IGNORE);
+        EXPECT_FALSE(map.set(section_origin(missing), MapNode{}));
+    }
+    // Taking a section out while its slot is cached.
+    map.take_section(b);
+    EXPECT_EQ(map.get(section_origin(b)).id, CONTENT_IGNORE);
+    EXPECT_EQ(map.get(section_origin(a)).id, 21);
+}
+
+TEST(Map, SectionsBeyondTheCellRangeStillWork) {
+    Map map;
+    const Pos far{1 << 28, -(1 << 29), 5};
+    const Pos alias_of_far{0, 0, 5};  // same origin once shifted into 32 bits
+    map.ensure_section(far).set(0, MapNode{30, 0, 0});
+    EXPECT_TRUE(map.has_section(far));
+    EXPECT_FALSE(map.has_section(alias_of_far));
+    EXPECT_EQ(map.section(far)->get(0).id, 30);
+    map.ensure_section(alias_of_far, MapNode{31, 0, 0});
+    EXPECT_EQ(map.section(far)->get(0).id, 30);
+    EXPECT_TRUE(map.remove_section(far));
+    EXPECT_FALSE(map.has_section(far));
+    EXPECT_EQ(map.get(section_origin(alias_of_far)).id, 31);
+}
+
 TEST(Map, SectionPositionsAreSorted) {
     Map map;
     map.ensure_section({2, 0, 0});

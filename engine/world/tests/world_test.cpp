@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -184,6 +186,27 @@ TEST_F(WorldTest, NamesResolveThroughAliasesAndUnknownNamesAreRefused) {
     EXPECT_FALSE(world.swap_node({1, 1, 1}, {"test:nothing"}));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(world.get_node({1, 1, 1}).name, "test:stone");
+}
+
+TEST_F(WorldTest, EveryKindOfChangeMarksTheSectionForSaving) {
+    MapSection* s = world.map().section({0, 0, 0});
+    const Pos p{1, 1, 1};
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"set_node", [&] { world.set_node(p, {"test:stone"}); }},
+        {"swap_node", [&] { world.swap_node(p, {"test:dirt"}); }},
+        {"set_raw", [&] { world.set_raw(p, MapNode{CONTENT_AIR, 0, 0}); }},
+        {"metadata", [&] { world.get_meta(p).set_string("k", "v"); }},
+        {"timer start", [&] { world.get_node_timer(p).start(3); }},
+        {"timer stop", [&] { world.get_node_timer(p).stop(); }},
+    };
+    for (const Change& c : changes) {
+        s->set_dirty(false);
+        c.make();
+        EXPECT_TRUE(s->dirty()) << c.what;
+    }
 }
 
 TEST_F(WorldTest, MetadataWhereNoSectionExistsIsNeverStored) {

@@ -1,0 +1,87 @@
+// One object step: 100 players and 2,000 scripted objects on a flat world, with no package
+// code beyond a walker that turns back when it bumps into something.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/objects/object_table.h"
+#include "engine/objects/scripted_object.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+class Walker : public ScriptedObject {
+public:
+    void on_step(double, const MoveResult& m) override {
+        if (!m.collides) return;
+        for (const Collision& c : m.collisions)
+            if (c.axis != 1) {
+                Vec3 v = c.old_velocity;
+                object().set_velocity({-v.x, v.y, -v.z});
+                return;
+            }
+    }
+};
+
+struct Scene {
+    Logger logger{LogLevel::Error};
+    Registry reg;
+    std::unique_ptr<World> world;
+    std::unique_ptr<ObjectTable> objects;
+
+    explicit Scene(bool walking) {
+        NodeDef stone;
+        stone.name = "bench:stone";
+        reg.register_node(stone);
+        EntityDef mob;
+        mob.name = "bench:mob";
+        mob.initial_properties.physical = true;
+        mob.initial_properties.stepheight = 0.6;
+        mob.initial_properties.collisionbox = {-0.4, -0.5, -0.4, 0.4, 0.5, 0.4};
+        mob.make = [] { return std::make_shared<Walker>(); };
+        reg.register_entity(mob);
+
+        world = std::make_unique<World>(reg, logger);
+        // 256 x 256 cells of ground, its top face at y = -0.5, air above up to y = 31.
+        const ContentId id = *reg.find_id("bench:stone");
+        for (int sx = -8; sx < 8; ++sx)
+            for (int sz = -8; sz < 8; ++sz)
+                for (int sy = -1; sy <= 1; ++sy) {
+                    MapSection& s = world->ensure_section({sx, sy, sz});
+                    if (sy == -1) s.fill(MapNode{id, 0, 0});
+                }
+        objects = std::make_unique<ObjectTable>(*world, logger);
+
+        PcgRandom rng(7);
+        auto coord = [&] { return rng.next(-1200, 1200) / 10.0; };
+        for (int i = 0; i < 100; ++i)
+            objects->add_player("player" + std::to_string(i), {coord(), -0.5, coord()});
+        for (int i = 0; i < 2000; ++i) {
+            ObjectRef o = objects->add_entity({coord(), 0, coord()}, "bench:mob");
+            o.set_acceleration({0, -9.81, 0});
+            if (walking) o.set_velocity({rng.next(-10, 10) / 10.0, 0, rng.next(-10, 10) / 10.0});
+        }
+        for (int i = 0; i < 20; ++i) objects->step(0.05);  // settle on the ground
+    }
+};
+
+void BM_StepAtRest(benchmark::State& state) {
+    Scene scene(false);
+    for (auto _ : state) scene.objects->step(0.05);
+}
+BENCHMARK(BM_StepAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_StepAllWalking(benchmark::State& state) {
+    Scene scene(true);
+    for (auto _ : state) scene.objects->step(0.05);
+}
+BENCHMARK(BM_StepAllWalking)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tessera
+
+BENCHMARK_MAIN();
