@@ -53,7 +53,7 @@ public:
             for (const Seed& s : seeds) {
                 MapNode n = map_.get(s.pos);
                 if (n.id == CONTENT_IGNORE) continue;
-                const LightProps& pr = props(n.id);
+                const LightProps pr = props(n.id);
                 uint8_t cleared = pr.propagates ? with_bank(n.param1, bank, 0) : 0;
                 if (cleared != n.param1) {
                     n.param1 = cleared;
@@ -71,14 +71,14 @@ public:
     bool consistent(Pos p) {
         MapNode n = map_.get(p);
         if (n.id == CONTENT_IGNORE) return true;
-        const LightProps& pr = props(n.id);
+        const LightProps pr = props(n.id);
         if (!pr.propagates) return n.param1 == 0;
         for (int bank : {DAY, NIGHT})
             if (required(p, pr, bank) != bank_of(n.param1, bank)) return false;
         return true;
     }
 
-    const LightProps& props(ContentId id) {
+    LightProps props(ContentId id) {
         if (id >= cache_.size()) {
             cache_.resize(static_cast<size_t>(id) + 1);
             known_.resize(static_cast<size_t>(id) + 1, false);
@@ -101,7 +101,7 @@ private:
     // The light a cell shines with in a bank: stored, or its source level if it stops light.
     int effective(const MapNode& n, int bank) {
         if (n.id == CONTENT_IGNORE) return 0;
-        const LightProps& pr = props(n.id);
+        const LightProps pr = props(n.id);
         return pr.propagates ? bank_of(n.param1, bank) : pr.source;
     }
 
@@ -111,7 +111,7 @@ private:
         return props(above.id).propagates && day_light(above.param1) == LIGHT_SUN;
     }
 
-    int required(Pos p, const LightProps& pr, int bank) {
+    int required(Pos p, LightProps pr, int bank) {
         int level = pr.source;
         if (bank == DAY && pr.sun && sunlit_from_above(p)) return LIGHT_SUN;
         for (const Pos& d : DIRS) {
@@ -135,7 +135,7 @@ private:
                 Pos q = p + DIRS[d];
                 MapNode nq = map_.get(q);
                 if (nq.id == CONTENT_IGNORE) continue;
-                const LightProps& pq = props(nq.id);
+                const LightProps pq = props(nq.id);
                 if (!pq.propagates) {
                     if (pq.source > 0) relight_.push_back(q);
                     continue;
@@ -159,7 +159,7 @@ private:
         for (const Pos& c : relight_) {
             MapNode n = map_.get(c);
             if (n.id == CONTENT_IGNORE) continue;
-            const LightProps& pr = props(n.id);
+            const LightProps pr = props(n.id);
             if (!pr.propagates) {
                 if (pr.source > 0) buckets_[pr.source].push_back(c);
                 continue;
@@ -179,7 +179,7 @@ private:
                     Pos q = c + DIRS[d];
                     MapNode nq = map_.get(q);
                     if (nq.id == CONTENT_IGNORE) continue;
-                    const LightProps& pq = props(nq.id);
+                    const LightProps pq = props(nq.id);
                     if (!pq.propagates) continue;
                     int nv = (bank == DAY && d == DIR_DOWN && level == LIGHT_SUN && pq.sun)
                                  ? LIGHT_SUN

@@ -24,7 +24,7 @@ LiquidSystem::LiquidSystem(World& world) : world_(world) {
 
 LiquidSystem::~LiquidSystem() { world_.remove_change_observer(observer_id_); }
 
-const LiquidSystem::Kind& LiquidSystem::kind(uint16_t id) {
+LiquidSystem::Kind LiquidSystem::kind(uint16_t id) {
     if (id >= kinds_.size()) {
         kinds_.resize(static_cast<size_t>(id) + 1);
         kinds_known_.resize(static_cast<size_t>(id) + 1, false);
@@ -133,7 +133,7 @@ bool LiquidSystem::transform(Pos pos) {
             for (const Pos& d : HORIZONTAL) {
                 MapNode m = world_.get_raw(pos + d);
                 if (!reg.node(m.id).is_liquid()) continue;
-                const Kind& km = kind(m.id);
+                const Kind km = kind(m.id);
                 if (!km.valid) continue;
                 int c = m.id == km.source ? LIQUID_LEVEL_SOURCE
                                           : (rests(pos + d, km) ? (m.param2 & LIQUID_LEVEL_MASK) : -1);

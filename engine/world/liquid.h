@@ -58,7 +58,7 @@ private:
         bool valid = false;
         bool has(uint16_t id) const { return id == source || id == flowing; }
     };
-    const Kind& kind(uint16_t id);
+    Kind kind(uint16_t id);
     bool rests(Pos pos, const Kind& k) const;
 
     void on_change(Pos pos, const MapNode& old_node, const MapNode& new_node);
