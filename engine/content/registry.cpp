@@ -226,7 +226,15 @@ const EntityDef& Registry::register_entity(EntityDef def) {
     if (name.empty())
         throw RegistrationError(package_label(current_package_) +
                                 " cannot register an object kind without a name");
-    if (entities_.count(name)) {
+    if (auto existing = entities_.find(name); existing != entities_.end()) {
+        // The engine's own kinds (dropped items, falling blocks) are there to be replaced by
+        // the game; the definition is replaced in place so that references to it stay good.
+        if (entity_owners_[name].empty() && !current_package_.empty()) {
+            def.name = name;
+            *existing->second = std::move(def);
+            entity_owners_[name] = current_package_;
+            return *existing->second;
+        }
         throw RegistrationError(package_label(current_package_) + " cannot register " +
                                 quoted(name) + ": already registered by " +
                                 package_label(entity_owners_[name]));

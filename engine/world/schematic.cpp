@@ -152,9 +152,9 @@ void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& sc
     // Names resolved once: content id (ignore for cells that leave the world alone) and, for
     // a turn, how each orientation byte turns.
     const Registry& reg = buffer.world().registry();
-    std::vector<ContentId> ids(size_t{0x10000}, CONTENT_IGNORE);
+    std::vector<ContentId> ids(schematic.names.size(), CONTENT_IGNORE);
     std::vector<std::array<uint8_t, 256>> p2_turned(q != 0 ? schematic.names.size() : 0);
-    for (size_t i = 0; i < schematic.names.size() && i < ids.size(); ++i) {
+    for (size_t i = 0; i < schematic.names.size(); ++i) {
         std::string_view name = schematic.names[i];
         if (auto it = replacements.find(name); it != replacements.end()) name = it->second;
         auto id = reg.find_id(name);
@@ -175,6 +175,7 @@ void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& sc
     const VoxelArea& area = buffer.area();
     const bool inside = area.contains(VoxelArea(box.minp, box.maxp));
     const ContentId* name_ids = ids.data();
+    const size_t name_count = ids.size();
     const std::array<uint8_t, 256>* p2_of = p2_turned.data();
     ContentId* out = buffer.data().data();
     uint8_t* out_p2 = buffer.param2_data().data();
@@ -227,6 +228,7 @@ void place_schematic_on_buffer(VoxelBuffer& buffer, Pos pos, const Schematic& sc
                 const uint8_t chance = prob & SCHEMATIC_PROB_MASK;
                 if (chance == SCHEMATIC_PROB_NEVER) continue;
                 const uint16_t name = src_ids[i];
+                if (name >= name_count) continue;
                 const ContentId id = name_ids[name];
                 if (id == CONTENT_IGNORE) continue;
                 if (!(prob & force_mask) && out[at] != CONTENT_AIR && out[at] != CONTENT_IGNORE)

@@ -132,3 +132,25 @@ TEST_F(DroppedItemTest, PackagesReplaceTheKindAndInheritItsBehaviour) {
 
 }  // namespace
 }  // namespace tessera::testing_objects
+
+namespace tessera::testing_objects {
+namespace {
+
+TEST_F(DroppedItemTest, APackageRegisteringTheKindReplacesTheEnginesOwn) {
+    const std::string before = reg.current_package();
+    reg.set_current_package("builtin_items");
+    EntityDef def;
+    def.name = ":__builtin:item";
+    def.make = [] { return std::make_shared<CountingItem>(); };
+    reg.register_entity(def);
+    EXPECT_EQ(reg.owner_of("__builtin:item"), "builtin_items");
+    ObjectRef a = objects->spawn_item({0, 1, 0}, ItemStack("test:apple", 1));
+    EXPECT_NE(dynamic_cast<CountingItem*>(a.entity()), nullptr);
+    // A second package may not take it over again.
+    reg.set_current_package("other");
+    EXPECT_THROW(reg.register_entity(def), RegistrationError);
+    reg.set_current_package(before);
+}
+
+}  // namespace
+}  // namespace tessera::testing_objects
