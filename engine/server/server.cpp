@@ -55,6 +55,7 @@ struct Server::Impl {
           env(world, log),
           objects(world, log, &settings),
           liquids(world),
+          lighting(world),
           events(),
           sounds(events),
           particles(events),
@@ -81,6 +82,7 @@ struct Server::Impl {
     Env env;
     ObjectTable objects;
     LiquidSystem liquids;
+    Lighting lighting;
     EventLog events;
     Sounds sounds;
     Particles particles;
@@ -115,7 +117,8 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(*this, opti
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
-        recompute_light(impl_->world, minp, maxp);
+        impl_->lighting.recompute_light(minp, maxp);
+        impl_->liquids.queue_area(minp, maxp);
         impl_->callbacks.run_on_generated(minp, maxp, seed);
     });
 }
@@ -131,6 +134,7 @@ Env& Server::env() { return impl_->env; }
 Clocks& Server::clocks() { return impl_->clocks; }
 ObjectTable& Server::objects() { return impl_->objects; }
 LiquidSystem& Server::liquids() { return impl_->liquids; }
+Lighting& Server::lighting() { return impl_->lighting; }
 EventLog& Server::events() { return impl_->events; }
 Sounds& Server::sounds() { return impl_->sounds; }
 Particles& Server::particles() { return impl_->particles; }
@@ -314,6 +318,7 @@ void Server::step(double dtime) {
     impl_->env.step(dtime);
     impl_->objects.step(dtime);
     impl_->liquids.step();
+    impl_->lighting.flush();
     since_save_ += dtime;
     if (impl_->storage && save_interval_ > 0 && since_save_ >= save_interval_) save();
 }

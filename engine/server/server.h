@@ -24,6 +24,7 @@ class Env;
 struct Clocks;
 class ObjectTable;
 class LiquidSystem;
+class Lighting;
 class EventLog;
 class Sounds;
 class Particles;
@@ -64,6 +65,7 @@ public:
     Clocks& clocks();
     ObjectTable& objects();
     LiquidSystem& liquids();
+    Lighting& lighting();  // light kept up to date with every write
     EventLog& events();
     Sounds& sounds();
     Particles& particles();
