@@ -39,11 +39,7 @@ namespace {
 constexpr const char* KEY_GAME_TIME = "game_time";
 constexpr const char* KEY_TIME_OF_DAY = "time_of_day";
 constexpr const char* KEY_DAY_COUNT = "day_count";
-constexpr const char* KEY_CHUNKS = "generated_chunks";
 
-std::string chunk_key(Pos p) {
-    return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
-}
 
 }  // namespace
 
@@ -97,8 +93,6 @@ struct Server::Impl {
     std::unique_ptr<Routines> routines;
     std::unique_ptr<WorldStorage> storage;
 
-    std::set<std::string> generated_chunks;  // chunk keys "x,y,z"
-    bool chunks_changed = false;
     std::vector<SaveBatch::DataChange> pending_data;
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> data_cache;
 };
@@ -184,16 +178,6 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         impl_->env.set_time_of_day(std::strtod(it->second.c_str(), nullptr));
     if (auto it = engine_data.find(KEY_DAY_COUNT); it != engine_data.end())
         impl_->env.set_day_count(std::strtoll(it->second.c_str(), nullptr, 10));
-    if (auto it = engine_data.find(KEY_CHUNKS); it != engine_data.end()) {
-        std::string_view s = it->second;
-        size_t start = 0;
-        while (start < s.size()) {
-            size_t end = s.find(';', start);
-            if (end == std::string_view::npos) end = s.size();
-            if (end > start) impl_->generated_chunks.emplace(s.substr(start, end - start));
-            start = end + 1;
-        }
-    }
     world_dir_ = dir;
     impl_->storage = std::move(storage);
     return true;
@@ -203,7 +187,6 @@ void Server::emerge_area(Pos minp, Pos maxp) {
     Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
     Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
     Map& map = impl_->world.map();
-    WorldStorage* st = impl_->storage.get();
     std::vector<Pos> chunks;
     const Pos slo = section_of(lo), shi = section_of(hi);
     for (int z = slo.z; z <= shi.z; ++z)
@@ -215,28 +198,8 @@ void Server::emerge_area(Pos minp, Pos maxp) {
                 if (!impl_->mapgen.within_limit(origin) &&
                     !impl_->mapgen.within_limit(origin + Pos{15, 15, 15}))
                     continue;
-                if (st) {
-                    std::string err;
-                    if (auto blob = st->load_section(sp, &err)) {
-                        SectionDecodeResult r = decode_section(*blob, sp, impl_->registry);
-                        if (r) {
-                            double stamp = r.section->timestamp();
-                            r.section->set_dirty(false);
-                            map.insert_section(std::move(r.section));
-                            impl_->env.on_section_loaded(sp, stamp);
-                            impl_->objects.activate_section(sp);
-                            continue;
-                        }
-                        impl_->log.error("map section " + pos_to_string(sp) +
-                                         " cannot be read (" + r.error +
-                                         "); it is set aside and generated anew");
-                        st->set_aside_section(sp, *blob, r.error, &err);
-                        impl_->generated_chunks.erase(chunk_key(impl_->mapgen.chunk_min(origin)));
-                    } else if (!err.empty()) {
-                        impl_->log.error("loading map section " + pos_to_string(sp) + ": " + err);
-                        continue;
-                    }
-                }
+                const StoredSection got = load_stored_section(sp);
+                if (got == StoredSection::Loaded || got == StoredSection::Unreadable) continue;
                 Pos cmin = impl_->mapgen.chunk_min(origin);
                 if (std::find(chunks.begin(), chunks.end(), cmin) == chunks.end())
                     chunks.push_back(cmin);
@@ -244,32 +207,50 @@ void Server::emerge_area(Pos minp, Pos maxp) {
     for (const Pos& cmin : chunks) generate_chunk_at(cmin);
 }
 
+Server::StoredSection Server::load_stored_section(Pos sp) {
+    WorldStorage* st = impl_->storage.get();
+    if (!st) return StoredSection::Absent;
+    std::string err;
+    auto blob = st->load_section(sp, &err);
+    if (!blob) {
+        if (err.empty()) return StoredSection::Absent;
+        impl_->log.error("loading map section " + pos_to_string(sp) + ": " + err);
+        return StoredSection::Unreadable;
+    }
+    SectionDecodeResult r = decode_section(*blob, sp, impl_->registry);
+    if (!r) {
+        impl_->log.error("map section " + pos_to_string(sp) + " cannot be read (" + r.error +
+                         "); it is set aside and generated anew");
+        if (!st->set_aside_section(sp, *blob, r.error, &err)) {
+            // Without its copy set aside the stored data must not be written over.
+            impl_->log.error("setting map section " + pos_to_string(sp) + " aside: " + err);
+            return StoredSection::Unreadable;
+        }
+        return StoredSection::Absent;
+    }
+    const double stamp = r.section->timestamp();
+    r.section->set_dirty(false);
+    impl_->world.map().insert_section(std::move(r.section));
+    impl_->env.on_section_loaded(sp, stamp);
+    impl_->objects.activate_section(sp);
+    return StoredSection::Loaded;
+}
+
 void Server::generate_chunk_at(Pos cmin) {
-    // Sections of the chunk that are stored are loaded first so the generator leaves them be.
+    // Stored sections of the chunk are loaded first, so that the generator leaves them be;
+    // those the database could not give are taken out again afterwards rather than saved over.
     Map& map = impl_->world.map();
     const int size = impl_->mapgen.chunk_cells();
-    const std::string key = chunk_key(cmin);
-    const bool regenerate = impl_->generated_chunks.count(key) != 0;
+    std::vector<Pos> unreadable;
     for (int z = 0; z < size; z += 16)
         for (int y = 0; y < size; y += 16)
             for (int x = 0; x < size; x += 16) {
                 const Pos sp = section_of(cmin + Pos{x, y, z});
-                if (map.has_section(sp) || !impl_->storage) continue;
-                if (auto blob = impl_->storage->load_section(sp)) {
-                    SectionDecodeResult r = decode_section(*blob, sp, impl_->registry);
-                    if (r) {
-                        double stamp = r.section->timestamp();
-                        r.section->set_dirty(false);
-                        map.insert_section(std::move(r.section));
-                        impl_->env.on_section_loaded(sp, stamp);
-                        impl_->objects.activate_section(sp);
-                    }
-                }
+                if (map.has_section(sp)) continue;
+                if (load_stored_section(sp) == StoredSection::Unreadable) unreadable.push_back(sp);
             }
-    (void)regenerate;
     impl_->mapgen.generate_chunk(cmin);
-    impl_->generated_chunks.insert(key);
-    impl_->chunks_changed = true;
+    for (const Pos& sp : unreadable) map.remove_section(sp);
 }
 
 bool Server::save(std::string* error) {
@@ -293,11 +274,6 @@ bool Server::save(std::string* error) {
     batch.set_data(eng, KEY_GAME_TIME, std::to_string(impl_->clocks.game_time));
     batch.set_data(eng, KEY_TIME_OF_DAY, std::to_string(impl_->env.time_of_day()));
     batch.set_data(eng, KEY_DAY_COUNT, std::to_string(impl_->env.get_day_count()));
-    if (impl_->chunks_changed) {
-        std::string all;
-        for (const auto& k : impl_->generated_chunks) all += k + ";";
-        batch.set_data(eng, KEY_CHUNKS, all);
-    }
     for (auto& d : impl_->pending_data) batch.data.push_back(d);
     std::string err;
     if (!st->commit(batch, &err)) {
@@ -307,7 +283,6 @@ bool Server::save(std::string* error) {
     }
     for (MapSection* s : saved) s->set_dirty(false);
     impl_->pending_data.clear();
-    impl_->chunks_changed = false;
     since_save_ = 0;
     return true;
 }

@@ -117,6 +117,9 @@ public:
     int64_t seed() const { return seed_; }
 
 private:
+    enum class StoredSection { Absent, Loaded, Unreadable };
+    // Puts the stored section in place; a section that does not decode is set aside (Absent).
+    StoredSection load_stored_section(Pos section_pos);
     void generate_chunk_at(Pos chunk_min);
     void update_active_area();
 
