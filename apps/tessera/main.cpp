@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     }
     console.flush();
     server.shutdown();
+    console.flush();  // what leaving and shutting down showed
     if (!server.save(&error)) {
         std::cerr << "tessera: saving the world failed: " << error << "\n";
         return 1;
