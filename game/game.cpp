@@ -2,6 +2,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 
 namespace tessera {
@@ -43,6 +44,7 @@ void Game::load(const std::vector<PackageEntry>& order) {
     }
     reg.set_current_package("");
     for (auto& pkg : packages_) pkg->on_mods_loaded();
+    server_.callbacks().run_on_mods_loaded();
 }
 
 Package* Game::package(const std::string& name) const {

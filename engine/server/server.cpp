@@ -40,12 +40,24 @@ constexpr const char* KEY_GAME_TIME = "game_time";
 constexpr const char* KEY_TIME_OF_DAY = "time_of_day";
 constexpr const char* KEY_DAY_COUNT = "day_count";
 
+// The --config file, read before the areas that take their settings when they are made.
+Settings initial_settings(const ServerOptions& opts, Logger& log) {
+    Settings s;
+    s.set_warning_callback([&log](const std::string& m) { log.warning(m); });
+    if (opts.config_file) {
+        std::string err;
+        if (!s.load(*opts.config_file, &err))
+            log.error("cannot read settings file " + opts.config_file->string() + ": " + err);
+    }
+    return s;
+}
 
 }  // namespace
 
 struct Server::Impl {
-    explicit Impl(Server& self, const ServerOptions& opts)
-        : log(LogLevel::Info),
+    explicit Impl(const ServerOptions& opts)
+        : log(make_logger(opts)),
+          settings(initial_settings(opts, log)),
           crafting(registry),
           world(registry, log),
           env(world, log),
@@ -60,13 +72,16 @@ struct Server::Impl {
           chat(events),
           rng(static_cast<uint64_t>(0x5EED)),
           mapgen(world, log) {
-        if (opts.capture_log) log.set_capture(true);
-        if (opts.log_to_stderr) log.add_stderr_sink();
-        settings.set_warning_callback([this](const std::string& m) { log.warning(m); });
         env.attach_clocks(clocks);
         env.set_random(rng);
         objects.set_clock([this] { return clocks.game_time; });
-        (void)self;
+    }
+
+    static Logger make_logger(const ServerOptions& opts) {
+        Logger l(LogLevel::Info);
+        if (opts.capture_log) l.set_capture(true);
+        if (opts.log_to_stderr) l.add_stderr_sink();
+        return l;
     }
 
     Logger log;
@@ -94,20 +109,10 @@ struct Server::Impl {
     std::unique_ptr<WorldStorage> storage;
 
     std::vector<SaveBatch::DataChange> pending_data;
-    std::map<std::pair<std::string, std::string>, std::optional<std::string>> data_cache;
 };
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(*this, options)) {
-    if (options.config_file) {
-        std::string err;
-        if (!impl_->settings.load(*options.config_file, &err)) {
-            impl_->log.error("cannot read settings file " + options.config_file->string() + ": " +
-                             err);
-        }
-    }
-    impl_->mapgen.configure(read_mapgen_params(impl_->settings, impl_->log));
-    impl_->env.read_settings(impl_->settings);
-    save_interval_ = impl_->settings.get_number_or("server_map_save_interval", 5.3);
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
+    apply_settings();
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
@@ -115,6 +120,17 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(*this, opti
         impl_->liquids.queue_area(minp, maxp);
         impl_->callbacks.run_on_generated(minp, maxp, seed);
     });
+}
+
+void Server::apply_settings() {
+    Settings& s = impl_->settings;
+    if (!impl_->storage) seed_ = s.get_int_or("fixed_map_seed", 0);
+    MapgenParams mp = read_mapgen_params(s, impl_->log);
+    mp.seed = seed_;
+    impl_->mapgen.configure(mp);
+    impl_->env.read_settings(s);
+    impl_->objects.set_enable_damage(s.get_bool_or("enable_damage", true));
+    save_interval_ = s.get_number_or("server_map_save_interval", 5.3);
 }
 
 Server::~Server() = default;
@@ -163,13 +179,12 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         }
     }
     for (const auto& [k, v] : conf) impl_->settings.set(k, v);
-    MapgenParams mp = read_mapgen_params(impl_->settings, impl_->log);
-    mp.seed = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
-    seed_ = mp.seed;
-    impl_->mapgen.configure(mp);
-    impl_->env.read_settings(impl_->settings);
+    seed_ = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
+    impl_->storage = std::move(storage);
+    apply_settings();
 
-    auto engine_data = storage->load_package_data(ENGINE_DATA_PACKAGE, &err);
+    WorldStorage* st = impl_->storage.get();
+    auto engine_data = st->load_package_data(ENGINE_DATA_PACKAGE, &err);
     if (auto it = engine_data.find(std::string(LOAD_ACTIONS_KEY)); it != engine_data.end())
         impl_->env.load_lbm_record(it->second);
     if (auto it = engine_data.find(KEY_GAME_TIME); it != engine_data.end())
@@ -179,7 +194,6 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     if (auto it = engine_data.find(KEY_DAY_COUNT); it != engine_data.end())
         impl_->env.set_day_count(std::strtoll(it->second.c_str(), nullptr, 10));
     world_dir_ = dir;
-    impl_->storage = std::move(storage);
     return true;
 }
 

@@ -81,6 +81,10 @@ public:
     // null while no world folder is open.
     WorldStorage* storage();
 
+    // Makes the areas that keep settings read them again (map generator, time speed, damage,
+    // save interval): after changing settings() outside a package load.
+    void apply_settings();
+
     // --- the world ------------------------------------------------------------------------
     // Opens (creating when absent) the world folder: world.conf (seed, map generator, setting
     // overrides), the database, the load-time action record and package data. On failure

@@ -6,7 +6,6 @@
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
-#include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/players.h"
@@ -24,10 +23,7 @@ TestGame::TestGame(TestGameOptions options) {
     s.set("mg_name", options.mg_name);
     s.set("fixed_map_seed", std::to_string(options.seed));
     for (const auto& [k, v] : options.settings) s.set(k, v);
-    MapgenParams mp = read_mapgen_params(s, server_->log());
-    mp.seed = options.seed;
-    server_->mapgen().configure(mp);
-    server_->env().read_settings(s);
+    server_->apply_settings();
     if (options.all_sections_active) server_->set_all_sections_active(true);
 
     game_ = std::make_unique<Game>(*server_, TESSERA_MODS_DIR);

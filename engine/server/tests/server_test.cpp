@@ -10,6 +10,7 @@
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/objects/object_table.h"
 #include "engine/server/server.h"
 #include "engine/storage/world_storage.h"
 #include "engine/world/node_meta.h"
@@ -137,6 +138,32 @@ TEST(ServerWorld, UnwritableWorldFolderIsAClearError) {
     EXPECT_FALSE(s->open_world(file / "world", &err));
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(s->storage(), nullptr);
+}
+
+TEST(ServerSettings, TheConfigFileReachesEveryAreaAndWorldConfOverridesIt) {
+    TempDir dir;
+    const fs::path conf = dir.path / "server.conf";
+    std::ofstream(conf) << "enable_damage = false\nmg_name = singlenode\nchunksize = 2\n";
+    ServerOptions o;
+    o.config_file = conf;
+    Server s(o);
+    EXPECT_FALSE(s.objects().enable_damage());
+    EXPECT_EQ(s.mapgen().params().mg_name, "singlenode");
+    EXPECT_EQ(s.mapgen().params().chunksize, 2);
+    // A world made with another generator keeps it when opened under this configuration.
+    {
+        std::string err;
+        auto st = WorldStorage::open(dir.path / "w", true, &err);
+        ASSERT_TRUE(st) << err;
+        ASSERT_TRUE(st->save_conf({{"seed", "99"}, {"mg_name", "flat"}}, &err)) << err;
+    }
+    ASSERT_TRUE(s.open_world(dir.path / "w"));
+    EXPECT_EQ(s.mapgen().params().mg_name, "flat");
+    EXPECT_EQ(s.mapgen().params().seed, 99);
+    // Settings changed later take effect once applied.
+    s.settings().set("enable_damage", "true");
+    s.apply_settings();
+    EXPECT_TRUE(s.objects().enable_damage());
 }
 
 TEST(ServerWorld, BadMapgenSettingsFallBackWithAWarning) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/registry.h"
+#include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 #include "game/game.h"
 
@@ -45,6 +46,33 @@ TEST(Game, LoadsInOrderAndFindsPackages) {
     EXPECT_EQ(g.load_order(), (std::vector<std::string>{"alpha", "gamma"}));
     EXPECT_EQ(s.registry().owner_of("alpha:block"), "alpha");
     EXPECT_EQ(s.registry().current_package(), "");
+}
+
+struct Delta : Package {
+    using Package::Package;
+    std::vector<std::string>* seen = nullptr;
+    void load() override {
+        game().server().callbacks().register_on_mods_loaded([this] {
+            // Everything has loaded by now, the package that came after this one too.
+            seen->push_back(game().has_package("gamma") ? "event after gamma" : "event too early");
+        });
+    }
+    void on_mods_loaded() override { seen->push_back("package hook"); }
+};
+
+TEST(Game, ModsLoadedRunsOnceEveryPackageHasLoaded) {
+    Server s;
+    Game g(s);
+    std::vector<std::string> seen;
+    g.load({PackageEntry{"delta", "delta",
+                         [&](Game& game) {
+                             auto d = std::make_unique<Delta>(game);
+                             d->seen = &seen;
+                             return std::unique_ptr<Package>(std::move(d));
+                         },
+                         typeid(Delta)},
+            package_entry<Gamma>("gamma")});
+    EXPECT_EQ(seen, (std::vector<std::string>{"package hook", "event after gamma"}));
 }
 
 TEST(Game, LoadErrorNamesThePackage) {
