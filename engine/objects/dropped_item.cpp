@@ -22,6 +22,14 @@ bool starts_with_return(const std::string& s) {
     return i != std::string::npos && s.compare(i, 6, "return") == 0;
 }
 
+std::string saved_state(const std::string& itemstring, double age, const std::string& dropped_by) {
+    Value t = Value::table();
+    t["itemstring"] = itemstring;
+    t["age"] = age;
+    t["dropped_by"] = dropped_by;
+    return serialize(t);
+}
+
 }  // namespace
 
 ObjectProperties DroppedItem::default_properties() {
@@ -40,11 +48,7 @@ ObjectProperties DroppedItem::default_properties() {
 }
 
 std::string DroppedItem::staticdata_for(const std::string& itemstring) {
-    Value t = Value::table();
-    t["itemstring"] = itemstring;
-    t["age"] = 0;
-    t["dropped_by"] = "";
-    return serialize(t);
+    return saved_state(itemstring, 0, "");
 }
 
 void DroppedItem::set_item(std::optional<std::string> itemstring) {
@@ -201,11 +205,7 @@ bool DroppedItem::on_punch(const ObjectRef& puncher, double, const ToolCapabilit
 }
 
 std::string DroppedItem::get_staticdata() {
-    Value t = Value::table();
-    t["itemstring"] = itemstring_;
-    t["age"] = age_;
-    t["dropped_by"] = dropped_by_;
-    return serialize(t);
+    return saved_state(itemstring_, age_, dropped_by_);
 }
 
 }  // namespace tessera

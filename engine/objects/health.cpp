@@ -2,6 +2,7 @@
 // harmful blocks.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/content/dig.h"
 #include "engine/content/registry.h"
@@ -46,6 +47,9 @@ void ObjectTable::apply_player_hp(ObjectData& o, int hp, const HpChangeReason& r
     int change = std::clamp(hp, 0, std::max(o.props.hp_max, 0)) - o.hp;
     if (change == 0) return;
 
+    // Handlers registered from here on (by the handlers themselves) wait for the next dispatch.
+    const auto observer_count = static_cast<std::ptrdiff_t>(hp_observers_.size());
+    const auto die_count = static_cast<std::ptrdiff_t>(die_handlers_.size());
     std::vector<HpModifier> modifiers = hp_modifiers_;
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
         HpModifierResult r = (*it)(player, change, reason);
@@ -59,10 +63,11 @@ void ObjectTable::apply_player_hp(ObjectData& o, int hp, const HpChangeReason& r
     if (after == before) return;
     p->hp = after;
 
-    std::vector<HpObserver> observers = hp_observers_;
+    std::vector<HpObserver> observers(hp_observers_.begin(),
+                                      hp_observers_.begin() + observer_count);
     for (const auto& fn : observers) fn(player, after - before, reason);
     if (after == 0 && before > 0) {
-        std::vector<DieHandler> handlers = die_handlers_;
+        std::vector<DieHandler> handlers(die_handlers_.begin(), die_handlers_.begin() + die_count);
         for (const auto& fn : handlers) fn(player, reason);
     }
 }

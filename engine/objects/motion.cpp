@@ -27,10 +27,6 @@ Vec3 along(int axis, double d) {
     return v;
 }
 
-int cell_index(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
-}
-
 struct Obstacle {
     Aabb box;
     bool is_object = false;
@@ -104,12 +100,11 @@ void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch
     const Map& map = world.map();
     const Registry& reg = world.registry();
     // Boxes may reach half a cell above their cell (fences), hence the extra layer below.
-    int x0 = cell_index(region.min.x), x1 = cell_index(region.max.x);
-    int y0 = cell_index(region.min.y - 0.5), y1 = cell_index(region.max.y);
-    int z0 = cell_index(region.min.z), z1 = cell_index(region.max.z);
-    for (int z = z0; z <= z1; ++z)
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
+    const Pos lo = Vec3(region.min.x, region.min.y - 0.5, region.min.z).round();
+    const Pos hi = region.max.round();
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) {
                 ContentId id = map.get({x, y, z}).id;
                 const std::vector<Box>* boxes =
                     in.shapes ? in.shapes->boxes(reg, id) : shape_of(reg, id);

@@ -107,11 +107,13 @@ std::optional<Vec3> ObjectRef::get_rotation() const {
 void ObjectRef::set_rotation(Vec3 r) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
+    // A player's rotation is its look (get_rotation reads it from there).
     if (o->player) {
         o->player->set_look_vertical(r.x);
         o->player->set_look_horizontal(r.y);
+    } else {
+        o->rotation = r;
     }
-    o->rotation = r;
 }
 
 std::optional<double> ObjectRef::get_yaw() const {
@@ -123,8 +125,10 @@ std::optional<double> ObjectRef::get_yaw() const {
 void ObjectRef::set_yaw(double yaw) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
-    if (o->player) o->player->set_look_horizontal(yaw);
-    o->rotation.y = yaw;
+    if (o->player)
+        o->player->set_look_horizontal(yaw);
+    else
+        o->rotation.y = yaw;
 }
 
 // --- looks ----------------------------------------------------------------------------------
@@ -271,19 +275,11 @@ double ObjectRef::get_look_vertical() const {
 }
 
 void ObjectRef::set_look_horizontal(double yaw) const {
-    ObjectData* o = data_of(table_, id_);
-    if (o && o->player) {
-        o->player->set_look_horizontal(yaw);
-        o->rotation.y = yaw;
-    }
+    if (Player* p = player()) p->set_look_horizontal(yaw);
 }
 
 void ObjectRef::set_look_vertical(double pitch) const {
-    ObjectData* o = data_of(table_, id_);
-    if (o && o->player) {
-        o->player->set_look_vertical(pitch);
-        o->rotation.x = pitch;
-    }
+    if (Player* p = player()) p->set_look_vertical(pitch);
 }
 
 int ObjectRef::get_breath() const {

@@ -4,6 +4,7 @@
 // its objects are live); store_all writes the list back from the live objects and leaves them
 // in play, deactivate_section writes it and removes them.
 #include <algorithm>
+#include <optional>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -15,8 +16,14 @@ namespace tessera {
 
 namespace {
 
-Pos section_of_object(const ObjectData& o) {
-    return section_of(o.pos.round());
+// The object as its section stores it; nothing for objects without static_save and for
+// those that saving removed.
+std::optional<StoredObject> stored_form(const ObjectTable& table, uint32_t id) {
+    ObjectData* o = table.find_data(id);
+    if (!o || !o->props.static_save) return std::nullopt;
+    std::string data = o->entity ? o->entity->get_staticdata() : std::string();
+    if (!(o = table.find_data(id))) return std::nullopt;
+    return StoredObject{o->kind, o->pos, std::move(data)};
 }
 
 }  // namespace
@@ -24,7 +31,8 @@ Pos section_of_object(const ObjectData& o) {
 std::vector<uint32_t> ObjectTable::objects_of_section(Pos section_pos) const {
     std::vector<uint32_t> out;
     for (const auto& o : objects_)
-        if (!o->gone && !o->player && section_of_object(*o) == section_pos) out.push_back(o->id);
+        if (!o->gone && !o->player && section_of(o->pos.round()) == section_pos)
+            out.push_back(o->id);
     return out;
 }
 
@@ -62,13 +70,8 @@ void ObjectTable::deactivate_section(Pos section_pos) {
         return;
     }
     std::vector<StoredObject> out;
-    for (uint32_t id : ids) {
-        ObjectData* o = find_data(id);
-        if (!o || !o->props.static_save) continue;
-        std::string data = o->entity ? o->entity->get_staticdata() : std::string();
-        o = find_data(id);  // removed while saving: not stored
-        if (o) out.push_back({o->kind, o->pos, std::move(data)});
-    }
+    for (uint32_t id : ids)
+        if (auto so = stored_form(*this, id)) out.push_back(std::move(*so));
     for (uint32_t id : ids) remove_object(id);
     if ((s = world_.map().section(section_pos))) {
         // In play, the list only holds what store_all mirrored of these same objects.
@@ -86,7 +89,7 @@ void ObjectTable::store_all() {
     std::vector<Pos> wandered;
     for (const auto& o : objects_) {
         if (o->gone || o->player || !o->props.static_save) continue;
-        Pos sp = section_of_object(*o);
+        Pos sp = section_of(o->pos.round());
         if (!active_sections_.count(sp) && world_.map().has_section(sp) &&
             std::find(wandered.begin(), wandered.end(), sp) == wandered.end())
             wandered.push_back(sp);
@@ -98,13 +101,9 @@ void ObjectTable::store_all() {
     std::vector<uint32_t> ids;
     for (const auto& o : objects_)
         if (!o->gone && !o->player && o->props.static_save) ids.push_back(o->id);
-    for (uint32_t id : ids) {
-        ObjectData* o = find_data(id);
-        if (!o) continue;
-        std::string data = o->entity ? o->entity->get_staticdata() : std::string();
-        if (!(o = find_data(id))) continue;
-        lists[section_of_object(*o)].push_back({o->kind, o->pos, std::move(data)});
-    }
+    for (uint32_t id : ids)
+        if (auto so = stored_form(*this, id))
+            lists[section_of(so->pos.round())].push_back(std::move(*so));
     for (auto& [sp, list] : lists) {
         MapSection* s = world_.map().section(sp);
         if (!s) {

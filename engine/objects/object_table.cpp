@@ -44,23 +44,21 @@ Vec3 turned(Vec3 offset, double yaw) {
     return {offset.x * c - offset.z * s, offset.y, offset.x * s + offset.z * c};
 }
 
+template <typename Kind>
+void register_builtin(Registry& registry) {
+    if (registry.find_entity(Kind::NAME)) return;
+    EntityDef def;
+    def.name = std::string(":") + Kind::NAME;
+    def.initial_properties = Kind::default_properties();
+    def.make = [] { return std::make_shared<Kind>(); };
+    registry.register_entity(std::move(def));
+}
+
 }  // namespace
 
 void register_builtin_entities(Registry& registry) {
-    if (!registry.find_entity(DroppedItem::NAME)) {
-        EntityDef def;
-        def.name = std::string(":") + DroppedItem::NAME;
-        def.initial_properties = DroppedItem::default_properties();
-        def.make = [] { return std::make_shared<DroppedItem>(); };
-        registry.register_entity(std::move(def));
-    }
-    if (!registry.find_entity(FallingNode::NAME)) {
-        EntityDef def;
-        def.name = std::string(":") + FallingNode::NAME;
-        def.initial_properties = FallingNode::default_properties();
-        def.make = [] { return std::make_shared<FallingNode>(); };
-        registry.register_entity(std::move(def));
-    }
+    register_builtin<DroppedItem>(registry);
+    register_builtin<FallingNode>(registry);
 }
 
 ObjectTable::ObjectTable(World& world, Logger& logger, const Settings* settings)

@@ -94,6 +94,22 @@ TEST_F(DroppedItemTest, ExpiresAfterItsLifetime) {
     EXPECT_FALSE(a.is_valid());
 }
 
+TEST_F(DroppedItemTest, ANewItemIsTossedUpAStoredOneIsNot) {
+    ObjectRef fresh = objects->spawn_item({1, 3, 0}, ItemStack("test:apple", 1));
+    EXPECT_EQ(*fresh.get_velocity(), Vec3(0, 2, 0));
+    EXPECT_EQ(*fresh.get_acceleration(), Vec3(0, -9.81, 0));
+
+    MapSection* s = world->map().section({0, 0, 0});
+    s->objects() = {{DroppedItem::NAME, {2, 3, 0}, DroppedItem::staticdata_for("test:apple 1")}};
+    s->set_timestamp(0);
+    objects->step(4);
+    objects->activate_section({0, 0, 0});
+    std::vector<ObjectRef> back = objects->objects_inside_radius({2, 3, 0}, 0.1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(*back[0].get_velocity(), Vec3());
+    EXPECT_EQ(item_of(back[0])->age(), 4);  // aged by the time it spent stored
+}
+
 TEST_F(DroppedItemTest, PhysicsCanBeSwitchedOff) {
     ObjectRef a = objects->spawn_item({1, 3, 0}, ItemStack("test:apple", 5));
     item_of(a)->disable_physics();

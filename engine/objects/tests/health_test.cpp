@@ -82,6 +82,49 @@ TEST_F(HealthTest, AModifierCancelsOrEndsTheChain) {
     EXPECT_EQ(older_saw, (std::vector<int>{0, 4}));
 }
 
+TEST_F(HealthTest, HandlersRegisteredDuringADispatchWaitForTheNext) {
+    ObjectRef p = objects->add_player("ann", ON_GROUND);
+    std::vector<std::string> calls;
+    bool registered = false;
+    objects->register_hp_modifier([&](const ObjectRef&, int change, const HpChangeReason&) {
+        if (!registered) {
+            registered = true;
+            objects->register_hp_modifier([&](const ObjectRef&, int c, const HpChangeReason&) {
+                calls.push_back("late modifier");
+                return HpModifierResult{c};
+            });
+            objects->register_hp_observer([&](const ObjectRef&, int c, const HpChangeReason&) {
+                calls.push_back("late observer " + std::to_string(c));
+            });
+            objects->register_on_dieplayer(
+                [&](const ObjectRef&, const HpChangeReason&) { calls.push_back("late death"); });
+        }
+        return HpModifierResult{change};
+    });
+
+    p.set_hp(0);  // dies, with none of the late handlers told
+    EXPECT_EQ(p.get_hp(), 0);
+    EXPECT_TRUE(calls.empty());
+    objects->respawn_player(p);
+    p.set_hp(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late modifier", "late observer 20", "late modifier",
+                                               "late observer -20", "late death"}));
+}
+
+TEST_F(HealthTest, DefaultKnockbackGrowsWithDamageUpToACap) {
+    struct Case {
+        int damage;
+        double push;
+    };
+    const ObjectRef none;
+    for (const Case& c : {Case{-3, 0}, Case{0, 0}, Case{1, 1.5}, Case{2, 3}, Case{13, 19.5},
+                          Case{14, 20}, Case{100, 20}})
+        EXPECT_EQ(ObjectTable::default_knockback(none, none, 1.0, ToolCapabilities{}, {0, 0, 1}, 1,
+                                                 c.damage),
+                  c.push)
+            << c.damage;
+}
+
 TEST_F(HealthTest, DeathRunsDieHandlersOnceInOrder) {
     ObjectRef p = objects->add_player("ann", ON_GROUND);
     ObjectRef bob = objects->add_player("bob", ON_GROUND);
@@ -259,6 +302,14 @@ TEST_F(HealthTest, PunchedPlayerIsPushedAndHurt) {
                                   const ToolCapabilities&, Vec3, int) { return true; };
     p.punch(bob, 1.0, fists(2));
     EXPECT_EQ(p.get_hp(), 18);
+
+    // With damage off a punch neither hurts nor pushes.
+    objects->on_punch_player = nullptr;
+    objects->set_enable_damage(false);
+    p.set_velocity({});
+    p.punch(bob, 1.0, fists(2));
+    EXPECT_EQ(p.get_hp(), 18);
+    EXPECT_EQ(*p.get_velocity(), Vec3());
 }
 
 }  // namespace

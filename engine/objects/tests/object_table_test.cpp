@@ -2,6 +2,8 @@
 #include <numbers>
 
 #include "engine/content/inventory.h"
+#include "engine/core/settings.h"
+#include "engine/objects/dropped_item.h"
 #include "engine/objects/object_data.h"
 #include "engine/objects/player.h"
 #include "engine/objects/tests/objects_fixture.h"
@@ -39,6 +41,31 @@ TEST_F(ObjectTableTest, HandleOfARemovedObjectReadsAsNothing) {
     EXPECT_FALSE(null.is_valid());
     EXPECT_EQ(null.get_pos(), std::nullopt);
     EXPECT_EQ(null.get_player_name(), "");
+}
+
+TEST_F(ObjectTableTest, SettingsAreReadWhenTheTableIsMade) {
+    EXPECT_TRUE(objects->enable_damage());
+    EXPECT_EQ(objects->item_entity_ttl(), 900);
+    EXPECT_EQ(objects->movement_gravity(), 9.81);
+
+    Settings settings;
+    settings.set_bool("enable_damage", false);
+    settings.set_number("item_entity_ttl", 0);
+    settings.set_number("movement_gravity", 5);
+    objects.reset();
+    objects = std::make_unique<ObjectTable>(*world, logger, &settings);
+    EXPECT_FALSE(objects->enable_damage());
+    EXPECT_EQ(objects->movement_gravity(), 5);
+
+    ObjectRef p = objects->add_player("ann", {0, 10, 0});
+    objects->step(0.1);
+    EXPECT_NEAR(p.get_velocity()->y, -0.5, 1e-12);
+
+    // A lifetime of 0: dropped items never expire.
+    ObjectRef item = objects->spawn_item({0, 1, 0}, ItemStack("test:apple", 1));
+    dynamic_cast<DroppedItem*>(item.entity())->set_age(1e9);
+    steps(5);
+    EXPECT_TRUE(item.is_valid());
 }
 
 TEST_F(ObjectTableTest, IdsAreNotReused) {
