@@ -1,5 +1,7 @@
 #include "engine/server/callbacks.h"
 
+#include <utility>
+
 #include "engine/objects/object_table.h"
 
 namespace tessera {
@@ -28,16 +30,13 @@ void Callbacks::attach(ObjectTable& objects, Crafting& crafting, Chat& chat) {
     objects_ = &objects;
     crafting_ = &crafting;
     chat_ = &chat;
-    for (auto& fn : early_die_) objects.register_on_dieplayer(std::move(fn));
-    for (auto& fn : early_respawn_) objects.register_on_respawnplayer(std::move(fn));
-    for (auto& fn : early_craft_) crafting.register_on_craft(std::move(fn));
-    for (auto& fn : early_predict_) crafting.register_craft_predict(std::move(fn));
-    for (auto& fn : early_chat_) chat.register_on_chat_message(std::move(fn));
-    early_die_.clear();
-    early_respawn_.clear();
-    early_craft_.clear();
-    early_predict_.clear();
-    early_chat_.clear();
+    for (auto& fn : std::exchange(early_die_, {})) objects.register_on_dieplayer(std::move(fn));
+    for (auto& fn : std::exchange(early_respawn_, {}))
+        objects.register_on_respawnplayer(std::move(fn));
+    for (auto& fn : std::exchange(early_craft_, {})) crafting.register_on_craft(std::move(fn));
+    for (auto& fn : std::exchange(early_predict_, {}))
+        crafting.register_craft_predict(std::move(fn));
+    for (auto& fn : std::exchange(early_chat_, {})) chat.register_on_chat_message(std::move(fn));
     objects.on_punch_player = [this](const ObjectRef& player, const ObjectRef& hitter, double t,
                                      const ToolCapabilities& caps, Vec3 dir, int damage) {
         return run_on_punchplayer(player, hitter, t, caps, dir, damage);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <stdexcept>
 
@@ -292,7 +291,7 @@ InvLocation parse_slot(Run& r, std::string_view w) {
     } else if (loc.substr(0, 5) == "node@") {
         Pos p = parse_cell(loc.substr(5));
         r.loaded(p);
-        out.location = "nodemeta:" + cell_text(p);
+        out.location = Routines::nodemeta_screen_name(p);
     } else if (loc.substr(0, 9) == "detached@" && loc.size() > 9) {
         out.location = "detached:" + std::string(loc.substr(9));
     } else {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "engine/content/inventory.h"
 #include "engine/core/log.h"
@@ -237,36 +239,32 @@ void Players::save_records(SaveBatch& batch) {
     }
 }
 
-bool Players::has_priv(const std::string& name, const std::string& priv) {
+Players::Known* Players::known_with_privs(const std::string& name) {
     Known* k = known(name);
-    if (!k) return false;
-    load_privs(name, *k);
-    return server_.privileges().has(name, priv);
+    if (k) load_privs(name, *k);
+    return k;
+}
+
+bool Players::has_priv(const std::string& name, const std::string& priv) {
+    return known_with_privs(name) && server_.privileges().has(name, priv);
 }
 
 bool Players::grant(const std::string& name, const std::string& priv, const std::string& granter) {
-    Known* k = known(name);
-    if (!k) return false;
-    load_privs(name, *k);
-    if (!server_.privileges().grant(name, priv, granter)) return false;
+    Known* k = known_with_privs(name);
+    if (!k || !server_.privileges().grant(name, priv, granter)) return false;
     k->dirty = true;
     return true;
 }
 
 bool Players::revoke(const std::string& name, const std::string& priv, const std::string& revoker) {
-    Known* k = known(name);
-    if (!k) return false;
-    load_privs(name, *k);
-    if (!server_.privileges().revoke(name, priv, revoker)) return false;
+    Known* k = known_with_privs(name);
+    if (!k || !server_.privileges().revoke(name, priv, revoker)) return false;
     k->dirty = true;
     return true;
 }
 
 PrivSet Players::get_privs(const std::string& name) {
-    Known* k = known(name);
-    if (!k) return {};
-    load_privs(name, *k);
-    return server_.privileges().list(name);
+    return known_with_privs(name) ? server_.privileges().list(name) : PrivSet{};
 }
 
 }  // namespace tessera

@@ -12,10 +12,7 @@
 // without a record; then on_joinplayer. A player who left while dead is respawned after that.
 // Leave order: on_leaveplayer, the record is taken from the object, the player's screens,
 // display elements and sounds are forgotten, then the object is removed.
-#include <cstdint>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -92,6 +89,8 @@ private:
     // The player's entry, read from the world database when first needed; null when the
     // player has no record anywhere.
     Known* known(const std::string& name);
+    // known(), with the player's privileges loaded into the privilege table.
+    Known* known_with_privs(const std::string& name);
     void load_privs(const std::string& name, Known& k);
     void snapshot(const std::string& name, Known& k);
     void restore(const ObjectRef& player, const Known& k);

@@ -59,13 +59,35 @@ uint8_t with_palette(const NodeDef& def, uint8_t param2, const ItemStack& stack)
     return static_cast<uint8_t>((param2 & ~mask) | (idx & mask));
 }
 
-// The neighbour of `cell` on the side facing `eye`: the face a player looking from there sees.
-Pos face_toward(Vec3 eye, Pos cell) {
-    const Vec3 d = eye - Vec3(cell);
+// Where the object looks from; nothing for an object without a position.
+std::optional<Vec3> eye_of(const ObjectRef& obj) {
+    auto p = obj.get_pos();
+    if (!p) return std::nullopt;
+    return *p + Vec3{0, EYE_HEIGHT, 0};
+}
+
+bool within_reach(const ObjectRef& player, Vec3 target) {
+    auto eye = eye_of(player);
+    return eye && eye->distance(target) <= Routines::MAX_REACH;
+}
+
+// `cell` pointed at from the player's eye (the player must have a position): the face
+// toward the eye is the one the player sees.
+PointedThing pointed_by(const ObjectRef& player, Pos cell) {
+    const Vec3 d = *eye_of(player) - Vec3(cell);
     const double ax = std::abs(d.x), ay = std::abs(d.y), az = std::abs(d.z);
-    if (ay >= ax && ay >= az) return cell + Pos{0, d.y < 0 ? -1 : 1, 0};
-    if (ax >= az) return cell + Pos{d.x < 0 ? -1 : 1, 0, 0};
-    return cell + Pos{0, 0, d.z < 0 ? -1 : 1};
+    Pos face{0, 0, d.z < 0 ? -1 : 1};
+    if (ay >= ax && ay >= az) face = {0, d.y < 0 ? -1 : 1, 0};
+    else if (ax >= az) face = {d.x < 0 ? -1 : 1, 0, 0};
+    return PointedThing::node(cell, cell + face);
+}
+
+// Another object than the player, within the player's reach; else the null handle.
+ObjectRef other_within_reach(const ObjectTable& objects, const ObjectRef& player, uint32_t id) {
+    ObjectRef target = objects.get(id);
+    if (!player.is_valid() || !target.is_valid() || target == player) return {};
+    auto tpos = target.get_pos();
+    return tpos && within_reach(player, *tpos) ? target : ObjectRef{};
 }
 
 }  // namespace
@@ -272,14 +294,8 @@ void Routines::install_defaults() {
             if (wdef && wdef->after_use) {
                 if (auto r = wdef->after_use(wielded, digger, node, dp)) wielded = *r;
                 digger.set_wielded_item(wielded);
-            } else if (wdef && wdef->tool_capabilities && !is_creative_enabled(name) && dp.wear > 0) {
-                if (wielded.add_wear(dp.wear) && !wdef->sound.breaks.empty()) {
-                    SoundParams sp;
-                    sp.pos = digger.get_pos();
-                    sp.object = digger.id();
-                    s.sounds().play(wdef->sound.breaks, sp, true);
-                }
-                digger.set_wielded_item(wielded);
+            } else {
+                wear_tool(digger, std::move(wielded), wdef, dp.wear);
             }
         }
 
@@ -388,29 +404,37 @@ ObjectRef Routines::player_ref(const std::string& name) const {
     return server_.objects().find_player(name);
 }
 
-bool Routines::within_reach(const ObjectRef& player, Pos pos) const {
-    auto p = player.get_pos();
-    if (!p) return false;
-    return (*p + Vec3{0, EYE_HEIGHT, 0}).distance(Vec3(pos)) <= MAX_REACH;
+bool Routines::reaches_cell(const ObjectRef& player, Pos cell) const {
+    if (!player.is_valid() || !within_reach(player, Vec3(cell))) return false;
+    auto n = server_.world().get_node_or_nil(cell);
+    return n && n->name != "ignore";
 }
 
-bool Routines::cell_loaded(Pos pos) const {
-    auto n = server_.world().get_node_or_nil(pos);
-    return n && n->name != "ignore";
+void Routines::wear_tool(const ObjectRef& user, ItemStack tool, const ItemDef* def, uint32_t wear) {
+    if (wear == 0 || !def || !def->tool_capabilities || is_creative_enabled(name_of(user))) return;
+    if (tool.add_wear(wear) && !def->sound.breaks.empty()) {
+        SoundParams sp;
+        sp.object = user.id();
+        sp.pos = user.get_pos();
+        server_.sounds().play(def->sound.breaks, sp, true);
+    }
+    user.set_wielded_item(tool);
+}
+
+bool Routines::use_wielded(const ObjectRef& player, const PointedThing& pt) {
+    const ItemStack wielded = player.get_wielded_item();
+    const ItemDef* wdef = wielded.empty() ? nullptr : server_.registry().find_item(wielded.name());
+    if (!wdef || !wdef->on_use) return false;
+    if (auto r = item_use(wielded, player, pt)) player.set_wielded_item(*r);
+    return true;
 }
 
 bool Routines::dig(const std::string& player, Pos pos) {
     ObjectRef p = player_ref(player);
-    if (!p.is_valid() || !cell_loaded(pos) || !within_reach(p, pos)) return false;
+    if (!reaches_cell(p, pos)) return false;
     const Node node = server_.world().get_node(pos);
-    const PointedThing pt =
-        PointedThing::node(pos, face_toward(*p.get_pos() + Vec3{0, EYE_HEIGHT, 0}, pos));
-    const ItemStack wielded = p.get_wielded_item();
-    const ItemDef* wdef = wielded.empty() ? nullptr : server_.registry().find_item(wielded.name());
-    if (wdef && wdef->on_use) {
-        if (auto r = item_use(wielded, p, pt)) p.set_wielded_item(*r);
-        return true;
-    }
+    const PointedThing pt = pointed_by(p, pos);
+    if (use_wielded(p, pt)) return true;
     const NodeDef& def = server_.world().def_at(pos);
     if (def.on_dig) return def.on_dig(pos, node, p);
     return node_dig(pos, node, p);
@@ -418,7 +442,7 @@ bool Routines::dig(const std::string& player, Pos pos) {
 
 bool Routines::place(const std::string& player, Pos under, Pos above) {
     ObjectRef p = player_ref(player);
-    if (!p.is_valid() || !cell_loaded(under) || !within_reach(p, under)) return false;
+    if (!reaches_cell(p, under)) return false;
     const Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) return false;
     const PointedThing pt = PointedThing::node(under, above);
@@ -435,15 +459,8 @@ bool Routines::use(const std::string& player, std::optional<PointedThing> pointe
     ObjectRef p = player_ref(player);
     if (!p.is_valid()) return false;
     const PointedThing pt = pointed.value_or(PointedThing{});
-    if (pt.type == PointedThing::Type::Node &&
-        (!cell_loaded(pt.under) || !within_reach(p, pt.under)))
-        return false;
-    const ItemStack wielded = p.get_wielded_item();
-    const ItemDef* wdef = wielded.empty() ? nullptr : server_.registry().find_item(wielded.name());
-    if (wdef && wdef->on_use) {
-        if (auto r = item_use(wielded, p, pt)) p.set_wielded_item(*r);
-        return true;
-    }
+    if (pt.type == PointedThing::Type::Node && !reaches_cell(p, pt.under)) return false;
+    if (use_wielded(p, pt)) return true;
     if (pt.type == PointedThing::Type::Node) return punch_node(player, pt.under);
     if (pt.type == PointedThing::Type::Object) return punch_object(player, pt.object_id);
     return false;
@@ -458,14 +475,12 @@ bool Routines::secondary_use(const std::string& player) {
 
 bool Routines::rightclick_node(const std::string& player, Pos pos) {
     ObjectRef p = player_ref(player);
-    if (!p.is_valid() || !cell_loaded(pos) || !within_reach(p, pos)) return false;
+    if (!reaches_cell(p, pos)) return false;
     World& w = server_.world();
     const Node node = w.get_node(pos);
     const NodeDef& def = w.def_at(pos);
     if (def.on_rightclick) {
-        const PointedThing pt =
-            PointedThing::node(pos, face_toward(*p.get_pos() + Vec3{0, EYE_HEIGHT, 0}, pos));
-        if (auto r = def.on_rightclick(pos, node, p, p.get_wielded_item(), pt))
+        if (auto r = def.on_rightclick(pos, node, p, p.get_wielded_item(), pointed_by(p, pos)))
             p.set_wielded_item(*r);
         return true;
     }
@@ -484,7 +499,7 @@ bool Routines::receive_node_fields(const std::string& player, const std::string&
     if (!pos) return false;
     ObjectRef p = player_ref(player);
     // A player who walked away or a block that is gone takes nothing from the fields.
-    if (!p.is_valid() || !cell_loaded(*pos) || !within_reach(p, *pos)) return true;
+    if (!reaches_cell(p, *pos)) return true;
     const NodeDef& def = server_.world().def_at(*pos);
     if (def.on_receive_fields) def.on_receive_fields(*pos, screen_name, fields, p);
     return true;
@@ -492,49 +507,34 @@ bool Routines::receive_node_fields(const std::string& player, const std::string&
 
 bool Routines::punch_node(const std::string& player, Pos pos) {
     ObjectRef p = player_ref(player);
-    if (!p.is_valid() || !cell_loaded(pos) || !within_reach(p, pos)) return false;
+    if (!reaches_cell(p, pos)) return false;
     const Node node = server_.world().get_node(pos);
-    const PointedThing pt =
-        PointedThing::node(pos, face_toward(*p.get_pos() + Vec3{0, EYE_HEIGHT, 0}, pos));
+    const PointedThing pt = pointed_by(p, pos);
     node_punch(pos, node, p, pt);
     return true;
 }
 
 bool Routines::punch_object(const std::string& player, uint32_t id) {
     ObjectRef p = player_ref(player);
-    ObjectRef target = server_.objects().get(id);
-    if (!p.is_valid() || !target.is_valid() || target == p) return false;
-    auto ppos = p.get_pos();
-    auto tpos = target.get_pos();
-    if (!ppos || !tpos || (*ppos + Vec3{0, EYE_HEIGHT, 0}).distance(*tpos) > MAX_REACH) return false;
+    ObjectRef target = other_within_reach(server_.objects(), p, id);
+    if (!target.is_valid()) return false;
     ItemStack wielded = p.get_wielded_item();
     const ToolCapabilities caps = effective_tool_capabilities(wielded, server_.registry());
     const double now = server_.objects().game_time();
     double since = 1e6;  // a first punch counts as fully rested
     if (auto it = last_punch_.find(player); it != last_punch_.end()) since = now - it->second;
     last_punch_[player] = now;
-    const Vec3 dir = (*tpos - *ppos).normalized();
-    HitParams hit = target.punch(p, since, caps, dir);
+    const Vec3 dir = (*target.get_pos() - *p.get_pos()).normalized();
+    const HitParams hit = target.punch(p, since, caps, dir);
     const ItemDef* wdef = wielded.empty() ? nullptr : server_.registry().find_item(wielded.name());
-    if (hit.wear > 0 && wdef && wdef->tool_capabilities && !is_creative_enabled(player)) {
-        if (wielded.add_wear(hit.wear) && !wdef->sound.breaks.empty()) {
-            SoundParams sp;
-            sp.object = p.id();
-            sp.pos = ppos;
-            server_.sounds().play(wdef->sound.breaks, sp, true);
-        }
-        p.set_wielded_item(wielded);
-    }
+    wear_tool(p, std::move(wielded), wdef, hit.wear);
     return true;
 }
 
 bool Routines::rightclick_object(const std::string& player, uint32_t id) {
     ObjectRef p = player_ref(player);
-    ObjectRef target = server_.objects().get(id);
-    if (!p.is_valid() || !target.is_valid() || target == p) return false;
-    auto ppos = p.get_pos();
-    auto tpos = target.get_pos();
-    if (!ppos || !tpos || (*ppos + Vec3{0, EYE_HEIGHT, 0}).distance(*tpos) > MAX_REACH) return false;
+    ObjectRef target = other_within_reach(server_.objects(), p, id);
+    if (!target.is_valid()) return false;
     target.right_click(p);
     return true;
 }
@@ -572,7 +572,7 @@ std::optional<Routines::Resolved> Routines::resolve(const ObjectRef& player, con
         r.key = "player:" + name;
     } else if (l.rfind(NODEMETA_PREFIX, 0) == 0) {
         auto pos = string_to_pos(std::string_view(l).substr(NODEMETA_PREFIX.size()));
-        if (!pos || !cell_loaded(*pos) || !within_reach(player, *pos)) return std::nullopt;
+        if (!pos || !reaches_cell(player, *pos)) return std::nullopt;
         if (!server_.world().find_meta(*pos)) return std::nullopt;
         r.kind = Resolved::Kind::Node;
         r.pos = *pos;

@@ -162,8 +162,13 @@ private:
     struct Resolved;
     void install_defaults();
     ObjectRef player_ref(const std::string& name) const;
-    bool within_reach(const ObjectRef& player, Pos pos) const;
-    bool cell_loaded(Pos pos) const;
+    // A player who is in, the cell loaded and within MAX_REACH of the player's eye.
+    bool reaches_cell(const ObjectRef& player, Pos cell) const;
+    // Wears the user's wielded tool by `wear` (not under the creative query; only items
+    // with tool capabilities) and puts it back; a tool that breaks plays its break sound.
+    // The wielded item's on_use (through item_use); false when it has none.
+    bool use_wielded(const ObjectRef& player, const PointedThing& pt);
+    void wear_tool(const ObjectRef& user, ItemStack tool, const ItemDef* def, uint32_t wear);
     bool receive_node_fields(const std::string& player, const std::string& screen_name,
                              const Fields& fields);
     std::optional<Resolved> resolve(const ObjectRef& player, const InvLocation& loc);

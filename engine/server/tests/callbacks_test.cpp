@@ -108,24 +108,33 @@ TEST_F(CallbacksOnServer, ForwardedListsReachTheirArea) {
     p.set_hp(0);
     EXPECT_EQ(deaths, 1);
     int messages = 0;
-    s.callbacks().register_on_chat_message([&](const std::string&, const std::string&) {
+    s.callbacks().register_on_chat_message([&](const std::string&, const std::string& text) {
         ++messages;
-        return true;
+        return text != "pass";
     });
     s.chat().receive("alice", "hello");
     EXPECT_EQ(messages, 1);
 
-    // Registered before attaching: handed over then.
+    // Registered before attaching: handed over then, behind the handlers already there.
     Callbacks early;
-    int crafted = 0;
+    int early_messages = 0, early_deaths = 0;
     early.register_on_chat_message([&](const std::string&, const std::string&) {
-        ++crafted;
+        ++early_messages;
         return false;
     });
+    early.register_on_dieplayer([&](const ObjectRef&, const HpChangeReason&) { ++early_deaths; });
     early.attach(s.objects(), s.crafting(), s.chat());
     s.chat().receive("alice", "again");  // the first handler handles it: the later one waits
-    EXPECT_EQ(crafted, 0);
+    EXPECT_EQ(early_messages, 0);
     EXPECT_EQ(messages, 2);
+    s.chat().receive("alice", "pass");
+    EXPECT_EQ(early_messages, 1);
+    EXPECT_EQ(messages, 3);
+    s.objects().respawn_player(p);
+    p.set_hp(0);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(early_deaths, 1);
+    s.callbacks().attach(s.objects(), s.crafting(), s.chat());  // the punch hook back
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/content/dig.h"
 #include "engine/media/events.h"
 #include "engine/objects/dropped_item.h"
+#include "engine/objects/scripted_object.h"
 #include "engine/server/tests/server_fixture.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -533,6 +534,63 @@ TEST_F(Routines_, ItemDropSpawnsInFrontWithTheDroppersName) {
     EXPECT_EQ(item->dropped_by(), "alice");
     EXPECT_EQ(item->stack().to_string(), "test:plank 3");
     EXPECT_GT(items[0].get_velocity()->z, 0);  // yaw 0 looks along +z
+}
+
+TEST_F(Routines_, ObjectActionsNeedAnotherObjectWithinReach) {
+    struct Sign : ScriptedObject {
+        std::vector<std::string>* clicks = nullptr;
+        void on_rightclick(const ObjectRef& clicker) override {
+            clicks->push_back(clicker.get_player_name());
+        }
+    };
+    std::vector<std::string> clicks;
+    EntityDef sign;
+    sign.name = "test:sign";
+    sign.make = [&clicks] {
+        auto o = std::make_shared<Sign>();
+        o->clicks = &clicks;
+        return o;
+    };
+    s.registry().set_current_package("test");
+    s.registry().register_entity(sign);
+    s.registry().set_current_package("");
+    ObjectRef alice = join("alice");
+    wield(alice, "test:pick");
+    ObjectRef near = s.objects().add_entity({2, 1, 0}, "test:sign");
+    ObjectRef far = s.objects().add_entity({0, 1, 11}, "test:sign");  // 11 cells from the eye's column
+    ASSERT_TRUE(near.is_valid());
+    ASSERT_TRUE(far.is_valid());
+
+    EXPECT_TRUE(s.routines().rightclick_object("alice", near.id()));
+    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
+    for (uint32_t id : {far.id(), alice.id(), 9999u}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(s.routines().rightclick_object("alice", id));
+        EXPECT_FALSE(s.routines().punch_object("alice", id));
+    }
+    EXPECT_FALSE(s.routines().rightclick_object("nobody", near.id()));
+    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
+    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
+}
+
+TEST_F(Routines_, PunchWearsTheToolUnlessCreative) {
+    s.registry().override_item("test:pick",
+                               [](ItemDef& d) { d.tool_capabilities->punch_attack_uses = 1; });
+    ObjectRef alice = join("alice");
+    ObjectRef bob = join("bob");
+    bob.set_pos({1, 1, 0});
+    // Under the creative query the tool takes no wear.
+    s.settings().set_bool("creative_mode", true);
+    wield(alice, "test:pick");
+    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
+    EXPECT_LT(bob.get_hp(), 20);
+    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
+    // A tool of one hit breaks with its sound.
+    s.settings().set_bool("creative_mode", false);
+    s.clocks().game_time += 5;
+    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
+    EXPECT_TRUE(alice.get_wielded_item().empty());
+    EXPECT_TRUE(heard(s, "test_tool_breaks"));
 }
 
 TEST_F(Routines_, PunchNodeRunsKindThenHandlers) {

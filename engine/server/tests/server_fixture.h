@@ -3,6 +3,8 @@
 // (0, 1, 0), for the routine and player tests.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -83,20 +85,14 @@ inline void register_test_kinds(Server& s) {
     };
     reg.register_node(trunk);
 
-    ItemDef plank;
-    plank.name = "test:plank";
-    plank.description = "Plank";
-    reg.register_craftitem(plank);
-
-    ItemDef bowl;
-    bowl.name = "test:bowl";
-    bowl.description = "Bowl";
-    reg.register_craftitem(bowl);
-
-    ItemDef soup;
-    soup.name = "test:soup";
-    soup.description = "Soup";
-    reg.register_craftitem(soup);
+    const std::pair<const char*, const char*> craftitems[] = {
+        {"test:plank", "Plank"}, {"test:bowl", "Bowl"}, {"test:soup", "Soup"}};
+    for (const auto& [name, description] : craftitems) {
+        ItemDef item;
+        item.name = name;
+        item.description = description;
+        reg.register_craftitem(item);
+    }
 
     ItemDef pick;
     pick.name = "test:pick";
