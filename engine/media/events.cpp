@@ -156,4 +156,11 @@ std::string number_text(double v) {
     return std::string(buf, write_number(buf, v));
 }
 
+void append_field(std::string& line, std::string_view key, std::string_view value) {
+    line += ' ';
+    line += key;
+    line += '=';
+    line += value;
+}
+
 }  // namespace tessera

@@ -62,5 +62,7 @@ std::string vec_text(const Vec3& v);
 // The same text as number_text written at `out`, which has room for at least 32 bytes; returns its
 // end.
 char* write_number(char* out, double v);
+// Appends " key=value", the form of every optional field of an event line.
+void append_field(std::string& line, std::string_view key, std::string_view value);
 
 }  // namespace tessera

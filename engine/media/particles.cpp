@@ -6,17 +6,10 @@ namespace tessera {
 
 namespace {
 
-void add_field(std::string& out, std::string_view key, const std::string& value) {
-    out += ' ';
-    out += key;
-    out += '=';
-    out += value;
-}
-
 void add_look(std::string& out, const std::string& texture, const std::string& node, int glow) {
-    if (!texture.empty()) add_field(out, "texture", texture);
-    if (!node.empty()) add_field(out, "node", node);
-    if (glow != 0) add_field(out, "glow", std::to_string(glow));
+    if (!texture.empty()) append_field(out, "texture", texture);
+    if (!node.empty()) append_field(out, "node", node);
+    if (glow != 0) append_field(out, "glow", std::to_string(glow));
 }
 
 }  // namespace
@@ -24,11 +17,11 @@ void add_look(std::string& out, const std::string& texture, const std::string& n
 void Particles::add_particle(const ParticleDef& d) {
     std::string t = "add";
     add_look(t, d.texture, d.node, d.glow);
-    add_field(t, "pos", vec_text(d.pos));
-    if (d.velocity != Vec3{}) add_field(t, "velocity", vec_text(d.velocity));
-    if (d.acceleration != Vec3{}) add_field(t, "acceleration", vec_text(d.acceleration));
-    add_field(t, "expirationtime", number_text(d.expirationtime));
-    add_field(t, "size", number_text(d.size));
+    append_field(t, "pos", vec_text(d.pos));
+    if (d.velocity != Vec3{}) append_field(t, "velocity", vec_text(d.velocity));
+    if (d.acceleration != Vec3{}) append_field(t, "acceleration", vec_text(d.acceleration));
+    append_field(t, "expirationtime", number_text(d.expirationtime));
+    append_field(t, "size", number_text(d.size));
     if (d.collisiondetection) t += " collisiondetection";
     if (d.vertical) t += " vertical";
     events_.record("particle", d.playername, std::move(t));
@@ -37,12 +30,12 @@ void Particles::add_particle(const ParticleDef& d) {
 int Particles::add_particlespawner(const ParticleSpawnerDef& d) {
     int id = next_id_++;
     std::string t = "spawner " + std::to_string(id);
-    add_field(t, "amount", std::to_string(d.amount));
-    add_field(t, "time", number_text(d.time));
+    append_field(t, "amount", std::to_string(d.amount));
+    append_field(t, "time", number_text(d.time));
     add_look(t, d.texture, d.node, d.glow);
-    add_field(t, "minpos", vec_text(d.minpos));
-    add_field(t, "maxpos", vec_text(d.maxpos));
-    if (d.attached != 0) add_field(t, "attached", std::to_string(d.attached));
+    append_field(t, "minpos", vec_text(d.minpos));
+    append_field(t, "maxpos", vec_text(d.maxpos));
+    if (d.attached != 0) append_field(t, "attached", std::to_string(d.attached));
     events_.record("particle", d.playername, std::move(t));
     running_.emplace(id, Running{d, d.time > 0 ? d.time : -1.0});
     return id;

@@ -10,27 +10,20 @@ namespace tessera {
 
 namespace {
 
-void add_field(std::string& out, std::string_view key, const std::string& value) {
-    out += ' ';
-    out += key;
-    out += '=';
-    out += value;
-}
-
 std::string play_text(int handle, const std::string& name, double gain, double pitch,
                       const SoundParams& p, bool ephemeral) {
     std::string t = "play " + std::to_string(handle) + " " + name;
-    if (gain != 1.0) add_field(t, "gain", number_text(gain));
-    if (pitch != 1.0) add_field(t, "pitch", number_text(pitch));
-    if (p.pos) add_field(t, "pos", vec_text(*p.pos));
-    if (p.object != 0) add_field(t, "object", std::to_string(p.object));
-    if (!p.to_player.empty()) add_field(t, "to", p.to_player);
-    if (!p.exclude_player.empty()) add_field(t, "exclude", p.exclude_player);
+    if (gain != 1.0) append_field(t, "gain", number_text(gain));
+    if (pitch != 1.0) append_field(t, "pitch", number_text(pitch));
+    if (p.pos) append_field(t, "pos", vec_text(*p.pos));
+    if (p.object != 0) append_field(t, "object", std::to_string(p.object));
+    if (!p.to_player.empty()) append_field(t, "to", p.to_player);
+    if (!p.exclude_player.empty()) append_field(t, "exclude", p.exclude_player);
     if (p.max_hear_distance != 32)
-        add_field(t, "max_hear_distance", number_text(p.max_hear_distance));
+        append_field(t, "max_hear_distance", number_text(p.max_hear_distance));
     if (p.loop) t += " loop";
-    if (p.fade > 0) add_field(t, "fade", number_text(p.fade));
-    if (p.start_time != 0) add_field(t, "start_time", number_text(p.start_time));
+    if (p.fade > 0) append_field(t, "fade", number_text(p.fade));
+    if (p.start_time != 0) append_field(t, "start_time", number_text(p.start_time));
     if (ephemeral) t += " ephemeral";
     return t;
 }
@@ -51,7 +44,6 @@ int Sounds::play(const SimpleSound& spec, const SoundParams& params, bool epheme
     s.handle = handle;
     s.name = spec.name;
     s.params = params;
-    s.target_gain = gain;
     s.gain = gain;
     s.pitch = pitch;
     if (params.fade > 0) {

@@ -31,9 +31,8 @@ struct SoundParams {
 struct PlayingSound {
     int handle = 0;
     std::string name;
-    SoundParams params;        // as given
-    double target_gain = 1.0;  // the sound's gain times the params' gain
-    double gain = 1.0;         // now, as moved by fades
+    SoundParams params;  // as given
+    double gain = 1.0;   // now: the sound's gain times the params' gain, then moved by fades
     double pitch = 1.0;
     double fade_step = 0;  // gain change per second while fading; 0: not fading
     double fade_to = 0;

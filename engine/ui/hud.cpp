@@ -43,11 +43,8 @@ std::string colour_text(uint32_t c) {
 std::string describe(const HudElement& e) {
     static const HudElement fresh;
     std::string out;
-    auto add = [&out](std::string_view key, const std::string& value) {
-        out += ' ';
-        out += key;
-        out += '=';
-        out += value;
+    auto add = [&out](std::string_view key, std::string_view value) {
+        append_field(out, key, value);
     };
     if (e.name != fresh.name) add("name", e.name);
     if (e.position != fresh.position) add("position", pair_text(e.position));
@@ -140,25 +137,37 @@ std::optional<HudType> parse_hud_type(std::string_view name) {
 
 namespace {
 
+struct FlagMember {
+    std::string_view name;
+    bool HudFlags::*member;
+};
+
+constexpr FlagMember kFlags[] = {
+    {"hotbar", &HudFlags::hotbar},
+    {"healthbar", &HudFlags::healthbar},
+    {"crosshair", &HudFlags::crosshair},
+    {"wielditem", &HudFlags::wielditem},
+    {"breathbar", &HudFlags::breathbar},
+    {"minimap", &HudFlags::minimap},
+    {"minimap_radar", &HudFlags::minimap_radar},
+    {"basic_debug", &HudFlags::basic_debug},
+    {"chat", &HudFlags::chat},
+};
+
 bool HudFlags::*flag_member(std::string_view name) {
-    if (name == "hotbar") return &HudFlags::hotbar;
-    if (name == "healthbar") return &HudFlags::healthbar;
-    if (name == "crosshair") return &HudFlags::crosshair;
-    if (name == "wielditem") return &HudFlags::wielditem;
-    if (name == "breathbar") return &HudFlags::breathbar;
-    if (name == "minimap") return &HudFlags::minimap;
-    if (name == "minimap_radar") return &HudFlags::minimap_radar;
-    if (name == "basic_debug") return &HudFlags::basic_debug;
-    if (name == "chat") return &HudFlags::chat;
+    for (const FlagMember& f : kFlags)
+        if (f.name == name) return f.member;
     return nullptr;
 }
 
 }  // namespace
 
 const std::vector<std::string_view>& HudFlags::names() {
-    static const std::vector<std::string_view> all = {"hotbar",        "healthbar",   "crosshair",
-                                                      "wielditem",     "breathbar",   "minimap",
-                                                      "minimap_radar", "basic_debug", "chat"};
+    static const std::vector<std::string_view> all = [] {
+        std::vector<std::string_view> out;
+        for (const FlagMember& f : kFlags) out.push_back(f.name);
+        return out;
+    }();
     return all;
 }
 

@@ -29,20 +29,17 @@ std::string substitute_meta(std::string_view desc,
 
 void Screens::show(const std::string& player, const std::string& screen_name, std::string text) {
     PlayerScreens& p = players_[player];
-    p.has_shown = true;
     ++p.show_serial;
-    p.shown.name = screen_name;
-    p.shown.text = std::move(text);
+    p.shown = ShownScreen{screen_name, std::move(text)};
     events_.record("screen", player, "show " + player + " " + screen_name);
 }
 
 bool Screens::close(const std::string& player, std::string_view screen_name) {
     auto it = players_.find(player);
-    if (it == players_.end() || !it->second.has_shown) return false;
-    if (!screen_name.empty() && it->second.shown.name != screen_name) return false;
-    std::string name = std::move(it->second.shown.name);
-    it->second.has_shown = false;
-    it->second.shown = {};
+    if (it == players_.end() || !it->second.shown) return false;
+    if (!screen_name.empty() && it->second.shown->name != screen_name) return false;
+    std::string name = std::move(it->second.shown->name);
+    it->second.shown.reset();
     events_.record("close", player, player + " " + name);
     dispatch_fields(player, name, Fields{{"quit", "true"}});
     return true;
@@ -50,8 +47,8 @@ bool Screens::close(const std::string& player, std::string_view screen_name) {
 
 const ShownScreen* Screens::shown(std::string_view player) const {
     auto it = players_.find(player);
-    if (it == players_.end() || !it->second.has_shown) return nullptr;
-    return &it->second.shown;
+    if (it == players_.end() || !it->second.shown) return nullptr;
+    return &*it->second.shown;
 }
 
 void Screens::set_inventory_screen(const std::string& player, std::string text) {
@@ -83,7 +80,7 @@ bool Screens::accept_fields(const std::string& player, const std::string& screen
     bool is_inventory = screen_name.empty();
     auto it = players_.find(player);
     bool is_shown =
-        it != players_.end() && it->second.has_shown && it->second.shown.name == screen_name;
+        it != players_.end() && it->second.shown && it->second.shown->name == screen_name;
     if (!is_inventory && !is_shown) {
         log_.info("Refused fields from " + player + " for screen \"" + screen_name +
                   "\": it is not shown to them");
@@ -95,10 +92,8 @@ bool Screens::accept_fields(const std::string& player, const std::string& screen
     if (is_shown && fields.count("quit")) {
         // A handler may have shown the player a screen meanwhile; that one stays.
         auto again = players_.find(player);
-        if (again != players_.end() && again->second.show_serial == serial) {
-            again->second.has_shown = false;
-            again->second.shown = {};
-        }
+        if (again != players_.end() && again->second.show_serial == serial)
+            again->second.shown.reset();
     }
     return true;
 }

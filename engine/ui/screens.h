@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,9 +76,8 @@ public:
 
 private:
     struct PlayerScreens {
-        bool has_shown = false;
         uint64_t show_serial = 0;  // counts show() calls
-        ShownScreen shown;
+        std::optional<ShownScreen> shown;
         std::string inventory;
     };
 

@@ -41,6 +41,11 @@ TEST(EventLog, FullRecordDropsTheOldestAndCountsThem) {
     log.set_capacity(1);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"chat * 3"}));
     EXPECT_EQ(log.dropped(), 2u);
+
+    EventLog none(0);
+    none.record("chat", "", "* lost");
+    EXPECT_TRUE(none.events().empty());
+    EXPECT_EQ(none.dropped(), 1u);
 }
 
 TEST(EventLog, DrainHandsOverWhatIsNewOnce) {

@@ -81,8 +81,13 @@ TEST_F(ParticlesTest, SpawnersGoWithTheirPlayerOrObject) {
     int a = particles.add_particlespawner(mine);
     int b = particles.add_particlespawner(attached);
     int c = particles.add_particlespawner(smoke(0));
+    size_t before = events.events().size();
+    particles.forget_player("");
+    particles.forget_object(0);
+    EXPECT_EQ(particles.spawner_ids().size(), 3u);
     particles.forget_player("ana");
     particles.forget_object(4);
+    EXPECT_EQ(events.events().size(), before);
     EXPECT_EQ(particles.spawner(a), nullptr);
     EXPECT_EQ(particles.spawner(b), nullptr);
     EXPECT_NE(particles.spawner(c), nullptr);

@@ -155,8 +155,12 @@ TEST_F(SoundsTest, LeavingPlayersAndRemovedObjectsTakeTheirSounds) {
     int c = sounds.play({"c"});
     sounds.forget_player("");  // not a name: everyone's sounds stay
     EXPECT_EQ(sounds.live_count(), 3u);
+    sounds.forget_object(0);  // not an object: sounds without one stay
+    EXPECT_EQ(sounds.live_count(), 3u);
+    size_t before = events.events().size();
     sounds.forget_player("ana");
     sounds.forget_object(7);
+    EXPECT_EQ(events.events().size(), before);  // nobody is left to hear them stop
     EXPECT_FALSE(sounds.is_live(a));
     EXPECT_FALSE(sounds.is_live(b));
     EXPECT_TRUE(sounds.is_live(c));

@@ -94,6 +94,12 @@ TEST_F(HudTest, ChangeSetsOneFieldOfTheRightKind) {
 
     EXPECT_FALSE(hud.change("ana", 99, "number", 1.0));
     EXPECT_FALSE(hud.change("bob", id, "number", 1.0));
+
+    // An integer field narrower than the number keeps the nearest value it can hold.
+    EXPECT_TRUE(hud.change("ana", id, "z_index", 1e12));
+    EXPECT_EQ(hud.get("ana", id)->z_index, std::numeric_limits<int>::max());
+    EXPECT_TRUE(hud.change("ana", id, "z_index", -1e12));
+    EXPECT_EQ(hud.get("ana", id)->z_index, std::numeric_limits<int>::min());
 }
 
 TEST_F(HudTest, EachChangeIsRecorded) {
@@ -142,7 +148,9 @@ TEST_F(HudTest, FlagsStartOnAndSetOnlyTheNamedOnes) {
 TEST_F(HudTest, LeavingForgetsElementsAndFlags) {
     hud.add("ana", health_bar());
     hud.set_flags("ana", {{"chat", false}});
+    size_t before = events.events().size();
     hud.remove_player("ana");
+    EXPECT_EQ(events.events().size(), before);
     EXPECT_TRUE(hud.list("ana").empty());
     EXPECT_TRUE(hud.flags("ana").chat);
     EXPECT_EQ(hud.add("ana", health_bar()), 1);
