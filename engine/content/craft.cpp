@@ -17,19 +17,6 @@ bool is_group(std::string_view cell) {
     return cell.substr(0, 6) == "group:";
 }
 
-std::vector<std::string_view> group_list(std::string_view cell) {
-    std::vector<std::string_view> out;
-    std::string_view list = cell.substr(6);
-    while (!list.empty()) {
-        size_t comma = list.find(',');
-        std::string_view part = list.substr(0, comma);
-        if (!part.empty()) out.push_back(part);
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return out;
-}
-
 std::string quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
@@ -48,6 +35,21 @@ const char* kind_word(CraftKind kind) {
             return "tool repair";
     }
     return "";
+}
+
+// For messages: shaped recipe for "x", fuel recipe of "x" and the like.
+std::string describe(const CraftRecipe& r) {
+    std::string text = std::string(kind_word(r.kind)) + " recipe";
+    if (!r.output.empty())
+        text += " for " + quoted(r.output);
+    else if (!r.items.empty())
+        text += " of " + quoted(r.items.front());
+    return text;
+}
+
+RegistrationError recipe_error(std::string_view package, const CraftRecipe& r,
+                               std::string_view why) {
+    return RegistrationError(package_label(package) + ": " + describe(r) + " " + std::string(why));
 }
 
 bool kind_serves(CraftKind kind, CraftMethod method) {
@@ -120,6 +122,27 @@ bool pair_off(const std::vector<std::vector<bool>>& fits) {
 
 }  // namespace
 
+// The non-empty cells of a queried grid and their bounding box, found once per query.
+struct Crafting::Grid {
+    int width;
+    const std::vector<ItemStack>& items;
+    std::vector<size_t> filled;
+    int minx, maxx = -1, miny = std::numeric_limits<int>::max(), maxy = -1;
+
+    Grid(int w, const std::vector<ItemStack>& grid_items)
+        : width(w), items(grid_items), minx(w) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].empty()) continue;
+            filled.push_back(i);
+            int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            minx = std::min(minx, x);
+            maxx = std::max(maxx, x);
+            miny = std::min(miny, y);
+            maxy = std::max(maxy, y);
+        }
+    }
+};
+
 struct Crafting::Entry {
     CraftRecipe recipe;
     Shape shape;  // shaped: trimmed cells; others: the ingredients in one row
@@ -129,15 +152,6 @@ struct Crafting::Entry {
 Crafting::Crafting(const Registry& reg) : reg_(reg) {}
 Crafting::~Crafting() = default;
 
-std::string Crafting::describe(const CraftRecipe& r) const {
-    std::string text = std::string(kind_word(r.kind)) + " recipe";
-    if (!r.output.empty())
-        text += " for " + quoted(r.output);
-    else if (!r.items.empty())
-        text += " of " + quoted(r.items.front());
-    return text;
-}
-
 const CraftRecipe& Crafting::register_shaped(std::string output,
                                              const std::vector<std::vector<std::string>>& rows,
                                              CraftReplacements replacements) {
@@ -145,12 +159,7 @@ const CraftRecipe& Crafting::register_shaped(std::string output,
     r.kind = CraftKind::Shaped;
     r.output = std::move(output);
     r.replacements = std::move(replacements);
-    auto fail = [&](const char* why) {
-        return RegistrationError((reg_.current_package().empty()
-                                      ? std::string("the engine")
-                                      : "package " + quoted(reg_.current_package())) +
-                                 ": " + describe(r) + " " + why);
-    };
+    auto fail = [&](const char* why) { return recipe_error(reg_.current_package(), r, why); };
     if (rows.empty()) throw fail("has no rows");
     r.width = static_cast<int>(rows.front().size());
     for (const auto& row : rows) {
@@ -200,12 +209,7 @@ const CraftRecipe& Crafting::register_toolrepair(double additional_wear) {
 }
 
 const CraftRecipe& Crafting::register_craft(CraftRecipe r) {
-    auto fail = [&](const std::string& why) {
-        return RegistrationError((reg_.current_package().empty()
-                                      ? std::string("the engine")
-                                      : "package " + quoted(reg_.current_package())) +
-                                 ": " + describe(r) + " " + why);
-    };
+    auto fail = [&](const char* why) { return recipe_error(reg_.current_package(), r, why); };
     const bool empty_cell =
         std::any_of(r.items.begin(), r.items.end(), [](const std::string& s) { return s.empty(); });
     if (has_output(r.kind) && ItemStack::from_string(r.output).empty())
@@ -274,49 +278,36 @@ bool Crafting::cell_matches(std::string_view cell, const ItemStack& stack) const
     if (stack.empty() || cell.empty()) return false;
     if (is_group(cell)) {
         const ItemDef* def = reg_.find_item(stack.name());
-        if (!def) return false;
-        auto groups = group_list(cell);
-        return !groups.empty() &&
-               std::all_of(groups.begin(), groups.end(),
-                           [&](std::string_view g) { return def->group(g) != 0; });
+        return def && in_all_groups(*def, cell.substr(6));
     }
     return reg_.resolve(cell) == reg_.resolve(stack.name());
 }
 
-bool Crafting::matches(const Entry& e, CraftMethod method, int width,
-                       const std::vector<ItemStack>& items) const {
-    std::vector<size_t> filled;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i].empty()) filled.push_back(i);
-    if (filled.empty()) return false;
+bool Crafting::matches(const Entry& e, CraftMethod method, const Grid& grid) const {
+    if (grid.filled.empty()) return false;
 
     if (method == CraftMethod::Normal && e.recipe.kind == CraftKind::Shaped) {
-        int minx = width, maxx = -1, miny = std::numeric_limits<int>::max(), maxy = -1;
-        for (size_t i : filled) {
-            int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-            minx = std::min(minx, x);
-            maxx = std::max(maxx, x);
-            miny = std::min(miny, y);
-            maxy = std::max(maxy, y);
-        }
-        if (maxx - minx + 1 != e.shape.width || maxy - miny + 1 != e.shape.height) return false;
+        if (grid.maxx - grid.minx + 1 != e.shape.width ||
+            grid.maxy - grid.miny + 1 != e.shape.height)
+            return false;
         for (int y = 0; y < e.shape.height; ++y)
             for (int x = 0; x < e.shape.width; ++x) {
                 const std::string& cell = e.shape.cells[static_cast<size_t>(y) * e.shape.width + x];
-                size_t i = static_cast<size_t>(miny + y) * width + (minx + x);
+                size_t i = static_cast<size_t>(grid.miny + y) * grid.width + (grid.minx + x);
                 static const ItemStack none;
-                const ItemStack& stack = i < items.size() ? items[i] : none;
+                const ItemStack& stack = i < grid.items.size() ? grid.items[i] : none;
                 if (cell.empty() ? !stack.empty() : !cell_matches(cell, stack)) return false;
             }
         return true;
     }
 
     const auto& cells = e.shape.cells;
+    const auto& filled = grid.filled;
     if (filled.size() != cells.size()) return false;
     std::vector<std::vector<bool>> fits(cells.size(), std::vector<bool>(filled.size()));
     for (size_t c = 0; c < cells.size(); ++c)
         for (size_t s = 0; s < filled.size(); ++s)
-            fits[c][s] = cell_matches(cells[c], items[filled[s]]);
+            fits[c][s] = cell_matches(cells[c], grid.items[filled[s]]);
     return pair_off(fits);
 }
 
@@ -348,11 +339,9 @@ CraftResult Crafting::apply(const Entry& e, CraftMethod method,
     return r;
 }
 
-std::optional<CraftResult> Crafting::repair(const Entry& e,
-                                            const std::vector<ItemStack>& items) const {
-    std::vector<size_t> filled;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i].empty()) filled.push_back(i);
+std::optional<CraftResult> Crafting::repair(const Entry& e, const Grid& grid) const {
+    const std::vector<ItemStack>& items = grid.items;
+    const std::vector<size_t>& filled = grid.filled;
     if (filled.size() != 2) return std::nullopt;
     const ItemStack& a = items[filled[0]];
     const ItemStack& b = items[filled[1]];
@@ -376,18 +365,19 @@ std::optional<CraftResult> Crafting::repair(const Entry& e,
 CraftResult Crafting::get_craft_result(CraftMethod method, int width,
                                        const std::vector<ItemStack>& items) const {
     if (width <= 0) width = std::max<int>(1, static_cast<int>(items.size()));
+    const Grid grid(width, items);
     const Entry* best = nullptr;
     for (const auto& e : entries_) {
         if (!kind_serves(e->recipe.kind, method)) continue;
         if (best && e->group_cells > best->group_cells) continue;
-        if (!matches(*e, method, width, items)) continue;
+        if (!matches(*e, method, grid)) continue;
         best = e.get();  // registration order: a later equal one is newer
     }
     if (best) return apply(*best, method, items);
     if (method == CraftMethod::Normal) {
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
             if ((*it)->recipe.kind != CraftKind::ToolRepair) continue;
-            if (auto r = repair(**it, items)) return *r;
+            if (auto r = repair(**it, grid)) return *r;
         }
     }
     CraftResult none;
@@ -473,23 +463,18 @@ std::vector<std::string> Crafting::unresolved_names(const Registry& reg) const {
         if (!is_group(name)) return reg.is_known(name);
         auto it = group_known.find(name);
         if (it != group_known.end()) return it->second;
-        auto groups = group_list(name);
-        bool any = false;
-        for (const ItemDef* def : reg.all_items()) {
-            any = !groups.empty() &&
-                  std::all_of(groups.begin(), groups.end(),
-                              [&](std::string_view g) { return def->group(g) != 0; });
-            if (any) break;
-        }
+        const auto items = reg.all_items();
+        bool any = std::any_of(items.begin(), items.end(), [&](const ItemDef* def) {
+            return in_all_groups(*def, name.substr(6));
+        });
         group_known.emplace(std::string(name), any);
         return any;
     };
     for (const auto& e : entries_) {
         const CraftRecipe& r = e->recipe;
         auto report = [&](std::string_view name) {
-            out.push_back(
-                quoted(name) + " in the " + describe(r) + " of " +
-                (r.package.empty() ? std::string("the engine") : "package " + quoted(r.package)));
+            out.push_back(quoted(name) + " in the " + describe(r) + " of " +
+                          package_label(r.package));
         };
         if (has_output(r.kind)) {
             std::string name = ItemStack::from_string(r.output).name();

@@ -149,14 +149,13 @@ public:
 
 private:
     struct Entry;
+    struct Grid;
     const CraftRecipe& add(CraftRecipe recipe);
     bool cell_matches(std::string_view cell, const ItemStack& stack) const;
-    bool matches(const Entry& e, CraftMethod method, int width,
-                 const std::vector<ItemStack>& items) const;
+    bool matches(const Entry& e, CraftMethod method, const Grid& grid) const;
     CraftResult apply(const Entry& e, CraftMethod method,
                       const std::vector<ItemStack>& items) const;
-    std::optional<CraftResult> repair(const Entry& e, const std::vector<ItemStack>& items) const;
-    std::string describe(const CraftRecipe& r) const;
+    std::optional<CraftResult> repair(const Entry& e, const Grid& grid) const;
 
     const Registry& reg_;
     std::vector<std::unique_ptr<Entry>> entries_;  // registration order

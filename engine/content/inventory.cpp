@@ -11,26 +11,6 @@ namespace {
 
 constexpr uint32_t BARE_STACK_MAX = 99;
 
-// Moves as much of `stack` into `slot` as `max` allows; returns the rest.
-ItemStack merge_into(ItemStack& slot, const ItemStack& stack, uint32_t max) {
-    if (stack.empty()) return {};
-    if (slot.empty()) {
-        slot = stack;
-        if (stack.count() <= max) return {};
-        slot.set_count(max);
-        ItemStack rest = stack;
-        rest.set_count(stack.count() - max);
-        return rest;
-    }
-    if (!slot.can_merge(stack)) return stack;
-    uint32_t room = slot.count() >= max ? 0 : max - slot.count();
-    uint32_t moved = std::min(room, stack.count());
-    slot.set_count(slot.count() + moved);
-    ItemStack rest = stack;
-    rest.set_count(stack.count() - moved);
-    return rest;
-}
-
 bool valid_list_name(std::string_view name) {
     if (name.empty()) return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
@@ -88,19 +68,15 @@ uint32_t InventoryList::stack_max(const ItemStack& stack) const {
     return reg_ ? stack.get_stack_max(*reg_) : BARE_STACK_MAX;
 }
 
-ItemStack InventoryList::add_to(ItemStack& slot, const ItemStack& stack) const {
-    return merge_into(slot, stack, stack_max(stack));
-}
-
 ItemStack InventoryList::add_item(const ItemStack& stack) {
     ItemStack rest = stack;
     for (auto& slot : slots_) {
         if (rest.empty()) return rest;
-        if (!slot.empty()) rest = add_to(slot, rest);
+        if (!slot.empty()) rest = slot.add_item(rest, stack_max(rest));
     }
     for (auto& slot : slots_) {
         if (rest.empty()) return rest;
-        if (slot.empty()) rest = add_to(slot, rest);
+        if (slot.empty()) rest = slot.add_item(rest, stack_max(rest));
     }
     return rest;
 }

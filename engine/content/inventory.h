@@ -69,8 +69,6 @@ public:
     }
 
 private:
-    ItemStack add_to(ItemStack& slot, const ItemStack& stack) const;
-
     std::string name_;
     uint32_t width_ = 0;
     std::vector<ItemStack> slots_;

@@ -158,6 +158,18 @@ std::optional<T> parse_whole(std::string_view s) {
     return value;
 }
 
+// The number a metadata field starts with (spaces and a "+" allowed before it); 0 when it
+// starts with none.
+template <class T>
+T parse_leading(std::string_view text) {
+    std::string_view s = trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    T value{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    (void)end;
+    return ec == std::errc() ? value : T{};
+}
+
 // The next space-separated word of `s` from pos (pos moves past it).
 std::string_view next_word(std::string_view s, size_t& pos) {
     while (pos < s.size() && is_space(s[pos])) ++pos;
@@ -184,26 +196,18 @@ std::string StackMeta::get_string(std::string_view key) const {
 }
 
 void StackMeta::set_string(std::string_view key, std::string_view value) {
-    if (value.empty()) {
-        auto it = fields_.find(key);
-        if (it != fields_.end()) fields_.erase(it);
-        return;
-    }
     auto it = fields_.find(key);
-    if (it == fields_.end())
+    if (value.empty()) {
+        if (it != fields_.end()) fields_.erase(it);
+    } else if (it == fields_.end()) {
         fields_.emplace(std::string(key), std::string(value));
-    else
+    } else {
         it->second = std::string(value);
+    }
 }
 
 int64_t StackMeta::get_int(std::string_view key) const {
-    std::string text = get_string(key);
-    std::string_view s = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    (void)end;
-    return ec == std::errc() ? value : 0;
+    return parse_leading<int64_t>(get_string(key));
 }
 
 void StackMeta::set_int(std::string_view key, int64_t value) {
@@ -211,13 +215,7 @@ void StackMeta::set_int(std::string_view key, int64_t value) {
 }
 
 double StackMeta::get_float(std::string_view key) const {
-    std::string text = get_string(key);
-    std::string_view s = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    (void)end;
-    return ec == std::errc() ? value : 0;
+    return parse_leading<double>(get_string(key));
 }
 
 void StackMeta::set_float(std::string_view key, double value) {
@@ -344,18 +342,22 @@ bool ItemStack::is_known(const Registry& reg) const {
 }
 
 ItemStack ItemStack::add_item(const ItemStack& item, const Registry& reg) {
+    // Merging needs the same name, so the item's limit is this stack's limit too.
+    return add_item(item, item.get_stack_max(reg));
+}
+
+ItemStack ItemStack::add_item(const ItemStack& item, uint32_t stack_max) {
     if (item.empty()) return {};
     if (empty()) {
-        uint32_t max = item.get_stack_max(reg);
         *this = item;
-        if (count_ <= max) return {};
+        if (count_ <= stack_max) return {};
         ItemStack rest = item;
-        rest.set_count(count_ - max);
-        set_count(max);
+        rest.set_count(count_ - stack_max);
+        set_count(stack_max);
         return rest;
     }
     if (!can_merge(item)) return item;
-    uint32_t room = get_free_space(reg);
+    uint32_t room = count_ >= stack_max ? 0 : stack_max - count_;
     uint32_t moved = item.count() < room ? item.count() : room;
     count_ += moved;
     ItemStack rest = item;

@@ -94,6 +94,8 @@ public:
     bool is_known(const Registry& reg) const;
     // Adds as much of `item` as fits; returns the leftover (empty when all went in).
     ItemStack add_item(const ItemStack& item, const Registry& reg);
+    // The same with the limit given (a container without a registry).
+    ItemStack add_item(const ItemStack& item, uint32_t stack_max);
     bool item_fits(const ItemStack& item, const Registry& reg) const;
     // Takes up to n items off the stack and returns them.
     ItemStack take_item(uint32_t n = 1);

@@ -25,25 +25,9 @@ std::string quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
 
-std::string package_label(const std::string& package) {
-    return package.empty() ? std::string("the engine") : "package " + quoted(package);
-}
-
 std::string strip_colon(std::string_view s) {
     if (!s.empty() && s.front() == ':') s.remove_prefix(1);
     return std::string(s);
-}
-
-std::vector<std::string> split_groups(std::string_view list) {
-    std::vector<std::string> out;
-    while (!list.empty()) {
-        size_t comma = list.find(',');
-        std::string_view part = list.substr(0, comma);
-        if (!part.empty()) out.emplace_back(part);
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return out;
 }
 
 std::unique_ptr<NodeDef> builtin_node(const char* name) {
@@ -55,6 +39,25 @@ std::unique_ptr<NodeDef> builtin_node(const char* name) {
 }
 
 }  // namespace
+
+std::string package_label(std::string_view package) {
+    return package.empty() ? std::string("the engine") : "package " + quoted(package);
+}
+
+bool in_all_groups(const ItemDef& def, std::string_view group_list) {
+    bool named = false;
+    while (!group_list.empty()) {
+        size_t comma = group_list.find(',');
+        std::string_view group = group_list.substr(0, comma);
+        if (!group.empty()) {
+            if (def.group(group) == 0) return false;
+            named = true;
+        }
+        if (comma == std::string_view::npos) break;
+        group_list.remove_prefix(comma + 1);
+    }
+    return named;
+}
 
 Registry::Registry() {
     auto air = builtin_node("air");
@@ -249,7 +252,7 @@ const EntityDef& Registry::register_entity(EntityDef def) {
 ItemDef* Registry::find_mutable(std::string_view name) {
     auto it = items_.find(name);
     if (it == items_.end()) {
-        auto a = aliases_.find(std::string(name));
+        auto a = aliases_.find(name);
         if (a != aliases_.end()) it = items_.find(a->second);
     }
     return it == items_.end() ? nullptr : it->second.get();
@@ -327,14 +330,14 @@ void Registry::register_alias_force(std::string_view raw_alias, std::string_view
 
 std::string Registry::resolve(std::string_view name) const {
     if (items_.count(name)) return std::string(name);
-    auto a = aliases_.find(std::string(name));
+    auto a = aliases_.find(name);
     return a == aliases_.end() ? std::string(name) : a->second;
 }
 
 const ItemDef* Registry::find_item(std::string_view name) const {
     auto it = items_.find(name);
     if (it != items_.end()) return it->second.get();
-    auto a = aliases_.find(std::string(name));
+    auto a = aliases_.find(name);
     if (a == aliases_.end()) return nullptr;
     it = items_.find(a->second);
     return it == items_.end() ? nullptr : it->second.get();
@@ -348,7 +351,7 @@ const NodeDef* Registry::find_node(std::string_view name) const {
 const EntityDef* Registry::find_entity(std::string_view name) const {
     auto it = entities_.find(name);
     if (it == entities_.end()) {
-        auto a = aliases_.find(std::string(name));
+        auto a = aliases_.find(name);
         if (a != aliases_.end()) it = entities_.find(a->second);
     }
     return it == entities_.end() ? nullptr : it->second.get();
@@ -420,13 +423,8 @@ std::vector<ContentId> Registry::ids_matching(const std::vector<std::string>& na
     for (const auto& entry : names) {
         std::string_view n = entry;
         if (n.substr(0, 6) == "group:") {
-            std::vector<std::string> groups = split_groups(n.substr(6));
-            if (groups.empty()) continue;
-            for (const NodeDef* def : all_nodes()) {
-                bool all = std::all_of(groups.begin(), groups.end(),
-                                       [&](const std::string& g) { return def->group(g) != 0; });
-                if (all) out.push_back(ids_.find(def->name)->second);
-            }
+            for (const NodeDef* def : all_nodes())
+                if (in_all_groups(*def, n.substr(6))) out.push_back(ids_.find(def->name)->second);
         } else if (auto id = find_id(n)) {
             out.push_back(*id);
         }

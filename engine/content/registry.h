@@ -25,12 +25,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "the engine" for "", otherwise `package "name"` (how load errors name who registered).
+std::string package_label(std::string_view package);
+// Whether `def` is rated non-zero in every group of a comma-separated list ("a,b" of a
+// "group:a,b" cell); a list without names matches nothing.
+bool in_all_groups(const ItemDef& def, std::string_view group_list);
+
 constexpr ContentId CONTENT_AIR = 0;
 constexpr ContentId CONTENT_IGNORE = 1;
 constexpr ContentId CONTENT_UNKNOWN = 2;
 
 class Registry {
 public:
+    // Maps keyed by name that a string_view finds without a copy.
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    template <class T>
+    using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
     Registry();  // "air", "ignore", "unknown" and the hand "" exist from the start
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
@@ -66,7 +82,7 @@ public:
     void register_alias_force(std::string_view alias, std::string_view target);
     // The target of an alias (one level, as registered), or the name itself.
     std::string resolve(std::string_view name) const;
-    const std::unordered_map<std::string, std::string>& aliases() const { return aliases_; }
+    const NameMap<std::string>& aliases() const { return aliases_; }
 
     // --- queries (names are resolved through aliases) ------------------------------------
     const ItemDef* find_item(std::string_view name) const;  // block kinds included
@@ -106,15 +122,6 @@ public:
     void on_register_item(ItemObserver fn) { item_observers_.push_back(std::move(fn)); }
 
 private:
-    struct StringHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    template <class T>
-    using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
-
     // The stored form of a name given to a register call, or RegistrationError naming the
     // package and the item.
     std::string checked_name(std::string_view raw) const;
@@ -133,7 +140,7 @@ private:
     NameMap<std::unique_ptr<EntityDef>> entities_;
     NameMap<std::string> owners_;
     NameMap<std::string> entity_owners_;
-    std::unordered_map<std::string, std::string> aliases_;
+    NameMap<std::string> aliases_;
     std::vector<std::string> order_;  // item registration order
     std::vector<std::string> entity_order_;
     NameMap<ContentId> ids_;  // every name that ever held an id

@@ -1,5 +1,6 @@
 #include "engine/core/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -71,20 +72,6 @@ Value from_json(const Json& j) {
     return Value();
 }
 
-bool is_array_table(const Table& t, size_t& n) {
-    n = 0;
-    for (const auto& [key, val] : t) {
-        if (val.is_nil()) continue;
-        if (!key.is_number()) return false;
-        ++n;
-    }
-    for (size_t i = 1; i <= n; ++i) {
-        auto it = t.find(Value(static_cast<double>(i)));
-        if (it == t.end() || it->second.is_nil()) return false;
-    }
-    return true;
-}
-
 std::string key_text(const Value& key) {
     if (key.is_string()) return key.as_string();
     if (key.is_bool()) return key.as_bool() ? "true" : "false";
@@ -109,8 +96,11 @@ Json to_json(const Value& v) {
             return v.as_string();
         case Value::Type::Table: {
             const Table& t = *v.table_ptr();
-            size_t n = 0;
-            if (is_array_table(t, n)) {
+            // An array when the list part 1..n holds every entry.
+            const size_t n = v.list_size();
+            const auto present = std::count_if(t.begin(), t.end(),
+                                               [](const auto& e) { return !e.second.is_nil(); });
+            if (static_cast<size_t>(present) == n) {
                 Json arr = Json::array();
                 for (size_t i = 1; i <= n; ++i)
                     arr.push_back(to_json(t.find(Value(static_cast<double>(i)))->second));

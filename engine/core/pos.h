@@ -1,11 +1,9 @@
 #pragma once
 // Cell positions, real vectors and the facing / wall-side conversions that block kinds use
 // to read their orientation byte.
-#include <array>
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>

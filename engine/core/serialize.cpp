@@ -435,13 +435,8 @@ void write_key(std::string& out, const Value& key) {
     out += "] = ";
 }
 
-void write_table(std::string& out, const Table& t) {
-    size_t n = 0;
-    while (true) {
-        auto it = t.find(Value(static_cast<double>(n + 1)));
-        if (it == t.end() || it->second.is_nil()) break;
-        ++n;
-    }
+// `n` is the length of the table's list part (Value::list_size).
+void write_table(std::string& out, const Table& t, size_t n) {
     out += '{';
     bool first = true;
     auto sep = [&] {
@@ -481,7 +476,7 @@ void write_value(std::string& out, const Value& v) {
             out += serialize_string(v.as_string());
             break;
         case Value::Type::Table:
-            write_table(out, *v.table_ptr());
+            write_table(out, *v.table_ptr(), v.list_size());
             break;
     }
 }

@@ -41,6 +41,18 @@ bool needs_multiline(std::string_view value) {
            trim(value).size() != value.size() || value == MULTILINE;
 }
 
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Replaces the value of `key`, or appends it so that keys keep their first-set order.
+void put(Entries& entries, std::string_view key, std::string value) {
+    for (auto& e : entries)
+        if (e.first == key) {
+            e.second = std::move(value);
+            return;
+        }
+    entries.emplace_back(std::string(key), std::move(value));
+}
+
 bool has_closing_line(std::string_view value) {
     size_t start = 0;
     while (start <= value.size()) {
@@ -57,15 +69,7 @@ bool has_closing_line(std::string_view value) {
 }  // namespace
 
 bool Settings::parse(std::string_view text, std::string* error) {
-    std::vector<std::pair<std::string, std::string>> parsed;
-    auto put = [&parsed](std::string key, std::string value) {
-        for (auto& e : parsed)
-            if (e.first == key) {
-                e.second = std::move(value);
-                return;
-            }
-        parsed.emplace_back(std::move(key), std::move(value));
-    };
+    Entries parsed;
     std::vector<std::string_view> lines;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find('\n', start);
@@ -89,7 +93,7 @@ bool Settings::parse(std::string_view text, std::string* error) {
         }
         std::string_view value = trim(line.substr(eq + 1));
         if (value != MULTILINE) {
-            put(std::string(key), std::string(value));
+            put(parsed, key, std::string(value));
             continue;
         }
         std::string joined;
@@ -111,7 +115,7 @@ bool Settings::parse(std::string_view text, std::string* error) {
                          std::string(key) + "\" has no closing \"\"\"";
             return false;
         }
-        put(std::string(key), std::move(joined));
+        put(parsed, key, std::move(joined));
     }
     entries_ = std::move(parsed);
     return true;
@@ -255,12 +259,7 @@ int64_t Settings::get_int_or(std::string_view key, int64_t fallback) const {
 bool Settings::set(std::string_view key, std::string_view value) {
     key = trim(key);
     if (!valid_key(key) || has_closing_line(value)) return false;
-    for (auto& e : entries_)
-        if (e.first == key) {
-            e.second = std::string(value);
-            return true;
-        }
-    entries_.emplace_back(std::string(key), std::string(value));
+    put(entries_, key, std::string(value));
     return true;
 }
 

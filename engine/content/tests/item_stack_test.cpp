@@ -216,6 +216,17 @@ TEST_F(StackWithRegistry, AddItemMergesUpToTheLimit) {
     EXPECT_EQ(a.add_item(marked, reg), marked);
     EXPECT_FALSE(ItemStack("p:lump", 1, 3).can_merge(ItemStack("p:lump", 1, 4)));
     EXPECT_TRUE(a.add_item(ItemStack(), reg).empty());
+
+    // With the limit given instead of a registry: the same merging.
+    ItemStack bare("any:thing", 60);
+    EXPECT_EQ(bare.add_item(ItemStack("any:thing", 50), 99u), ItemStack("any:thing", 11));
+    EXPECT_EQ(bare.count(), 99u);
+    EXPECT_EQ(bare.add_item(ItemStack("other:thing", 1), 99u), ItemStack("other:thing", 1));
+    ItemStack over("any:thing", 120);
+    EXPECT_EQ(over.add_item(ItemStack("any:thing", 1), 99u), ItemStack("any:thing", 1));
+    ItemStack none;
+    EXPECT_EQ(none.add_item(ItemStack("any:thing", 5), 3u), ItemStack("any:thing", 2));
+    EXPECT_EQ(none, ItemStack("any:thing", 3));
 }
 
 TEST(ItemStack, TakeAndPeek) {

@@ -319,6 +319,12 @@ TEST(Registry, GroupsAndIdsMatchingNamesAndGroups) {
     EXPECT_THAT(reg.ids_matching({"rock", "group:soil", "p:dirt", "p:missing"}),
                 ElementsAre(dirt, stone));
     EXPECT_TRUE(reg.ids_matching({"group:coal"}).empty());
+    // Stray commas are skipped; a list that names no group matches nothing.
+    EXPECT_THAT(reg.ids_matching({"group:,sand,"}), ElementsAre(sand));
+    EXPECT_TRUE(reg.ids_matching({"group:", "group:,"}).empty());
+    EXPECT_TRUE(in_all_groups(*reg.find_item("p:dirt"), "crumbly,soil"));
+    EXPECT_FALSE(in_all_groups(*reg.find_item("p:dirt"), "crumbly,sand"));
+    EXPECT_FALSE(in_all_groups(*reg.find_item("p:dirt"), ""));
 }
 
 TEST(Registry, ObserversSeeEveryRegistration) {
