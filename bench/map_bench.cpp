@@ -1,7 +1,8 @@
 // Map cell reads and writes against a plain array holding the same cells: the map's section
-// lookup (with its last-section cache) should cost no more than a small factor.
+// lookup (with its cache of recent sections) should cost no more than a small factor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -37,7 +38,15 @@ struct PlainSplitArrays {
     }
 };
 
-Map& filled_map() {
+// The cells a benchmark runs on; the map needs its sections made first.
+template <class Cells>
+Cells& cells() {
+    static Cells c;
+    return c;
+}
+
+template <>
+Map& cells<Map>() {
     static Map map;
     if (map.section_count() == 0)
         for (int z = 0; z < SIDE / 16; ++z)
@@ -88,78 +97,36 @@ void label(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE * SIDE);
 }
 
-void BM_ArrayGet(benchmark::State& state) {
-    PlainArray a;
+template <class Cells>
+void BM_Get(benchmark::State& state) {
+    const Cells& c = cells<Cells>();
     const auto& ps = pattern(int(state.range(0)));
     for (auto _ : state) {
         unsigned sum = 0;
-        for (const Pos& p : ps) sum += a.get(p).id;
+        for (const Pos& p : ps) sum += c.get(p).id;
         benchmark::DoNotOptimize(sum);
     }
     label(state);
 }
 
-void BM_SplitArraysGet(benchmark::State& state) {
-    PlainSplitArrays a;
-    const auto& ps = pattern(int(state.range(0)));
-    for (auto _ : state) {
-        unsigned sum = 0;
-        for (const Pos& p : ps) sum += a.get(p).id;
-        benchmark::DoNotOptimize(sum);
-    }
-    label(state);
-}
-
-void BM_MapGet(benchmark::State& state) {
-    const Map& map = filled_map();
-    const auto& ps = pattern(int(state.range(0)));
-    for (auto _ : state) {
-        unsigned sum = 0;
-        for (const Pos& p : ps) sum += map.get(p).id;
-        benchmark::DoNotOptimize(sum);
-    }
-    label(state);
-}
-
-void BM_ArraySet(benchmark::State& state) {
-    PlainArray a;
+template <class Cells>
+void BM_Set(benchmark::State& state) {
+    Cells& c = cells<Cells>();
     const auto& ps = pattern(int(state.range(0)));
     uint16_t v = 0;
     for (auto _ : state) {
-        for (const Pos& p : ps) a.set(p, MapNode{v++, 0, 0});
+        for (const Pos& p : ps) c.set(p, MapNode{v++, 0, 0});
         benchmark::ClobberMemory();
     }
     label(state);
 }
 
-void BM_SplitArraysSet(benchmark::State& state) {
-    PlainSplitArrays a;
-    const auto& ps = pattern(int(state.range(0)));
-    uint16_t v = 0;
-    for (auto _ : state) {
-        for (const Pos& p : ps) a.set(p, MapNode{v++, 0, 0});
-        benchmark::ClobberMemory();
-    }
-    label(state);
-}
-
-void BM_MapSet(benchmark::State& state) {
-    Map& map = filled_map();
-    const auto& ps = pattern(int(state.range(0)));
-    uint16_t v = 0;
-    for (auto _ : state) {
-        for (const Pos& p : ps) map.set(p, MapNode{v++, 0, 0});
-        benchmark::ClobberMemory();
-    }
-    label(state);
-}
-
-BENCHMARK(BM_ArrayGet)->DenseRange(0, 2);
-BENCHMARK(BM_SplitArraysGet)->DenseRange(0, 2);
-BENCHMARK(BM_MapGet)->DenseRange(0, 2);
-BENCHMARK(BM_ArraySet)->DenseRange(0, 2);
-BENCHMARK(BM_SplitArraysSet)->DenseRange(0, 2);
-BENCHMARK(BM_MapSet)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Get, PlainArray)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Get, PlainSplitArrays)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Get, Map)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Set, PlainArray)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Set, PlainSplitArrays)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_Set, Map)->DenseRange(0, 2);
 
 }  // namespace
 }  // namespace tessera

@@ -197,44 +197,29 @@ void Env::catch_up(Pos section_pos, double step_start) {
     if (!which.empty()) apply_abms({section_pos}, which);
 }
 
-namespace {
-
-// ids -> flag, sized to the highest id named.
-std::vector<uint8_t> make_filter(const Registry& reg, const std::vector<std::string>& names) {
-    std::vector<uint8_t> f;
-    for (ContentId id : reg.ids_matching(names)) {
-        if (id >= f.size()) f.resize(static_cast<size_t>(id) + 1, 0);
-        f[id] = 1;
-    }
-    return f;
-}
-
-bool in_filter(const std::vector<uint8_t>& f, ContentId id) { return id < f.size() && f[id]; }
-
-}  // namespace
-
 void Env::apply_abms(const std::vector<Pos>& sections, const AbmRun& which) {
     const Registry& reg = world_.registry();
     Map& map = world_.map();
     // Per content id, the positions in `which` of the actions that take it.
     std::vector<std::vector<uint16_t>> by_id;
-    std::vector<std::vector<uint8_t>> neighbor_filters(which.size());
+    std::vector<ContentFilter> neighbor_filters;
+    neighbor_filters.reserve(which.size());
     for (size_t k = 0; k < which.size(); ++k) {
         const PeriodicAction& a = abms_[which[k].first];
         for (ContentId id : reg.ids_matching(a.nodenames)) {
             if (id >= by_id.size()) by_id.resize(static_cast<size_t>(id) + 1);
             by_id[id].push_back(static_cast<uint16_t>(k));
         }
-        neighbor_filters[k] = make_filter(reg, a.neighbors);
+        neighbor_filters.emplace_back(reg, a.neighbors);
     }
     if (by_id.empty()) return;
 
-    auto has_neighbor = [&](Pos p, const std::vector<uint8_t>& f) {
+    auto has_neighbor = [&](Pos p, const ContentFilter& f) {
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     if (dx == 0 && dy == 0 && dz == 0) continue;
-                    if (in_filter(f, map.get(p + Pos{dx, dy, dz}).id)) return true;
+                    if (f.contains(map.get(p + Pos{dx, dy, dz}).id)) return true;
                 }
         return false;
     };
@@ -335,10 +320,10 @@ void Env::run_lbms() {
     loads.swap(pending_loads_);
     const Registry& reg = world_.registry();
     Map& map = world_.map();
-    std::vector<std::vector<uint8_t>> filters;
+    std::vector<ContentFilter> filters;
     filters.reserve(lbms_.size());
     const size_t lbm_count = lbms_.size();
-    for (size_t k = 0; k < lbm_count; ++k) filters.push_back(make_filter(reg, lbms_[k].nodenames));
+    for (size_t k = 0; k < lbm_count; ++k) filters.emplace_back(reg, lbms_[k].nodenames);
 
     for (const PendingLoad& load : loads) {
         if (!map.has_section(load.section_pos)) continue;
@@ -363,7 +348,7 @@ void Env::run_lbms() {
                 const MapSection* s = map.section(load.section_pos);
                 if (!s) break;
                 const MapNode n = s->get(i);
-                if (!in_filter(filters[k], n.id)) continue;
+                if (!filters[k].contains(n.id)) continue;
                 lbms_[k].action(origin + MapSection::local_pos(i), world_.to_node(n), dtime_s);
             }
     }

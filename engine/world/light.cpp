@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/content/registry.h"
+#include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -249,13 +250,13 @@ void update_light(World& world, const std::vector<LightChange>& changes) {
 }
 
 void recompute_light(World& world, Pos minp, Pos maxp) {
-    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
-    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    const VoxelArea box(minp, maxp);
     std::vector<LightPass::Seed> seeds;
+    seeds.reserve(box.volume());
     const uint8_t unknown = make_light_byte(LIGHT_SUN, LIGHT_SUN);
-    for (int z = lo.z; z <= hi.z; ++z)
-        for (int y = lo.y; y <= hi.y; ++y)
-            for (int x = lo.x; x <= hi.x; ++x) seeds.push_back({Pos{x, y, z}, unknown});
+    for (int z = box.MinEdge.z; z <= box.MaxEdge.z; ++z)
+        for (int y = box.MinEdge.y; y <= box.MaxEdge.y; ++y)
+            for (int x = box.MinEdge.x; x <= box.MaxEdge.x; ++x) seeds.push_back({Pos{x, y, z}, unknown});
     LightPass(world).run(seeds);
 }
 
@@ -306,13 +307,9 @@ void Lighting::flush() {
 
 void Lighting::recompute_light(Pos minp, Pos maxp) {
     tessera::recompute_light(world_, minp, maxp);
-    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
-    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
-    auto inside = [&](const Pos& p) {
-        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
-    };
+    const VoxelArea box(minp, maxp);
     std::erase_if(pending_order_, [&](const Pos& p) {
-        if (!inside(p)) return false;
+        if (!box.contains(p)) return false;
         pending_.erase(p);
         return true;
     });

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/content/registry.h"
+#include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -67,12 +68,11 @@ void LiquidSystem::queue(Pos pos) {
 }
 
 void LiquidSystem::queue_area(Pos minp, Pos maxp) {
-    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
-    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    const VoxelArea box(minp, maxp);
     const Registry& reg = world_.registry();
-    for (int z = lo.z; z <= hi.z; ++z)
-        for (int y = lo.y; y <= hi.y; ++y)
-            for (int x = lo.x; x <= hi.x; ++x) {
+    for (int z = box.MinEdge.z; z <= box.MaxEdge.z; ++z)
+        for (int y = box.MinEdge.y; y <= box.MaxEdge.y; ++y)
+            for (int x = box.MinEdge.x; x <= box.MaxEdge.x; ++x) {
                 Pos p{x, y, z};
                 if (!reg.node(world_.get_raw(p).id).is_liquid()) continue;
                 queue(p);

@@ -28,10 +28,14 @@ NodeMeta::~NodeMeta() = default;
 
 namespace {
 
-std::string_view trim_left(std::string_view s) {
+// The number at the start of the text after blanks and a '+' sign; 0 when there is none.
+template <class T>
+T leading_number(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    return s;
+    T v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() ? v : 0;
 }
 
 std::string number_text(double v) {
@@ -62,22 +66,14 @@ void NodeMeta::set_string(std::string_view key, std::string_view value) {
 
 int64_t NodeMeta::get_int(std::string_view key) const {
     auto it = fields_.find(key);
-    if (it == fields_.end()) return 0;
-    std::string_view s = trim_left(it->second);
-    int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0;
+    return it == fields_.end() ? 0 : leading_number<int64_t>(it->second);
 }
 
 void NodeMeta::set_int(std::string_view key, int64_t value) { set_string(key, std::to_string(value)); }
 
 double NodeMeta::get_float(std::string_view key) const {
     auto it = fields_.find(key);
-    if (it == fields_.end()) return 0;
-    std::string_view s = trim_left(it->second);
-    double v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0;
+    return it == fields_.end() ? 0 : leading_number<double>(it->second);
 }
 
 void NodeMeta::set_float(std::string_view key, double value) { set_string(key, number_text(value)); }

@@ -21,21 +21,21 @@ void NodeTimer::stop() {
     if (MapSection* s = world_->map().section_at(pos_)) s->remove_timer(MapSection::index_of(pos_));
 }
 
-double NodeTimer::get_timeout() const {
+const NodeTimerState* NodeTimer::state() const {
     const MapSection* s = world_->map().section_at(pos_);
-    const NodeTimerState* t = s ? s->find_timer(MapSection::index_of(pos_)) : nullptr;
+    return s ? s->find_timer(MapSection::index_of(pos_)) : nullptr;
+}
+
+double NodeTimer::get_timeout() const {
+    const NodeTimerState* t = state();
     return t ? t->timeout : 0;
 }
 
 double NodeTimer::get_elapsed() const {
-    const MapSection* s = world_->map().section_at(pos_);
-    const NodeTimerState* t = s ? s->find_timer(MapSection::index_of(pos_)) : nullptr;
+    const NodeTimerState* t = state();
     return t ? t->elapsed : 0;
 }
 
-bool NodeTimer::is_started() const {
-    const MapSection* s = world_->map().section_at(pos_);
-    return s && s->find_timer(MapSection::index_of(pos_)) != nullptr;
-}
+bool NodeTimer::is_started() const { return state() != nullptr; }
 
 }  // namespace tessera

@@ -32,6 +32,8 @@ public:
     Pos pos() const { return pos_; }
 
 private:
+    const NodeTimerState* state() const;  // null when not started
+
     World* world_;
     Pos pos_;
 };

@@ -21,6 +21,23 @@ Pos VoxelArea::position(size_t i) const {
     return MinEdge + Pos{x, y, z};
 }
 
+namespace {
+
+// Calls fn(first cell, length) for each run of cells along x that lies in one section, row by
+// row, so that bulk copies need one section lookup per run.
+template <class Fn>
+void for_each_section_run(const VoxelArea& area, Fn&& fn) {
+    for (int z = area.MinEdge.z; z <= area.MaxEdge.z; ++z)
+        for (int y = area.MinEdge.y; y <= area.MaxEdge.y; ++y)
+            for (int x = area.MinEdge.x; x <= area.MaxEdge.x;) {
+                const int run_end = std::min(area.MaxEdge.x, x | (SECTION_SIZE - 1));
+                fn(Pos{x, y, z}, run_end - x + 1);
+                x = run_end + 1;
+            }
+}
+
+}  // namespace
+
 VoxelBuffer::VoxelBuffer(World& world) : world_(world) {}
 
 VoxelBuffer::VoxelBuffer(World& world, Pos p1, Pos p2) : world_(world) { read(p1, p2); }
@@ -32,26 +49,15 @@ const VoxelArea& VoxelBuffer::read(Pos p1, Pos p2) {
     param1_.assign(n, 0);
     param2_.assign(n, 0);
     const Map& map = world_.map();
-    // Row by row, one section lookup per run of cells that share a section.
-    for (int z = area_.MinEdge.z; z <= area_.MaxEdge.z; ++z) {
-        for (int y = area_.MinEdge.y; y <= area_.MaxEdge.y; ++y) {
-            int x = area_.MinEdge.x;
-            while (x <= area_.MaxEdge.x) {
-                Pos cell{x, y, z};
-                int run_end = std::min(area_.MaxEdge.x, (x | (SECTION_SIZE - 1)));
-                const MapSection* s = map.section_at(cell);
-                if (s) {
-                    size_t bi = area_.index(cell);
-                    int si = MapSection::index_of(cell);
-                    int len = run_end - x + 1;
-                    std::copy_n(s->ids() + si, len, ids_.begin() + static_cast<ptrdiff_t>(bi));
-                    std::copy_n(s->param1s() + si, len, param1_.begin() + static_cast<ptrdiff_t>(bi));
-                    std::copy_n(s->param2s() + si, len, param2_.begin() + static_cast<ptrdiff_t>(bi));
-                }
-                x = run_end + 1;
-            }
-        }
-    }
+    for_each_section_run(area_, [&](Pos cell, int len) {
+        const MapSection* s = map.section_at(cell);
+        if (!s) return;
+        const auto bi = static_cast<ptrdiff_t>(area_.index(cell));
+        const int si = MapSection::index_of(cell);
+        std::copy_n(s->ids() + si, len, ids_.begin() + bi);
+        std::copy_n(s->param1s() + si, len, param1_.begin() + bi);
+        std::copy_n(s->param2s() + si, len, param2_.begin() + bi);
+    });
     return area_;
 }
 
@@ -82,35 +88,22 @@ size_t VoxelBuffer::write() {
     if (area_.empty()) return 0;
     size_t written = 0;
     const Map& map = world_.map();
-    for (int z = area_.MinEdge.z; z <= area_.MaxEdge.z; ++z) {
-        for (int y = area_.MinEdge.y; y <= area_.MaxEdge.y; ++y) {
-            int x = area_.MinEdge.x;
-            while (x <= area_.MaxEdge.x) {
-                Pos cell{x, y, z};
-                int run_end = std::min(area_.MaxEdge.x, (x | (SECTION_SIZE - 1)));
-                const MapSection* s = map.section_at(cell);
-                if (!s) {
-                    x = run_end + 1;
-                    continue;
-                }
-                size_t bi = area_.index(cell);
-                int si = MapSection::index_of(cell);
-                for (int k = 0; k <= run_end - x; ++k) {
-                    ContentId id = ids_[bi + k];
-                    if (id == CONTENT_IGNORE) continue;
-                    MapNode cur = s->get(si + k);
-                    if (cur.id == id && cur.param2 == param2_[bi + k]) continue;
-                    // Light is recomputed below; the old light byte tells it what to clear.
-                    world_.set_raw(Pos{x + k, y, z}, MapNode{id, cur.param1, param2_[bi + k]});
-                    ++written;
-                    // An observer may have replaced the section.
-                    s = map.section_at(cell);
-                    if (!s) break;
-                }
-                x = run_end + 1;
-            }
+    for_each_section_run(area_, [&](Pos cell, int len) {
+        const MapSection* s = map.section_at(cell);
+        const size_t bi = area_.index(cell);
+        const int si = MapSection::index_of(cell);
+        for (int k = 0; s && k < len; ++k) {
+            ContentId id = ids_[bi + k];
+            if (id == CONTENT_IGNORE) continue;
+            MapNode cur = s->get(si + k);
+            if (cur.id == id && cur.param2 == param2_[bi + k]) continue;
+            // Light is recomputed below; the old light byte tells it what to clear.
+            world_.set_raw(cell + Pos{k, 0, 0}, MapNode{id, cur.param1, param2_[bi + k]});
+            ++written;
+            // An observer may have replaced the section.
+            s = map.section_at(cell);
         }
-    }
+    });
     if (written > 0) recompute_light(world_, area_.MinEdge, area_.MaxEdge);
     return written;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/world/detached.h"
 #include "engine/world/node_meta.h"
+#include "engine/world/voxel_buffer.h"
 
 namespace tessera {
 
@@ -99,11 +100,8 @@ bool World::set_raw(Pos pos, MapNode n) {
 }
 
 void World::set_raw_create(Pos pos, MapNode n) {
-    MapSection& s = map_.ensure_section(section_of(pos));
-    const int i = MapSection::index_of(pos);
-    const MapNode old = s.get(i);
-    s.set(i, n);
-    notify(pos, old, n);
+    map_.ensure_section(section_of(pos));
+    set_raw(pos, n);
 }
 
 // --- metadata -----------------------------------------------------------------------------
@@ -127,21 +125,14 @@ const NodeMeta* World::find_meta(Pos pos) const {
 
 // --- finding ------------------------------------------------------------------------------
 
-std::vector<uint8_t> World::id_filter(const std::vector<std::string>& names) const {
-    std::vector<ContentId> ids = registry_.ids_matching(names);
-    std::vector<uint8_t> filter;
-    for (ContentId id : ids) {
-        if (id >= filter.size()) filter.resize(static_cast<size_t>(id) + 1, 0);
-        filter[id] = 1;
+ContentFilter::ContentFilter(const Registry& registry, const std::vector<std::string>& names) {
+    for (ContentId id : registry.ids_matching(names)) {
+        if (id >= flags_.size()) flags_.resize(static_cast<size_t>(id) + 1, 0);
+        flags_[id] = 1;
     }
-    return filter;
 }
 
 namespace {
-
-bool matches(const std::vector<uint8_t>& filter, ContentId id) {
-    return id < filter.size() && filter[id];
-}
 
 int64_t distance_sq(Pos a, Pos b) {
     const int64_t dx = int64_t{a.x} - b.x, dy = int64_t{a.y} - b.y, dz = int64_t{a.z} - b.z;
@@ -161,7 +152,7 @@ std::optional<Pos> World::find_node_near(Pos center, int radius,
                                          const std::vector<std::string>& names,
                                          bool search_center) const {
     if (radius < 0) return std::nullopt;
-    const std::vector<uint8_t> filter = id_filter(names);
+    const ContentFilter filter(registry_, names);
     if (filter.empty()) return std::nullopt;
     std::optional<Pos> best;
     int64_t best_d = 0;
@@ -170,7 +161,7 @@ std::optional<Pos> World::find_node_near(Pos center, int radius,
             for (int dx = -radius; dx <= radius; ++dx) {
                 if (dx == 0 && dy == 0 && dz == 0 && !search_center) continue;
                 const Pos p = center + Pos{dx, dy, dz};
-                if (!matches(filter, map_.get(p).id)) continue;
+                if (!filter.contains(map_.get(p).id)) continue;
                 const int64_t d = distance_sq(p, center);
                 if (!best || d < best_d) {
                     best = p;
@@ -180,32 +171,20 @@ std::optional<Pos> World::find_node_near(Pos center, int radius,
     return best;
 }
 
-namespace {
-
-struct Area {
-    Pos minp, maxp;
-};
-
-Area sorted_box(Pos a, Pos b) {
-    return {{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
-}
-
-}  // namespace
-
 std::vector<Pos> World::find_nodes_in_area(Pos minp, Pos maxp, const std::vector<std::string>& names,
                                            std::map<std::string, int>* counts) const {
-    const Area box = sorted_box(minp, maxp);
-    const std::vector<uint8_t> filter = id_filter(names);
-    std::vector<int64_t> per_id(filter.size(), 0);
+    const VoxelArea box(minp, maxp);
+    const ContentFilter filter(registry_, names);
+    std::vector<int64_t> per_id(filter.id_end(), 0);
     std::vector<Pos> found;
 
     // Visits one section's share of the box; a missing section reads as "ignore".
     auto visit = [&](Pos spos) {
         const Pos o = section_origin(spos);
-        const Pos lo{std::max(box.minp.x, o.x), std::max(box.minp.y, o.y), std::max(box.minp.z, o.z)};
-        const Pos hi{std::min(box.maxp.x, o.x + 15), std::min(box.maxp.y, o.y + 15),
-                     std::min(box.maxp.z, o.z + 15)};
+        const Pos lo{std::max(box.MinEdge.x, o.x), std::max(box.MinEdge.y, o.y),
+                     std::max(box.MinEdge.z, o.z)};
+        const Pos hi{std::min(box.MaxEdge.x, o.x + 15), std::min(box.MaxEdge.y, o.y + 15),
+                     std::min(box.MaxEdge.z, o.z + 15)};
         if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return;
         const MapSection* s = map_.section(spos);
         for (int z = lo.z; z <= hi.z; ++z)
@@ -213,17 +192,17 @@ std::vector<Pos> World::find_nodes_in_area(Pos minp, Pos maxp, const std::vector
                 for (int x = lo.x; x <= hi.x; ++x) {
                     const ContentId id =
                         s ? s->ids()[MapSection::index(x - o.x, y - o.y, z - o.z)] : CONTENT_IGNORE;
-                    if (!matches(filter, id)) continue;
+                    if (!filter.contains(id)) continue;
                     found.push_back({x, y, z});
                     ++per_id[id];
                 }
     };
 
     if (!filter.empty()) {
-        const Pos smin = section_of(box.minp), smax = section_of(box.maxp);
+        const Pos smin = section_of(box.MinEdge), smax = section_of(box.MaxEdge);
         const int64_t box_sections = (int64_t{smax.x} - smin.x + 1) * (int64_t{smax.y} - smin.y + 1) *
                                      (int64_t{smax.z} - smin.z + 1);
-        if (!matches(filter, CONTENT_IGNORE) &&
+        if (!filter.contains(CONTENT_IGNORE) &&
             box_sections > static_cast<int64_t>(map_.section_count())) {
             // A box wider than the loaded world: walk what is loaded instead of the box.
             for (Pos spos : map_.section_positions())
@@ -240,8 +219,8 @@ std::vector<Pos> World::find_nodes_in_area(Pos minp, Pos maxp, const std::vector
 
     if (counts) {
         counts->clear();
-        for (size_t id = 0; id < filter.size(); ++id)
-            if (filter[id])
+        for (size_t id = 0; id < filter.id_end(); ++id)
+            if (filter.contains(static_cast<ContentId>(id)))
                 (*counts)[registry_.name_of(static_cast<ContentId>(id))] +=
                     static_cast<int>(per_id[id]);
     }
@@ -271,10 +250,13 @@ void World::remove_change_observer(int id) {
             fn = nullptr;
             observers_removed_ = true;
         }
-    if (notifying_ == 0 && observers_removed_) {
-        std::erase_if(observers_, [](const auto& e) { return !e.second; });
-        observers_removed_ = false;
-    }
+    sweep_removed_observers();
+}
+
+void World::sweep_removed_observers() {
+    if (notifying_ > 0 || !observers_removed_) return;
+    std::erase_if(observers_, [](const auto& e) { return !e.second; });
+    observers_removed_ = false;
 }
 
 void World::notify(Pos pos, MapNode old_node, MapNode new_node) {
@@ -285,10 +267,7 @@ void World::notify(Pos pos, MapNode old_node, MapNode new_node) {
     for (size_t k = 0; k < n; ++k)
         if (observers_[k].second) observers_[k].second(pos, old_node, new_node);
     --notifying_;
-    if (notifying_ == 0 && observers_removed_) {
-        std::erase_if(observers_, [](const auto& e) { return !e.second; });
-        observers_removed_ = false;
-    }
+    sweep_removed_observers();
 }
 
 }  // namespace tessera

@@ -22,6 +22,20 @@ class Logger;
 class NodeMeta;
 class DetachedInventories;
 
+// The block kinds that a list of names and "group:x" entries matches (aliases resolved), as
+// one flag per content id.
+class ContentFilter {
+public:
+    ContentFilter(const Registry& registry, const std::vector<std::string>& names);
+    bool empty() const { return flags_.empty(); }  // matches nothing
+    bool contains(ContentId id) const { return id < flags_.size() && flags_[id]; }
+    // Content ids from here on match nothing.
+    size_t id_end() const { return flags_.size(); }
+
+private:
+    std::vector<uint8_t> flags_;
+};
+
 class World {
 public:
     // Told about every cell write made through World (set/add/remove/swap/set_raw), after the
@@ -95,7 +109,8 @@ public:
 private:
     friend class NodeTimer;
     void notify(Pos pos, MapNode old_node, MapNode new_node);
-    std::vector<uint8_t> id_filter(const std::vector<std::string>& names) const;
+    // Drops the observers removed while no dispatch runs.
+    void sweep_removed_observers();
 
     Registry& registry_;
     Logger& logger_;

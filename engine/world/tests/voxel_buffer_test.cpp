@@ -115,6 +115,45 @@ TEST_F(VoxelBufferTest, WriteBackRoundTripWithoutCallbacks) {
     EXPECT_EQ(notices, 3);
 }
 
+// Rows are copied in runs of one section; the runs must line up at negative coordinates and
+// at section edges inside a row.
+TEST_F(VoxelBufferTest, CopiesRunsAcrossSectionEdgesAtNegativeCoordinates) {
+    for (Pos sp : {Pos{-1, 0, -1}, Pos{-1, 0, 0}, Pos{0, 0, -1}, Pos{-2, -1, -1}})
+        world.ensure_section(sp);
+    const Pos lo{-20, -3, -20}, hi{20, 3, 5};
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x)
+                world.set_raw({x, y, z}, MapNode{(x + y + z) % 2 ? stone_id : wood_id,
+                                                 static_cast<uint8_t>(x & 7),
+                                                 static_cast<uint8_t>((y + z) & 3)});
+
+    VoxelBuffer vm(world, hi, lo);
+    size_t loaded = 0, to_change = 0;
+    for (size_t i = 0; i < vm.area().volume(); ++i) {
+        const Pos p = vm.area().position(i);
+        const bool has = world.map().section_at(p) != nullptr;
+        const MapNode expected = has ? world.get_raw(p) : MapNode{CONTENT_IGNORE, 0, 0};
+        ASSERT_EQ(vm.get_node_at(p), expected) << pos_to_string(p);
+        loaded += has;
+        to_change += has && !(expected.id == wood_id && expected.param2 == 1);
+    }
+    ASSERT_GT(loaded, 0u);
+    ASSERT_LT(loaded, vm.area().volume());
+
+    for (auto& id : vm.data()) id = wood_id;
+    for (auto& p2 : vm.param2_data()) p2 = 1;
+    EXPECT_EQ(vm.write(), to_change);
+    for (size_t i = 0; i < vm.area().volume(); ++i) {
+        const Pos p = vm.area().position(i);
+        if (!world.map().section_at(p)) continue;
+        const MapNode n = world.get_raw(p);
+        ASSERT_EQ(n.id, wood_id) << pos_to_string(p);
+        ASSERT_EQ(n.param2, 1) << pos_to_string(p);
+    }
+    EXPECT_FALSE(world.map().has_section({-2, 0, -1}));
+}
+
 TEST_F(VoxelBufferTest, WritingIntoUnloadedCellsDoesNothing) {
     VoxelBuffer vm(world, {15, 31, 15}, {16, 32, 16});
     for (auto& id : vm.data()) id = wood_id;

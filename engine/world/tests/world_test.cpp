@@ -231,6 +231,16 @@ TEST_F(WorldTest, ObserversRunInOrderAndMayBeRemovedDuringDispatch) {
 
 // --- finding ----------------------------------------------------------------------------
 
+TEST_F(WorldTest, ContentFilterMatchesNamesAliasesAndGroups) {
+    const ContentFilter f(reg, {"test:old_stone", "group:water", "test:nothing"});
+    EXPECT_TRUE(f.contains(reg.id_of("test:stone")));
+    EXPECT_TRUE(f.contains(reg.id_of("test:water")));
+    EXPECT_FALSE(f.contains(reg.id_of("test:sand")));
+    EXPECT_FALSE(f.contains(CONTENT_AIR));
+    EXPECT_FALSE(f.contains(static_cast<ContentId>(f.id_end())));
+    EXPECT_TRUE(ContentFilter(reg, {"test:nothing", "group:nothing"}).empty());
+}
+
 class FindTest : public WorldTest {
 protected:
     void put(Pos p, const char* name) { ASSERT_TRUE(world.set_raw(p, *world.to_map_node({name}))); }
@@ -271,7 +281,9 @@ TEST_F(FindTest, AreaSearchInScanOrderWithCounts) {
     EXPECT_EQ(counts, (std::map<std::string, int>{
                           {"test:dirt", 1}, {"test:sand", 2}, {"test:water", 1}}));
 
-    EXPECT_TRUE(world.find_nodes_in_area({0, 0, 0}, {1, 1, 1}, {"test:sand"}).empty());
+    // Kinds asked for but not found count 0; earlier counts are dropped.
+    EXPECT_TRUE(world.find_nodes_in_area({0, 0, 0}, {1, 1, 1}, {"test:sand"}, &counts).empty());
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"test:sand", 0}}));
     EXPECT_TRUE(world.find_nodes_in_area({0, 0, 0}, {31, 15, 15}, {"test:nothing"}).empty());
 }
 
