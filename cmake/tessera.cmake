@@ -4,9 +4,14 @@
 #   A static library of every .cpp directly in the calling directory (tests/ are
 #   not included). Sources are globbed so that adding a topic file needs no edit here.
 #
-# tessera_tests(<target> [DEPS <targets>...])
-#   One GoogleTest program of every .cpp in the calling directory's tests/ folder,
-#   registered with ctest under its own name and a timeout.
+# tessera_tests(<target> [DIR <folder>] [TIMEOUT <s>] [DEPS <targets>...])
+#   One GoogleTest program of every .cpp in the calling directory's tests/ folder (or in
+#   DIR, relative to the calling directory), registered with ctest under its own name and a
+#   timeout.
+#
+# tessera_topic_tests(<prefix> [DEPS <targets>...])
+#   One program per subfolder of tests/ (named <prefix>_<subfolder>_tests), so that a large
+#   package's topics build and fail apart.
 
 set(TESSERA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
@@ -22,11 +27,14 @@ function(tessera_tests target)
   if(NOT TESSERA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DIR" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT ARG_DIR)
+    set(ARG_DIR tests)
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT _srcs)
     return()
   endif()
@@ -34,4 +42,18 @@ function(tessera_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+function(tessera_topic_tests prefix)
+  if(NOT TESSERA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  foreach(_dir ${_dirs})
+    if(IS_DIRECTORY ${_dir})
+      get_filename_component(_topic ${_dir} NAME)
+      tessera_tests(${prefix}_${_topic}_tests DIR tests/${_topic} DEPS ${ARG_DEPS})
+    endif()
+  endforeach()
 endfunction()

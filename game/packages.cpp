@@ -1,11 +1,18 @@
 #include "game/game.h"
+#include "mods/creative/creative.h"
+#include "mods/default/default.h"
+#include "mods/pockui/pockui.h"
 
 namespace tessera {
 
 // The game's packages in load order: a package comes after everything it reads or replaces
 // while it loads.
 std::vector<PackageEntry> game_packages() {
-    return {};
+    return {
+        package_entry<default_::Default>("default"),
+        package_entry<pockui::Pockui>("pockui"),
+        package_entry<creative::Creative>("creative"),
+    };
 }
 
 }  // namespace tessera

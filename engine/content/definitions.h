@@ -92,8 +92,10 @@ struct SimpleSound {
     bool operator==(const SimpleSound&) const = default;
 };
 
+// A block sound table: an absent entry differs from one present with an empty name (a
+// package's sound functions fill only absent entries).
 struct NodeSounds {
-    SimpleSound footstep, dig, dug, place, place_failed, fall;
+    std::optional<SimpleSound> footstep, dig, dug, place, place_failed, fall;
     bool operator==(const NodeSounds&) const = default;
 };
 

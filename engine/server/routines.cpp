@@ -195,10 +195,10 @@ void Routines::install_defaults() {
 
         if (!w.set_node(place_to, newnode)) return result;
         result.pos = place_to;
-        if (!def->sounds.place.empty()) {
+        if (def->sounds.place && !def->sounds.place->empty()) {
             SoundParams sp;
             sp.pos = Vec3(place_to);
-            s.sounds().play(def->sounds.place, sp, true);
+            s.sounds().play(*def->sounds.place, sp, true);
         }
         bool take_item = true;
         const ItemStack before = stack;

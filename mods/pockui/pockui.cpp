@@ -1,0 +1,7 @@
+#include "mods/pockui/pockui.h"
+
+namespace tessera::pockui {
+
+void Pockui::load() {}
+
+}  // namespace tessera::pockui
