@@ -2,6 +2,7 @@
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/pockui/pockui.h"
+#include "mods/vessels/vessels.h"
 
 namespace tessera {
 
@@ -10,6 +11,7 @@ namespace tessera {
 std::vector<PackageEntry> game_packages() {
     return {
         package_entry<default_::Default>("default"),
+        package_entry<vessels::Vessels>("vessels"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
     };

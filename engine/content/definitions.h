@@ -153,6 +153,10 @@ struct Tile {
     // animation: vertical frames with a cycle time (0: none)
     int animation_frames = 0;
     double animation_length = 0;
+    // or frames of this size in pixels, as many as the image is high (0: not given)
+    int animation_frame_width = 0, animation_frame_height = 0;
+    // false: the image is drawn once up the face instead of repeating (side overlays)
+    bool tileable_vertical = true;
     Tile() = default;
     Tile(const char* n) : name(n) {}
     Tile(std::string n) : name(std::move(n)) {}
@@ -216,6 +220,15 @@ enum class LiquidType { None, Source, Flowing };
 // What a rotation tool may do with a block kind.
 enum class RotateAnswer { Default, Refuse, Handled };
 
+// What an owned block tells a key maker: the lock's secret, a description of the block and its
+// owner.
+struct KeyLockInfo {
+    std::string secret;
+    std::string description;
+    std::string owner;
+    bool operator==(const KeyLockInfo&) const = default;
+};
+
 struct NodeDef : ItemDef {
     // normal, airlike, liquid, flowingliquid, glasslike, allfaces, allfaces_optional,
     // torchlike, signlike, plantlike, firelike, fencelike, raillike, nodebox, mesh,
@@ -223,8 +236,9 @@ struct NodeDef : ItemDef {
     std::string drawtype = "normal";
     double visual_scale = 1.0;
     std::vector<Tile> tiles, overlay_tiles, special_tiles;
-    std::string use_texture_alpha;
-    std::string post_effect_color;
+    std::string use_texture_alpha;  // "", "opaque", "clip", "blend"
+    int alpha = 255;                // opacity of blended textures, 0..255
+    std::string post_effect_color;  // the view tint inside the block, "#RRGGBBAA"
     std::string paramtype;   // "", "light"
     std::string paramtype2;  // "", facedir, 4dir, wallmounted, leveled, color, colorfacedir,
                              // colorwallmounted, meshoptions, degrotate, glasslikeliquidlevel
@@ -310,6 +324,14 @@ struct NodeDef : ItemDef {
     // Rotation protocol: mode 1 turns the face, 2 the axis; new_param2 is what the tool would set.
     std::function<RotateAnswer(Pos, const Node&, const ObjectRef& user, int mode, int new_param2)>
         on_rotate;
+    // Key protocol of owned blocks: a key was used on the block, which decides itself whether
+    // the key fits and what follows.
+    std::function<void(Pos, const ObjectRef& user)> on_key_use;
+    // A key maker asks for the lock: nothing refuses; otherwise the block keeps `newsecret`
+    // when it has no secret yet and tells its lock.
+    std::function<std::optional<KeyLockInfo>(Pos, const ObjectRef& player,
+                                             const std::string& newsecret)>
+        on_skeleton_key_use;
 
     bool is_liquid() const { return liquidtype != LiquidType::None; }
 };

@@ -418,7 +418,8 @@ ContentId Registry::id_for_stored_name(std::string_view name) {
     return id;
 }
 
-std::vector<ContentId> Registry::ids_matching(const std::vector<std::string>& names) const {
+std::vector<ContentId> Registry::ids_matching(const std::vector<std::string>& names,
+                                              bool stored_names) const {
     std::vector<ContentId> out;
     for (const auto& entry : names) {
         std::string_view n = entry;
@@ -427,6 +428,8 @@ std::vector<ContentId> Registry::ids_matching(const std::vector<std::string>& na
                 if (in_all_groups(*def, n.substr(6))) out.push_back(ids_.find(def->name)->second);
         } else if (auto id = find_id(n)) {
             out.push_back(*id);
+        } else if (auto it = ids_.find(n); stored_names && it != ids_.end()) {
+            out.push_back(it->second);
         }
     }
     std::sort(out.begin(), out.end());

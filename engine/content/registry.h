@@ -114,8 +114,11 @@ public:
     }
     const std::string& name_of(ContentId id) const { return node(id).name; }
     // Ids of every block kind whose name is in `names` or which has one of the groups
-    // named "group:x" in `names` (aliases resolved).
-    std::vector<ContentId> ids_matching(const std::vector<std::string>& names) const;
+    // named "group:x" in `names` (aliases resolved). With `stored_names`, a plain name that is
+    // no block kind also matches the id a saved world's block of that name was given (see
+    // id_for_stored_name), so load-time actions can convert blocks of packages now gone.
+    std::vector<ContentId> ids_matching(const std::vector<std::string>& names,
+                                        bool stored_names = false) const;
 
     // Observers run after every registration (the recipe guide wraps registration this way).
     using ItemObserver = std::function<void(const ItemDef&)>;

@@ -323,7 +323,8 @@ void Env::run_lbms() {
     std::vector<ContentFilter> filters;
     filters.reserve(lbms_.size());
     const size_t lbm_count = lbms_.size();
-    for (size_t k = 0; k < lbm_count; ++k) filters.emplace_back(reg, lbms_[k].nodenames);
+    // Blocks of names no longer registered are what conversions are for.
+    for (size_t k = 0; k < lbm_count; ++k) filters.emplace_back(reg, lbms_[k].nodenames, true);
 
     for (const PendingLoad& load : loads) {
         if (!map.has_section(load.section_pos)) continue;

@@ -6,53 +6,100 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/mapgen/generator.h"
 #include "engine/world/world.h"
 
 namespace tessera {
 
-namespace {
+using namespace mapgen_detail;
 
-constexpr int ENGINE_MAP_LIMIT = 31007;
+namespace {
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+std::string rule_label(const char* what, const std::string& name, size_t index) {
+    return std::string(what) + " " + (name.empty() ? "#" + std::to_string(index) : "\"" + name + "\"");
+}
+
 }  // namespace
+
+std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name) {
+    if (mg_name == "biomes") return MapgenKind::Biomes;
+    if (mg_name == "v6") return MapgenKind::V6;
+    if (mg_name == "flat") return MapgenKind::Flat;
+    if (mg_name == "singlenode") return MapgenKind::Singlenode;
+    return std::nullopt;
+}
 
 MapgenParams read_mapgen_params(const Settings& settings, Logger& log) {
     MapgenParams p;
     p.mg_name = settings.get_or("mg_name", p.mg_name);
-    if (p.mg_name != "flat" && p.mg_name != "singlenode") {
-        // Kinds this generator does not know fall back to the flat land.
-        log.warning("mg_name: unknown map generator \"" + p.mg_name + "\", using \"flat\"");
-        p.mg_name = "flat";
+    if (!mapgen_kind_of(p.mg_name)) {
+        log.warning("mg_name: unknown map generator \"" + p.mg_name + "\", using \"" +
+                    MAPGEN_DEFAULT_KIND + "\"");
+        p.mg_name = MAPGEN_DEFAULT_KIND;
     }
     if (auto v = settings.get_int("chunksize")) {
-        if (*v < 1 || *v > 10) {
-            log.warning("chunksize: " + std::to_string(*v) + " is out of range 1..10, using 5");
-        } else {
-            p.chunksize = static_cast<int>(*v);
-        }
+        const int64_t fixed = std::clamp<int64_t>(*v, 1, MAPGEN_CHUNKSIZE_MAX);
+        if (fixed != *v)
+            log.warning("chunksize: " + std::to_string(*v) + " is out of range 1.." +
+                        std::to_string(MAPGEN_CHUNKSIZE_MAX) + ", using " + std::to_string(fixed));
+        p.chunksize = static_cast<int>(fixed);
     }
     if (auto v = settings.get_int("mapgen_limit")) {
-        if (*v < 0 || *v > ENGINE_MAP_LIMIT) {
+        const int64_t fixed = std::clamp<int64_t>(*v, 0, MAPGEN_LIMIT_MAX);
+        if (fixed != *v)
             log.warning("mapgen_limit: " + std::to_string(*v) + " is out of range 0.." +
-                        std::to_string(ENGINE_MAP_LIMIT) + ", using " +
-                        std::to_string(ENGINE_MAP_LIMIT));
-        } else {
-            p.mapgen_limit = static_cast<int>(*v);
-        }
+                        std::to_string(MAPGEN_LIMIT_MAX) + ", using " + std::to_string(fixed));
+        p.mapgen_limit = static_cast<int>(fixed);
     }
-    if (auto v = settings.get_int("water_level")) {
-        p.water_level = static_cast<int>(std::clamp<int64_t>(*v, -ENGINE_MAP_LIMIT, ENGINE_MAP_LIMIT));
-    }
-    if (auto v = settings.get_int("mgflat_ground_level")) {
+    if (auto v = settings.get_int("water_level"))
+        p.water_level = static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
+    if (auto v = settings.get_int("mgflat_ground_level"))
         p.flat_ground_level =
-            static_cast<int>(std::clamp<int64_t>(*v, -ENGINE_MAP_LIMIT, ENGINE_MAP_LIMIT));
-    }
+            static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
     return p;
 }
 
-MapGenerator::MapGenerator(World& world, Logger& log) : world_(world), log_(log) {}
+struct MapGenerator::Impl {
+    std::unique_ptr<TerrainModel> terrain;
+    // The biome choice, rebuilt when the registrations change.
+    mutable BiomeChooser chooser;
+    mutable uint64_t chooser_revision = ~uint64_t{0};
+    // Warnings already given, so that each problem is reported once.
+    std::set<std::string> warned;
+
+    const BiomeChooser& chooser_for(const MapgenRegistry& r) const {
+        if (chooser_revision != r.revision()) {
+            chooser.build(r.registered_biomes());
+            chooser_revision = r.revision();
+        }
+        return chooser;
+    }
+};
+
+MapGenerator::MapGenerator(World& world, Logger& log)
+    : world_(world), log_(log), registries_(&log), impl_(std::make_unique<Impl>()) {
+    configure(params_);
+}
+
+MapGenerator::~MapGenerator() = default;
+
+void MapGenerator::configure(const MapgenParams& params) {
+    params_ = params;
+    kind_ = mapgen_kind_of(params.mg_name).value_or(MapgenKind::Biomes);
+    impl_->terrain = std::make_unique<TerrainModel>(kind_, params.seed, params.water_level,
+                                                    params.flat_ground_level);
+}
+
+std::optional<std::string> MapGenerator::get_mapgen_setting(std::string_view name) const {
+    if (name == "mg_name") return params_.mg_name;
+    if (name == "chunksize") return std::to_string(params_.chunksize);
+    if (name == "mapgen_limit") return std::to_string(params_.mapgen_limit);
+    if (name == "water_level") return std::to_string(params_.water_level);
+    if (name == "seed") return std::to_string(params_.seed);
+    return std::nullopt;
+}
 
 Pos MapGenerator::chunk_min(Pos cell) const {
     const int size = chunk_cells();
@@ -76,49 +123,419 @@ uint32_t MapGenerator::chunk_seed(Pos minp) const {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-int MapGenerator::spawn_height(int, int) const {
-    if (params_.mg_name == "singlenode") return 0;
-    return std::max(params_.flat_ground_level, params_.water_level) + 1;
-}
+// --- resolving the registrations -----------------------------------------------------------
+
+namespace {
+
+struct Resolver {
+    const Registry& reg;
+    const MapgenRegistry& regs;
+    Logger& log;
+    std::set<std::string>& warned;
+    int64_t seed;
+
+    void warn_once(const std::string& m) {
+        if (warned.insert(m).second) log.warning(m);
+    }
+    std::optional<ContentId> block(const std::string& name) const {
+        const NodeDef* d = reg.find_node(name);
+        if (!d) return std::nullopt;
+        return reg.find_id(name);
+    }
+    ContentId alias_or(const char* alias, ContentId fallback) const {
+        auto v = reg.find_id(alias);
+        return v ? *v : fallback;
+    }
+    // A biome field: the named block, or `fallback` when the field is empty or unknown.
+    ContentId field(const BiomeDef& b, const char* field_name, const std::string& name, ContentId fallback) {
+        if (name.empty()) return fallback;
+        if (auto id = block(name)) return *id;
+        warn_once("biome \"" + b.name + "\": " + field_name + " names unknown block kind \"" + name +
+                  "\"; the default is used");
+        return fallback;
+    }
+    // Flags per content id for a list of names and groups; unknown names are warned about.
+    std::vector<uint8_t> kinds(const std::string& label, const char* field_name,
+                               const std::vector<std::string>& names) {
+        std::vector<uint8_t> flags;
+        for (const std::string& n : names) {
+            const bool group = n.rfind("group:", 0) == 0;
+            const std::vector<ContentId> ids = reg.ids_matching({n});
+            if (ids.empty() && !group)
+                warn_once(label + ": " + field_name + " names unknown block kind \"" + n + "\"; ignored");
+            for (ContentId id : ids) {
+                if (id >= flags.size()) flags.resize(static_cast<size_t>(id) + 1, 0);
+                flags[id] = 1;
+            }
+        }
+        return flags;
+    }
+    static bool any(const std::vector<uint8_t>& f) {
+        return std::find(f.begin(), f.end(), uint8_t{1}) != f.end();
+    }
+    // Flags per biome id; empty for an empty list. `ok` turns false when a list names no
+    // known biome at all (the rule then acts nowhere).
+    std::vector<uint8_t> biome_set(const std::string& label, const std::vector<std::string>& names, bool& ok) {
+        std::vector<uint8_t> flags;
+        if (names.empty()) return flags;
+        flags.assign(MAX_BIOMES, 0);
+        bool found = false;
+        for (const std::string& n : names) {
+            if (auto id = regs.get_biome_id(n)) {
+                flags[*id] = 1;
+                found = true;
+            } else {
+                warn_once(label + ": unknown biome \"" + n + "\"; ignored");
+            }
+        }
+        ok = found;
+        return flags;
+    }
+
+    ResolvedBiome biome(const BiomeDef& b, BiomeId id) {
+        ResolvedBiome r;
+        r.id = static_cast<uint8_t>(id);
+        const ContentId stone0 = alias_or("mapgen_stone", CONTENT_AIR);
+        const ContentId water0 = alias_or("mapgen_water_source", CONTENT_AIR);
+        r.stone = field(b, "node_stone", b.node_stone, stone0);
+        r.top = field(b, "node_top", b.node_top, r.stone);
+        r.filler = field(b, "node_filler", b.node_filler, r.stone);
+        r.riverbed = field(b, "node_riverbed", b.node_riverbed, r.stone);
+        r.water = field(b, "node_water", b.node_water, water0);
+        r.river_water = field(b, "node_river_water", b.node_river_water,
+                              alias_or("mapgen_river_water_source", r.water));
+        r.water_top = field(b, "node_water_top", b.node_water_top, NONE);
+        r.dust = field(b, "node_dust", b.node_dust, NONE);
+        r.depth_top = std::max(0, b.depth_top);
+        r.depth_filler = std::max(0, b.depth_filler);
+        r.depth_water_top = r.water_top == NONE ? 0 : std::max(0, b.depth_water_top);
+        r.depth_riverbed = std::max(0, b.depth_riverbed);
+        for (const std::string& n : b.node_cave_liquid) {
+            const ContentId c = field(b, "node_cave_liquid", n, NONE);
+            if (c != NONE) r.cave_liquid.push_back(c);
+        }
+        const ContentId dungeon = field(b, "node_dungeon", b.node_dungeon, NONE);
+        if (dungeon != NONE) {
+            r.dungeon = dungeon;
+            r.dungeon_alt = field(b, "node_dungeon_alt", b.node_dungeon_alt, NONE);
+            r.dungeon_stair = field(b, "node_dungeon_stair", b.node_dungeon_stair, dungeon);
+        } else {
+            r.dungeon = alias_or("mapgen_cobble", r.stone);
+            r.dungeon_alt = alias_or("mapgen_mossycobble", NONE);
+            r.dungeon_stair = alias_or("mapgen_stair_cobble", r.dungeon);
+        }
+        return r;
+    }
+
+    // Where no biome is registered (or none holds a height): the mapgen_* aliases.
+    ResolvedBiome fallback_biome() const {
+        ResolvedBiome r;
+        r.stone = alias_or("mapgen_stone", CONTENT_AIR);
+        r.water = alias_or("mapgen_water_source", CONTENT_AIR);
+        r.river_water = alias_or("mapgen_river_water_source", r.water);
+        const ContentId dirt = alias_or("mapgen_dirt", r.stone);
+        r.top = alias_or("mapgen_dirt_with_grass", dirt);
+        r.depth_top = 1;
+        r.filler = dirt;
+        r.depth_filler = 3;
+        r.riverbed = alias_or("mapgen_sand", dirt);
+        r.depth_riverbed = 2;
+        r.dungeon = alias_or("mapgen_cobble", r.stone);
+        r.dungeon_alt = alias_or("mapgen_mossycobble", NONE);
+        r.dungeon_stair = alias_or("mapgen_stair_cobble", r.dungeon);
+        return r;
+    }
+
+    NoiseParams default_ore_noise(const OreDef& d) const {
+        NoiseParams p;
+        p.octaves = 1;
+        p.persistence = 0;
+        switch (d.ore_type) {
+            case OreType::Blob:
+                p.offset = 0.5;
+                p.scale = 0.2;
+                p.spread = {5, 5, 5};
+                break;
+            case OreType::Stratum: {
+                const double lo = std::max(d.y_min, -1000), hi = std::min(d.y_max, 1000);
+                p.offset = (lo + hi) / 2;
+                p.scale = std::min(64.0, (hi - lo) / 4);
+                p.spread = {128, 128, 128};
+                break;
+            }
+            default:
+                p.offset = 0;
+                p.scale = 1;
+                p.spread = {100, 100, 100};
+                p.octaves = 3;
+                p.persistence = 0.6;
+        }
+        return p;
+    }
+
+    ResolvedOre ore(const OreDef& d, size_t index) {
+        ResolvedOre r;
+        const std::string label = rule_label("ore rule", d.name, index);
+        auto id = block(d.ore);
+        if (!id) {
+            warn_once(label + ": unknown ore block kind \"" + d.ore + "\"; the rule is skipped");
+            return r;
+        }
+        r.wherein = kinds(label, "wherein", d.wherein);
+        if (!any(r.wherein)) {
+            warn_once(label + ": no known host block; the rule is skipped");
+            return r;
+        }
+        bool biomes_ok = true;
+        r.biomes = biome_set(label, d.biomes, biomes_ok);
+        if (!biomes_ok) {
+            warn_once(label + ": none of its biomes exists; the rule is skipped");
+            return r;
+        }
+        r.ore = *id;
+        const NoiseParams np = d.noise_params.value_or(default_ore_noise(d));
+        r.noise.emplace(np, seed);
+        if (d.ore_type == OreType::Vein) {
+            NoiseParams second = np;
+            second.seed += 1;
+            r.noise2.emplace(second, seed);
+        }
+        if (d.np_puff_top) r.top.emplace(*d.np_puff_top, seed);
+        if (d.np_puff_bottom) r.bottom.emplace(*d.np_puff_bottom, seed);
+        if (d.np_stratum_thickness) r.thickness.emplace(*d.np_stratum_thickness, seed);
+        r.def = &d;
+        return r;
+    }
+
+    ResolvedDecoration decoration(const DecorationDef& d, size_t index) {
+        ResolvedDecoration r;
+        const std::string label = rule_label("decoration", d.name, index);
+        if (d.deco_type == DecorationType::Simple) {
+            for (const std::string& n : d.decoration) {
+                auto id = block(n);
+                if (!id) {
+                    warn_once(label + ": unknown block kind \"" + n + "\"; the rule is skipped");
+                    return r;
+                }
+                r.blocks.push_back(*id);
+            }
+        } else {
+            for (const std::string& n : d.schematic_data->names) {
+                if (n == "air" || n == "ignore") continue;
+                auto rep = d.replacements.find(n);
+                const std::string& target = rep == d.replacements.end() ? n : rep->second;
+                if (!block(target)) {
+                    warn_once(label + ": its schematic names unknown block kind \"" + target +
+                              "\"; the rule is skipped");
+                    return r;
+                }
+            }
+        }
+        r.place_on = kinds(label, "place_on", d.place_on);
+        if (!any(r.place_on)) {
+            warn_once(label + ": no known place_on block; the rule is skipped");
+            return r;
+        }
+        if (d.num_spawn_by >= 0 && !d.spawn_by.empty()) {
+            r.spawn_by = kinds(label, "spawn_by", d.spawn_by);
+            if (!any(r.spawn_by) && d.num_spawn_by > 0) {
+                warn_once(label + ": no known spawn_by block; the rule is skipped");
+                return r;
+            }
+        }
+        bool biomes_ok = true;
+        r.biomes = biome_set(label, d.biomes, biomes_ok);
+        if (!biomes_ok) {
+            warn_once(label + ": none of its biomes exists; the rule is skipped");
+            return r;
+        }
+        if (d.noise_params) r.noise.emplace(*d.noise_params, seed);
+        r.id = index;
+        r.notify = (regs.gen_notify_flags() & GENNOTIFY_DECORATION) && regs.notifies_decoration(index);
+        r.def = &d;
+        return r;
+    }
+};
+
+}  // namespace
+
+// --- generation ----------------------------------------------------------------------------
 
 void MapGenerator::generate_chunk(Pos minp) {
     const int size = chunk_cells();
     const Pos maxp = minp + Pos{size - 1, size - 1, size - 1};
     const Registry& reg = world_.registry();
-    auto id = [&](const char* alias) -> std::optional<ContentId> { return reg.find_id(alias); };
-
-    const bool flat = params_.mg_name == "flat";
-    const auto stone = flat ? id("mapgen_stone") : std::nullopt;
-    const auto dirt = flat ? id("mapgen_dirt") : std::nullopt;
-    const auto grass = flat ? id("mapgen_dirt_with_grass") : std::nullopt;
-    const auto water = flat ? id("mapgen_water_source") : std::nullopt;
-    const int ground = params_.flat_ground_level;
-
-    auto layer = [&](int y) -> ContentId {
-        if (!flat) return CONTENT_AIR;
-        if (y > ground) return (y <= params_.water_level && water) ? *water : CONTENT_AIR;
-        if (y == ground) return grass ? *grass : (dirt ? *dirt : (stone ? *stone : CONTENT_AIR));
-        if (y >= ground - 3) return dirt ? *dirt : (stone ? *stone : CONTENT_AIR);
-        return stone ? *stone : CONTENT_AIR;
-    };
-
     Map& map = world_.map();
-    for (int sy = minp.y >> 4; sy <= maxp.y >> 4; ++sy)
-        for (int sz = minp.z >> 4; sz <= maxp.z >> 4; ++sz)
-            for (int sx = minp.x >> 4; sx <= maxp.x >> 4; ++sx) {
-                // Sections already present (loaded from storage) keep what they hold.
-                if (map.has_section({sx, sy, sz})) continue;
-                MapSection& s = map.ensure_section({sx, sy, sz});
-                const Pos o = s.origin();
-                for (int i = 0; i < SECTION_VOLUME; ++i) {
-                    const Pos c = o + MapSection::local_pos(i);
-                    MapNode n{within_limit(c) ? layer(c.y) : CONTENT_IGNORE, 0, 0};
-                    s.set(i, n);
+
+    // Sections already present (loaded from storage) keep what they hold.
+    std::vector<Pos> fresh;
+    for (int sz = minp.z >> 4; sz <= maxp.z >> 4; ++sz)
+        for (int sy = minp.y >> 4; sy <= maxp.y >> 4; ++sy)
+            for (int sx = minp.x >> 4; sx <= maxp.x >> 4; ++sx)
+                if (!map.has_section({sx, sy, sz})) fresh.push_back({sx, sy, sz});
+
+    Resolver res{reg, registries_, log_, impl_->warned, params_.seed};
+    std::vector<ResolvedBiome> biomes;
+    if (kind_ == MapgenKind::V6) {
+        biomes = v6_climates(reg);
+    } else {
+        if (kind_ == MapgenKind::Biomes) {
+            const auto& defs = registries_.registered_biomes();
+            for (size_t i = 0; i < defs.size(); ++i) biomes.push_back(res.biome(defs[i], i));
+        }
+        biomes.push_back(res.fallback_biome());
+    }
+    const bool rules = kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6;
+    std::vector<ResolvedOre> ores;
+    std::vector<ResolvedDecoration> decorations;
+    if (rules) {
+        const auto& od = registries_.registered_ores();
+        for (size_t i = 0; i < od.size(); ++i) ores.push_back(res.ore(od[i], i));
+        const auto& dd = registries_.registered_decorations();
+        for (size_t i = 0; i < dd.size(); ++i) decorations.push_back(res.decoration(dd[i], i));
+    }
+    static const BiomeChooser no_biomes;
+    const BiomeChooser& chooser =
+        kind_ == MapgenKind::Biomes ? impl_->chooser_for(registries_) : no_biomes;
+
+    GeneratedChunk out;
+    out.minp = minp;
+    out.maxp = maxp;
+    out.chunk_seed = chunk_seed(minp);
+    {
+        ChunkWork w(world_, reg, params_, *impl_->terrain, chooser, biomes, minp, out.chunk_seed, out);
+        w.notify_flags = registries_.gen_notify_flags();
+        fill_terrain(w);
+        if (rules) {
+            carve_caves(w);
+            make_dungeons(w);
+        }
+
+        // The ground before anything stands on it.
+        const size_t ncol = static_cast<size_t>(size) * static_cast<size_t>(size);
+        out.heightmap.assign(ncol, static_cast<int16_t>(minp.y - 1));
+        out.biomemap.assign(ncol, BIOME_NONE);
+        out.heatmap.assign(ncol, 50);
+        out.humiditymap.assign(ncol, 50);
+        const ContentId* ids = w.buffer.data().data();
+        const size_t ystride = w.area->ystride();
+        for (int z = minp.z; z <= maxp.z; ++z)
+            for (int x = minp.x; x <= maxp.x; ++x) {
+                const size_t ci = w.column(x, z);
+                size_t idx = w.index(x, maxp.y, z);
+                for (int y = maxp.y; y >= minp.y; --y, idx -= ystride)
+                    if (w.walkable[ids[idx]]) {
+                        out.heightmap[ci] = static_cast<int16_t>(y);
+                        break;
+                    }
+                if (kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6) {
+                    out.heatmap[ci] = w.columns[ci].heat;
+                    out.humiditymap[ci] = w.columns[ci].humidity;
                 }
-                s.set_dirty(true);
+                if (!w.surface_biome.empty() && w.surface_biome[ci] >= 0)
+                    out.biomemap[ci] = biomes[w.surface_biome[ci]].id;
             }
-    const uint32_t seed = chunk_seed(minp);
-    for (size_t i = 0; i < hooks_.size(); ++i) hooks_[i](minp, maxp, seed);
+
+        if (rules) {
+            if (kind_ == MapgenKind::V6) place_v6_trees(w);
+            place_ores(w, ores);
+            place_decorations(w, decorations);
+            lay_dust(w);
+        }
+
+        // Beyond the limit nothing exists, whatever a placement reached into.
+        if (!within_limit(minp) || !within_limit(maxp)) {
+            ContentId* cells = w.ids();
+            for (int z = minp.z; z <= maxp.z; ++z)
+                for (int y = minp.y; y <= maxp.y; ++y)
+                    for (int x = minp.x; x <= maxp.x; ++x)
+                        if (!within_limit({x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
+        }
+
+        for (const Pos& sp : fresh) {
+            MapSection& s = map.ensure_section(sp);
+            const Pos o = s.origin();
+            for (int z = 0; z < 16; ++z)
+                for (int y = 0; y < 16; ++y) {
+                    const size_t bi = w.index(o.x, o.y + y, o.z + z);
+                    const int si = MapSection::index(0, y, z);
+                    std::copy_n(w.buffer.data().data() + bi, 16, s.ids() + si);
+                    std::copy_n(w.buffer.param2_data().data() + bi, 16, s.param2s() + si);
+                    std::fill_n(s.param1s() + si, 16, uint8_t{0});
+                }
+            s.set_dirty(true);
+        }
+    }
+    last_ = std::move(out);
+    for (size_t i = 0; i < hooks_.size(); ++i) hooks_[i](minp, maxp, last_.chunk_seed);
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+MapGenerator::BiomeData MapGenerator::get_biome_data(Pos pos) const {
+    BiomeData d;
+    if (kind_ != MapgenKind::Biomes && kind_ != MapgenKind::V6) {
+        d.heat = d.humidity = 50;
+        return d;
+    }
+    const ColumnShape c = impl_->terrain->column(pos.x, pos.z);
+    d.heat = c.heat;
+    d.humidity = c.humidity;
+    if (kind_ != MapgenKind::Biomes) return d;
+    const BiomeChooser& ch = impl_->chooser_for(registries_);
+    if (ch.empty()) return d;
+    std::vector<uint8_t> order(ch.climate_count());
+    ch.order(c.heat, c.humidity, order.data());
+    const int b = ch.choose(order.data(), pos.x, pos.y, pos.z);
+    if (b >= 0) d.biome = static_cast<BiomeId>(b);
+    return d;
+}
+
+std::optional<int> MapGenerator::get_surface_height(int x, int z) const {
+    if (kind_ == MapgenKind::Singlenode) return std::nullopt;
+    if (kind_ == MapgenKind::Flat) return params_.flat_ground_level;
+    return impl_->terrain->column(x, z).surface;
+}
+
+std::optional<int> MapGenerator::get_spawn_level(int x, int z) const {
+    const int wl = params_.water_level;
+    if (!within_limit({x, 0, z})) return std::nullopt;
+    if (kind_ == MapgenKind::Singlenode) return std::nullopt;
+    if (kind_ == MapgenKind::Flat) {
+        if (params_.flat_ground_level < wl) return std::nullopt;
+        return params_.flat_ground_level + 1;
+    }
+    const TerrainModel& t = *impl_->terrain;
+    const ColumnShape c = t.column(x, z);
+    if (c.river || c.surface < wl || c.surface > wl + 16) return std::nullopt;
+    // Standing room: no cave opens at the ground or the two cells above it.
+    for (int y = c.surface; y <= c.surface + 2; ++y)
+        if (t.cave_allowed(c, y) && t.cave_at(x, y, z) < CAVE_WIDTH) return std::nullopt;
+    return c.surface + 1;
+}
+
+int MapGenerator::spawn_height(int x, int z) const {
+    if (kind_ == MapgenKind::Singlenode) return 0;
+    if (auto l = get_spawn_level(x, z)) return *l;
+    return std::max(*get_surface_height(x, z), params_.water_level) + 1;
+}
+
+Vec3 MapGenerator::spawn_point() const {
+    if (kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6) {
+        // A square spiral of 16-cell steps around the origin, out to 1024 cells.
+        int x = 0, z = 0, dx = 0, dz = -16;
+        for (int i = 0; i < 128 * 128; ++i) {
+            if (auto l = get_spawn_level(x, z)) return Vec3(x, *l, z);
+            if (x == z || (x < 0 && x == -z) || (x > 0 && x == 16 - z)) {
+                const int t = dx;
+                dx = -dz;
+                dz = t;
+            }
+            x += dx;
+            z += dz;
+        }
+    }
+    return Vec3(0, spawn_height(0, 0), 0);
 }
 
 }  // namespace tessera

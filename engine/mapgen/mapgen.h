@@ -1,15 +1,30 @@
 #pragma once
 // The map generator: fills whole chunks (chunksize x 16 cells a side, default 5 -> 80) on
-// first need. Kinds: "singlenode" (all air) and "flat" (a flat land of the mapgen_* aliases:
-// stone below, dirt and a grass top at `mgflat_ground_level`, water filling hollows up to
-// `water_level`). Chunks are aligned so that one chunk's lower corner is at -32 on each axis
-// (the cell grid's chunk offset), as worlds expect when chunksize is 5.
+// first need; cells beyond `mapgen_limit` stay "ignore". Kinds:
+//   "biomes"     noise terrain with seas up to `water_level`, rivers, caves and dungeons, laid
+//                out by the registered biomes (heat and humidity per column, height bands),
+//                with the registered ores and decorations (the default of a new world);
+//   "v6"         noise terrain with its own five climates (normal, desert, jungle, tundra,
+//                taiga) built from the mapgen_* aliases, trees of the tree aliases, caves,
+//                dungeons, and the registered ores and decorations (it has no biomes);
+//   "flat"       a flat land of the mapgen_* aliases at `mgflat_ground_level`, water filling
+//                hollows up to `water_level`;
+//   "singlenode" all air.
+// Chunks are aligned so that one chunk's lower corner is at -32 on each axis when chunksize
+// is 5 (the chunk offset is -(chunksize / 2) sections). The same seed and registrations give
+// the same blocks, whatever the order in which chunks are generated: nothing a chunk places
+// reaches outside it.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/mapgen/registries.h"
 
 namespace tessera {
 
@@ -17,28 +32,54 @@ class World;
 class Settings;
 class Logger;
 
+enum class MapgenKind { Biomes, V6, Flat, Singlenode };
+
+// The kind a new world is made with when the settings name none.
+inline constexpr const char* MAPGEN_DEFAULT_KIND = "biomes";
+// The engine's map limit and the largest chunk size.
+constexpr int MAPGEN_LIMIT_MAX = 31007;
+constexpr int MAPGEN_CHUNKSIZE_MAX = 10;
+
 struct MapgenParams {
+    // A server without a world folder (tests) keeps the flat land; new worlds get
+    // MAPGEN_DEFAULT_KIND.
     std::string mg_name = "flat";
     int chunksize = 5;
-    int mapgen_limit = 31007;
+    int mapgen_limit = MAPGEN_LIMIT_MAX;
     int water_level = 1;
     int flat_ground_level = 8;
     int64_t seed = 0;
 };
 
-// Reads mg_name, chunksize, mapgen_limit, water_level, mgflat_ground_level, fixing values out
-// of range with a warning naming the key.
+// The kind of a valid name ("biomes", "v6", "flat", "singlenode").
+std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name);
+
+// Reads mg_name, chunksize, mapgen_limit, water_level, mgflat_ground_level. A value out of
+// range gets a warning naming the key and the nearest valid value; an unknown mg_name gets
+// "biomes".
 MapgenParams read_mapgen_params(const Settings& settings, Logger& log);
 
 class MapGenerator {
 public:
-    // Told after a chunk is written: its corners and the chunk's own seed.
+    // Told after a chunk is written: its corners and the chunk's own seed. last_chunk() holds
+    // its heightmap, biome maps and notices meanwhile.
     using GeneratedHook = std::function<void(Pos minp, Pos maxp, uint32_t chunk_seed)>;
 
     MapGenerator(World& world, Logger& log);
+    ~MapGenerator();
+    MapGenerator(const MapGenerator&) = delete;
+    MapGenerator& operator=(const MapGenerator&) = delete;
 
-    void configure(const MapgenParams& params) { params_ = params; }
+    void configure(const MapgenParams& params);
     const MapgenParams& params() const { return params_; }
+    MapgenKind kind() const { return kind_; }
+    // The map-generator settings as packages read them: "mg_name", "chunksize",
+    // "mapgen_limit", "water_level", "seed"; nothing for another name.
+    std::optional<std::string> get_mapgen_setting(std::string_view name) const;
+
+    // Biomes, ore rules, decoration rules and notice requests.
+    MapgenRegistry& registries() { return registries_; }
+    const MapgenRegistry& registries() const { return registries_; }
 
     int chunk_cells() const { return params_.chunksize * 16; }
     // Lower corner of the chunk holding the cell.
@@ -46,21 +87,48 @@ public:
     // Whether the cell lies within mapgen_limit.
     bool within_limit(Pos cell) const;
 
-    // Generates the chunk whose lower corner is `minp` into the world (creating its sections),
-    // then runs the generated hooks.
+    // Generates the chunk whose lower corner is `minp` into the world (creating its sections;
+    // sections already present keep what they hold), then runs the generated hooks.
     void generate_chunk(Pos minp);
     // The seed of the chunk at `minp` (stable for the world seed).
     uint32_t chunk_seed(Pos minp) const;
 
     void add_generated_hook(GeneratedHook hook) { hooks_.push_back(std::move(hook)); }
-    // The height of solid ground a player would stand on at a column (without generating).
+    // The chunk generated last (empty before the first).
+    const GeneratedChunk& last_chunk() const { return last_; }
+
+    // --- queries that answer from the noises alone, without generating ---------------------
+    struct BiomeData {
+        std::optional<BiomeId> biome;  // nothing without registered biomes (or none fits)
+        float heat = 0;
+        float humidity = 0;
+    };
+    BiomeData get_biome_data(Pos pos) const;
+    float get_heat(Pos pos) const { return get_biome_data(pos).heat; }
+    float get_humidity(Pos pos) const { return get_biome_data(pos).humidity; }
+    // The height of the terrain surface block of a column (before caves and decorations);
+    // nothing for "singlenode".
+    std::optional<int> get_surface_height(int x, int z) const;
+    // The height a player would stand at (one above the ground) on dry land at the column:
+    // nothing where the column is under water or a river, or high above the sea.
+    std::optional<int> get_spawn_level(int x, int z) const;
+    // get_spawn_level, or one above the surface (or water) where it gives nothing.
     int spawn_height(int x, int z) const;
+    // The point where players appear: the column nearest the origin (on a spiral of 16-cell
+    // steps) with a spawn level, else (0, spawn_height(0, 0), 0).
+    Vec3 spawn_point() const;
 
 private:
+    struct Impl;
+
     World& world_;
     Logger& log_;
     MapgenParams params_;
+    MapgenKind kind_ = MapgenKind::Flat;
+    MapgenRegistry registries_;
     std::vector<GeneratedHook> hooks_;
+    GeneratedChunk last_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tessera

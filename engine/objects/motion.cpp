@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/registry.h"
+#include "engine/world/node_shape.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -79,19 +80,40 @@ const NodeBox* fixed_shape(const NodeDef& def) {
     return nullptr;
 }
 
+// A shape that joins its neighbours (fences): its boxes depend on the cell.
+const NodeBox* connected_shape(const NodeDef& def) {
+    if (def.collision_box.type == "connected") return &def.collision_box;
+    if (def.collision_box.is_regular() && def.drawtype == "nodebox" &&
+        def.node_box.type == "connected")
+        return &def.node_box;
+    return nullptr;
+}
+
 const std::vector<Box> UNIT_CUBE{{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5}};
+// Stands for "work the boxes out at the cell" (connected shapes).
+const std::vector<Box> PER_CELL;
 
 const std::vector<Box>* shape_of(const Registry& reg, ContentId id) {
     if (id == CONTENT_IGNORE) return &UNIT_CUBE;
     const NodeDef& def = reg.node(id);
     if (!def.walkable) return nullptr;
+    if (connected_shape(def)) return &PER_CELL;
     const NodeBox* shape = fixed_shape(def);
     return shape ? &shape->fixed : &UNIT_CUBE;
+}
+
+// The boxes of a cell whose kind's shape is PER_CELL, into `out`.
+const std::vector<Box>* cell_boxes(const World& world, Pos cell, ContentId id,
+                                   std::vector<Box>& out) {
+    const NodeDef& def = world.registry().node(id);
+    out = shape_boxes(*connected_shape(def), connected_sides(world, cell, def));
+    return &out;
 }
 
 struct Scratch {
     std::vector<Obstacle> obstacles;
     std::vector<std::pair<uint32_t, Aabb>> found;
+    std::vector<Box> cell;
 };
 
 void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch& scratch) {
@@ -109,6 +131,7 @@ void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch
                 const std::vector<Box>* boxes =
                     in.shapes ? in.shapes->boxes(reg, id) : shape_of(reg, id);
                 if (!boxes) continue;
+                if (boxes == &PER_CELL) boxes = cell_boxes(world, {x, y, z}, id, scratch.cell);
                 Vec3 c(x, y, z);
                 for (const Box& b : *boxes)
                     out.push_back({{c + Vec3(b[0], b[1], b[2]), c + Vec3(b[3], b[4], b[5])},
@@ -126,8 +149,11 @@ void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch
 }  // namespace
 
 void cell_collision_boxes(const World& world, Pos cell, std::vector<Aabb>& out) {
-    const std::vector<Box>* boxes = shape_of(world.registry(), world.get_raw(cell).id);
+    const ContentId id = world.get_raw(cell).id;
+    const std::vector<Box>* boxes = shape_of(world.registry(), id);
     if (!boxes) return;
+    std::vector<Box> joined;
+    if (boxes == &PER_CELL) boxes = cell_boxes(world, cell, id, joined);
     Vec3 c(cell);
     for (const Box& b : *boxes)
         out.push_back({c + Vec3(b[0], b[1], b[2]), c + Vec3(b[3], b[4], b[5])});

@@ -4,8 +4,10 @@
 // the velocity becomes 0, and a box on the ground climbs obstacles up to its step height.
 //
 // Block shapes: a kind's collision_box when its type is "fixed"; a "nodebox" kind without
-// a fixed collision box collides with its fixed node box; every other walkable kind, and
-// "ignore" (not loaded), is the unit cube. Boxes are not turned by the orientation byte.
+// a fixed collision box collides with its fixed node box; a "connected" collision box (or
+// node box, without a collision box) gives the boxes of the sides it joins at that cell
+// (world/node_shape.h); every other walkable kind, and "ignore" (not loaded), is the unit
+// cube. Boxes are not turned by the orientation byte.
 // Boxes the object already overlaps do not stop it, so that it can leave them.
 #include <cstdint>
 #include <vector>

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
@@ -39,6 +40,9 @@ constexpr int MAX_SLOT = 100000;
 constexpr double MAX_STEP_SECONDS = 3600;
 constexpr int MAX_STEP_COUNT = 100000;
 constexpr double MAX_RADIUS = 1000;
+// What `column` prints around the surface: up to this high above it, this deep below.
+constexpr int COLUMN_HEIGHT = 40;
+constexpr int COLUMN_DEPTH = 16;
 
 // A refused command: its text becomes the one `error` line.
 struct CommandError : std::runtime_error {
@@ -554,6 +558,34 @@ const std::vector<Command>& commands() {
              Node n = r.server.world().get_node(p);
              r.out.push_back("node " + cell_text(p) + " " + n.name + " " + std::to_string(n.param2));
          }},
+        {"column",
+         [](Run& r, bool&) {
+             r.arity(1, 1, "column x,z");
+             const std::string_view w = r.arg(0);
+             auto parts = split_commas(w);
+             if (parts.size() != 2) fail("bad column: " + in_quotes(w) + " (x,z expected)");
+             constexpr int lim = static_cast<int>(MAP_LIMIT);
+             const int x = static_cast<int>(parse_whole(parts[0], "column x", -lim, lim));
+             const int z = static_cast<int>(parse_whole(parts[1], "column z", -lim, lim));
+             const MapGenerator& mg = r.server.mapgen();
+             const auto surface = mg.get_surface_height(x, z);
+             std::string head = "column " + std::to_string(x) + "," + std::to_string(z) + " surface ";
+             head += surface ? std::to_string(*surface) : "-";
+             std::string biome = "-";
+             if (surface)
+                 if (auto b = mg.get_biome_data({x, *surface, z}).biome)
+                     biome = mg.registries().get_biome_name(*b);
+             r.out.push_back(head + " biome " + biome);
+             if (!surface) return;
+             // From the highest block (plants and trees included) down to 16 below the surface.
+             const int lo = std::max(*surface - COLUMN_DEPTH, -lim);
+             const int hi = std::min(*surface + COLUMN_HEIGHT, lim);
+             r.server.emerge_area({x, lo, z}, {x, hi, z});
+             int top = hi;
+             while (top > lo && r.server.world().get_node({x, top, z}).name == "air") --top;
+             for (int y = top; y >= lo; --y)
+                 r.out.push_back("  " + std::to_string(y) + " " + r.server.world().get_node({x, y, z}).name);
+         }},
         {"meta",
          [](Run& r, bool&) {
              r.arity(1, 1, "meta x,y,z");
@@ -582,9 +614,17 @@ const std::vector<Command>& commands() {
          }},
         {"screenof",
          [](Run& r, bool&) {
-             r.arity(1, 1, "screenof NAME");
+             r.arity(1, 2, "screenof NAME [-]");
              r.online(r.arg(0));
              std::string name(r.arg(0));
+             if (r.args() == 2) {
+                 if (r.arg(1) != "-") fail("usage: screenof NAME [-]");
+                 r.out.push_back("screen " + name + " shows -");
+                 for (const std::string& l :
+                      screen_element_lines(r.server.screens().inventory_screen(name)))
+                     r.out.push_back("screen   " + l);
+                 return;
+             }
              const ShownScreen* s = r.server.screens().shown(name);
              if (!s) {
                  r.out.push_back("screen " + name + " shows nothing");
@@ -593,6 +633,16 @@ const std::vector<Command>& commands() {
              r.out.push_back("screen " + name + " shows " + Console::percent_encode(s->name));
              for (const std::string& l : screen_element_lines(s->text))
                  r.out.push_back("screen   " + l);
+         }},
+        {"hotbar",
+         [](Run& r, bool&) {
+             r.arity(1, 1, "hotbar NAME");
+             ObjectRef p = r.online(r.arg(0));
+             const Player* pl = p.player();
+             r.out.push_back("hotbar " + std::string(r.arg(0)) +
+                             " size=" + std::to_string(pl->hotbar_itemcount()) +
+                             " image=" + Console::percent_encode(pl->hotbar_image()) +
+                             " selected=" + Console::percent_encode(pl->hotbar_selected_image()));
          }},
         // --- world --------------------------------------------------------------------------
         {"setnode",
@@ -752,12 +802,19 @@ Looking
   inv NAME|node@x,y,z|detached@NAME [LIST]
                              inv lines of the non-empty slots (of one list)
   node x,y,z                 node x,y,z NAME PARAM2
+  column x,z                 what the map generator made of the column (generated on need):
+                             "column x,z surface Y biome NAME" (- for none), then one
+                             "  Y NAME" line per cell from the highest block (up to 40 above
+                             the surface) down to 16 below the surface
   meta x,y,z                 meta x,y,z KEY=VALUE per field (percent-encoded), then the
                              block inventory as inv lines
   objects x,y,z RADIUS       object #ID NAME x,y,z per object within RADIUS (0..1000);
                              players as player:NAME
-  screenof NAME              "screen NAME shows SCREEN" then one "screen   ELEMENT" line per
-                             element (indented per container), or "screen NAME shows nothing"
+  screenof NAME [-]          "screen NAME shows SCREEN" then one "screen   ELEMENT" line per
+                             element (indented per container), or "screen NAME shows nothing";
+                             with - the inventory screen ("screen NAME shows -", its elements)
+  hotbar NAME                "hotbar NAME size=N image=IMAGE selected=IMAGE" (percent-encoded;
+                             an image not set is empty)
 
 World
   setnode x,y,z NAME [PARAM2]
@@ -773,7 +830,9 @@ World
 Output, one line each, first word its kind:
   chat screen close hud sound particle   what players were shown or heard
   log LEVEL: MESSAGE                     log lines of level action, warning and error
-  node meta inv object player time       results of the looking commands
+  node column meta inv object player hotbar time
+                                         results of the looking commands (column also
+                                         prints indented "  Y NAME" lines)
   ok [...]                               the command is done
   error REASON                           the command was refused; nothing changed
   A command prints its own lines, then the events it caused, then ok; a refused command

@@ -85,7 +85,7 @@ Vec3 Players::spawn_pos() const {
         if (auto v = string_to_vec(*text)) return *v;
         server_.log().warning("static_spawnpoint \"" + *text + "\" is not a position; ignored");
     }
-    return Vec3(0, server_.mapgen().spawn_height(0, 0), 0);
+    return server_.mapgen().spawn_point();
 }
 
 PrivSet Players::default_privs() const {

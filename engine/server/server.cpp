@@ -172,7 +172,7 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         std::random_device rd;
         uint64_t s = (static_cast<uint64_t>(rd()) << 32) ^ rd();
         conf["seed"] = impl_->settings.get_or("fixed_map_seed", std::to_string(s >> 1));
-        conf["mg_name"] = impl_->settings.get_or("mg_name", impl_->mapgen.params().mg_name);
+        conf["mg_name"] = impl_->settings.get_or("mg_name", MAPGEN_DEFAULT_KIND);
         if (!storage->save_conf(conf, &err)) {
             if (error) *error = "cannot write world.conf: " + err;
             return false;

@@ -87,7 +87,8 @@ public:
 
     // --- the world ------------------------------------------------------------------------
     // Opens (creating when absent) the world folder: world.conf (seed, map generator, setting
-    // overrides), the database, the load-time action record and package data. On failure
+    // overrides), the database, the load-time action record and package data. A new world is
+    // made with the settings' mg_name, else with MAPGEN_DEFAULT_KIND. On failure
     // nothing is changed, `error` says why and false is returned.
     bool open_world(const std::filesystem::path& dir, std::string* error = nullptr);
     // Makes the sections of the area present: loaded from the database, else generated

@@ -1,5 +1,6 @@
 #pragma once
 // Privileges: registered kinds with their reactions, and the set each player holds.
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -47,8 +48,23 @@ public:
     // Privileges of `required` that the player lacks, in sorted order.
     std::vector<std::string> missing(std::string_view player, const PrivSet& required) const;
 
+    // (player, granter or revoker, privilege)
+    using ChangeObserver = std::function<void(const std::string& name, const std::string& by,
+                                              const std::string& priv)>;
+    // Observers of every grant and revoke that changed a set, whatever the privilege: unlike a
+    // definition's reactions they stay when a privilege is registered again. Registration
+    // order, after the privilege's own reaction; one registered while they run runs from the
+    // next change on.
+    void register_on_priv_grant(ChangeObserver fn) { on_grant_.push_back(std::move(fn)); }
+    void register_on_priv_revoke(ChangeObserver fn) { on_revoke_.push_back(std::move(fn)); }
+
 private:
+    static void notify(const std::deque<ChangeObserver>& observers, const std::string& player,
+                       const std::string& by, const std::string& priv);
+
     std::map<std::string, PrivilegeDef, std::less<>> defs_;
+    // Deques: registering while they run never moves the observer that is running.
+    std::deque<ChangeObserver> on_grant_, on_revoke_;
     std::map<std::string, PrivSet, std::less<>> granted_;
 };
 

@@ -125,8 +125,9 @@ const NodeMeta* World::find_meta(Pos pos) const {
 
 // --- finding ------------------------------------------------------------------------------
 
-ContentFilter::ContentFilter(const Registry& registry, const std::vector<std::string>& names) {
-    for (ContentId id : registry.ids_matching(names)) {
+ContentFilter::ContentFilter(const Registry& registry, const std::vector<std::string>& names,
+                             bool stored_names) {
+    for (ContentId id : registry.ids_matching(names, stored_names)) {
         if (id >= flags_.size()) flags_.resize(static_cast<size_t>(id) + 1, 0);
         flags_[id] = 1;
     }

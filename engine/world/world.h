@@ -26,7 +26,9 @@ class DetachedInventories;
 // one flag per content id.
 class ContentFilter {
 public:
-    ContentFilter(const Registry& registry, const std::vector<std::string>& names);
+    // `stored_names`: as Registry::ids_matching.
+    ContentFilter(const Registry& registry, const std::vector<std::string>& names,
+                  bool stored_names = false);
     bool empty() const { return flags_.empty(); }  // matches nothing
     bool contains(ContentId id) const { return id < flags_.size() && flags_[id]; }
     // Content ids from here on match nothing.

@@ -75,14 +75,18 @@ std::string Default::get_hotbar_bg(double x, double y) const {
     return out;
 }
 
-std::string frame_head(double width, double height, std::string_view background_image) {
-    std::string out = "size[" + screen_xy(width, height) + "]";
-    out += "bgcolor[#080808BB;true]";
-    out += "listcolors[#00000069;#5A5A5A;#141318;#30434C;#FFF]";
+std::string frame_slot_colours() { return "listcolors[#00000069;#5A5A5A;#141318;#30434C;#FFF]"; }
+
+std::string frame_style(std::string_view background_image) {
+    std::string out = "bgcolor[#080808BB;true]" + frame_slot_colours();
     out += "background[0,0;1,1;";
     out += background_image;
     out += ";true]";
     return out;
+}
+
+std::string frame_head(double width, double height, std::string_view background_image) {
+    return "size[" + screen_xy(width, height) + "]" + frame_style(background_image);
 }
 
 std::string frame_close_button(double width) {

@@ -92,8 +92,12 @@ inline constexpr std::string_view FORMBG_TRADER = "gui_formbg_trader.png";
 inline constexpr std::string_view FORMBG_STAND = "gui_formbg_stand.png";
 inline constexpr std::string_view FORMBG_GUIDE = "gui_formbg_guide.png";
 
-// size, the full-window background colour, the slot colours and the background image fitted
-// to the screen area.
+// The full-window background colour, the slot colours and the background image fitted to the
+// screen area: what every screen writes after its size.
+std::string frame_style(std::string_view background_image);
+// The slot and tooltip colours alone.
+std::string frame_slot_colours();
+// size, then frame_style.
 std::string frame_head(double width, double height, std::string_view background_image);
 // The close button: image button "btn_x.png" named "quit" at the top right.
 std::string frame_close_button(double width);

@@ -4,6 +4,7 @@
 
 namespace tessera::default_ {
 
+// The ores and storage blocks add no fields to the table.
 struct OreNodes {};
 
 }  // namespace tessera::default_

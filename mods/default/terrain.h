@@ -4,6 +4,8 @@
 
 namespace tessera::default_ {
 
+// These kinds add no fields to the table: their one rule (snow turning dirt with grass below
+// into dirt with snow) is their construct callback.
 struct TerrainNodes {};
 
 }  // namespace tessera::default_

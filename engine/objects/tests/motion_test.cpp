@@ -143,3 +143,52 @@ TEST_F(MotionTest, FixedCollisionBoxesShapeTheBlock) {
 
 }  // namespace
 }  // namespace tessera::testing_objects
+
+namespace tessera::testing_objects {
+namespace {
+
+// A post with a tall collision box and an arm towards each side that joins "test:stone".
+class ConnectedShapeTest : public ObjectsTest {
+protected:
+    ConnectedShapeTest() {
+        NodeDef d;
+        d.name = "test:post";
+        d.drawtype = "nodebox";
+        d.node_box.type = "connected";
+        d.node_box.fixed = {{-0.125, -0.5, -0.125, 0.125, 0.5, 0.125}};
+        d.collision_box.type = "connected";
+        d.collision_box.fixed = {{-0.125, -0.5, -0.125, 0.125, 0.875, 0.125}};
+        d.collision_box.connected["connect_front"] = {{-0.125, -0.5, -0.5, 0.125, 0.875, -0.125}};
+        d.connects_to = {"test:stone"};
+        reg.register_node(d);
+    }
+    // Where a body dropped from above lands (its box bottom).
+    double landing_height(Vec3 at) {
+        ObjectRef b = objects->add_entity(at, "test:body");
+        b.set_acceleration({0, -9.81, 0});
+        steps(60);
+        const double y = b.get_pos()->y - 0.5;
+        b.remove();
+        return y;
+    }
+};
+
+TEST_F(ConnectedShapeTest, ArmsCollideOnlyTowardsJoinedNeighbours) {
+    set({0, 0, 0}, "test:post");
+    EXPECT_NEAR(landing_height({0, 3, 0}), 0.875, 1e-9);  // the post alone
+    // Over the front edge: a joined stone neighbour adds the tall arm under the body ...
+    set({0, 0, -1}, "test:stone");
+    EXPECT_NEAR(landing_height({0, 3, -0.75}), 0.875, 1e-9);
+    // ... a neighbour of a kind it does not join leaves only the neighbour's own top.
+    set({0, 0, -1}, "test:sand");
+    EXPECT_NEAR(landing_height({0, 3, -0.75}), 0.5, 1e-9);
+
+    std::vector<Aabb> boxes;
+    set({0, 0, -1}, "test:stone");
+    cell_collision_boxes(*world, {0, 0, 0}, boxes);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].min, Vec3(-0.125, -0.5, -0.5));
+}
+
+}  // namespace
+}  // namespace tessera::testing_objects

@@ -80,6 +80,23 @@ TEST_F(ConsoleTest, NodeAndMetaRoundTripWithPercentEncoding) {
     EXPECT_EQ(run1("inv node@1,9,-2 main"), (Lines{"inv node@1,9,-2 main 3 test:dirt 5", "ok"}));
 }
 
+TEST_F(ConsoleTest, ColumnPrintsTheGeneratedColumnFromItsTopDown) {
+    // The flat land: grass at 8, dirt to 5, stone below; a plant placed on it comes first.
+    run1("setnode 3,9,3 test:torch");
+    const Lines lines = run1("column 3,3");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "column 3,3 surface 8 biome -");
+    EXPECT_EQ(lines[1], "  9 test:torch");
+    EXPECT_EQ(lines[2], "  8 test:grass");
+    EXPECT_EQ(lines[3], "  7 test:dirt");
+    EXPECT_EQ(lines[lines.size() - 2], "  -8 test:stone");  // 16 below the surface
+    EXPECT_EQ(lines.back(), "ok");
+    // A column beyond what was generated is generated for it.
+    EXPECT_EQ(run1("column 500,-500")[1], "  8 test:grass");
+    for (const char* bad : {"column 1", "column 1,2,3", "column x,1", "column 40000,0", "column"})
+        EXPECT_EQ(run1(bad).size(), 1u) << bad;
+}
+
 TEST_F(ConsoleTest, CellsAreEmergedBeforeUse) {
     // Far from what the fixture made present: generated on first read.
     EXPECT_EQ(run1("node 200,8,200"), (Lines{"node 200,8,200 test:grass 0", "ok"}));

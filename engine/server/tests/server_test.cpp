@@ -11,8 +11,11 @@
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/objects/object_table.h"
+#include "engine/server/callbacks.h"
+#include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "engine/storage/world_storage.h"
+#include "engine/world/light.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 
@@ -53,6 +56,7 @@ std::unique_ptr<Server> make_server() {
     o.capture_log = true;
     auto s = std::make_unique<Server>(o);
     s->settings().set("fixed_map_seed", "7");
+    s->settings().set("mg_name", "flat");  // these tests read the flat land's layers
     register_blocks(*s);
     return s;
 }
@@ -174,14 +178,52 @@ TEST(ServerWorld, BadMapgenSettingsFallBackWithAWarning) {
     s.settings().set("mapgen_limit", "99999");
     s.settings().set("mg_name", "nosuchkind");
     MapgenParams p = read_mapgen_params(s.settings(), s.log());
-    EXPECT_EQ(p.chunksize, 5);
+    // The nearest valid values; an unknown generator gets the biome-driven kind.
+    EXPECT_EQ(p.chunksize, 1);
     EXPECT_EQ(p.mapgen_limit, 31007);
-    EXPECT_EQ(p.mg_name, "flat");
+    EXPECT_EQ(p.mg_name, MAPGEN_DEFAULT_KIND);
     auto warnings = s.log().captured_messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("mg_name"), std::string::npos);
     EXPECT_NE(warnings[1].find("chunksize"), std::string::npos);
     EXPECT_NE(warnings[2].find("mapgen_limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(ServerWorld, NewWorldsAreBiomeDrivenAndTheChunkEventSeesLitBlocks) {
+    TempDir dir;
+    ServerOptions o;
+    o.capture_log = true;
+    Server s(o);
+    s.settings().set("fixed_map_seed", "3");
+    register_blocks(s);
+    ASSERT_TRUE(s.open_world(dir.path / "w"));
+    EXPECT_EQ(s.mapgen().params().mg_name, MAPGEN_DEFAULT_KIND);
+    int calls = 0;
+    s.callbacks().register_on_generated([&](Pos minp, Pos maxp, uint32_t seed) {
+        ++calls;
+        EXPECT_EQ(seed, s.mapgen().chunk_seed(minp));
+        EXPECT_EQ(s.mapgen().last_chunk().minp, minp);
+        // Written and lit: the open air at the chunk's top carries daylight.
+        const Pos top{minp.x, maxp.y, minp.z};
+        ASSERT_EQ(s.world().get_node(top).name, "air");
+        EXPECT_GT(day_light(s.world().get_raw(top).param1), 0);
+        EXPECT_NE(s.world().get_node({minp.x, minp.y, minp.z}).name, "ignore");
+    });
+    s.emerge_cell({0, 40, 0});
+    EXPECT_EQ(calls, 1);
+    // Players appear on dry land.
+    const Vec3 spawn = s.players().spawn_pos();
+    s.emerge_cell(Pos{static_cast<int>(spawn.x), static_cast<int>(spawn.y), static_cast<int>(spawn.z)});
+    EXPECT_EQ(s.world().get_node({static_cast<int>(spawn.x), static_cast<int>(spawn.y) - 1,
+                                  static_cast<int>(spawn.z)})
+                  .name,
+              "t:grass");
 }
 
 }  // namespace

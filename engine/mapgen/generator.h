@@ -1,0 +1,200 @@
+#pragma once
+// Inside the map generator (not for packages): the terrain model shared by generation and the
+// queries, the biome choice, and the per-chunk work area the passes write into.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/core/noise.h"
+#include "engine/core/random.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/mapgen/registries.h"
+#include "engine/world/voxel_buffer.h"
+
+namespace tessera {
+
+class Registry;
+
+namespace mapgen_detail {
+
+constexpr ContentId NONE = CONTENT_IGNORE;  // "no block" in resolved fields
+
+// A cheap, well mixed hash of a cell for per-cell choices that must not depend on order.
+inline uint32_t cell_hash(int x, int y, int z, uint32_t seed) {
+    uint32_t h = seed * 0x9E3779B1u;
+    h ^= static_cast<uint32_t>(x) * 0x8da6b343u;
+    h ^= static_cast<uint32_t>(y) * 0xd8163841u;
+    h ^= static_cast<uint32_t>(z) * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// The biome choice: among the biomes whose band holds the height, the one whose heat and
+// humidity point is nearest; a biome within its vertical blend above its band (a per-cell
+// share of the blend cells) wins over an equally near one.
+class BiomeChooser {
+public:
+    struct Band {
+        int index;  // into the biome list
+        int y_min, y_max, blend;
+    };
+    struct Climate {
+        float heat, humidity;
+        std::vector<Band> bands;
+    };
+
+    void build(const std::vector<BiomeDef>& biomes);
+    bool empty() const { return climates_.empty(); }
+    size_t climate_count() const { return climates_.size(); }
+    // The climates nearest first for a heat and humidity (out must hold climate_count()).
+    void order(float heat, float humidity, uint8_t* out) const;
+    // The biome index at height y for a column's climate order, or -1.
+    int choose(const uint8_t* order, int x, int y, int z) const;
+    // The lowest height down to which choose() answers as it does at y (y itself inside a
+    // blend zone).
+    int run_bottom(int y) const;
+
+private:
+    std::vector<Climate> climates_;
+    std::vector<int> edges_;  // ascending; the choice may change between e and e + 1
+    uint32_t blend_seed_ = 0x5B1E4Du;
+};
+
+// The values of one column that the terrain noises give.
+struct ColumnShape {
+    int surface = 0;      // top of the ground (sea floor, riverbed or land)
+    bool river = false;   // a river channel: river water from surface + 1 up to water_level
+    bool beach = false;   // "v6": sand (or gravel) shore
+    bool gravel = false;  // "v6": the shore is gravel
+    float heat = 50, humidity = 50;
+    int v6_climate = 0;  // "v6": index of its climate
+    float trees = 0;     // "v6": tree density
+};
+
+// Tunnels run where both cave noises are near zero: cave_value below CAVE_WIDTH. The noise is
+// read on a grid of CAVE_STEP cells (multiples of CAVE_STEP in world cells) and interpolated.
+constexpr float CAVE_WIDTH = 0.045f;
+constexpr int CAVE_STEP = 4;
+
+// The noises of a terrain kind, evaluated as whole maps for a chunk or at single columns for
+// the queries; both give the same columns.
+class TerrainModel {
+public:
+    TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level);
+
+    MapgenKind kind() const { return kind_; }
+    ColumnShape column(int x, int z) const;
+    // sx * sz columns from origin, x fastest.
+    void columns(Pos2 origin, int sx, int sz, std::vector<ColumnShape>& out) const;
+    // Cave noise at a grid point (the generator interpolates between them).
+    float cave_value(int x, int y, int z) const;
+    // The interpolated cave noise at any cell, as the chunk pass computes it.
+    float cave_at(int x, int y, int z) const;
+    // Whether a cave may open at this height of the column.
+    bool cave_allowed(const ColumnShape& c, int y) const;
+    int64_t seed() const { return seed_; }
+
+private:
+    enum Field { BASE, ALT, SELECT, MOUNTAIN, RIVER, HEAT, HUMIDITY, HEAT_BLEND, HUMIDITY_BLEND,
+                 BEACH, TREES, FIELD_COUNT };
+    ColumnShape shape(const float* v) const;
+
+    MapgenKind kind_;
+    int64_t seed_;
+    int water_level_, flat_ground_level_;
+    std::vector<std::optional<Noise>> fields_;
+    Noise cave1_, cave2_;
+};
+
+// A biome with its block kinds resolved (NONE where the biome has no such layer).
+struct ResolvedBiome {
+    uint8_t id = BIOME_NONE;  // registered id; BIOME_NONE for the climates of "v6"
+    ContentId dust = NONE, top = NONE, filler = NONE, stone = NONE, water_top = NONE,
+              water = NONE, river_water = NONE, riverbed = NONE;
+    int depth_top = 0, depth_filler = 0, depth_water_top = 0, depth_riverbed = 0;
+    std::vector<ContentId> cave_liquid;
+    ContentId dungeon = NONE, dungeon_alt = NONE, dungeon_stair = NONE;
+    bool desert_dungeon = false;  // "v6": its rooms give "temple" notices
+    int v6_trees = 0;             // "v6": 0 none, 1 apple trees, 2 jungle trees, 3 pines
+};
+
+// One resolved ore or decoration rule (null when the rule is skipped).
+struct ResolvedOre {
+    const OreDef* def = nullptr;
+    ContentId ore = NONE;
+    std::vector<uint8_t> wherein;  // flag per content id
+    std::vector<uint8_t> biomes;   // flag per biome id; empty: everywhere
+    std::optional<Noise> noise, noise2, top, bottom, thickness;
+};
+struct ResolvedDecoration {
+    const DecorationDef* def = nullptr;
+    DecorationId id = 0;
+    std::vector<uint8_t> place_on;
+    std::vector<uint8_t> spawn_by;
+    std::vector<uint8_t> biomes;
+    std::vector<ContentId> blocks;
+    std::optional<Noise> noise;
+    bool notify = false;
+};
+
+// The chunk being generated.
+struct ChunkWork {
+    World& world;
+    const Registry& reg;
+    const MapgenParams& params;
+    const TerrainModel& terrain;
+    const BiomeChooser& chooser;
+    const std::vector<ResolvedBiome>& biomes;
+    Pos minp, maxp;
+    int side;
+    uint32_t chunk_seed;
+    VoxelBuffer buffer;
+    const VoxelArea* area = nullptr;
+    std::vector<ColumnShape> columns;
+    std::vector<uint8_t> orders;  // climate order per column (climate_count() each)
+    std::vector<int16_t> surface_biome;  // biome index at the surface per column, -1 none
+    std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
+    std::vector<uint8_t> walkable;       // flag per content id
+    GeneratedChunk& out;
+    uint32_t notify_flags = 0;
+
+    ChunkWork(World& w, const Registry& r, const MapgenParams& p, const TerrainModel& t,
+              const BiomeChooser& c, const std::vector<ResolvedBiome>& b, Pos lo, uint32_t seed,
+              GeneratedChunk& o);
+
+    ContentId* ids() { return buffer.data().data(); }
+    uint8_t* param2s() { return buffer.param2_data().data(); }
+    size_t index(int x, int y, int z) const { return area->index(x, y, z); }
+    bool contains(int x, int y, int z) const { return area->contains(x, y, z); }
+    size_t column(int x, int z) const {
+        return static_cast<size_t>(z - minp.z) * static_cast<size_t>(side) +
+               static_cast<size_t>(x - minp.x);
+    }
+    // The biome index at a cell of the chunk's columns (-1 none).
+    int biome_at(int x, int y, int z) const;
+    void notify(const std::string& key, Pos p) { out.gennotify[key].push_back(p); }
+};
+
+// The passes, in the order the generator runs them.
+void fill_terrain(ChunkWork& w);
+void place_v6_trees(ChunkWork& w);
+void carve_caves(ChunkWork& w);
+void make_dungeons(ChunkWork& w);
+void place_ores(ChunkWork& w, const std::vector<ResolvedOre>& ores);
+void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& decorations);
+void lay_dust(ChunkWork& w);
+
+// The five climates of "v6" from the mapgen_* aliases.
+std::vector<ResolvedBiome> v6_climates(const Registry& reg);
+
+}  // namespace mapgen_detail
+}  // namespace tessera

@@ -1,0 +1,509 @@
+// The terrain noises of the noise kinds, the biome choice and the terrain fill.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/registry.h"
+#include "engine/mapgen/generator.h"
+#include "engine/world/world.h"
+
+namespace tessera::mapgen_detail {
+
+namespace {
+
+NoiseParams np(double offset, double scale, double spread, int32_t seed, int octaves,
+               double persistence) {
+    NoiseParams p;
+    p.offset = offset;
+    p.scale = scale;
+    p.spread = Vec3{spread, spread, spread};
+    p.seed = seed;
+    p.octaves = octaves;
+    p.persistence = persistence;
+    return p;
+}
+
+NoiseParams cave_np(int32_t seed) {
+    NoiseParams p = np(0, 1, 64, seed, 2, 0.5);
+    p.spread.y = 40;  // tunnels run flatter than they climb
+    return p;
+}
+
+}  // namespace
+
+// --- biome choice ------------------------------------------------------------------------------
+
+void BiomeChooser::build(const std::vector<BiomeDef>& biomes) {
+    climates_.clear();
+    edges_.clear();
+    for (size_t i = 0; i < biomes.size(); ++i) {
+        const BiomeDef& b = biomes[i];
+        auto it = std::find_if(climates_.begin(), climates_.end(), [&](const Climate& c) {
+            return c.heat == b.heat_point && c.humidity == b.humidity_point;
+        });
+        if (it == climates_.end()) {
+            climates_.push_back({b.heat_point, b.humidity_point, {}});
+            it = climates_.end() - 1;
+        }
+        it->bands.push_back({static_cast<int>(i), b.y_min, b.y_max, b.vertical_blend});
+        edges_.push_back(b.y_min - 1);
+        edges_.push_back(b.y_max);
+        for (int k = 1; k <= b.vertical_blend; ++k) edges_.push_back(b.y_max + k);
+    }
+    std::sort(edges_.begin(), edges_.end());
+    edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+}
+
+void BiomeChooser::order(float heat, float humidity, uint8_t* out) const {
+    const size_t n = climates_.size();
+    float dist[256];
+    for (size_t i = 0; i < n; ++i) {
+        const float dh = heat - climates_[i].heat, du = humidity - climates_[i].humidity;
+        dist[i] = dh * dh + du * du;
+        // Insertion keeps registration order among equal distances.
+        size_t j = i;
+        while (j > 0 && dist[out[j - 1]] > dist[i]) {
+            out[j] = out[j - 1];
+            --j;
+        }
+        out[j] = static_cast<uint8_t>(i);
+    }
+}
+
+int BiomeChooser::choose(const uint8_t* order, int x, int y, int z) const {
+    for (size_t k = 0; k < climates_.size(); ++k) {
+        const Climate& c = climates_[order[k]];
+        int normal = -1;
+        for (const Band& b : c.bands) {
+            if (y >= b.y_min && y <= b.y_max) {
+                if (normal < 0) normal = b.index;
+            } else if (b.blend > 0 && y > b.y_max && y <= b.y_max + b.blend) {
+                const int reach = static_cast<int>(cell_hash(x, y, z, blend_seed_) %
+                                                   static_cast<uint32_t>(b.blend + 1));
+                if (y <= b.y_max + reach) return b.index;
+            }
+        }
+        if (normal >= 0) return normal;
+    }
+    return -1;
+}
+
+int BiomeChooser::run_bottom(int y) const {
+    // The largest edge below y ends the run: the choice may differ just under it.
+    auto it = std::lower_bound(edges_.begin(), edges_.end(), y);
+    if (it == edges_.begin()) return std::numeric_limits<int>::min() / 2;
+    return *(it - 1) + 1;
+}
+
+// --- terrain model -----------------------------------------------------------------------------
+
+TerrainModel::TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level)
+    : kind_(kind),
+      seed_(seed),
+      water_level_(water_level),
+      flat_ground_level_(flat_ground_level),
+      fields_(FIELD_COUNT),
+      cave1_(cave_np(52534), seed),
+      cave2_(cave_np(10325), seed) {
+    auto set = [&](Field f, const NoiseParams& p) { fields_[f].emplace(p, seed); };
+    if (kind == MapgenKind::Biomes) {
+        set(BASE, np(4, 40, 600, 82341, 5, 0.6));
+        set(ALT, np(4, 12, 600, 5934, 5, 0.6));
+        set(SELECT, np(-8, 16, 500, 4213, 6, 0.7));
+        set(MOUNTAIN, np(-0.5, 1, 900, 5333, 5, 0.63));
+        set(RIVER, np(0, 1, 700, -6050, 5, 0.6));
+        set(HEAT, np(50, 50, 1000, 5349, 3, 0.5));
+        set(HUMIDITY, np(50, 50, 1000, 842, 3, 0.5));
+        set(HEAT_BLEND, np(0, 1.5, 8, 13, 2, 1.0));
+        set(HUMIDITY_BLEND, np(0, 1.5, 8, 90003, 2, 1.0));
+    } else if (kind == MapgenKind::V6) {
+        set(BASE, np(-4, 20, 250, 82341, 5, 0.6));
+        set(ALT, np(20, 16, 500, 85039, 5, 0.6));
+        set(SELECT, np(0.5, 1, 250, -932, 5, 0.7));
+        set(HEAT, np(0, 1, 500, 9130, 3, 0.5));
+        set(HUMIDITY, np(0.5, 0.5, 500, 72384, 3, 0.5));
+        set(BEACH, np(0, 1, 250, 59420, 3, 0.5));
+        set(TREES, np(0.3, 0.7, 125, 2, 4, 0.66));
+    }
+}
+
+ColumnShape TerrainModel::shape(const float* v) const {
+    ColumnShape c;
+    const float wl = static_cast<float>(water_level_);
+    if (kind_ == MapgenKind::Biomes) {
+        const float sel = std::clamp(v[SELECT], 0.0f, 1.0f);
+        float h = v[ALT] + (v[BASE] - v[ALT]) * sel;
+        const float m = std::max(0.0f, v[MOUNTAIN]);
+        h += m * m * 160.0f;
+        const float r = std::fabs(v[RIVER]);
+        constexpr float valley = 0.22f, channel = 0.05f;
+        const bool land = h > wl;
+        if (land && r < valley) {
+            // Land slopes down to the river's banks.
+            const float t = r / valley;
+            h = wl + (h - wl) * (t * t * (3 - 2 * t));
+        }
+        c.surface = static_cast<int>(std::floor(h));
+        if (land && r < channel) {
+            const int depth = 1 + static_cast<int>((1 - r / channel) * 3);
+            c.river = true;
+            c.surface = water_level_ - depth;
+        }
+        c.heat = v[HEAT] + v[HEAT_BLEND];
+        c.humidity = v[HUMIDITY] + v[HUMIDITY_BLEND];
+    } else if (kind_ == MapgenKind::V6) {
+        const float sel = std::clamp(v[SELECT], 0.0f, 1.0f);
+        const float h = v[BASE] + std::max(0.0f, v[ALT] - v[BASE]) * sel;
+        c.surface = static_cast<int>(std::floor(h));
+        const float heat = v[HEAT], hum = v[HUMIDITY];
+        c.heat = 50 + 50 * heat;
+        c.humidity = 100 * hum;
+        // 0 normal, 1 desert, 2 jungle, 3 tundra, 4 taiga.
+        if (heat > 0.45f)
+            c.v6_climate = hum < 0.4f ? 1 : hum > 0.75f ? 2 : 0;
+        else if (heat < -0.4f)
+            c.v6_climate = hum < 0.5f ? 3 : 4;
+        c.beach = c.surface <= water_level_ + 1 && v[BEACH] > 0.0f;
+        c.gravel = v[BEACH] > 0.6f;
+        c.trees = v[TREES];
+        if (c.surface < water_level_ - 1) c.beach = true;  // the sea floor is sand too
+    } else {
+        c.surface = kind_ == MapgenKind::Flat ? flat_ground_level_ : MAPGEN_Y_MIN;
+    }
+    return c;
+}
+
+ColumnShape TerrainModel::column(int x, int z) const {
+    float v[FIELD_COUNT] = {};
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        if (fields_[f]) v[f] = static_cast<float>(fields_[f]->get2d(x, z));
+    return shape(v);
+}
+
+void TerrainModel::columns(Pos2 origin, int sx, int sz, std::vector<ColumnShape>& out) const {
+    const size_t n = static_cast<size_t>(sx) * static_cast<size_t>(sz);
+    out.resize(n);
+    std::vector<float> maps[FIELD_COUNT];
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        if (fields_[f]) maps[f] = fields_[f]->map2d(origin, sx, sz);
+    float v[FIELD_COUNT] = {};
+    for (size_t i = 0; i < n; ++i) {
+        for (int f = 0; f < FIELD_COUNT; ++f)
+            if (fields_[f]) v[f] = maps[f][i];
+        out[i] = shape(v);
+    }
+}
+
+float TerrainModel::cave_value(int x, int y, int z) const {
+    // Both noises folded into one value: the larger of their distances from zero.
+    const float a = std::fabs(static_cast<float>(cave1_.get3d(x, y, z)));
+    const float b = std::fabs(static_cast<float>(cave2_.get3d(x, y, z)));
+    return std::max(a, b);
+}
+
+// --- terrain fill ------------------------------------------------------------------------------
+
+ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const TerrainModel& t,
+                     const BiomeChooser& c, const std::vector<ResolvedBiome>& b, Pos lo,
+                     uint32_t seed, GeneratedChunk& o)
+    : world(w),
+      reg(r),
+      params(p),
+      terrain(t),
+      chooser(c),
+      biomes(b),
+      minp(lo),
+      maxp(lo + Pos{p.chunksize * 16 - 1, p.chunksize * 16 - 1, p.chunksize * 16 - 1}),
+      side(p.chunksize * 16),
+      chunk_seed(seed),
+      buffer(w),
+      out(o) {
+    area = &buffer.read(minp, maxp);
+    const size_t ids = reg.id_count();
+    ground.assign(ids, 0);
+    walkable.assign(ids, 0);
+    for (size_t i = 0; i < ids; ++i) {
+        const NodeDef& d = reg.node(static_cast<ContentId>(i));
+        ground[i] = d.is_ground_content && !d.is_liquid() && i != CONTENT_AIR && i != CONTENT_IGNORE;
+        walkable[i] = d.walkable && i != CONTENT_IGNORE;
+    }
+}
+
+int ChunkWork::biome_at(int x, int y, int z) const {
+    const size_t ci = column(x, z);
+    const int fallback = static_cast<int>(biomes.size()) - 1;
+    if (terrain.kind() == MapgenKind::V6) return columns[ci].v6_climate;
+    if (chooser.empty()) return fallback;
+    const int b = chooser.choose(&orders[ci * chooser.climate_count()], x, y, z);
+    return b < 0 ? fallback : b;
+}
+
+namespace {
+
+void fill_flat(ChunkWork& w) {
+    auto id = [&](const char* alias) -> ContentId {
+        auto v = w.reg.find_id(alias);
+        return v ? *v : NONE;
+    };
+    auto first = [](ContentId a, ContentId b, ContentId c) {
+        return a != NONE ? a : b != NONE ? b : c != NONE ? c : CONTENT_AIR;
+    };
+    const ContentId stone = id("mapgen_stone"), dirt = id("mapgen_dirt"),
+                    grass = id("mapgen_dirt_with_grass"), water = id("mapgen_water_source");
+    const ContentId top = first(grass, dirt, stone), under = first(dirt, stone, NONE),
+                    deep = first(stone, NONE, NONE);
+    const int ground = w.params.flat_ground_level, wl = w.params.water_level;
+    ContentId* ids = w.ids();
+    for (int z = w.minp.z; z <= w.maxp.z; ++z)
+        for (int y = w.minp.y; y <= w.maxp.y; ++y) {
+            ContentId c;
+            if (y > ground)
+                c = (y <= wl && water != NONE) ? water : CONTENT_AIR;
+            else if (y == ground)
+                c = top;
+            else if (y >= ground - 3)
+                c = under;
+            else
+                c = deep;
+            std::fill_n(ids + w.index(w.minp.x, y, z), w.side, c);
+        }
+}
+
+}  // namespace
+
+void fill_terrain(ChunkWork& w) {
+    const int side = w.side;
+    w.terrain.columns({w.minp.x, w.minp.z}, side, side, w.columns);
+    const size_t ncol = w.columns.size();
+    w.surface_biome.assign(ncol, -1);
+    ContentId* ids = w.ids();
+    std::fill(w.buffer.param2_data().begin(), w.buffer.param2_data().end(), uint8_t{0});
+    std::fill(w.buffer.param1_data().begin(), w.buffer.param1_data().end(), uint8_t{0});
+    if (w.terrain.kind() == MapgenKind::Singlenode) {
+        std::fill(w.buffer.data().begin(), w.buffer.data().end(), CONTENT_AIR);
+        return;
+    }
+    if (w.terrain.kind() == MapgenKind::Flat) {
+        fill_flat(w);
+        return;
+    }
+    const size_t nclim = w.chooser.climate_count();
+    if (w.terrain.kind() == MapgenKind::Biomes && nclim > 0) {
+        w.orders.resize(ncol * nclim);
+        for (size_t i = 0; i < ncol; ++i)
+            w.chooser.order(w.columns[i].heat, w.columns[i].humidity, &w.orders[i * nclim]);
+    }
+    const int wl = w.params.water_level;
+    const size_t ystride = w.area->ystride();
+    for (int z = w.minp.z; z <= w.maxp.z; ++z)
+        for (int x = w.minp.x; x <= w.maxp.x; ++x) {
+            const size_t ci = w.column(x, z);
+            const ColumnShape& cs = w.columns[ci];
+            const int gt = cs.surface;
+            const int bs = w.biome_at(x, gt, z);
+            w.surface_biome[ci] = static_cast<int16_t>(bs);
+            const ResolvedBiome& top_b = w.biomes[bs];
+            const ResolvedBiome& water_b = gt >= wl ? top_b : w.biomes[w.biome_at(x, wl, z)];
+            ContentId top = top_b.top, filler = top_b.filler;
+            int dt = top_b.depth_top, df = top_b.depth_filler;
+            if (cs.beach) {
+                // "v6" shores and sea floors: sand (desert sand in deserts) or gravel.
+                if (!top_b.desert_dungeon) top = cs.gravel ? w.biomes[5].top : w.biomes[0].riverbed;
+                filler = top;
+                dt = 3;
+                df = 0;
+            }
+            const int rb_depth = top_b.depth_riverbed;
+            int run_lo = std::numeric_limits<int>::max();
+            ContentId stone = top_b.stone;
+            size_t idx = w.index(x, w.maxp.y, z);
+            for (int y = w.maxp.y; y >= w.minp.y; --y, idx -= ystride) {
+                ContentId c;
+                if (y > gt) {
+                    if (y > wl)
+                        c = CONTENT_AIR;
+                    else if (cs.river)
+                        c = water_b.river_water;
+                    else
+                        c = wl - y < water_b.depth_water_top ? water_b.water_top : water_b.water;
+                } else {
+                    const int d = gt - y;
+                    if (cs.river && d < rb_depth) {
+                        c = top_b.riverbed;
+                    } else if (!cs.river && d < dt) {
+                        c = top;
+                    } else if (!cs.river && d < dt + df) {
+                        c = filler;
+                    } else {
+                        if (y < run_lo || y > gt) {
+                            stone = w.biomes[w.biome_at(x, y, z)].stone;
+                            run_lo = w.terrain.kind() == MapgenKind::V6 ? std::numeric_limits<int>::min()
+                                                                          : w.chooser.run_bottom(y);
+                        }
+                        c = stone;
+                    }
+                }
+                ids[idx] = c;
+            }
+        }
+}
+
+// --- "v6" climates and trees -------------------------------------------------------------------
+
+std::vector<ResolvedBiome> v6_climates(const Registry& reg) {
+    auto id = [&](const char* alias, ContentId fallback) {
+        auto v = reg.find_id(alias);
+        return v ? *v : fallback;
+    };
+    const ContentId stone = id("mapgen_stone", CONTENT_AIR);
+    const ContentId dirt = id("mapgen_dirt", stone), grass = id("mapgen_dirt_with_grass", dirt);
+    const ContentId water = id("mapgen_water_source", CONTENT_AIR);
+    const ContentId sand = id("mapgen_sand", dirt), gravel = id("mapgen_gravel", sand);
+    const ContentId desert_stone = id("mapgen_desert_stone", stone);
+    const ContentId desert_sand = id("mapgen_desert_sand", sand);
+    const ContentId snow_dirt = id("mapgen_dirt_with_snow", grass);
+    const ContentId snow = id("mapgen_snow", NONE), ice = id("mapgen_ice", NONE);
+    const ContentId cobble = id("mapgen_cobble", stone);
+    const ContentId mossy = id("mapgen_mossycobble", NONE);
+    const ContentId lava = id("mapgen_lava_source", NONE);
+
+    ResolvedBiome normal;
+    normal.top = grass;
+    normal.depth_top = 1;
+    normal.filler = dirt;
+    normal.depth_filler = 3;
+    normal.stone = stone;
+    normal.water = normal.river_water = water;
+    normal.riverbed = sand;  // the shore block (see fill_terrain)
+    normal.depth_riverbed = 2;
+    normal.dungeon = cobble;
+    normal.dungeon_alt = mossy;
+    normal.dungeon_stair = id("mapgen_stair_cobble", cobble);
+    if (lava != NONE) normal.cave_liquid = {lava};
+    normal.v6_trees = 1;
+
+    ResolvedBiome desert = normal;
+    desert.top = desert.filler = desert_sand;
+    desert.depth_filler = 2;
+    desert.stone = desert_stone;
+    desert.dungeon = desert_stone;
+    desert.dungeon_alt = NONE;
+    desert.dungeon_stair = id("mapgen_stair_desert_stone", desert_stone);
+    desert.desert_dungeon = true;
+    desert.v6_trees = 0;
+
+    ResolvedBiome jungle = normal;
+    jungle.v6_trees = 2;
+
+    ResolvedBiome tundra = normal;
+    tundra.top = snow_dirt;
+    tundra.dust = snow;
+    tundra.water_top = ice;
+    tundra.depth_water_top = ice != NONE ? 1 : 0;
+    tundra.v6_trees = 0;
+
+    ResolvedBiome taiga = tundra;
+    taiga.v6_trees = 3;
+
+    // Index 5 carries the gravel of gravel shores.
+    ResolvedBiome shore = normal;
+    shore.top = gravel;
+    shore.v6_trees = 0;
+    return {normal, desert, jungle, tundra, taiga, shore};
+}
+
+namespace {
+
+struct TreeKinds {
+    ContentId trunk, leaves, fruit;
+};
+
+void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
+    if (c == NONE || !w.contains(x, y, z)) return;
+    ContentId& cell = w.ids()[w.index(x, y, z)];
+    if (cell == CONTENT_AIR) cell = c;
+}
+
+void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
+    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
+    const int radius = jungle ? 3 : 2;
+    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
+                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
+                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
+            }
+    for (int i = 1; i <= height; ++i) {
+        if (!w.contains(p.x, p.y + i, p.z)) break;
+        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
+        if (cell == CONTENT_AIR || cell == k.leaves || cell == k.fruit) cell = k.trunk;
+    }
+}
+
+void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
+    const int height = rng.next(6, 9);
+    for (int dy = 2; dy <= height + 1; ++dy) {
+        const int radius = std::max(0, (height + 2 - dy) / 3);
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (std::abs(dx) + std::abs(dz) <= radius + 1)
+                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
+    }
+    for (int i = 1; i <= height; ++i) {
+        if (!w.contains(p.x, p.y + i, p.z)) break;
+        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
+        if (cell == CONTENT_AIR || cell == k.leaves) cell = k.trunk;
+    }
+}
+
+}  // namespace
+
+void place_v6_trees(ChunkWork& w) {
+    const Registry& reg = w.reg;
+    auto id = [&](const char* alias) {
+        auto v = reg.find_id(alias);
+        return v ? *v : NONE;
+    };
+    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
+    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
+    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
+    const ContentId junglegrass = id("mapgen_junglegrass");
+    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
+    PcgRandom rng(w.chunk_seed, 0x7EE5);
+    const int wl = w.params.water_level;
+    // Trees stand in squares of 16 cells, more of them where the tree noise is high.
+    for (int z0 = w.minp.z; z0 <= w.maxp.z; z0 += 16)
+        for (int x0 = w.minp.x; x0 <= w.maxp.x; x0 += 16) {
+            const size_t centre = w.column(x0 + 8, z0 + 8);
+            const int climate = w.columns[centre].v6_climate;
+            const int kind = w.biomes[climate].v6_trees;
+            if (kind == 0) continue;
+            const float density = std::clamp(w.columns[centre].trees, 0.0f, 1.0f);
+            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
+            for (int i = 0; i < count; ++i) {
+                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                const int y = w.columns[w.column(x, z)].surface;
+                if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
+                const ContentId under = w.ids()[w.index(x, y, z)];
+                if (under != grass && under != snow_dirt) continue;
+                if (w.ids()[w.index(x, y + 1, z)] != CONTENT_AIR) continue;
+                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
+                if (k.trunk == NONE || k.leaves == NONE) continue;
+                if (kind == 3)
+                    pine_tree(w, rng, {x, y, z}, k);
+                else
+                    apple_tree(w, rng, {x, y, z}, k, kind == 2);
+            }
+            if (kind == 2 && junglegrass != NONE)
+                for (int i = 0; i < 24; ++i) {
+                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                    const int y = w.columns[w.column(x, z)].surface;
+                    if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
+                    if (w.ids()[w.index(x, y, z)] != grass) continue;
+                    set_if_air(w, x, y + 1, z, junglegrass);
+                }
+        }
+}
+
+
+}  // namespace tessera::mapgen_detail

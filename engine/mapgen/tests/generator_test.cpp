@@ -1,0 +1,649 @@
+// The noise kinds with a small fixture registration: determinism, biomes and their layers,
+// ores, decorations, dungeons, notices, the heightmap, the queries and bad input.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+constexpr const char* FIXTURE_NODES[] = {
+    "test:stone", "test:dirt",  "test:grass",  "test:sand",   "test:desert_stone", "test:desert_sand",
+    "test:snow",  "test:ore",   "test:ore2",   "test:clay",   "test:cobble",       "test:mossy",
+    "test:stair", "test:ice",   "test:trunk",  "test:leaves", "test:gravel",       "test:strata"};
+
+struct Gen {
+    Registry reg;
+    Logger log{LogLevel::Info};
+    World world{reg, log};
+    MapGenerator gen{world, log};
+
+    explicit Gen(int64_t seed = 1, std::string mg_name = "biomes") {
+        log.set_capture(true);
+        reg.set_current_package("test");
+        for (const char* n : FIXTURE_NODES) {
+            NodeDef d;
+            d.name = n;
+            reg.register_node(d);
+        }
+        for (const char* n : {"test:water", "test:river_water", "test:lava"}) {
+            NodeDef d;
+            d.name = n;
+            d.drawtype = "liquid";
+            d.walkable = false;
+            d.buildable_to = true;
+            d.liquidtype = LiquidType::Source;
+            reg.register_node(d);
+        }
+        for (const char* n : {"test:plant", "test:tall", "test:kelp", "test:near_water"}) {
+            NodeDef d;
+            d.name = n;
+            d.drawtype = "plantlike";
+            d.walkable = false;
+            d.buildable_to = true;
+            reg.register_node(d);
+        }
+        reg.set_current_package("");
+        for (auto [a, t] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"mapgen_stone", "test:stone"},
+                 {"mapgen_water_source", "test:water"},
+                 {"mapgen_river_water_source", "test:river_water"},
+                 {"mapgen_dirt", "test:dirt"},
+                 {"mapgen_dirt_with_grass", "test:grass"},
+                 {"mapgen_sand", "test:sand"},
+                 {"mapgen_cobble", "test:cobble"},
+                 {"mapgen_mossycobble", "test:mossy"},
+                 {"mapgen_stair_cobble", "test:stair"},
+                 {"mapgen_lava_source", "test:lava"},
+                 {"mapgen_desert_stone", "test:desert_stone"},
+                 {"mapgen_desert_sand", "test:desert_sand"},
+                 {"mapgen_gravel", "test:gravel"},
+                 {"mapgen_tree", "test:trunk"},
+                 {"mapgen_leaves", "test:leaves"}})
+            reg.register_alias(a, t);
+        MapgenParams p;
+        p.mg_name = std::move(mg_name);
+        p.seed = seed;
+        gen.configure(p);
+    }
+
+    MapgenRegistry& r() { return gen.registries(); }
+    std::string at(Pos p) const { return world.get_node(p).name; }
+    Pos chunk(Pos cell) const { return gen.chunk_min(cell); }
+    void generate(Pos cell) { gen.generate_chunk(chunk(cell)); }
+
+    // A hash of every cell of the chunk holding `cell`.
+    uint64_t hash(Pos cell) const {
+        const Pos lo = gen.chunk_min(cell);
+        const int n = gen.chunk_cells();
+        uint64_t h = 1469598103934665603ull;
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const MapNode m = world.get_raw(lo + Pos{x, y, z});
+                    h = (h ^ m.id) * 1099511628211ull;
+                    h = (h ^ m.param2) * 1099511628211ull;
+                }
+        return h;
+    }
+
+    // Counts of block kinds over the chunk holding `cell`.
+    std::map<std::string, int> census(Pos cell) const {
+        std::map<std::string, int> counts;
+        const Pos lo = gen.chunk_min(cell);
+        const int n = gen.chunk_cells();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) ++counts[at(lo + Pos{x, y, z})];
+        return counts;
+    }
+};
+
+BiomeDef biome(const char* name, float heat, float humidity, int y_min, int y_max) {
+    BiomeDef b;
+    b.name = name;
+    b.heat_point = heat;
+    b.humidity_point = humidity;
+    b.y_min = y_min;
+    b.y_max = y_max;
+    return b;
+}
+
+// Three climates of land, ocean and under biomes.
+void register_fixture_biomes(MapgenRegistry& r) {
+    BiomeDef mild = biome("mild", 50, 50, 4, MAPGEN_Y_MAX);
+    mild.node_top = "test:grass";
+    mild.depth_top = 1;
+    mild.node_filler = "test:dirt";
+    mild.depth_filler = 3;
+    mild.node_riverbed = "test:sand";
+    mild.depth_riverbed = 2;
+    r.register_biome(mild);
+    BiomeDef mild_ocean = biome("mild_ocean", 50, 50, -255, 3);
+    mild_ocean.node_top = mild_ocean.node_filler = "test:sand";
+    mild_ocean.depth_top = 1;
+    mild_ocean.depth_filler = 3;
+    mild_ocean.node_cave_liquid = {"test:water"};
+    r.register_biome(mild_ocean);
+    BiomeDef mild_under = biome("mild_under", 50, 50, MAPGEN_Y_MIN, -256);
+    mild_under.node_cave_liquid = {"test:water", "test:lava"};
+    r.register_biome(mild_under);
+    BiomeDef hot = biome("hot", 95, 10, 4, MAPGEN_Y_MAX);
+    hot.node_top = hot.node_filler = "test:desert_sand";
+    hot.depth_top = 1;
+    hot.depth_filler = 2;
+    hot.node_stone = "test:desert_stone";
+    hot.node_dungeon = "test:desert_stone";
+    hot.node_dungeon_stair = "test:stair";
+    r.register_biome(hot);
+    BiomeDef hot_ocean = biome("hot_ocean", 95, 10, MAPGEN_Y_MIN, 3);
+    hot_ocean.node_top = "test:sand";
+    hot_ocean.depth_top = 1;
+    hot_ocean.node_stone = "test:desert_stone";
+    hot_ocean.vertical_blend = 2;
+    r.register_biome(hot_ocean);
+    BiomeDef cold = biome("cold", 5, 60, MAPGEN_Y_MIN, MAPGEN_Y_MAX);
+    cold.node_top = "test:dirt";
+    cold.depth_top = 1;
+    cold.node_dust = "test:snow";
+    cold.node_water_top = "test:ice";
+    cold.depth_water_top = 2;
+    r.register_biome(cold);
+}
+
+// The nearest biome by heat and humidity among those whose band holds y (blend left aside).
+std::string expected_biome(const MapgenRegistry& r, float heat, float humidity, int y) {
+    std::string best;
+    float dist = 1e30f;
+    for (const BiomeDef& b : r.registered_biomes()) {
+        if (y < b.y_min || y > b.y_max) continue;
+        const float d = (heat - b.heat_point) * (heat - b.heat_point) +
+                        (humidity - b.humidity_point) * (humidity - b.humidity_point);
+        if (d < dist) {
+            dist = d;
+            best = b.name;
+        }
+    }
+    return best;
+}
+
+const Pos ORIGIN{0, 0, 0};
+
+TEST(MapgenDeterminism, SameSeedSameBlocksDifferentSeedDifferentBlocksWhateverTheOrder) {
+    auto make = [](int64_t seed) {
+        auto g = std::make_unique<Gen>(seed);
+        register_fixture_biomes(g->r());
+        return g;
+    };
+    auto a = make(7), b = make(7), c = make(8);
+    const Pos east{80, 0, 0};
+    a->generate(ORIGIN);
+    a->generate(east);
+    b->generate(east);  // the other order
+    b->generate(ORIGIN);
+    c->generate(ORIGIN);
+    EXPECT_EQ(a->hash(ORIGIN), b->hash(ORIGIN));
+    EXPECT_EQ(a->hash(east), b->hash(east));
+    EXPECT_NE(a->hash(ORIGIN), c->hash(ORIGIN));
+    EXPECT_NE(a->hash(ORIGIN), a->hash(east));
+    EXPECT_EQ(a->gen.last_chunk().chunk_seed, a->gen.chunk_seed(a->chunk(east)));
+}
+
+TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
+    Gen g(3);
+    register_fixture_biomes(g.r());
+    std::set<std::string> seen;
+    int checked = 0;
+    // Several chunks so that more than one climate shows up.
+    for (int cx = 0; cx < 4; ++cx) {
+        const Pos cell{cx * 1000, 0, 0};
+        g.generate(cell);
+        const GeneratedChunk& out = g.gen.last_chunk();
+        for (int z = out.minp.z; z <= out.maxp.z; z += 3)
+            for (int x = out.minp.x; x <= out.maxp.x; x += 3) {
+                const auto top = g.gen.get_surface_height(x, z);
+                ASSERT_TRUE(top);
+                if (*top < out.minp.y + 6 || *top > out.maxp.y - 1) continue;
+                const auto data = g.gen.get_biome_data({x, *top, z});
+                ASSERT_TRUE(data.biome);
+                const BiomeDef& b = g.r().registered_biomes()[*data.biome];
+                // Away from the blend zone the nearest point decides.
+                if (*top > 5) {
+                    EXPECT_EQ(b.name, expected_biome(g.r(), data.heat, data.humidity, *top));
+                }
+                EXPECT_EQ(out.biomemap[out.column_index(x, z)], *data.biome);
+                // Layers, where no cave or river cut through them.
+                bool intact = true;
+                for (int y = *top - 5; y <= *top; ++y)
+                    if (g.at({x, y, z}) == "air") intact = false;
+                if (!intact || *top <= g.gen.params().water_level) continue;
+                seen.insert(b.name);
+                const std::string top_block = b.node_top.empty() ? "test:stone" : b.node_top;
+                EXPECT_EQ(g.at({x, *top, z}), top_block) << b.name << " at " << x << "," << z;
+                for (int d = 1; d <= b.depth_filler; ++d)
+                    EXPECT_EQ(g.at({x, *top - d, z}), b.node_filler) << b.name;
+                const std::string stone = b.node_stone.empty() ? "test:stone" : b.node_stone;
+                EXPECT_EQ(g.at({x, *top - b.depth_top - b.depth_filler, z}), stone) << b.name;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(seen.size(), 2u);
+}
+
+TEST(MapgenBiomes, WaterTopDustAndRiversUseTheirBiomeBlocks) {
+    Gen g(5);
+    register_fixture_biomes(g.r());
+    std::map<std::string, int> found;
+    for (int i = 0; i < 6; ++i) {
+        g.generate({i * 640, 0, 320});
+        for (const auto& [name, n] : g.census({i * 640, 0, 320})) found[name] += n;
+    }
+    EXPECT_GT(found["test:water"], 0);
+    EXPECT_GT(found["test:sand"], 0);
+    // Rivers run through the land: river water, never above the water level.
+    EXPECT_GT(found["test:river_water"], 0);
+    for (const auto& [name, n] : found) EXPECT_NE(name, "ignore");
+}
+
+TEST(MapgenOres, OresOnlyInTheirHostBandAndBiome) {
+    auto make = [](bool ores) {
+        auto g = std::make_unique<Gen>(11);
+        register_fixture_biomes(g->r());
+        if (!ores) return g;
+        OreDef scatter;
+        scatter.ore_type = OreType::Scatter;
+        scatter.ore = "test:ore";
+        scatter.wherein = {"test:stone"};
+        scatter.clust_scarcity = 6 * 6 * 6;
+        scatter.clust_num_ores = 6;
+        scatter.clust_size = 3;
+        scatter.y_min = -30;
+        scatter.y_max = 10;
+        g->r().register_ore(scatter);
+        OreDef blob;
+        blob.ore_type = OreType::Blob;
+        blob.ore = "test:clay";
+        blob.wherein = {"test:stone", "test:desert_stone"};
+        blob.clust_scarcity = 10 * 10 * 10;
+        blob.clust_size = 5;
+        g->r().register_ore(blob);
+        OreDef stratum;
+        stratum.ore_type = OreType::Stratum;
+        stratum.ore = "test:strata";
+        stratum.wherein = {"test:desert_stone"};
+        NoiseParams np;
+        np.offset = 0;
+        np.scale = 8;
+        np.spread = {64, 64, 64};
+        np.octaves = 1;
+        stratum.noise_params = np;
+        stratum.stratum_thickness = 4;
+        stratum.biomes = {"hot", "hot_ocean"};
+        g->r().register_ore(stratum);
+        // Registered last: it may only replace what the scatter rule placed.
+        OreDef second = scatter;
+        second.ore = "test:ore2";
+        second.wherein = {"test:ore"};
+        second.clust_scarcity = 12 * 12 * 12;
+        second.clust_num_ores = 27;
+        g->r().register_ore(second);
+        return g;
+    };
+    auto plain = make(false), with = make(true);
+    std::map<std::string, int> counts;
+    for (int cx : {0, 2000, 4000}) {
+        const Pos cell{cx, -20, 0};
+        plain->generate(cell);
+        with->generate(cell);
+        const Pos lo = with->chunk(cell);
+        for (int z = 0; z < 80; ++z)
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const Pos p = lo + Pos{x, y, z};
+                    const std::string now = with->at(p), before = plain->at(p);
+                    if (now == before) continue;
+                    ++counts[now];
+                    if (now == "test:ore" || now == "test:ore2") {
+                        EXPECT_EQ(before, "test:stone") << pos_to_string(p);
+                        EXPECT_TRUE(p.y >= -30 && p.y <= 10) << pos_to_string(p);
+                    } else if (now == "test:clay") {
+                        EXPECT_TRUE(before == "test:stone" || before == "test:desert_stone");
+                    } else if (now == "test:strata") {
+                        EXPECT_EQ(before, "test:desert_stone");
+                        const auto b = with->gen.get_biome_data(p).biome;
+                        ASSERT_TRUE(b);
+                        const std::string name = with->r().get_biome_name(*b);
+                        EXPECT_TRUE(name == "hot" || name == "hot_ocean") << name;
+                    } else {
+                        ADD_FAILURE() << "unexpected change to " << now << " at " << pos_to_string(p);
+                    }
+                }
+    }
+    EXPECT_GT(counts["test:ore"], 0);
+    EXPECT_GT(counts["test:ore2"], 0);
+    EXPECT_GT(counts["test:clay"], 0);
+}
+
+TEST(MapgenDecorations, PlaceOnOrderSpawnByOffsetsRangesAndNotices) {
+    Gen g(21);
+    register_fixture_biomes(g.r());
+    // 1: bare patches, replacing the surface block itself.
+    DecorationDef patches;
+    patches.name = "test:patches";
+    patches.place_on = {"test:grass"};
+    patches.sidelen = 4;
+    patches.fill_ratio = 0.1f;
+    patches.decoration = {"test:gravel"};
+    patches.place_offset_y = -1;
+    patches.flags.force_placement = true;
+    patches.biomes = {"mild"};
+    // 2: tall columns 2..3 high with orientation bytes 3..5.
+    DecorationDef tall;
+    tall.name = "test:tall";
+    tall.place_on = {"test:grass"};
+    tall.sidelen = 16;
+    tall.fill_ratio = 0.05f;
+    tall.decoration = {"test:tall"};
+    tall.height = 2;
+    tall.height_max = 3;
+    tall.param2 = 3;
+    tall.param2_max = 5;
+    // 3: plants everywhere on grass, after the others.
+    DecorationDef plant;
+    plant.name = "test:plant";
+    plant.place_on = {"test:grass", "test:gravel"};
+    plant.sidelen = 8;
+    NoiseParams np;
+    np.offset = 0.3;
+    np.scale = 0.1;
+    np.spread = {50, 50, 50};
+    plant.noise_params = np;
+    plant.decoration = {"test:plant"};
+    // 4: only beside water.
+    DecorationDef near;
+    near.name = "test:near_water";
+    near.place_on = {"test:sand", "test:grass"};
+    near.sidelen = 8;
+    near.fill_ratio = 0.5f;
+    near.decoration = {"test:near_water"};
+    near.spawn_by = {"test:water", "test:river_water"};
+    near.num_spawn_by = 1;
+    // 5: a small tree schematic centred on its place.
+    DecorationDef tree;
+    tree.name = "test:tree";
+    tree.deco_type = DecorationType::Schematic;
+    tree.place_on = {"test:grass"};
+    tree.sidelen = 16;
+    tree.fill_ratio = 0.01f;
+    tree.flags.place_center_x = tree.flags.place_center_z = true;
+    tree.rotation = Rotation::Random;
+    auto s = std::make_shared<Schematic>(Schematic::filled({3, 4, 3}, "air"));
+    const uint16_t trunk = s->name_index("test:trunk"), leaves = s->name_index("test:leaves");
+    for (int y = 1; y < 4; ++y) s->ids[s->index(1, y, 1)] = trunk;
+    for (int z = 0; z < 3; ++z)
+        for (int x = 0; x < 3; ++x)
+            if (x != 1 || z != 1) s->ids[s->index(x, 3, z)] = leaves;
+    tree.schematic_data = s;
+    for (const DecorationDef& d : {patches, tall, plant, near, tree}) ASSERT_TRUE(g.r().register_decoration(d));
+    const auto tall_id = g.r().get_decoration_id("test:tall");
+    const auto tree_id = g.r().get_decoration_id("test:tree");
+    ASSERT_TRUE(tall_id && tree_id);
+    EXPECT_FALSE(g.r().get_decoration_id("test:none"));
+    g.r().request_gen_notify(0, {*tall_id, *tree_id});
+
+    int plants = 0, talls = 0, near_water = 0, trees = 0;
+    std::set<Pos> tall_bases;
+    for (int cx : {0, 160, 320}) {
+        const Pos cell{cx, 0, 0};
+        g.generate(cell);
+        const GeneratedChunk& out = g.gen.last_chunk();
+        const Pos lo = out.minp;
+        for (const Pos& n : out.notices(gen_notify_decoration_key(*tall_id))) {
+            EXPECT_EQ(g.at(n), "test:grass") << pos_to_string(n);
+            EXPECT_EQ(g.at(n + Pos{0, 1, 0}), "test:tall");
+            tall_bases.insert(n + Pos{0, 1, 0});
+        }
+        for (const Pos& n : out.notices(gen_notify_decoration_key(*tree_id))) {
+            EXPECT_EQ(g.at(n), "test:grass");
+            EXPECT_EQ(g.at(n + Pos{0, 1, 0}), "test:trunk");
+            ++trees;
+        }
+        for (int z = 0; z < 80; ++z)
+            for (int y = 1; y < 79; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const Pos p = lo + Pos{x, y, z};
+                    const std::string here = g.at(p), below = g.at(p - Pos{0, 1, 0});
+                    if (here == "test:plant") {
+                        ++plants;
+                        EXPECT_TRUE(below == "test:grass" || below == "test:gravel") << below;
+                    } else if (here == "test:tall" && below != "test:tall") {
+                        ++talls;
+                        EXPECT_EQ(below, "test:grass");
+                        EXPECT_TRUE(tall_bases.count(p)) << "a placement without its notice";
+                        int h = 0;
+                        while (g.at(p + Pos{0, h, 0}) == "test:tall") {
+                            const int p2 = g.world.get_node(p + Pos{0, h, 0}).param2;
+                            EXPECT_TRUE(p2 >= 3 && p2 <= 5) << p2;
+                            ++h;
+                        }
+                        EXPECT_TRUE(h >= 2 && h <= 3) << h;
+                    } else if (here == "test:near_water") {
+                        ++near_water;
+                        bool water = false;
+                        for (int dy = -1; dy <= 0; ++dy)
+                            for (int dz = -1; dz <= 1; ++dz)
+                                for (int dx = -1; dx <= 1; ++dx) {
+                                    const std::string n = g.at(p + Pos{dx, dy, dz});
+                                    if ((dx || dz) && (n == "test:water" || n == "test:river_water"))
+                                        water = true;
+                                }
+                        EXPECT_TRUE(water) << pos_to_string(p);
+                    } else if (here == "test:gravel" && p.y > 3) {
+                        // The patches took the place of the grass, and nothing tall stands on them.
+                        EXPECT_NE(g.at(p + Pos{0, 1, 0}), "test:tall");
+                    }
+                }
+    }
+    EXPECT_GT(plants, 0);
+    EXPECT_GT(talls, 0);
+    EXPECT_EQ(static_cast<size_t>(talls), tall_bases.size());
+    EXPECT_GT(near_water, 0);
+    EXPECT_GT(trees, 0);
+}
+
+TEST(MapgenDungeons, RoomsOfTheBiomeBlocksWithNotices) {
+    Gen g(4);
+    register_fixture_biomes(g.r());
+    g.r().request_gen_notify(parse_gen_notify_flags("dungeon, temple"));
+    int rooms = 0;
+    for (int i = 0; i < 12 && rooms < 3; ++i) {
+        g.generate({i * 80, -100, 0});
+        for (const Pos& c : g.gen.last_chunk().notices("dungeon")) {
+            ++rooms;
+            EXPECT_EQ(g.at(c), "air");
+            const std::string floor = g.at(c - Pos{0, 1, 0});
+            EXPECT_TRUE(floor == "test:cobble" || floor == "test:mossy" || floor == "test:desert_stone")
+                << floor;
+            // Walls two blocks high within 9 cells in at least three directions (a corridor
+            // may leave through the fourth).
+            int walls = 0;
+            for (Pos d : {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1}, Pos{0, 0, -1}}) {
+                int i2 = 1;
+                while (i2 <= 9 && g.at(c + d * i2) == "air") ++i2;
+                if (i2 <= 9 && g.at(c + d * i2 + Pos{0, 1, 0}) != "air") ++walls;
+            }
+            EXPECT_GE(walls, 3) << pos_to_string(c);
+        }
+    }
+    EXPECT_GE(rooms, 1);
+}
+
+TEST(MapgenChunk, HeightmapMatchesTheGroundAndQueriesNeedNoGeneration) {
+    Gen g(9);
+    register_fixture_biomes(g.r());
+    // Asked before anything exists: nothing gets generated.
+    const Vec3 spawn = g.gen.spawn_point();
+    std::vector<std::pair<Pos2, int>> levels;
+    for (int x = -30; x < 46; x += 7)
+        for (int z = -30; z < 46; z += 7)
+            if (auto l = g.gen.get_spawn_level(x, z)) levels.push_back({{x, z}, *l});
+    const auto data = g.gen.get_biome_data({3, 10, 3});
+    EXPECT_TRUE(data.biome);
+    EXPECT_EQ(g.world.map().section_count(), 0u);
+
+    g.generate(ORIGIN);
+    const GeneratedChunk& out = g.gen.last_chunk();
+    ASSERT_EQ(out.heightmap.size(), 80u * 80u);
+    for (int z = out.minp.z; z <= out.maxp.z; ++z)
+        for (int x = out.minp.x; x <= out.maxp.x; ++x) {
+            int top = out.minp.y - 1;
+            for (int y = out.maxp.y; y >= out.minp.y; --y)
+                if (g.world.def_at({x, y, z}).walkable) {
+                    top = y;
+                    break;
+                }
+            EXPECT_EQ(out.heightmap[out.column_index(x, z)], top) << x << "," << z;
+            EXPECT_FLOAT_EQ(out.heatmap[out.column_index(x, z)], g.gen.get_heat({x, 0, z}));
+        }
+    for (const auto& [c, level] : levels) {
+        EXPECT_TRUE(g.world.def_at({c.x, level - 1, c.z}).walkable) << c.x << "," << c.z;
+        EXPECT_EQ(g.at({c.x, level, c.z}), "air");
+    }
+    EXPECT_GT(spawn.y, g.gen.params().water_level);
+}
+
+TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
+    struct Case {
+        const char* key;
+        const char* value;
+        std::string MapgenParams::*text;
+        int MapgenParams::*number;
+        int expected;
+    } cases[] = {
+        {"chunksize", "0", nullptr, &MapgenParams::chunksize, 1},
+        {"chunksize", "40", nullptr, &MapgenParams::chunksize, MAPGEN_CHUNKSIZE_MAX},
+        {"mapgen_limit", "99999", nullptr, &MapgenParams::mapgen_limit, MAPGEN_LIMIT_MAX},
+        {"mapgen_limit", "-5", nullptr, &MapgenParams::mapgen_limit, 0},
+        {"mg_name", "v7", &MapgenParams::mg_name, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Logger log;
+        log.set_capture(true);
+        Settings s;
+        s.set(c.key, c.value);
+        const MapgenParams p = read_mapgen_params(s, log);
+        if (c.number) {
+            EXPECT_EQ(p.*(c.number), c.expected) << c.key << "=" << c.value;
+        }
+        if (c.text) {
+            EXPECT_EQ(p.*(c.text), MAPGEN_DEFAULT_KIND);
+        }
+        const auto w = log.captured_messages(LogLevel::Warning);
+        ASSERT_EQ(w.size(), 1u) << c.key;
+        EXPECT_NE(w[0].find(c.key), std::string::npos);
+    }
+    Logger log;
+    Settings s;
+    s.set("mg_name", "v6");
+    EXPECT_EQ(read_mapgen_params(s, log).mg_name, "v6");
+}
+
+TEST(MapgenBadInput, UnknownBlockKindsSkipTheRuleWithOneWarning) {
+    Gen g(2);
+    register_fixture_biomes(g.r());
+    OreDef ore;
+    ore.ore = "test:no_such_ore";
+    ore.wherein = {"test:stone"};
+    g.r().register_ore(ore);
+    DecorationDef deco;
+    deco.name = "test:ghost";
+    deco.place_on = {"test:grass"};
+    deco.fill_ratio = 1;
+    deco.decoration = {"test:no_such_plant"};
+    g.r().register_decoration(deco);
+    DecorationDef nowhere = deco;
+    nowhere.name = "test:nowhere";
+    nowhere.decoration = {"test:plant"};
+    nowhere.biomes = {"no_such_biome"};
+    g.r().register_decoration(nowhere);
+    BiomeDef odd = biome("odd", 200, 200, 0, 10);
+    odd.node_top = "test:no_such_top";
+    g.r().register_biome(odd);
+    g.generate(ORIGIN);
+    g.generate({80, 0, 0});
+    const auto warnings = g.log.captured_messages(LogLevel::Warning);
+    auto count = [&](const std::string& part) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& w) { return w.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count("test:no_such_ore"), 1);
+    EXPECT_EQ(count("test:no_such_plant"), 1);
+    EXPECT_EQ(count("no_such_biome"), 1);
+    EXPECT_EQ(count("test:no_such_top"), 1);
+    const auto counts = g.census(ORIGIN);
+    EXPECT_EQ(counts.count("test:plant"), 0u);  // a rule whose biomes are all unknown acts nowhere
+    EXPECT_EQ(counts.count("unknown"), 0u);
+}
+
+TEST(MapgenBadInput, RegistrationsThatCannotWorkAreRefused) {
+    Gen g;
+    EXPECT_FALSE(g.r().register_biome(BiomeDef{}));
+    EXPECT_TRUE(g.r().register_biome(biome("a", 0, 0, 0, 1)));
+    EXPECT_FALSE(g.r().register_biome(biome("a", 1, 1, 0, 1)));
+    EXPECT_FALSE(g.r().register_ore(OreDef{}));
+    DecorationDef d;
+    EXPECT_FALSE(g.r().register_decoration(d));  // simple without block
+    d.deco_type = DecorationType::Schematic;
+    d.schematic = "/no/such/file.qdf";
+    EXPECT_FALSE(g.r().register_decoration(d));
+    g.r().clear_registered_biomes();
+    EXPECT_TRUE(g.r().registered_biomes().empty());
+    EXPECT_TRUE(g.r().register_biome(biome("a", 0, 0, 0, 1)));
+}
+
+TEST(MapgenLimit, CellsBeyondTheLimitStayIgnore) {
+    Gen g(1);
+    register_fixture_biomes(g.r());
+    MapgenParams p = g.gen.params();
+    p.mapgen_limit = 20;
+    g.gen.configure(p);
+    g.generate(ORIGIN);
+    EXPECT_EQ(g.at({21, 0, 0}), "ignore");
+    EXPECT_EQ(g.at({0, -21, 0}), "ignore");
+    EXPECT_NE(g.at({20, -20, 20}), "ignore");
+}
+
+TEST(MapgenV6, AliasTerrainTreesAndRulesWithoutBiomes) {
+    Gen g(13, "v6");
+    DecorationDef grass;
+    grass.place_on = {"test:grass"};
+    grass.sidelen = 16;
+    grass.fill_ratio = 0.05f;
+    grass.decoration = {"test:plant"};
+    grass.y_min = 1;
+    grass.y_max = 30;
+    ASSERT_TRUE(g.r().register_decoration(grass));
+    std::map<std::string, int> found;
+    for (int i = 0; i < 8; ++i) {
+        g.generate({i * 400, 0, 0});
+        for (const auto& [name, n] : g.census({i * 400, 0, 0})) found[name] += n;
+    }
+    EXPECT_GT(found["test:stone"], 0);
+    EXPECT_GT(found["test:grass"], 0);
+    EXPECT_GT(found["test:water"], 0);
+    EXPECT_GT(found["test:trunk"], 0);
+    EXPECT_GT(found["test:plant"], 0);
+    EXPECT_FALSE(g.gen.get_biome_data({0, 0, 0}).biome);
+    EXPECT_EQ(*g.gen.get_mapgen_setting("mg_name"), "v6");
+}
+
+}  // namespace
+}  // namespace tessera

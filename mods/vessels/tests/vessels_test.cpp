@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/craft.h"
+#include "engine/content/inventory.h"
+#include "engine/content/registry.h"
+#include "engine/objects/object_ref.h"
+#include "engine/server/routines.h"
+#include "engine/server/server.h"
+#include "engine/ui/screen.h"
+#include "engine/world/node_meta.h"
+#include "engine/world/world.h"
+#include "tests/support/test_game.h"
+
+namespace tessera {
+namespace {
+
+class VesselsTest : public ::testing::Test {
+protected:
+    VesselsTest() {
+        Registry& reg = g.server().registry();
+        reg.set_current_package("test");
+        ItemDef rock;
+        rock.name = "test:rock";
+        reg.register_craftitem(rock);
+        ItemDef firefly;
+        firefly.name = "test:firefly_bottle";
+        firefly.groups = {{"vessel", 1}};
+        reg.register_craftitem(firefly);
+        reg.set_current_package("");
+        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
+        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.server().world().set_node(shelf, Node{"vessels:shelf"});
+    }
+    int put(int slot, ItemStack stack) {
+        g.player("ann").get_inventory()->set_stack("main", 0, std::move(stack));
+        return g.server().routines().move_item("ann", InvLocation{"current_player", "main", 0},
+                                               InvLocation{"nodemeta:2,0,0", "vessels", slot});
+    }
+    NodeMeta& meta() { return g.server().world().get_meta(shelf); }
+    size_t slot_images() {
+        size_t n = 0;
+        auto elements = parse_screen(meta().get_string("uidesc"));
+        for (const auto* e : find_elements(elements, "image"))
+            n += e->arg(2) == "vessels_shelf_slot.png";
+        return n;
+    }
+
+    TestGame g{{.packages = {"default", "vessels"}}};
+    Pos shelf{2, 0, 0};
+};
+
+TEST_F(VesselsTest, ShelfTakesOnlyVesselsAndCountsThem) {
+    EXPECT_EQ(meta().get_string("infotext"), "Empty Vessels Shelf");
+    EXPECT_EQ(slot_images(), 16u);
+    EXPECT_EQ(meta().inventory().get_size("vessels"), 16u);
+
+    EXPECT_EQ(put(0, ItemStack("test:rock")), 0);
+    struct Case {
+        const char* item;
+        int slot;
+        int count;
+    };
+    for (Case c : {Case{"vessels:glass_bottle", 0, 3}, Case{"vessels:drinking_glass", 1, 2}}) {
+        EXPECT_EQ(put(c.slot, ItemStack(c.item, c.count)), c.count) << c.item;
+    }
+    EXPECT_EQ(meta().get_string("infotext"), "Vessels Shelf (5 items)");
+    EXPECT_EQ(slot_images(), 14u);
+    EXPECT_EQ(put(2, ItemStack("vessels:steel_bottle")), 1);
+    EXPECT_EQ(put(3, ItemStack("test:firefly_bottle")), 1);
+    EXPECT_TRUE(g.logged("ann moves stuff to vessels shelf at (2,0,0)"));
+
+    EXPECT_FALSE(g.server().routines().dig("ann", shelf));
+    const NodeDef* def = g.server().registry().find_node("vessels:shelf");
+    std::vector<ItemStack> drops = def->on_blast(shelf, 1);
+    ASSERT_EQ(drops.size(), 5u);
+    EXPECT_EQ(drops.back().to_string(), "vessels:shelf");
+    EXPECT_EQ(g.server().world().get_node(shelf).name, "air");
+}
+
+TEST_F(VesselsTest, RecyclingAndFuelRecipes) {
+    Crafting& c = g.server().crafting();
+    auto craft = [&](std::vector<ItemStack> grid, int width) {
+        return c.get_craft_result(CraftMethod::Normal, width, grid).item.to_string();
+    };
+    EXPECT_EQ(craft({ItemStack("vessels:glass_bottle"), ItemStack("vessels:glass_bottle")}, 2),
+              "vessels:glass_fragments");
+    EXPECT_EQ(craft({ItemStack("vessels:drinking_glass"), ItemStack("vessels:drinking_glass")}, 2),
+              "vessels:glass_fragments");
+    auto cook = [&](const char* item) {
+        return c.get_craft_result(CraftMethod::Cooking, 1, {ItemStack(item)}).item.to_string();
+    };
+    EXPECT_EQ(cook("vessels:glass_fragments"), "default:glass");
+    EXPECT_EQ(cook("vessels:steel_bottle"), "default:steel_ingot");
+    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("vessels:shelf")}).time, 30);
+
+    // The bottle: X . X / X . X / . X . of glass gives ten.
+    ItemStack glass("default:glass"), none;
+    EXPECT_EQ(craft({glass, none, glass, glass, none, glass, none, glass, none}, 3),
+              "vessels:glass_bottle 10");
+    EXPECT_EQ(craft({glass, none, glass, glass, none, glass, glass, glass, glass}, 3),
+              "vessels:drinking_glass 14");
+}
+
+}  // namespace
+}  // namespace tessera

@@ -1,0 +1,99 @@
+// Every name the loaded packages hand out or accept resolves: drops, alias targets, recipe
+// inputs and outputs. A name of a package that is not part of the game yet is let through:
+// its item becomes obtainable once that package exists.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content/craft.h"
+#include "engine/content/item_stack.h"
+#include "engine/content/registry.h"
+#include "engine/server/server.h"
+#include "game/game.h"
+#include "tests/support/test_game.h"
+
+namespace tessera {
+namespace {
+
+class WholeRegistry : public ::testing::Test {
+protected:
+    Registry& reg() { return g.server().registry(); }
+
+    // "" when the name resolves (or belongs to a package the game does not have yet).
+    std::string check_item(const std::string& name) {
+        if (name.empty() || name == "air") return {};
+        if (name.rfind("group:", 0) == 0) {
+            // Every group a recipe names must have a member, unless a later package fills it.
+            std::string groups = name.substr(6);
+            size_t start = 0;
+            while (start <= groups.size()) {
+                size_t comma = groups.find(',', start);
+                std::string group = groups.substr(start, comma - start);
+                bool found = false;
+                for (const ItemDef* def : reg().all_items())
+                    if (def->group(group) != 0) found = true;
+                if (!found && !later_groups.count(group)) return "group " + group + " has no member";
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            return {};
+        }
+        if (reg().is_known(name)) return {};
+        auto colon = name.find(':');
+        if (colon != std::string::npos && !g.game().has_package(name.substr(0, colon))) return {};
+        return "unknown item " + name;
+    }
+    std::string check_stack(const std::string& stack_string) {
+        return check_item(ItemStack::from_string(stack_string).name());
+    }
+
+    TestGame g{{.all_packages = true}};
+    // Groups that only packages of later work give members to.
+    std::set<std::string> later_groups = {};
+};
+
+TEST_F(WholeRegistry, EveryDropResolves) {
+    std::vector<std::string> faults;
+    for (const NodeDef* def : reg().all_nodes()) {
+        const DropSpec& d = def->drop;
+        std::vector<std::string> names;
+        if (d.kind == DropSpec::Kind::Simple) names.push_back(d.simple);
+        for (const DropEntry& e : d.items) names.insert(names.end(), e.items.begin(), e.items.end());
+        for (const std::string& n : names) {
+            std::string why = check_stack(n);
+            if (!why.empty()) faults.push_back(def->name + " drops " + n + ": " + why);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+TEST_F(WholeRegistry, EveryAliasTargetResolves) {
+    std::vector<std::string> faults;
+    for (const auto& [alias, target] : reg().aliases()) {
+        std::string why = check_item(target);
+        if (!why.empty()) faults.push_back(alias + " -> " + target + ": " + why);
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+TEST_F(WholeRegistry, EveryRecipeItemResolves) {
+    std::vector<std::string> faults;
+    for (const CraftRecipe* r : g.server().crafting().all_recipes()) {
+        std::vector<std::string> names = r->items;
+        if (!r->output.empty()) names.push_back(r->output);
+        for (const auto& [from, to] : r->replacements) {
+            names.push_back(from);
+            names.push_back(to);
+        }
+        for (const std::string& n : names) {
+            std::string why = check_stack(n);
+            if (!why.empty()) faults.push_back(r->package + " recipe for " + r->output + ": " + why);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+}  // namespace
+}  // namespace tessera
