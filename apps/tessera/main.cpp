@@ -79,16 +79,18 @@ int main(int argc, char** argv) {
     if (!config_file.empty()) opts.config_file = config_file;
     opts.log_to_stderr = true;
     Server server(opts);
+    // The world first: its world.conf (seed, generator kind) is part of the settings that the
+    // packages read while they load.
+    std::string error;
+    if (!server.open_world(world_dir, &error)) {
+        std::cerr << "tessera: cannot open world " << world_dir << ": " << error << "\n";
+        return 1;
+    }
     Game game(server, TESSERA_MODS_DIR);
     try {
         game.load(game_packages());
     } catch (const GameLoadError& e) {
         std::cerr << "tessera: load stopped: " << e.what() << "\n";
-        return 1;
-    }
-    std::string error;
-    if (!server.open_world(world_dir, &error)) {
-        std::cerr << "tessera: cannot open world " << world_dir << ": " << error << "\n";
         return 1;
     }
 

@@ -34,12 +34,13 @@ TestGame::TestGame(TestGameOptions options) {
                 options.packages.end())
             order.push_back(std::move(e));
     }
-    game_->load(order);
+    // As the server program does: the world's own settings are read before the packages load.
     if (options.world_dir) {
         std::string err;
         if (!server_->open_world(*options.world_dir, &err))
             throw std::runtime_error("TestGame: cannot open world: " + err);
     }
+    game_->load(order);
 }
 
 TestGame::~TestGame() = default;

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/objects/player.h"
 #include "engine/ui/screen.h"
@@ -125,6 +129,30 @@ TEST(Frame, SurvivalFormHoldsTheFramedElementsInOrder) {
     EXPECT_EQ(images[0]->arg(2), "gui_furnace_arrow_bg.png^[transformR270");
     // The compatibility names concatenate to nothing.
     EXPECT_EQ(d.gui_bg + d.gui_bg_img + d.gui_slots, "");
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// The packages read the world's own generator kind while they load, not the one the config
+// or the defaults name: leaf decay radii follow "v6" in a v6 world.
+TEST(Frame, PackagesSeeTheWorldsGeneratorKindWhileLoading) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tessera_v6_world_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "world.conf") << "seed = 7\nmg_name = v6\n";
+    {
+        TestGame g({.packages = {"default"}, .mg_name = "flat", .world_dir = dir});
+        auto& d = g.game().get<default_::Default>();
+        ASSERT_FALSE(d.leafdecay_sets.empty());
+        EXPECT_EQ(d.leafdecay_sets.front().radius, default_::leafdecay_sets_for("v6").front().radius);
+        EXPECT_NE(d.leafdecay_sets.front().radius, default_::leafdecay_sets_for("flat").front().radius);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
