@@ -304,6 +304,12 @@ void Routines::install_defaults() {
         if (def.preserve_metadata) def.preserve_metadata(pos, node, oldmeta, drops);
         handle_node_drops(pos, drops, digger);
         w.remove_node(pos);
+        // What a client plays when the block it dug goes: heard around the cell.
+        if (def.sounds.dug && !def.sounds.dug->empty()) {
+            SoundParams sp;
+            sp.pos = Vec3(pos);
+            s.sounds().play(*def.sounds.dug, sp, true);
+        }
         if (def.after_dig_node) def.after_dig_node(pos, node, oldmeta, digger);
         s.callbacks().run_on_dignode(pos, node, digger);
         s.objects().check_for_falling(pos);
