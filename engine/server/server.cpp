@@ -278,7 +278,9 @@ bool Server::save(std::string* error) {
         MapSection* s = map.section(sp);
         if (!s || !s->dirty()) continue;
         s->prune_empty_meta();
-        s->set_timestamp(impl_->clocks.game_time);
+        // Sections in play carry the current time already; one out of play keeps the time it
+        // left, so that it makes up for its whole absence when it comes back.
+        if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(impl_->clocks.game_time);
         batch.put_section(sp, encode_section(*s, impl_->registry));
         saved.push_back(s);
     }

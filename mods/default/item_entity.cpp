@@ -13,10 +13,9 @@ namespace tessera::default_ {
 
 void BurningItem::set_item(std::optional<std::string> itemstring) {
     DroppedItem::set_item(std::move(itemstring));
-    const ItemDef* def = server_.registry().find_item(stack().name());
-    if (!def) return;
     // Once flammable, always flammable: a stack that changes to a stone keeps the rating.
-    if (int rating = def->group("flammable"); rating != 0) flammable_ = rating;
+    if (int rating = server_.registry().item_group(stack().name(), "flammable"); rating != 0)
+        flammable_ = rating;
 }
 
 void BurningItem::on_step(double dtime, const MoveResult& moveresult) {
@@ -30,13 +29,12 @@ void BurningItem::on_step(double dtime, const MoveResult& moveresult) {
     if (!pos) return;  // the step above removed it
     const std::optional<Node> node = server_.world().get_node_or_nil(pos->round());
     if (!node) return;
-    const ItemDef* def = server_.registry().find_item(node->name);
-    if (!def) return;
-    if (def->group("lava") > 0) {
+    const Registry& reg = server_.registry();
+    if (reg.item_group(node->name, "lava") > 0) {
         burn_up(*pos);
         return;
     }
-    const int chance = flammable_ * def->group("igniter");
+    const int chance = flammable_ * reg.item_group(node->name, "igniter");
     if (chance > 0 && server_.random().next(0, chance) != 0) burn_up(*pos);
 }
 

@@ -330,6 +330,28 @@ TEST_F(BookTest, TheOwnerEditsAgainAndOthersCannotSave) {
     EXPECT_EQ(bob.get_wielded_item(), book);
 }
 
+TEST_F(BookTest, TheOwnersEditorShowsTheWholeTextAndASaveStartsAtPageOne) {
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += (i > 1 ? "\n" : "") + std::to_string(i);
+    ItemStack book = written_by_alice("Draft", text);
+    // As if a reader had paged on to the last page before handing it back.
+    book.meta().set_string("page", "3");
+    alice.set_wielded_item(book);
+    auto els = use("alice");
+    EXPECT_EQ(element(els, "textarea")->arg(4), text);
+    EXPECT_EQ(element(els, "label"), nullptr);
+
+    // Fifteen lines: two pages.
+    press("alice", "save",
+          {{"title", "Final"}, {"text", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no"}});
+    const ItemStack saved = alice.get_wielded_item();
+    const StackMeta& m = saved.meta();
+    EXPECT_EQ(m.get_string("page"), "1");
+    EXPECT_EQ(m.get_string("page_max"), "2");
+    EXPECT_EQ(m.get_string("owner"), "alice");
+    EXPECT_EQ(m.get_string("description"), "\"Final\" by alice");
+}
+
 TEST_F(BookTest, AnotherPlayerReadsPageByPage) {
     std::string text;
     for (int i = 1; i <= 30; ++i)
@@ -338,6 +360,9 @@ TEST_F(BookTest, AnotherPlayerReadsPageByPage) {
 
     auto els = use("bob");
     for (const ScreenElement& e : els) EXPECT_FALSE(e.malformed()) << e.raw;
+    ASSERT_FALSE(els.empty());
+    EXPECT_EQ(els[0].name, "size");
+    EXPECT_EQ(els[0].arg(0), "10,8");
     EXPECT_EQ(element(els, "background")->arg(2), "book_frame_red.png");
     EXPECT_EQ(element(els, "label")->arg(1), "by alice");
     const ScreenElement* title = element(els, "table");

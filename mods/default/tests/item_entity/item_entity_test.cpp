@@ -3,6 +3,7 @@
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/media/events.h"
+#include "engine/media/particles.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/server.h"
@@ -106,6 +107,35 @@ TEST_F(BurningItemTest, FlammableItemInLavaBurnsAtTheFirstCheckAfterTenSeconds) 
     // A stone item lies in lava until the engine's own rules remove it.
     g.step(1, 60);
     EXPECT_TRUE(pebble.is_valid());
+}
+
+TEST_F(BurningItemTest, BurningUpLeavesAPuffOfRisingSmokeAtTheItem) {
+    g.fill({0, 1, 0}, {0, 1, 0}, "test:lava");
+    ObjectRef stick = drop({0, 1, 0}, "test:stick");
+    g.step(0.5, 2);  // settled on the floor
+    const Vec3 at = *stick.get_pos();
+    // One step past the interval, run outside the server's step so the short-lived spawner
+    // is still there to read.
+    burning(stick)->on_step(BurningItem::IGNITE_INTERVAL + 0.5, MoveResult{});
+    ASSERT_FALSE(stick.is_valid());
+    const std::vector<int> ids = g.server().particles().spawner_ids();
+    ASSERT_EQ(ids.size(), 1u);
+    const ParticleSpawnerDef* smoke = g.server().particles().spawner(ids[0]);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->amount, 3);
+    EXPECT_DOUBLE_EQ(smoke->time, 0.1);
+    EXPECT_EQ(smoke->minpos, at + Vec3(-0.1, 0.1, -0.1));
+    EXPECT_EQ(smoke->maxpos, at + Vec3(0.1, 0.2, 0.1));
+    EXPECT_EQ(smoke->minvel, Vec3(0, 2.5, 0));
+    EXPECT_EQ(smoke->maxvel, Vec3(0, 2.5, 0));
+    EXPECT_EQ(smoke->minacc, Vec3(-0.15, -0.02, -0.15));
+    EXPECT_EQ(smoke->maxacc, Vec3(0.15, -0.01, 0.15));
+    EXPECT_DOUBLE_EQ(smoke->minexptime, 4);
+    EXPECT_DOUBLE_EQ(smoke->maxexptime, 6);
+    EXPECT_DOUBLE_EQ(smoke->minsize, 5);
+    EXPECT_DOUBLE_EQ(smoke->maxsize, 5);
+    EXPECT_TRUE(smoke->collisiondetection);
+    EXPECT_EQ(smoke->texture, "default_item_smoke.png");
 }
 
 TEST_F(BurningItemTest, ChecksFallEveryTenSecondsOfTheItemsLife) {

@@ -5,6 +5,7 @@
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/media/events.h"
+#include "engine/media/particles.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/routines.h"
@@ -197,6 +198,33 @@ TEST_F(LeafDecayTest, DecayDropsWhatALeafDropsExceptItsOwnSetsLeaves) {
         bursts[0].find("node=test:leaf") != std::string::npos ? bursts[0] : bursts[1];
     EXPECT_NE(leaf_burst.find("minpos=(0.5,9.5,-0.5) maxpos=(1.5,10.5,0.5)"), std::string::npos)
         << leaf_burst;
+}
+
+TEST_F(LeafDecayTest, TheBurstFallsApartUnderTheGravityReadWhileLoading) {
+    const Pos leaf = trunk + Pos{1, 0, 0};
+    set(leaf, "test:leaf");
+    // The timer callback run outside the server's step, so the short-lived burst is still
+    // there to read.
+    ASSERT_TRUE(world().def_at(leaf).on_timer);
+    EXPECT_FALSE(world().def_at(leaf).on_timer(leaf, 1));
+    ASSERT_EQ(at(leaf), "air");
+    const std::vector<int> ids = g.server().particles().spawner_ids();
+    ASSERT_EQ(ids.size(), 1u);
+    const ParticleSpawnerDef* burst = g.server().particles().spawner(ids[0]);
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->amount, 8);
+    EXPECT_EQ(burst->node, "test:leaf");
+    EXPECT_EQ(burst->minvel, Vec3(-0.5, -1, -0.5));
+    EXPECT_EQ(burst->maxvel, Vec3(0.5, 0, 0.5));
+    EXPECT_EQ(burst->minacc, Vec3(0, -9.81, 0));
+    EXPECT_EQ(burst->maxacc, Vec3(0, -9.81, 0));
+    EXPECT_EQ(burst->minsize, 0);
+    EXPECT_EQ(burst->maxsize, 0);
+}
+
+TEST(LeafDecayGravity, TheMovementGravitySettingIsReadWhileLoading) {
+    TestGame g({.packages = {"default"}, .settings = {{"movement_gravity", "4.5"}}});
+    EXPECT_EQ(g.game().get<Default>().leafdecay_gravity, 4.5);
 }
 
 TEST_F(LeafDecayTest, DecayedLeavesDoNotWakeTheirNeighbours) {

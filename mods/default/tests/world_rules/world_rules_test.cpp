@@ -455,7 +455,7 @@ TEST_F(WorldRulesTest, CoverGoesUnderSolidBlocksAndLiquidsButNotUnderGlass) {
     }
 }
 
-TEST_F(WorldRulesTest, CoverStaysWhenTheCellAboveIsNotLoaded) {
+TEST_F(WorldRulesTest, CoverStaysWhenTheCellAboveIsNotLoadedOrOfAnUnknownKind) {
     int y = 0;
     while (w().get_node_or_nil({0, y + 1, 0})) ++y;
     const Pos top{0, y, 0};  // the highest loaded cell of the column
@@ -463,6 +463,15 @@ TEST_F(WorldRulesTest, CoverStaysWhenTheCellAboveIsNotLoaded) {
     ASSERT_FALSE(w().get_node_or_nil(top.above()));
     run_abm_on("Grass covered", top);
     EXPECT_EQ(at(top), "default:dirt_with_grass");
+
+    // A block of a kind no package registers (left by a package now gone) above.
+    const Pos p{3, -1, 0};
+    put(p, "default:dirt_with_grass");
+    ASSERT_TRUE(w().set_raw(p.above(), MapNode{s().registry().id_for_stored_name("gone:block"),
+                                              0, 0}));
+    ASSERT_EQ(s().registry().find_node(at(p.above())), nullptr);
+    run_abm_on("Grass covered", p);
+    EXPECT_EQ(at(p), "default:dirt_with_grass");
 }
 
 TEST_F(WorldRulesTest, CobblestoneTurnsMossyKeepingItsFacing) {
