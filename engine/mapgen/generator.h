@@ -54,16 +54,23 @@ public:
 
     void build(const std::vector<BiomeDef>& biomes);
     bool empty() const { return climates_.empty(); }
-    size_t climate_count() const { return climates_.size(); }
-    // The climates nearest first for a heat and humidity (out must hold climate_count()).
-    void order(float heat, float humidity, uint8_t* out) const;
-    // The biome index at height y for a column's climate order, or -1.
-    int choose(const uint8_t* order, int x, int y, int z) const;
+    // The climate nearest to a heat and humidity (the first registered among equally near).
+    uint8_t nearest(float heat, float humidity) const;
+    // The biome index at height y for a column's heat, humidity and nearest climate, or -1.
+    // Farther climates are looked at only where the nearest has no band at y.
+    int choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const;
     // The lowest height down to which choose() answers as it does at y (y itself inside a
     // blend zone).
     int run_bottom(int y) const;
 
 private:
+    float distance(size_t climate, float heat, float humidity) const {
+        const float dh = heat - climates_[climate].heat, du = humidity - climates_[climate].humidity;
+        return dh * dh + du * du;
+    }
+    // The biome of one climate at y, or -1 where none of its bands holds y.
+    int choose_in(const Climate& c, int x, int y, int z) const;
+
     std::vector<Climate> climates_;
     std::vector<int> edges_;  // ascending; the choice may change between e and e + 1
     uint32_t blend_seed_ = 0x5B1E4Du;
@@ -157,10 +164,10 @@ struct ChunkWork {
     Pos minp, maxp;
     int side;
     uint32_t chunk_seed;
-    VoxelBuffer buffer;
+    VoxelBuffer& buffer;  // the generator's own, kept from chunk to chunk
     const VoxelArea* area = nullptr;
     std::vector<ColumnShape> columns;
-    std::vector<uint8_t> orders;  // climate order per column (climate_count() each)
+    std::vector<uint8_t> nearest;  // nearest climate per column
     std::vector<int16_t> surface_biome;  // biome index at the surface per column, -1 none
     std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
     std::vector<uint8_t> walkable;       // flag per content id
@@ -169,7 +176,7 @@ struct ChunkWork {
 
     ChunkWork(World& w, const Registry& r, const MapgenParams& p, const TerrainModel& t,
               const BiomeChooser& c, const std::vector<ResolvedBiome>& b, Pos lo, uint32_t seed,
-              GeneratedChunk& o);
+              VoxelBuffer& buf, GeneratedChunk& o);
 
     ContentId* ids() { return buffer.data().data(); }
     uint8_t* param2s() { return buffer.param2_data().data(); }

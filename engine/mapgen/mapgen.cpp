@@ -62,7 +62,11 @@ MapgenParams read_mapgen_params(const Settings& settings, Logger& log) {
 }
 
 struct MapGenerator::Impl {
+    explicit Impl(World& world) : buffer(world) {}
+
     std::unique_ptr<TerrainModel> terrain;
+    // The chunk's work area, kept so that its memory is reused.
+    VoxelBuffer buffer;
     // The biome choice, rebuilt when the registrations change.
     mutable BiomeChooser chooser;
     mutable uint64_t chooser_revision = ~uint64_t{0};
@@ -79,7 +83,7 @@ struct MapGenerator::Impl {
 };
 
 MapGenerator::MapGenerator(World& world, Logger& log)
-    : world_(world), log_(log), registries_(&log), impl_(std::make_unique<Impl>()) {
+    : world_(world), log_(log), registries_(&log), impl_(std::make_unique<Impl>(world)) {
     configure(params_);
 }
 
@@ -154,15 +158,19 @@ struct Resolver {
                   "\"; the default is used");
         return fallback;
     }
-    // Flags per content id for a list of names and groups; unknown names are warned about.
-    std::vector<uint8_t> kinds(const std::string& label, const char* field_name,
-                               const std::vector<std::string>& names) {
+    // Flags per content id for a list of names and groups, or nothing (with a warning) when
+    // the list names a block kind that does not exist: the rule is then skipped.
+    std::optional<std::vector<uint8_t>> kinds(const std::string& label, const char* field_name,
+                                              const std::vector<std::string>& names) {
         std::vector<uint8_t> flags;
         for (const std::string& n : names) {
             const bool group = n.rfind("group:", 0) == 0;
             const std::vector<ContentId> ids = reg.ids_matching({n});
-            if (ids.empty() && !group)
-                warn_once(label + ": " + field_name + " names unknown block kind \"" + n + "\"; ignored");
+            if (ids.empty() && !group) {
+                warn_once(label + ": " + field_name + " names unknown block kind \"" + n +
+                          "\"; the rule is skipped");
+                return std::nullopt;
+            }
             for (ContentId id : ids) {
                 if (id >= flags.size()) flags.resize(static_cast<size_t>(id) + 1, 0);
                 flags[id] = 1;
@@ -281,7 +289,9 @@ struct Resolver {
             warn_once(label + ": unknown ore block kind \"" + d.ore + "\"; the rule is skipped");
             return r;
         }
-        r.wherein = kinds(label, "wherein", d.wherein);
+        auto wherein = kinds(label, "wherein", d.wherein);
+        if (!wherein) return r;
+        r.wherein = std::move(*wherein);
         if (!any(r.wherein)) {
             warn_once(label + ": no known host block; the rule is skipped");
             return r;
@@ -331,13 +341,17 @@ struct Resolver {
                 }
             }
         }
-        r.place_on = kinds(label, "place_on", d.place_on);
+        auto place_on = kinds(label, "place_on", d.place_on);
+        if (!place_on) return r;
+        r.place_on = std::move(*place_on);
         if (!any(r.place_on)) {
             warn_once(label + ": no known place_on block; the rule is skipped");
             return r;
         }
         if (d.num_spawn_by >= 0 && !d.spawn_by.empty()) {
-            r.spawn_by = kinds(label, "spawn_by", d.spawn_by);
+            auto spawn_by = kinds(label, "spawn_by", d.spawn_by);
+            if (!spawn_by) return r;
+            r.spawn_by = std::move(*spawn_by);
             if (!any(r.spawn_by) && d.num_spawn_by > 0) {
                 warn_once(label + ": no known spawn_by block; the rule is skipped");
                 return r;
@@ -403,7 +417,8 @@ void MapGenerator::generate_chunk(Pos minp) {
     out.maxp = maxp;
     out.chunk_seed = chunk_seed(minp);
     {
-        ChunkWork w(world_, reg, params_, *impl_->terrain, chooser, biomes, minp, out.chunk_seed, out);
+        ChunkWork w(world_, reg, params_, *impl_->terrain, chooser, biomes, minp, out.chunk_seed, impl_->buffer,
+                    out);
         w.notify_flags = registries_.gen_notify_flags();
         fill_terrain(w);
         if (rules) {
@@ -484,9 +499,7 @@ MapGenerator::BiomeData MapGenerator::get_biome_data(Pos pos) const {
     if (kind_ != MapgenKind::Biomes) return d;
     const BiomeChooser& ch = impl_->chooser_for(registries_);
     if (ch.empty()) return d;
-    std::vector<uint8_t> order(ch.climate_count());
-    ch.order(c.heat, c.humidity, order.data());
-    const int b = ch.choose(order.data(), pos.x, pos.y, pos.z);
+    const int b = ch.choose(c.heat, c.humidity, ch.nearest(c.heat, c.humidity), pos.x, pos.y, pos.z);
     if (b >= 0) d.biome = static_cast<BiomeId>(b);
     return d;
 }

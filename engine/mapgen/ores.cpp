@@ -18,12 +18,15 @@ struct OrePass {
         const ResolvedBiome& b = w.biomes[w.biome_at(x, y, z)];
         return b.id < r.biomes.size() && r.biomes[b.id];
     }
+    bool host_at(int x, int y, int z) const {
+        if (y < ylo || y > yhi || !w.contains(x, y, z)) return false;
+        const ContentId c = w.ids()[w.index(x, y, z)];
+        return c < r.wherein.size() && r.wherein[c];
+    }
     // Sets the ore where the cell holds a host block (and its biome is one of the rule's).
     void put(int x, int y, int z) {
-        if (y < ylo || y > yhi || !w.contains(x, y, z)) return;
+        if (!host_at(x, y, z) || !biome_ok(x, y, z)) return;
         const size_t i = w.index(x, y, z);
-        const ContentId c = w.ids()[i];
-        if (c >= r.wherein.size() || !r.wherein[c] || !biome_ok(x, y, z)) return;
         w.ids()[i] = r.ore;
         w.param2s()[i] = r.def->ore_param2;
     }
@@ -69,8 +72,17 @@ struct OrePass {
                     dist[i] = std::sqrt(dx * dx + dy * dy + dz * dz) / orad;
                 }
         std::vector<float> noise(dist.size());
+        auto any_host = [&](Pos o) {
+            for (int z = 0; z < csize; ++z)
+                for (int y = 0; y < csize; ++y)
+                    for (int x = 0; x < csize; ++x)
+                        if (host_at(o.x + x, o.y + y, o.z + z)) return true;
+            return false;
+        };
         for (int c = 0; c < n; ++c) {
             const Pos o = cube_corner(rng, csize);
+            // A cube in the air or in other rock takes nothing: no need for its noise.
+            if (!any_host(o)) continue;
             r.noise->map3d(o, csize, csize, csize, noise.data());
             // The noise rounds the cube into a blob with a ragged edge.
             for (int z = 0, i = 0; z < csize; ++z)

@@ -53,37 +53,51 @@ void BiomeChooser::build(const std::vector<BiomeDef>& biomes) {
     edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
 }
 
-void BiomeChooser::order(float heat, float humidity, uint8_t* out) const {
-    const size_t n = climates_.size();
-    float dist[256];
-    for (size_t i = 0; i < n; ++i) {
-        const float dh = heat - climates_[i].heat, du = humidity - climates_[i].humidity;
-        dist[i] = dh * dh + du * du;
-        // Insertion keeps registration order among equal distances.
-        size_t j = i;
-        while (j > 0 && dist[out[j - 1]] > dist[i]) {
-            out[j] = out[j - 1];
-            --j;
+uint8_t BiomeChooser::nearest(float heat, float humidity) const {
+    size_t best = 0;
+    float best_dist = distance(0, heat, humidity);
+    for (size_t i = 1; i < climates_.size(); ++i) {
+        const float d = distance(i, heat, humidity);
+        if (d < best_dist) {
+            best = i;
+            best_dist = d;
         }
-        out[j] = static_cast<uint8_t>(i);
     }
+    return static_cast<uint8_t>(best);
 }
 
-int BiomeChooser::choose(const uint8_t* order, int x, int y, int z) const {
-    for (size_t k = 0; k < climates_.size(); ++k) {
-        const Climate& c = climates_[order[k]];
-        int normal = -1;
-        for (const Band& b : c.bands) {
-            if (y >= b.y_min && y <= b.y_max) {
-                if (normal < 0) normal = b.index;
-            } else if (b.blend > 0 && y > b.y_max && y <= b.y_max + b.blend) {
-                const int reach = static_cast<int>(cell_hash(x, y, z, blend_seed_) %
-                                                   static_cast<uint32_t>(b.blend + 1));
-                if (y <= b.y_max + reach) return b.index;
-            }
+int BiomeChooser::choose_in(const Climate& c, int x, int y, int z) const {
+    int normal = -1;
+    for (const Band& b : c.bands) {
+        if (y >= b.y_min && y <= b.y_max) {
+            if (normal < 0) normal = b.index;
+        } else if (b.blend > 0 && y > b.y_max && y <= b.y_max + b.blend) {
+            const int reach =
+                static_cast<int>(cell_hash(x, y, z, blend_seed_) % static_cast<uint32_t>(b.blend + 1));
+            if (y <= b.y_max + reach) return b.index;
         }
-        if (normal >= 0) return normal;
     }
+    return normal;
+}
+
+int BiomeChooser::choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const {
+    if (const int b = choose_in(climates_[nearest], x, y, z); b >= 0) return b;
+    // The other climates nearest first; insertion keeps registration order among equal
+    // distances.
+    const size_t n = climates_.size();
+    uint8_t order[256];
+    float dist[256];
+    for (size_t i = 0; i < n; ++i) {
+        dist[i] = distance(i, heat, humidity);
+        size_t j = i;
+        while (j > 0 && dist[order[j - 1]] > dist[i]) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = static_cast<uint8_t>(i);
+    }
+    for (size_t k = 1; k < n; ++k)
+        if (const int b = choose_in(climates_[order[k]], x, y, z); b >= 0) return b;
     return -1;
 }
 
@@ -204,7 +218,7 @@ float TerrainModel::cave_value(int x, int y, int z) const {
 
 ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const TerrainModel& t,
                      const BiomeChooser& c, const std::vector<ResolvedBiome>& b, Pos lo,
-                     uint32_t seed, GeneratedChunk& o)
+                     uint32_t seed, VoxelBuffer& buf, GeneratedChunk& o)
     : world(w),
       reg(r),
       params(p),
@@ -215,7 +229,7 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
       maxp(lo + Pos{p.chunksize * 16 - 1, p.chunksize * 16 - 1, p.chunksize * 16 - 1}),
       side(p.chunksize * 16),
       chunk_seed(seed),
-      buffer(w),
+      buffer(buf),
       out(o) {
     area = &buffer.read(minp, maxp);
     const size_t ids = reg.id_count();
@@ -233,7 +247,8 @@ int ChunkWork::biome_at(int x, int y, int z) const {
     const int fallback = static_cast<int>(biomes.size()) - 1;
     if (terrain.kind() == MapgenKind::V6) return columns[ci].v6_climate;
     if (chooser.empty()) return fallback;
-    const int b = chooser.choose(&orders[ci * chooser.climate_count()], x, y, z);
+    const ColumnShape& c = columns[ci];
+    const int b = chooser.choose(c.heat, c.humidity, nearest[ci], x, y, z);
     return b < 0 ? fallback : b;
 }
 
@@ -286,11 +301,10 @@ void fill_terrain(ChunkWork& w) {
         fill_flat(w);
         return;
     }
-    const size_t nclim = w.chooser.climate_count();
-    if (w.terrain.kind() == MapgenKind::Biomes && nclim > 0) {
-        w.orders.resize(ncol * nclim);
+    if (w.terrain.kind() == MapgenKind::Biomes && !w.chooser.empty()) {
+        w.nearest.resize(ncol);
         for (size_t i = 0; i < ncol; ++i)
-            w.chooser.order(w.columns[i].heat, w.columns[i].humidity, &w.orders[i * nclim]);
+            w.nearest[i] = w.chooser.nearest(w.columns[i].heat, w.columns[i].humidity);
     }
     const int wl = w.params.water_level;
     const size_t ystride = w.area->ystride();
@@ -312,37 +326,36 @@ void fill_terrain(ChunkWork& w) {
                 dt = 3;
                 df = 0;
             }
-            const int rb_depth = top_b.depth_riverbed;
-            int run_lo = std::numeric_limits<int>::max();
-            ContentId stone = top_b.stone;
-            size_t idx = w.index(x, w.maxp.y, z);
-            for (int y = w.maxp.y; y >= w.minp.y; --y, idx -= ystride) {
-                ContentId c;
-                if (y > gt) {
-                    if (y > wl)
-                        c = CONTENT_AIR;
-                    else if (cs.river)
-                        c = water_b.river_water;
-                    else
-                        c = wl - y < water_b.depth_water_top ? water_b.water_top : water_b.water;
-                } else {
-                    const int d = gt - y;
-                    if (cs.river && d < rb_depth) {
-                        c = top_b.riverbed;
-                    } else if (!cs.river && d < dt) {
-                        c = top;
-                    } else if (!cs.river && d < dt + df) {
-                        c = filler;
-                    } else {
-                        if (y < run_lo || y > gt) {
-                            stone = w.biomes[w.biome_at(x, y, z)].stone;
-                            run_lo = w.terrain.kind() == MapgenKind::V6 ? std::numeric_limits<int>::min()
-                                                                          : w.chooser.run_bottom(y);
-                        }
-                        c = stone;
-                    }
-                }
-                ids[idx] = c;
+            // From the top down: air, water, the surface layers, then stone in runs of one
+            // biome.
+            auto fill_down = [&](int hi, int lo, ContentId c) {
+                hi = std::min(hi, w.maxp.y);
+                lo = std::max(lo, w.minp.y);
+                size_t idx = hi >= lo ? w.index(x, hi, z) : 0;
+                for (int y = hi; y >= lo; --y, idx -= ystride) ids[idx] = c;
+            };
+            fill_down(w.maxp.y, std::max(gt, wl) + 1, CONTENT_AIR);
+            if (cs.river) {
+                fill_down(wl, gt + 1, water_b.river_water);
+            } else {
+                const int water_top_lo = wl - water_b.depth_water_top + 1;
+                fill_down(wl, std::max(water_top_lo, gt + 1), water_b.water_top);
+                fill_down(std::min(water_top_lo - 1, wl), gt + 1, water_b.water);
+            }
+            int stone_top;
+            if (cs.river) {
+                fill_down(gt, gt - top_b.depth_riverbed + 1, top_b.riverbed);
+                stone_top = gt - top_b.depth_riverbed;
+            } else {
+                fill_down(gt, gt - dt + 1, top);
+                fill_down(gt - dt, gt - dt - df + 1, filler);
+                stone_top = gt - dt - df;
+            }
+            for (int y = std::min(stone_top, w.maxp.y); y >= w.minp.y;) {
+                const ContentId stone = w.biomes[w.biome_at(x, y, z)].stone;
+                const int lo = w.terrain.kind() == MapgenKind::V6 ? w.minp.y : w.chooser.run_bottom(y);
+                fill_down(y, lo, stone);
+                y = lo - 1;
             }
         }
 }

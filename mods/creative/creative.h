@@ -78,6 +78,8 @@ public:
 private:
     // Grant and revoke of `creative`: tabs and home page follow at the next step.
     void follow_privilege_change(const std::string& name);
+    // The player's state, made (with the loose inventory) when missing.
+    CreativeState& state_for(const std::string& player_name);
     // Items of the table that a creative page may list, sorted by name (cached per table).
     const std::vector<std::string>& selection(const std::shared_ptr<const ItemTable>& items);
     void redefine_hand();

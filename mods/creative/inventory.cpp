@@ -69,6 +69,11 @@ CreativeState& Creative::init_creative_inventory(const std::string& player_name)
     return states_.insert_or_assign(player_name, CreativeState{}).first->second;
 }
 
+CreativeState& Creative::state_for(const std::string& player_name) {
+    auto it = states_.find(player_name);
+    return it != states_.end() ? it->second : init_creative_inventory(player_name);
+}
+
 const std::vector<std::string>& Creative::selection(const std::shared_ptr<const ItemTable>& items) {
     auto it = selections_.find(items);
     if (it != selections_.end()) return it->second;
@@ -84,8 +89,7 @@ const std::vector<std::string>& Creative::selection(const std::shared_ptr<const 
 
 void Creative::update_creative_inventory(const std::string& player_name,
                                          const std::shared_ptr<const ItemTable>& items) {
-    auto it = states_.find(player_name);
-    CreativeState& state = it != states_.end() ? it->second : init_creative_inventory(player_name);
+    CreativeState& state = state_for(player_name);
     if (state.items == items) return;
     state.items = items;
     const std::vector<std::string>& names = selection(items);
@@ -158,8 +162,7 @@ void Creative::register_tab(const std::string& name, const std::string& title,
                                            PageContext& context, const Fields& fields) {
         if (fields.count("quit")) return false;
         const std::string pname = player.get_player_name();
-        auto it = states_.find(pname);
-        CreativeState& state = it != states_.end() ? it->second : init_creative_inventory(pname);
+        CreativeState& state = state_for(pname);
         // Heard by the player who clicked, not by everyone on the server.
         SoundParams to_clicker;
         to_clicker.to_player = pname;

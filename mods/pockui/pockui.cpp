@@ -30,9 +30,7 @@ std::string themed_inventory() {
     std::string out;
     for (int i = 0; i < 5; ++i)
         out += "image[" + screen_xy(HOTBAR_X + i, HOTBAR_Y) + ";1,1;gui_hb_bg.png]";
-    out += "list[current_player;main;" + screen_xy(HOTBAR_X, HOTBAR_Y) + ";5,1;]";
-    out += "list[current_player;main;" + screen_xy(STORAGE_X, STORAGE_Y) + ";8,3;5]";
-    return out;
+    return out + default_::player_main_rows(STORAGE_X, STORAGE_Y, HOTBAR_X, HOTBAR_Y);
 }
 
 // A tab number as the client sends it: a whole number with optional blanks around it; 0

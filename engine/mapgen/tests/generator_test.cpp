@@ -196,6 +196,109 @@ TEST(MapgenDeterminism, SameSeedSameBlocksDifferentSeedDifferentBlocksWhateverTh
     EXPECT_EQ(a->gen.last_chunk().chunk_seed, a->gen.chunk_seed(a->chunk(east)));
 }
 
+// Every kind of rule at once, for the golden hash below.
+void register_fixture_rules(MapgenRegistry& r) {
+    NoiseParams np;
+    np.offset = 0;
+    np.scale = 8;
+    np.spread = {64, 64, 64};
+    np.octaves = 1;
+    OreDef stratum;
+    stratum.ore_type = OreType::Stratum;
+    stratum.ore = "test:strata";
+    stratum.wherein = {"test:desert_stone", "test:stone"};
+    stratum.noise_params = np;
+    stratum.noise_params->offset = -300;
+    stratum.stratum_thickness = 3;
+    stratum.biomes = {"hot", "hot_ocean", "mild_under"};
+    r.register_ore(stratum);
+    OreDef blob;
+    blob.ore_type = OreType::Blob;
+    blob.ore = "test:clay";
+    blob.wherein = {"test:stone", "test:sand"};
+    blob.clust_scarcity = 12 * 12 * 12;
+    blob.clust_size = 5;
+    r.register_ore(blob);
+    OreDef scatter;
+    scatter.ore = "test:ore";
+    scatter.wherein = {"test:stone", "test:desert_stone"};
+    scatter.clust_scarcity = 7 * 7 * 7;
+    scatter.clust_num_ores = 5;
+    scatter.y_max = 20;
+    r.register_ore(scatter);
+    DecorationDef plant;
+    plant.place_on = {"test:grass", "test:desert_sand", "test:dirt"};
+    plant.sidelen = 8;
+    plant.noise_params = np;
+    plant.noise_params->scale = 0.1;
+    plant.noise_params->offset = 0.05;
+    plant.decoration = {"test:plant", "test:tall"};
+    plant.height_max = 3;
+    plant.param2_max = 7;
+    r.register_decoration(plant);
+    DecorationDef tree;
+    tree.deco_type = DecorationType::Schematic;
+    tree.place_on = {"test:grass", "test:dirt"};
+    tree.sidelen = 16;
+    tree.fill_ratio = 0.02f;
+    tree.biomes = {"mild", "cold"};
+    tree.flags.place_center_x = tree.flags.place_center_z = true;
+    tree.rotation = Rotation::Random;
+    auto s = std::make_shared<Schematic>(Schematic::filled({3, 5, 2}, "air"));
+    const uint16_t trunk = s->name_index("test:trunk"), leaves = s->name_index("test:leaves");
+    for (int y = 0; y < 4; ++y) s->ids[s->index(1, y, 0)] = trunk;
+    for (int x = 0; x < 3; ++x) s->ids[s->index(x, 4, 1)] = leaves;
+    tree.schematic_data = s;
+    r.register_decoration(tree);
+    DecorationDef kelp;
+    kelp.place_on = {"test:sand"};
+    kelp.sidelen = 4;
+    kelp.fill_ratio = 0.3f;
+    kelp.decoration = {"test:kelp"};
+    kelp.place_offset_y = -1;
+    kelp.flags.force_placement = true;
+    kelp.spawn_by = {"test:water"};
+    kelp.num_spawn_by = 2;
+    kelp.y_max = -2;
+    r.register_decoration(kelp);
+    r.request_gen_notify(GENNOTIFY_DUNGEON, {0, 1});
+}
+
+// Changes that only make the generator faster must leave every block where it was: this hash
+// of chunks at the surface, under it and of the "v6" kind changes only when the generated
+// world is meant to change.
+TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
+    std::map<std::string, int> found;
+    auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
+        uint64_t h = 0;
+        for (const Pos& c : cells) {
+            g.generate(c);
+            const GeneratedChunk& out = g.gen.last_chunk();
+            h = h * 31 + g.hash(c);
+            for (int16_t v : out.heightmap) h = (h ^ static_cast<uint16_t>(v)) * 1099511628211ull;
+            for (uint8_t v : out.biomemap) h = (h ^ v) * 1099511628211ull;
+            for (const auto& [key, list] : out.gennotify)
+                for (const Pos& p : list)
+                    for (char ch : key + pos_to_string(p)) h = (h ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
+            for (const auto& [name, n] : g.census(c)) found[name] += n;
+        }
+        return h;
+    };
+    Gen g(77);
+    register_fixture_biomes(g.r());
+    register_fixture_rules(g.r());
+    const uint64_t biomes = digest(g, {{0, 0, 0}, {1500, 0, -900}, {0, -100, 0}, {-3000, -300, 700}});
+    Gen v6(78, "v6");
+    register_fixture_rules(v6.r());
+    const uint64_t v6_hash = digest(v6, {{0, 0, 0}, {400, 0, 800}});
+    // Every pass has its part in the hash.
+    for (const char* kind : {"test:strata", "test:clay", "test:ore", "test:plant", "test:tall", "test:trunk",
+                             "test:kelp", "test:cobble", "test:snow", "test:river_water"})
+        EXPECT_GT(found[kind], 0) << kind;
+    EXPECT_EQ(biomes, 1462867504915617585u);
+    EXPECT_EQ(v6_hash, 723890926239269473u);
+}
+
 TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
     Gen g(3);
     register_fixture_biomes(g.r());
@@ -574,6 +677,17 @@ TEST(MapgenBadInput, UnknownBlockKindsSkipTheRuleWithOneWarning) {
     nowhere.decoration = {"test:plant"};
     nowhere.biomes = {"no_such_biome"};
     g.r().register_decoration(nowhere);
+    // One unknown kind in a list is enough to skip the rule, known kinds beside it or not.
+    DecorationDef listed = deco;
+    listed.name = "test:listed";
+    listed.decoration = {"test:plant"};
+    listed.place_on = {"test:grass", "test:no_such_ground"};
+    g.r().register_decoration(listed);
+    OreDef hosted;
+    hosted.ore = "test:ore";
+    hosted.wherein = {"test:stone", "test:no_such_host"};
+    hosted.clust_scarcity = 1;
+    g.r().register_ore(hosted);
     BiomeDef odd = biome("odd", 200, 200, 0, 10);
     odd.node_top = "test:no_such_top";
     g.r().register_biome(odd);
@@ -588,8 +702,12 @@ TEST(MapgenBadInput, UnknownBlockKindsSkipTheRuleWithOneWarning) {
     EXPECT_EQ(count("test:no_such_plant"), 1);
     EXPECT_EQ(count("no_such_biome"), 1);
     EXPECT_EQ(count("test:no_such_top"), 1);
+    EXPECT_EQ(count("test:no_such_ground"), 1);
+    EXPECT_EQ(count("test:no_such_host"), 1);
     const auto counts = g.census(ORIGIN);
-    EXPECT_EQ(counts.count("test:plant"), 0u);  // a rule whose biomes are all unknown acts nowhere
+    // Neither a rule whose biomes are all unknown nor one naming an unknown kind acts.
+    EXPECT_EQ(counts.count("test:plant"), 0u);
+    EXPECT_EQ(counts.count("test:ore"), 0u);
     EXPECT_EQ(counts.count("unknown"), 0u);
 }
 
