@@ -81,6 +81,39 @@ void BM_StepAllWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_StepAllWalking)->Unit(benchmark::kMicrosecond);
 
+// Steps of 50 ms against steps of 1000 s (a server catching up, a fast-forward by hand). A
+// block written before each step makes every object work its motion out again instead of
+// staying at rest; the walking scene keeps moving whatever happens.
+void step_after_block_change(benchmark::State& state, bool walking) {
+    Scene scene(walking);
+    const double dtime = static_cast<double>(state.range(0)) / 1000;
+    const ContentId stone = *scene.reg.find_id("bench:stone");
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        scene.world->set_raw({0, 20, 0}, MapNode{on ? stone : CONTENT_AIR, 0, 0});
+        scene.objects->step(dtime);
+    }
+}
+
+void BM_StepAtRestAfterBlockChange(benchmark::State& state) {
+    step_after_block_change(state, false);
+}
+BENCHMARK(BM_StepAtRestAfterBlockChange)
+    ->ArgName("dtime_ms")
+    ->Arg(50)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_StepWalkingAfterBlockChange(benchmark::State& state) {
+    step_after_block_change(state, true);
+}
+BENCHMARK(BM_StepWalkingAfterBlockChange)
+    ->ArgName("dtime_ms")
+    ->Arg(50)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tessera
 

@@ -1,7 +1,7 @@
 // schemgen: writes the package's schematic files from their readable descriptions.
 //
-//   schemgen IN.txt OUT.mts           one file
-//   schemgen SRC_DIR OUT_DIR          every SRC_DIR/NAME.txt to OUT_DIR/NAME.mts
+//   schemgen IN.txt OUT.qdf           one file
+//   schemgen SRC_DIR OUT_DIR          every SRC_DIR/NAME.txt to OUT_DIR/NAME.qdf
 //   schemgen --check SRC_DIR OUT_DIR  exit 1 when a written file differs from its description
 #include <algorithm>
 #include <filesystem>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     bool check = !args.empty() && args[0] == "--check";
     if (check) args.erase(args.begin());
     if (args.size() != 2) {
-        std::cerr << "usage: schemgen [--check] IN.txt OUT.mts | SRC_DIR OUT_DIR\n";
+        std::cerr << "usage: schemgen [--check] IN.txt OUT.qdf | SRC_DIR OUT_DIR\n";
         return 2;
     }
     fs::path in = args[0], out = args[1];
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     int worst = 0;
     for (const fs::path& src : sources) {
         fs::path dst = out / src.stem();
-        dst += ".mts";
+        dst += ".qdf";
         worst = std::max(worst, convert(src, dst, check));
     }
     return worst;

@@ -90,9 +90,11 @@ struct DecoPass {
     bool place_schematic(int x, int y, int z, bool ceiling) {
         const Schematic& s = *d.schematic_data;
         if (!d.flags.force_placement) {
-            // The place itself must be open: the cell above the surface (below a ceiling).
+            // The place itself must be open: the cell above the surface (below a ceiling) holds
+            // air or a liquid (a shore's plants stand in the water; the file's forced cells
+            // decide what replaces it).
             const ContentId c = at(x, ceiling ? y - 1 : y + 1, z);
-            if (c != CONTENT_AIR) return false;
+            if (c != CONTENT_AIR && !w.liquid[c]) return false;
         }
         Pos p{x, y + d.place_offset_y, z};
         if (ceiling) p.y = y - d.place_offset_y - s.size.y;

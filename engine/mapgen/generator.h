@@ -171,6 +171,7 @@ struct ChunkWork {
     std::vector<int16_t> surface_biome;  // biome index at the surface per column, -1 none
     std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
     std::vector<uint8_t> walkable;       // flag per content id
+    std::vector<uint8_t> liquid;         // flag per content id
     GeneratedChunk& out;
     uint32_t notify_flags = 0;
 

@@ -235,10 +235,12 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
     const size_t ids = reg.id_count();
     ground.assign(ids, 0);
     walkable.assign(ids, 0);
+    liquid.assign(ids, 0);
     for (size_t i = 0; i < ids; ++i) {
         const NodeDef& d = reg.node(static_cast<ContentId>(i));
         ground[i] = d.is_ground_content && !d.is_liquid() && i != CONTENT_AIR && i != CONTENT_IGNORE;
         walkable[i] = d.walkable && i != CONTENT_IGNORE;
+        liquid[i] = d.is_liquid();
     }
 }
 

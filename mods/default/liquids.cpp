@@ -6,12 +6,10 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "engine/ui/chat.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
@@ -150,51 +148,11 @@ void register_liquids(Default& d) {
     }
 }
 
-// --- rooted plants: corals and kelp -------------------------------------------------------
-
-// Rooted plants sound like their root block but are snapped off like plants.
-NodeSounds rooted_plant_sounds(NodeSounds& (*root)(NodeSounds&)) {
-    NodeSounds t;
-    t.dig = SimpleSound{"default_dig_snappy", 0.2, 1.0};
-    t.dug = SimpleSound{"default_grass_footstep", 0.25, 1.0};
-    return root(t);
-}
+// --- corals -------------------------------------------------------------------------------
 
 // Sixteenths of a cell.
 constexpr double px(int n) {
     return n / 16.0;
-}
-
-Tile plant_above(const char* name) {
-    Tile t(name);
-    t.tileable_vertical = true;
-    return t;
-}
-
-bool sneaking(const ObjectRef& obj) {
-    return obj.is_player() && obj.get_player_control().sneak;
-}
-
-std::string name_of(const ObjectRef& obj) {
-    return obj.is_player() ? obj.get_player_name() : "";
-}
-
-// A click on a block with its own right-click callback goes there unless the placer sneaks.
-// Nothing when the click stays with the placing item.
-std::optional<std::optional<ItemStack>> pass_to_rightclick(Server& s, const ItemStack& stack,
-                                                           const ObjectRef& placer,
-                                                           const PointedThing& pt) {
-    if (pt.type != PointedThing::Type::Node || sneaking(placer)) return std::nullopt;
-    auto node = s.world().get_node_or_nil(pt.under);
-    if (!node) return std::nullopt;
-    const NodeDef& def = s.world().def_at(pt.under);
-    if (!def.on_rightclick) return std::nullopt;
-    auto on_rightclick = def.on_rightclick;  // the callback may replace the block
-    return on_rightclick(pt.under, *node, placer, stack, pt);
-}
-
-void take_one_unless_creative(Server& s, ItemStack& stack, const ObjectRef& placer) {
-    if (!s.routines().is_creative_enabled(name_of(placer))) stack.take_item(1);
 }
 
 struct CoralRow {
@@ -223,76 +181,74 @@ void register_corals(Default& d) {
     Server& s = d.server();
     for (const CoralRow& r : kCorals) {
         NodeDef def;
-        def.name = r.name;
-        def.description = d.get_translator(r.description);
-        if (r.drop) def.drop = DropSpec::item(r.drop);
-        if (!r.rooted) {
+        if (r.rooted) {
+            def = rooted_plant("default_coral_skeleton.png", r.image, node_sound_stone_defaults);
+            def.selection_box.type = "fixed";
+            def.selection_box.fixed = {{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5},
+                                       {px(-4), px(8), px(-4), px(4), px(24), px(4)}};
+            def.node_dig_prediction = "default:coral_skeleton";
+            def.groups = {{"snappy", 3}};
+            def.on_place = [&d](ItemStack stack, const ObjectRef& placer, const PointedThing& pt) {
+                return coral_on_place(d, std::move(stack), placer, pt);
+            };
+            // Whatever takes the living coral away leaves its skeleton.
+            def.after_destruct = [&s](Pos pos, const Node&) {
+                s.world().set_node(pos, Node{"default:coral_skeleton", 0, 0});
+            };
+        } else {
             def.tiles = {r.image};
             def.groups = {{"cracky", 3}};
             node_sound_stone_defaults(def.sounds);
-            s.registry().register_node(std::move(def));
-            continue;
         }
-        def.drawtype = "plantlike_rooted";
-        def.waving = 1;
-        def.paramtype = "light";
-        def.tiles = {"default_coral_skeleton.png"};
-        def.special_tiles = {plant_above(r.image)};
-        def.inventory_image = r.image;
-        def.groups = {{"snappy", 3}};
-        def.selection_box.type = "fixed";
-        def.selection_box.fixed = {{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5},
-                                   {px(-4), px(8), px(-4), px(4), px(24), px(4)}};
-        def.node_dig_prediction = "default:coral_skeleton";
-        def.node_placement_prediction = "";
-        def.sounds = rooted_plant_sounds(node_sound_stone_defaults);
-        def.on_place = [&d](ItemStack stack, const ObjectRef& placer, const PointedThing& pt) {
-            return coral_on_place(d, std::move(stack), placer, pt);
-        };
-        // Whatever takes the living coral away leaves its skeleton.
-        def.after_destruct = [&s](Pos pos, const Node&) {
-            s.world().set_node(pos, Node{"default:coral_skeleton", 0, 0});
-        };
+        def.name = r.name;
+        def.description = d.get_translator(r.description);
+        if (r.drop) def.drop = DropSpec::item(r.drop);
         s.registry().register_node(std::move(def));
     }
 }
 
-void register_kelp(Default& d) {
-    Server& s = d.server();
+}  // namespace
+
+NodeDef rooted_plant(const char* root_tile, const char* plant_image,
+                     NodeSounds& (*root_sounds)(NodeSounds&)) {
     NodeDef def;
-    def.name = "default:sand_with_kelp";
-    def.description = d.get_translator("Kelp");
     def.drawtype = "plantlike_rooted";
     def.waving = 1;
     def.paramtype = "light";
-    def.paramtype2 = "leveled";  // the plant's height in sixteenths
-    def.tiles = {"default_sand.png"};
-    def.special_tiles = {plant_above("default_kelp.png")};
-    def.inventory_image = "default_kelp.png";
-    def.groups = {{"snappy", 3}};
-    // The stalk reaches three cells up whatever the plant's height.
-    def.selection_box.type = "fixed";
-    def.selection_box.fixed = {{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5},
-                               {px(-2), 0.5, px(-2), px(2), 3.5, px(2)}};
-    def.node_dig_prediction = "default:sand";
+    def.tiles = {root_tile};
+    Tile plant(plant_image);
+    plant.tileable_vertical = true;
+    def.special_tiles = {plant};
+    def.inventory_image = plant_image;
     def.node_placement_prediction = "";
-    def.sounds = rooted_plant_sounds(node_sound_sand_defaults);
-    def.on_place = [&d](ItemStack stack, const ObjectRef& placer, const PointedThing& pt) {
-        return kelp_on_place(d, std::move(stack), placer, pt);
-    };
-    def.after_destruct = [&s](Pos pos, const Node&) {
-        s.world().set_node(pos, Node{"default:sand", 0, 0});
-    };
-    s.registry().register_node(std::move(def));
+    def.sounds.dig = SimpleSound{"default_dig_snappy", 0.2, 1.0};
+    def.sounds.dug = SimpleSound{"default_grass_footstep", 0.25, 1.0};
+    root_sounds(def.sounds);
+    return def;
 }
 
-}  // namespace
+std::optional<std::optional<ItemStack>> pass_to_rightclick(Default& d, const ItemStack& stack,
+                                                           const ObjectRef& placer,
+                                                           const PointedThing& pt) {
+    const bool sneaking = placer.is_player() && placer.get_player_control().sneak;
+    if (pt.type != PointedThing::Type::Node || sneaking) return std::nullopt;
+    World& w = d.server().world();
+    auto node = w.get_node_or_nil(pt.under);
+    if (!node) return std::nullopt;
+    auto on_rightclick = w.def_at(pt.under).on_rightclick;  // a copy: it may replace the block
+    if (!on_rightclick) return std::nullopt;
+    return on_rightclick(pt.under, *node, placer, stack, pt);
+}
+
+void take_one_unless_creative(Default& d, ItemStack& stack, const ObjectRef& placer) {
+    if (!d.server().routines().is_creative_enabled(placer.get_player_name())) stack.take_item(1);
+}
 
 std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
                                         const PointedThing& pt) {
     Server& s = d.server();
     if (pt.type != PointedThing::Type::Node || !placer.is_valid()) return stack;
-    if (auto handled = pass_to_rightclick(s, stack, placer, pt)) {
+    if (auto handled = pass_to_rightclick(d, stack, placer, pt)) {
         if (*handled) return *handled;
         return stack;
     }
@@ -302,7 +258,7 @@ std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const Objec
     if (!under || under->name != "default:coral_skeleton" || !above ||
         above->name != "default:water_source")
         return stack;
-    const std::string name = name_of(placer);
+    const std::string name = placer.get_player_name();
     if (s.routines().is_protected(pt.under, name) || s.routines().is_protected(pt.above, name)) {
         s.log().action(name + " tried to place " + stack.name() + " at protected position " +
                        pos_to_string(pt.under));
@@ -310,40 +266,13 @@ std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const Objec
         return stack;
     }
     w.set_node(pt.under, Node{stack.name(), under->param1, under->param2});
-    take_one_unless_creative(s, stack, placer);
-    return stack;
-}
-
-std::optional<ItemStack> kelp_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
-                                       const PointedThing& pt) {
-    Server& s = d.server();
-    if (auto handled = pass_to_rightclick(s, stack, placer, pt)) return *handled;
-    if (pt.type != PointedThing::Type::Node) return stack;
-    World& w = s.world();
-    auto under = w.get_node_or_nil(pt.under);
-    if (!under || under->name != "default:sand") return stack;
-
-    const int height = s.random().next(4, 6);
-    const Pos top = pt.under + Pos{0, height, 0};
-    // Only the sand and the cell at the plant's tip are tested; the cells between are not.
-    const NodeDef& top_def = w.def_at(top);
-    if (top_def.liquidtype != LiquidType::Source || top_def.group("water") <= 0) return stack;
-
-    const std::string name = name_of(placer);
-    if (!s.routines().is_protected(pt.under, name) && !s.routines().is_protected(top, name)) {
-        w.set_node(pt.under, Node{"default:sand_with_kelp", 0, static_cast<uint8_t>(height * 16)});
-        take_one_unless_creative(s, stack, placer);
-    } else {
-        if (placer.is_player()) s.chat().send_player(name, "Node is protected");
-        s.routines().record_protection_violation(pt.under, name);
-    }
+    take_one_unless_creative(d, stack, placer);
     return stack;
 }
 
 void load_liquid_nodes(Default& d) {
     register_liquids(d);
     register_corals(d);
-    register_kelp(d);
 }
 
 }  // namespace tessera::default_

@@ -1,5 +1,5 @@
 #pragma once
-// Water, river water, lava, corals and kelp.
+// Water, river water, lava and corals.
 // Part of the `default` table (see default.h).
 #include <optional>
 
@@ -18,9 +18,21 @@ struct LiquidNodes {};
 std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
                                         const PointedThing& pointed);
 
-// The place callback of kelp: roots it in the pointed sand when a water source lies 4 to 6
-// cells above (height drawn uniformly, kept in sixteenths in the orientation byte).
-std::optional<ItemStack> kelp_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
-                                       const PointedThing& pointed);
+// What every rooted plant (the living corals here, kelp in plants.cpp) shares: a cube of
+// `root_tile` with `plant_image` rising above it, tiled upwards and swaying; light passes; the
+// inventory shows the plant; it sounds like its root block but is snapped off like a plant; the
+// client predicts no placement. Name, description, groups and boxes are the caller's.
+NodeDef rooted_plant(const char* root_tile, const char* plant_image,
+                     NodeSounds& (*root_sounds)(NodeSounds&));
+
+// The start of a rooted plant's place callback: a click on a block with its own right-click
+// callback goes there unless the placer sneaks, and its result is returned here. Nothing when
+// the click stays with the placing item.
+std::optional<std::optional<ItemStack>> pass_to_rightclick(Default& d, const ItemStack& stack,
+                                                           const ObjectRef& placer,
+                                                           const PointedThing& pointed);
+
+// Takes one item from `stack` unless the creative query holds for the placer.
+void take_one_unless_creative(Default& d, ItemStack& stack, const ObjectRef& placer);
 
 }  // namespace tessera::default_

@@ -12,9 +12,11 @@
 #include "engine/objects/object_ref.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
+#include "engine/ui/chat.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
+#include "mods/default/liquids.h"
 #include "mods/default/loaders.h"
 #include "mods/default/tree_nodes.h"
 
@@ -317,13 +319,62 @@ void register_bushes(Default& d) {
     reg.register_node(std::move(berries));
 }
 
+// --- kelp ---------------------------------------------------------------------------------
+
+void register_kelp(Default& d) {
+    Server& s = d.server();
+    NodeDef def = rooted_plant("default_sand.png", "default_kelp.png", node_sound_sand_defaults);
+    def.name = "default:sand_with_kelp";
+    def.description = d.get_translator("Kelp");
+    def.paramtype2 = "leveled";  // the plant's height in sixteenths
+    def.groups = {{"snappy", 3}};
+    // The stalk reaches three cells up whatever the plant's height.
+    def.selection_box.type = "fixed";
+    def.selection_box.fixed = {{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5},
+                               {-2 * U, 0.5, -2 * U, 2 * U, 3.5, 2 * U}};
+    def.node_dig_prediction = "default:sand";
+    def.on_place = [&d](ItemStack stack, const ObjectRef& placer, const PointedThing& pt) {
+        return kelp_on_place(d, std::move(stack), placer, pt);
+    };
+    def.after_destruct = [&s](Pos pos, const Node&) {
+        s.world().set_node(pos, Node{"default:sand", 0, 0});
+    };
+    s.registry().register_node(std::move(def));
+}
+
 }  // namespace
+
+std::optional<ItemStack> kelp_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
+                                       const PointedThing& pt) {
+    Server& s = d.server();
+    if (auto handled = pass_to_rightclick(d, stack, placer, pt)) return *handled;
+    if (pt.type != PointedThing::Type::Node) return stack;
+    World& w = s.world();
+    auto under = w.get_node_or_nil(pt.under);
+    if (!under || under->name != "default:sand") return stack;
+
+    const int height = s.random().next(4, 6);
+    const Pos top = pt.under + Pos{0, height, 0};
+    // Only the sand and the cell at the plant's tip are tested; the cells between are not.
+    const NodeDef& top_def = w.def_at(top);
+    if (top_def.liquidtype != LiquidType::Source || top_def.group("water") <= 0) return stack;
+
+    const std::string name = placer.get_player_name();
+    if (!s.routines().is_protected(pt.under, name) && !s.routines().is_protected(top, name)) {
+        w.set_node(pt.under, Node{"default:sand_with_kelp", 0, static_cast<uint8_t>(height * 16)});
+        take_one_unless_creative(d, stack, placer);
+    } else {
+        if (placer.is_player()) s.chat().send_player(name, "Node is protected");
+        s.routines().record_protection_violation(pt.under, name);
+    }
+    return stack;
+}
 
 void load_plant_nodes(Default& d) {
     register_cactus(d);
     register_ground_plants(d);
     register_bushes(d);
-    // Kelp, a plant of this topic, is registered with the liquids it roots under (liquids.cpp).
+    register_kelp(d);
 }
 
 }  // namespace tessera::default_

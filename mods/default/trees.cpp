@@ -78,23 +78,23 @@ struct SchematicTree {
 };
 
 // file                                          corner offset   rotation
-const SchematicTree APPLE_TREE{"apple_tree_from_sapling.mts", {-3, -1, -3}, Rotation::Random};
-const SchematicTree JUNGLE_TREE{"jungle_tree_from_sapling.mts", {-2, -1, -2}, Rotation::Random};
-const SchematicTree EMERGENT_JUNGLE_TREE{"emergent_jungle_tree_from_sapling.mts", {-3, -5, -3},
+const SchematicTree APPLE_TREE{"apple_tree_from_sapling.qdf", {-3, -1, -3}, Rotation::Random};
+const SchematicTree JUNGLE_TREE{"jungle_tree_from_sapling.qdf", {-2, -1, -2}, Rotation::Random};
+const SchematicTree EMERGENT_JUNGLE_TREE{"emergent_jungle_tree_from_sapling.qdf", {-3, -5, -3},
                                          Rotation::Random};
-const SchematicTree PINE_TREE{"pine_tree_from_sapling.mts", {-2, -1, -2}, Rotation::R0};
-const SchematicTree SMALL_PINE_TREE{"small_pine_tree_from_sapling.mts", {-2, -1, -2}, Rotation::R0};
-const SchematicTree SNOWY_PINE_TREE{"snowy_pine_tree_from_sapling.mts", {-2, -1, -2},
+const SchematicTree PINE_TREE{"pine_tree_from_sapling.qdf", {-2, -1, -2}, Rotation::R0};
+const SchematicTree SMALL_PINE_TREE{"small_pine_tree_from_sapling.qdf", {-2, -1, -2}, Rotation::R0};
+const SchematicTree SNOWY_PINE_TREE{"snowy_pine_tree_from_sapling.qdf", {-2, -1, -2},
                                     Rotation::Random};
-const SchematicTree SNOWY_SMALL_PINE_TREE{"snowy_small_pine_tree_from_sapling.mts", {-2, -1, -2},
+const SchematicTree SNOWY_SMALL_PINE_TREE{"snowy_small_pine_tree_from_sapling.qdf", {-2, -1, -2},
                                           Rotation::Random};
-const SchematicTree ACACIA_TREE{"acacia_tree_from_sapling.mts", {-4, -1, -4}, Rotation::Random};
-const SchematicTree ASPEN_TREE{"aspen_tree_from_sapling.mts", {-2, -1, -2}, Rotation::R0};
-const SchematicTree BUSH{"bush.mts", {-1, -1, -1}, Rotation::R0};
-const SchematicTree BLUEBERRY_BUSH{"blueberry_bush.mts", {-1, 0, -1}, Rotation::R0};
-const SchematicTree ACACIA_BUSH{"acacia_bush.mts", {-1, -1, -1}, Rotation::R0};
-const SchematicTree PINE_BUSH{"pine_bush.mts", {-1, -1, -1}, Rotation::R0};
-const SchematicTree LARGE_CACTUS{"large_cactus.mts", {-2, -1, -2}, Rotation::Random};
+const SchematicTree ACACIA_TREE{"acacia_tree_from_sapling.qdf", {-4, -1, -4}, Rotation::Random};
+const SchematicTree ASPEN_TREE{"aspen_tree_from_sapling.qdf", {-2, -1, -2}, Rotation::R0};
+const SchematicTree BUSH{"bush.qdf", {-1, -1, -1}, Rotation::R0};
+const SchematicTree BLUEBERRY_BUSH{"blueberry_bush.qdf", {-1, 0, -1}, Rotation::R0};
+const SchematicTree ACACIA_BUSH{"acacia_bush.qdf", {-1, -1, -1}, Rotation::R0};
+const SchematicTree PINE_BUSH{"pine_bush.qdf", {-1, -1, -1}, Rotation::R0};
+const SchematicTree LARGE_CACTUS{"large_cactus.qdf", {-2, -1, -2}, Rotation::Random};
 
 bool sneaking(const ObjectRef& who) { return who.is_player() && who.get_player_control().sneak; }
 

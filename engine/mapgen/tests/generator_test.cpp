@@ -765,3 +765,46 @@ TEST(MapgenV6, AliasTerrainTreesAndRulesWithoutBiomes) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// A shore plant stands in the water: a schematic decoration whose surface lies under water
+// is placed, its forced cells replacing the water.
+TEST(MapgenDecorations, SchematicsUnderWaterArePlacedByTheirForcedCells) {
+    Gen g(3);
+    register_fixture_biomes(g.r());
+    auto reed = std::make_shared<Schematic>(Schematic::filled(Pos{1, 2, 1}, "test:near_water"));
+    reed->probs[reed->index(0, 0, 0)] = SCHEMATIC_PROB_ALWAYS | SCHEMATIC_FORCE_PLACE;
+    reed->probs[reed->index(0, 1, 0)] = SCHEMATIC_PROB_ALWAYS | SCHEMATIC_FORCE_PLACE;
+    DecorationDef d;
+    d.name = "test:reed";
+    d.deco_type = DecorationType::Schematic;
+    d.place_on = {"test:sand", "test:dirt", "test:grass", "test:gravel"};
+    d.sidelen = 16;
+    d.fill_ratio = 1.0f;
+    d.y_min = -3;
+    d.y_max = 0;
+    d.place_offset_y = 1;
+    d.schematic_data = reed;
+    ASSERT_TRUE(g.r().register_decoration(d));
+    int reeds = 0, under_water = 0;
+    for (int cx = 0; cx < 4 && under_water == 0; ++cx) {
+        const Pos cell{cx * 80, 0, 0};
+        g.generate(cell);
+        const Pos lo = g.chunk(cell);
+        for (int z = 0; z < 80; ++z)
+            for (int x = 0; x < 80; ++x)
+                for (int y = -2; y <= 1; ++y) {
+                    const Pos p = lo + Pos{x, 0, z} + Pos{0, y - lo.y, 0};
+                    if (g.at(p) != "test:near_water") continue;
+                    ++reeds;
+                    if (g.at(p + Pos{0, 2, 0}) == "test:water") ++under_water;
+                }
+    }
+    EXPECT_GT(reeds, 0);
+    EXPECT_GT(under_water, 0);
+}
+
+}  // namespace
+}  // namespace tessera

@@ -17,11 +17,7 @@ namespace {
 using namespace default_;
 using default_test::Sandbox;
 
-const NodeDef& node(TestGame& g, const std::string& name) {
-    const NodeDef* def = g.server().registry().find_node(name);
-    if (!def) throw std::runtime_error("not registered: " + name);
-    return *def;
-}
+using default_test::node;
 
 // --- the catalogue ----------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
+#include "mods/default/tests/terrain/sandbox.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -18,11 +19,7 @@ namespace {
 
 using namespace default_;
 
-const NodeDef& node(TestGame& g, const std::string& name) {
-    const NodeDef* def = g.server().registry().find_node(name);
-    if (!def) throw std::runtime_error("not registered: " + name);
-    return *def;
-}
+using default_test::node;
 
 struct OreCase {
     const char* name;
@@ -122,6 +119,34 @@ TEST(OreDigging, StorageBlockLevelsDecideWhichPicksDigThem) {
         EXPECT_EQ(get_dig_params(groups, pick(2)).diggable, c.level2_pick) << c.name;
         EXPECT_EQ(get_dig_params(groups, pick(0)).diggable, c.level0_pick) << c.name;
         EXPECT_TRUE(get_dig_params(groups, pick(3)).diggable) << c.name;
+    }
+}
+
+TEST(OreDigging, TheBasePickaxesDigTheStorageBlocksByTheirLevels) {
+    TestGame g({.packages = {"default"}});
+    const Registry& reg = g.server().registry();
+    const char* level2_blocks[] = {"default:steelblock", "default:copperblock",
+                                   "default:tinblock",   "default:bronzeblock",
+                                   "default:goldblock",  "default:mese"};
+    auto digs = [&](const char* pick, const char* block) {
+        return get_dig_params(node(g, block).groups,
+                              effective_tool_capabilities(ItemStack(pick), reg))
+            .diggable;
+    };
+    for (const char* pick : {"default:pick_bronze", "default:pick_steel"}) {
+        for (const char* block : level2_blocks) EXPECT_TRUE(digs(pick, block)) << pick << block;
+        EXPECT_FALSE(digs(pick, "default:diamondblock")) << pick;
+    }
+    for (const char* pick : {"default:pick_mese", "default:pick_diamond"}) {
+        for (const char* block : level2_blocks) EXPECT_TRUE(digs(pick, block)) << pick << block;
+        EXPECT_TRUE(digs(pick, "default:diamondblock")) << pick;
+    }
+    // Neither digs any block rated cracky 1.
+    for (const char* pick : {"default:pick_wood", "default:pick_stone"}) {
+        for (const char* block : level2_blocks) EXPECT_FALSE(digs(pick, block)) << pick << block;
+        for (const char* block : {"default:diamondblock", "default:stone_with_mese",
+                                  "default:stone_with_diamond"})
+            EXPECT_FALSE(digs(pick, block)) << pick << block;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/world/world.h"
 #include "game/game.h"
 #include "mods/default/default.h"
+#include "mods/default/tests/plant_world.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -29,19 +30,13 @@ using default_::Default;
 
 constexpr double U = 1.0 / 16;
 
-// A world with the real package: a floor of plain test ground at y = -1 with air above, at
-// noon, and a player "ann" near the centre holding a tool that digs every plant group at once.
-// Kinds that belong to other files of the package (sand) are registered here only while
-// those files do not provide them.
-class PlantsTest : public ::testing::Test {
+// The plant world, with a test water and lava (liquid sources) and a block with its own
+// right-click callback that records where it was clicked.
+class PlantsTest : public default_test::PlantWorld {
 protected:
     PlantsTest() {
         Registry& reg = s().registry();
         reg.set_current_package("test");
-        NodeDef ground;
-        ground.name = "test:ground";
-        ground.groups = {{"cracky", 3}};
-        reg.register_node(ground);
         NodeDef water;
         water.name = "test:water";
         water.drawtype = "liquid";
@@ -63,55 +58,13 @@ protected:
             return stack;
         };
         reg.register_node(chest);
-        ItemDef knife;
-        knife.name = "test:knife";
-        ToolCapabilities caps;
-        for (const char* group : {"snappy", "choppy", "oddly_breakable_by_hand", "crumbly"})
-            caps.groupcaps[group] = GroupCap{{{1, 0}, {2, 0}, {3, 0}}, 0, 3};
-        knife.tool_capabilities = caps;
-        reg.register_tool(knife);
         reg.set_current_package("");
-        if (!reg.find_node("default:sand")) {
-            NodeDef sand;
-            sand.name = "default:sand";
-            sand.groups = {{"crumbly", 3}, {"sand", 1}};
-            reg.register_node(sand);
-        }
-
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        g.fill(Pos{-8, -3, -8}, Pos{8, -1, 8}, "test:ground");
-        g.fill(Pos{-8, 0, -8}, Pos{8, 12, 8}, "air");
-        s().env().set_time_of_day(0.5);
-        ann = g.join("ann");
-        ann.set_pos(Vec3{0, 0, -3});
-        wield("test:knife");
     }
 
-    Server& s() { return g.server(); }
-    World& w() { return s().world(); }
-    Default& d() { return g.game().get<Default>(); }
-    const NodeDef& def(const std::string& name) {
-        const NodeDef* found = s().registry().find_node(name);
-        EXPECT_TRUE(found) << name;
-        return found ? *found : s().registry().node(CONTENT_UNKNOWN);
-    }
-    void wield(const std::string& stack) { ann.set_wielded_item(ItemStack::from_string(stack)); }
     void sneak(bool on) {
         PlayerControls c;
         c.sneak = on;
         ann.player()->set_player_control(c);
-    }
-    uint32_t count_in_main(const std::string& name) {
-        uint32_t n = 0;
-        for (const ItemStack& st : ann.get_inventory()->get_list("main"))
-            if (st.name() == name) n += st.count();
-        return n;
-    }
-    bool place_on_floor(Pos cell) { return s().routines().place("ann", cell.below(), cell); }
-    // Runs the block timer at `pos` out in the next step.
-    void expire(Pos pos) {
-        w().get_node_timer(pos).set(1, 0);
-        g.step(1);
     }
     std::vector<std::string> drops_with(const std::string& name, std::initializer_list<int> draws) {
         SequenceRandom rng(draws);
@@ -121,8 +74,6 @@ protected:
         return out;
     }
 
-    TestGame g{{.packages = {"default"}}};
-    ObjectRef ann;
     std::vector<Pos> rightclicked;
 };
 

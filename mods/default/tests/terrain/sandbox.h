@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@
 #include "tests/support/test_game.h"
 
 namespace tessera::default_test {
+
+// The registered block kind `name`; a kind that is missing ends the test with its name.
+inline const NodeDef& node(TestGame& g, const std::string& name) {
+    const NodeDef* def = g.server().registry().find_node(name);
+    if (!def) throw std::runtime_error("not registered: " + name);
+    return *def;
+}
 
 struct Sandbox {
     TestGame g{{.packages = {"default"}, .mg_name = "singlenode"}};

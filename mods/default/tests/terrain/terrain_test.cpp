@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/dig.h"
 #include "engine/content/drops.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -45,11 +46,7 @@ std::vector<std::string> plain_drop(const NodeDef& def) {
     return out;
 }
 
-const NodeDef& node(TestGame& g, const std::string& name) {
-    const NodeDef* def = g.server().registry().find_node(name);
-    if (!def) throw std::runtime_error("not registered: " + name);
-    return *def;
-}
+using default_test::node;
 
 // --- the catalogue ----------------------------------------------------------------------
 
@@ -444,6 +441,40 @@ TEST(TerrainFalling, LooseMaterialsAndTheSnowLayerFallButNotASnowBlock) {
         b.w.remove_node({0, 0, 0});
         b.s.objects().check_for_falling({0, 0, 0});
         EXPECT_EQ(b.at({0, 1, 0}) == "air", c.falls) << c.kind;
+    }
+}
+
+
+// --- digging with the real tools ----------------------------------------------------------
+
+TEST(TerrainDigging, PermafrostNeedsAPickaxeAndSandstoneTakesEitherTool) {
+    TestGame g({.packages = {"default"}});
+    const Registry& reg = g.server().registry();
+    struct Case {
+        const char* kind;
+        const char* wielded;  // "": the hand
+        bool digs;
+    };
+    const Case cases[] = {
+        {"default:permafrost", "default:pick_wood", true},
+        {"default:permafrost_with_stones", "default:pick_wood", true},
+        {"default:permafrost_with_moss", "default:pick_wood", true},
+        {"default:permafrost", "default:shovel_diamond", false},
+        {"default:permafrost_with_moss", "default:shovel_wood", false},
+        {"default:permafrost", "", false},
+        {"default:permafrost_with_stones", "", false},
+        {"default:sandstone", "default:shovel_wood", true},
+        {"default:sandstone", "default:pick_wood", true},
+        {"default:desert_sandstone", "default:shovel_wood", true},
+        {"default:silver_sandstone", "default:shovel_wood", true},
+        {"default:sandstonebrick", "default:shovel_diamond", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " with '" + c.wielded + "'");
+        const ItemStack tool = *c.wielded ? ItemStack(c.wielded) : ItemStack();
+        EXPECT_EQ(
+            get_dig_params(node(g, c.kind).groups, effective_tool_capabilities(tool, reg)).diggable,
+            c.digs);
     }
 }
 

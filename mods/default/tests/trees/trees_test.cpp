@@ -501,23 +501,23 @@ struct FileRow {
 
 // file                                          offset        centre kind                 growth volume
 const FileRow FILES[] = {
-    {"apple_tree_from_sapling.mts", {-3, -1, -3}, "default:tree", {-3, 1, -3}, {3, 6, 3}},
-    {"jungle_tree_from_sapling.mts", {-2, -1, -2}, "default:jungletree", {-2, 1, -2}, {2, 15, 2}},
-    {"emergent_jungle_tree_from_sapling.mts", {-3, -5, -3}, "default:jungletree", {-3, -5, -3},
+    {"apple_tree_from_sapling.qdf", {-3, -1, -3}, "default:tree", {-3, 1, -3}, {3, 6, 3}},
+    {"jungle_tree_from_sapling.qdf", {-2, -1, -2}, "default:jungletree", {-2, 1, -2}, {2, 15, 2}},
+    {"emergent_jungle_tree_from_sapling.qdf", {-3, -5, -3}, "default:jungletree", {-3, -5, -3},
      {3, 31, 3}},
-    {"pine_tree_from_sapling.mts", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
-    {"small_pine_tree_from_sapling.mts", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
-    {"snowy_pine_tree_from_sapling.mts", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
-    {"snowy_small_pine_tree_from_sapling.mts", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2},
+    {"pine_tree_from_sapling.qdf", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
+    {"small_pine_tree_from_sapling.qdf", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
+    {"snowy_pine_tree_from_sapling.qdf", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2}, {2, 14, 2}},
+    {"snowy_small_pine_tree_from_sapling.qdf", {-2, -1, -2}, "default:pine_tree", {-2, 1, -2},
      {2, 14, 2}},
-    {"acacia_tree_from_sapling.mts", {-4, -1, -4}, "default:acacia_tree", {-4, 1, -4}, {4, 7, 4}},
-    {"aspen_tree_from_sapling.mts", {-2, -1, -2}, "default:aspen_tree", {-2, 1, -2}, {2, 12, 2}},
-    {"bush.mts", {-1, -1, -1}, "default:bush_stem", {-1, 0, -1}, {1, 1, 1}},
-    {"blueberry_bush.mts", {-1, 0, -1}, "default:blueberry_bush_leaves_with_berries", {-1, 0, -1},
+    {"acacia_tree_from_sapling.qdf", {-4, -1, -4}, "default:acacia_tree", {-4, 1, -4}, {4, 7, 4}},
+    {"aspen_tree_from_sapling.qdf", {-2, -1, -2}, "default:aspen_tree", {-2, 1, -2}, {2, 12, 2}},
+    {"bush.qdf", {-1, -1, -1}, "default:bush_stem", {-1, 0, -1}, {1, 1, 1}},
+    {"blueberry_bush.qdf", {-1, 0, -1}, "default:blueberry_bush_leaves_with_berries", {-1, 0, -1},
      {1, 1, 1}},
-    {"acacia_bush.mts", {-1, -1, -1}, "default:acacia_bush_stem", {-1, 0, -1}, {1, 1, 1}},
-    {"pine_bush.mts", {-1, -1, -1}, "default:pine_bush_stem", {-1, 0, -1}, {1, 1, 1}},
-    {"large_cactus.mts", {-2, -1, -2}, "default:cactus", {-2, -1, -2}, {2, 5, 2}},
+    {"acacia_bush.qdf", {-1, -1, -1}, "default:acacia_bush_stem", {-1, 0, -1}, {1, 1, 1}},
+    {"pine_bush.qdf", {-1, -1, -1}, "default:pine_bush_stem", {-1, 0, -1}, {1, 1, 1}},
+    {"large_cactus.qdf", {-2, -1, -2}, "default:cactus", {-2, -1, -2}, {2, 5, 2}},
 };
 
 TEST_F(TreesTest, EverySchematicFileKeepsToWhatItsCallersFix) {
@@ -569,19 +569,19 @@ TEST_F(TreesTest, SchematicTreesReplaceTheSaplingAndFillOnlyFreeCellsOfTheirVolu
         const char* file;  // the row of FILES
     };
     const Grow grows[] = {
-        {"default:sapling", d().grow_new_apple_tree, "apple_tree_from_sapling.mts"},
-        {"default:junglesapling", d().grow_new_jungle_tree, "jungle_tree_from_sapling.mts"},
+        {"default:sapling", d().grow_new_apple_tree, "apple_tree_from_sapling.qdf"},
+        {"default:junglesapling", d().grow_new_jungle_tree, "jungle_tree_from_sapling.qdf"},
         {"default:emergent_jungle_sapling", d().grow_new_emergent_jungle_tree,
-         "emergent_jungle_tree_from_sapling.mts"},
-        {"default:pine_sapling", d().grow_new_pine_tree, "pine_tree_from_sapling.mts"},
-        {"default:pine_sapling", d().grow_new_snowy_pine_tree, "snowy_pine_tree_from_sapling.mts"},
-        {"default:acacia_sapling", d().grow_new_acacia_tree, "acacia_tree_from_sapling.mts"},
-        {"default:aspen_sapling", d().grow_new_aspen_tree, "aspen_tree_from_sapling.mts"},
-        {"default:bush_sapling", d().grow_bush, "bush.mts"},
-        {"default:blueberry_bush_sapling", d().grow_blueberry_bush, "blueberry_bush.mts"},
-        {"default:acacia_bush_sapling", d().grow_acacia_bush, "acacia_bush.mts"},
-        {"default:pine_bush_sapling", d().grow_pine_bush, "pine_bush.mts"},
-        {"default:large_cactus_seedling", d().grow_large_cactus, "large_cactus.mts"},
+         "emergent_jungle_tree_from_sapling.qdf"},
+        {"default:pine_sapling", d().grow_new_pine_tree, "pine_tree_from_sapling.qdf"},
+        {"default:pine_sapling", d().grow_new_snowy_pine_tree, "snowy_pine_tree_from_sapling.qdf"},
+        {"default:acacia_sapling", d().grow_new_acacia_tree, "acacia_tree_from_sapling.qdf"},
+        {"default:aspen_sapling", d().grow_new_aspen_tree, "aspen_tree_from_sapling.qdf"},
+        {"default:bush_sapling", d().grow_bush, "bush.qdf"},
+        {"default:blueberry_bush_sapling", d().grow_blueberry_bush, "blueberry_bush.qdf"},
+        {"default:acacia_bush_sapling", d().grow_acacia_bush, "acacia_bush.qdf"},
+        {"default:pine_bush_sapling", d().grow_pine_bush, "pine_bush.qdf"},
+        {"default:large_cactus_seedling", d().grow_large_cactus, "large_cactus.qdf"},
     };
     for (const Grow& gr : grows) {
         const FileRow* row = nullptr;

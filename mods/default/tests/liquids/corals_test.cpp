@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,7 @@ namespace {
 using namespace default_;
 using default_test::Sandbox;
 
-const NodeDef& node(TestGame& g, const std::string& name) {
-    const NodeDef* def = g.server().registry().find_node(name);
-    if (!def) throw std::runtime_error("not registered: " + name);
-    return *def;
-}
+using default_test::node;
 
 NodeSounds rooted_sounds(NodeSounds& (*root)(NodeSounds&)) {
     NodeSounds t;
@@ -94,30 +89,6 @@ TEST(CoralCatalogue, EveryCoralHasTheFieldsOfItsRow) {
         EXPECT_TRUE(def.on_place);
         EXPECT_TRUE(def.after_destruct);
     }
-}
-
-TEST(KelpCatalogue, KelpIsSandWithARootedPlantOfStoredHeight) {
-    TestGame g({.packages = {"default"}});
-    const NodeDef& def = node(g, "default:sand_with_kelp");
-    EXPECT_EQ(def.description, "Kelp");
-    EXPECT_EQ(def.drawtype, "plantlike_rooted");
-    EXPECT_EQ(def.waving, 1);
-    EXPECT_EQ(def.paramtype, "light");
-    EXPECT_EQ(def.paramtype2, "leveled");
-    ASSERT_EQ(def.tiles.size(), 1u);
-    EXPECT_EQ(def.tiles[0].name, "default_sand.png");
-    ASSERT_EQ(def.special_tiles.size(), 1u);
-    EXPECT_EQ(def.special_tiles[0].name, "default_kelp.png");
-    EXPECT_TRUE(def.special_tiles[0].tileable_vertical);
-    EXPECT_EQ(def.inventory_image, "default_kelp.png");
-    EXPECT_EQ(def.groups, (Groups{{"snappy", 3}}));
-    EXPECT_EQ(def.selection_box.fixed,
-              (std::vector<Box>{{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5},
-                                {-2 / 16.0, 0.5, -2 / 16.0, 2 / 16.0, 3.5, 2 / 16.0}}));
-    EXPECT_EQ(def.node_dig_prediction, "default:sand");
-    EXPECT_EQ(def.node_placement_prediction, "");
-    EXPECT_EQ(def.sounds, rooted_sounds(node_sound_sand_defaults));
-    EXPECT_EQ(def.drop.kind, DropSpec::Kind::Self);
 }
 
 // --- coral placement --------------------------------------------------------------------
@@ -196,19 +167,14 @@ TEST(CoralPlacement, AClickOnABlockWithItsOwnRightClickGoesThereUnlessSneaking) 
     int* clicks = b.clicky();
     b.put({0, 0, 0}, "test:clicky");
     b.put({0, 1, 0}, "default:water_source");
-    for (const char* coral : {"default:coral_green", "default:sand_with_kelp"}) {
-        SCOPED_TRACE(coral);
-        *clicks = 0;
-        b.sneak(false);
-        b.hold(coral, 2);
-        b.place({0, 0, 0}, {0, 1, 0});
-        EXPECT_EQ(*clicks, 1);
-        EXPECT_EQ(b.held().to_string(), std::string(coral) + " 2");
-        b.sneak(true);
-        b.place({0, 0, 0}, {0, 1, 0});
-        EXPECT_EQ(*clicks, 1);
-        EXPECT_EQ(b.at({0, 0, 0}), "test:clicky");
-    }
+    b.hold("default:coral_green", 2);
+    b.place({0, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(*clicks, 1);
+    EXPECT_EQ(b.held().to_string(), "default:coral_green 2");
+    b.sneak(true);
+    b.place({0, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(*clicks, 1);
+    EXPECT_EQ(b.at({0, 0, 0}), "test:clicky");
 }
 
 // --- coral removal ----------------------------------------------------------------------
@@ -249,126 +215,6 @@ TEST(CoralRemoval, OverwritingOrRemovingALivingCoralLeavesItsSkeleton) {
     b.put({2, 0, 0}, "default:coral_pink");
     b.w.swap_node({2, 0, 0}, Node{"default:coral_green"});
     EXPECT_EQ(b.at({2, 0, 0}), "default:coral_green");
-}
-
-// --- kelp -------------------------------------------------------------------------------
-
-// Places kelp on the sand at the origin until a placement succeeds; the attempts that drew
-// another height must leave everything as it was.
-int place_kelp_until_rooted(Sandbox& b, int tries = 200) {
-    for (int i = 0; i < tries; ++i) {
-        const uint32_t before = b.held().count();
-        b.place({0, 0, 0}, {0, 1, 0});
-        if (b.at({0, 0, 0}) == "default:sand_with_kelp") {
-            EXPECT_EQ(b.held().count(), before - 1);
-            return b.w.get_node({0, 0, 0}).param2;
-        }
-        EXPECT_EQ(b.at({0, 0, 0}), "default:sand");
-        EXPECT_EQ(b.held().count(), before);
-    }
-    return -1;
-}
-
-TEST(KelpPlacement, TheHeightIsWhereTheWaterSourceIsAndGoesIntoTheOrientationByte) {
-    for (int h : {4, 5, 6}) {
-        SCOPED_TRACE(h);
-        Sandbox b;
-        b.put({0, 0, 0}, "default:sand");
-        b.put({0, h, 0}, "default:water_source");
-        b.hold("default:sand_with_kelp", 99);
-        EXPECT_EQ(place_kelp_until_rooted(b), h * 16);
-        EXPECT_TRUE(b.violations.empty());
-    }
-}
-
-TEST(KelpPlacement, UnderDeepWaterEveryHeightFromFourToSixIsDrawn) {
-    Sandbox b;
-    for (int y = 1; y <= 6; ++y) b.put({0, y, 0}, "default:water_source");
-    std::set<int> heights;
-    for (int i = 0; i < 60; ++i) {
-        b.put({0, 0, 0}, "default:sand");
-        b.hold("default:sand_with_kelp", 5);
-        b.place({0, 0, 0}, {0, 1, 0});
-        ASSERT_EQ(b.at({0, 0, 0}), "default:sand_with_kelp");
-        EXPECT_EQ(b.held().count(), 4u);
-        heights.insert(b.w.get_node({0, 0, 0}).param2);
-    }
-    EXPECT_EQ(heights, (std::set<int>{64, 80, 96}));
-}
-
-TEST(KelpPlacement, OnlyTheSandAndTheTipCellAreTested) {
-    struct Case {
-        const char* pointed;
-        const char* between;  // the cells from one to three above
-        const char* tip;      // the cells four to six above
-        bool roots;
-    };
-    const Case cases[] = {
-        {"default:sand", "default:stone", "default:water_source", true},
-        {"default:sand", "air", "default:river_water_source", true},
-        {"default:sand", "default:water_source", "default:water_flowing", false},
-        {"default:sand", "default:water_source", "default:lava_source", false},
-        {"default:sand", "default:water_source", "default:sand", false},
-        {"default:sand", "default:water_source", "air", false},
-        {"default:desert_sand", "default:water_source", "default:water_source", false},
-        {"default:dirt", "default:water_source", "default:water_source", false},
-    };
-    Sandbox b;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.pointed) + " / " + c.between + " / " + c.tip);
-        b.reset();
-        b.put({0, 0, 0}, c.pointed);
-        for (int y = 1; y <= 3; ++y) b.put({0, y, 0}, c.between);
-        for (int y = 4; y <= 6; ++y) b.put({0, y, 0}, c.tip);
-        b.hold("default:sand_with_kelp", 3);
-        b.place({0, 0, 0}, {0, 1, 0});
-        EXPECT_EQ(b.at({0, 0, 0}), c.roots ? "default:sand_with_kelp" : c.pointed);
-        EXPECT_EQ(b.held().count(), c.roots ? 2u : 3u);
-        EXPECT_TRUE(b.g.chat_lines("p").empty());
-    }
-}
-
-TEST(KelpPlacement, AProtectedSandOrTipCellIsRefusedWithAChatLine) {
-    const std::vector<Pos> sand{{0, 0, 0}};
-    const std::vector<Pos> tips{{0, 4, 0}, {0, 5, 0}, {0, 6, 0}};
-    for (const auto& cells : {sand, tips}) {
-        Sandbox b;
-        b.put({0, 0, 0}, "default:sand");
-        for (int y = 1; y <= 6; ++y) b.put({0, y, 0}, "default:water_source");
-        b.protect(cells);
-        b.hold("default:sand_with_kelp", 3);
-        b.place({0, 0, 0}, {0, 1, 0});
-        EXPECT_EQ(b.at({0, 0, 0}), "default:sand");
-        EXPECT_EQ(b.held().count(), 3u);
-        EXPECT_EQ(b.g.chat_lines("p"), std::vector<std::string>{"p Node is protected"});
-        // The violation is recorded at the sand whichever cell was protected.
-        EXPECT_EQ(b.violations, std::vector<Pos>{Pos(0, 0, 0)});
-    }
-}
-
-TEST(KelpPlacement, TheCreativeQueryKeepsTheItem) {
-    Sandbox b;
-    b.s.settings().set("creative_mode", "true");
-    b.put({0, 0, 0}, "default:sand");
-    for (int y = 1; y <= 6; ++y) b.put({0, y, 0}, "default:water_source");
-    b.hold("default:sand_with_kelp", 1);
-    b.place({0, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(b.at({0, 0, 0}), "default:sand_with_kelp");
-    EXPECT_EQ(b.held().to_string(), "default:sand_with_kelp");
-}
-
-TEST(KelpRemoval, DiggingOrReplacingKelpLeavesSand) {
-    Sandbox b;
-    // The sand left behind would fall without a floor.
-    b.g.fill({-1, -1, -1}, {1, -1, 1}, "default:stone");
-    b.put({0, 0, 0}, "default:sand_with_kelp", 80);
-    ASSERT_TRUE(b.dig({0, 0, 0}));
-    EXPECT_EQ(b.gained(), std::vector<std::string>{"default:sand_with_kelp"});
-    EXPECT_EQ(b.w.get_node({0, 0, 0}), (Node{"default:sand", b.w.get_node({0, 0, 0}).param1, 0}));
-
-    b.put({1, 0, 0}, "default:sand_with_kelp", 64);
-    b.w.remove_node({1, 0, 0});
-    EXPECT_EQ(b.at({1, 0, 0}), "default:sand");
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// The terrain sets as the generator lays them out: generated chunks at a fixed seed hold, at
+// each column's surface, the top block of the biome that the biome query names there, and
+// the snow of the snowy biomes on top.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/content/registry.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/mapgen/registries.h"
+#include "engine/world/world.h"
+#include "mods/default/tests/mapgen/terrain_sets.h"
+
+namespace tessera {
+namespace {
+
+using default_test::registries;
+
+TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 42});
+    MapGenerator& mapgen = g.server().mapgen();
+    const MapgenRegistry& r = registries(g);
+    const World& world = g.server().world();
+    auto at = [&](int x, int y, int z) { return world.get_node({x, y, z}).name; };
+
+    // What the ore and decoration rules may put in place of a top block: clay blobs in the
+    // sea-floor sand, the forced single-block rules (bare savanna dirt, tundra moss, corals,
+    // kelp) and the roots of the emergent jungle tree.
+    const std::set<std::string> later_rules = {
+        "default:clay",          "default:dry_dirt",      "default:permafrost_with_moss",
+        "default:coral_green",   "default:coral_pink",    "default:coral_cyan",
+        "default:coral_brown",   "default:coral_orange",  "default:coral_skeleton",
+        "default:sand_with_kelp", "default:jungletree"};
+
+    // Chunks of sea level far apart, for many climates at this seed.
+    const Pos places[] = {{-480, 0, -480}, {-480, 0, 0},   {960, 0, -1440},
+                          {480, 0, 0},     {-1440, 0, 480}, {-1440, 0, 0}};
+    std::set<std::string> seen;
+    int checked = 0, matched = 0, dusted = 0;
+    for (const Pos& place : places) {
+        const Pos minp = mapgen.chunk_min(place);
+        g.emerge(minp, minp);
+        const GeneratedChunk& chunk = mapgen.last_chunk();
+        ASSERT_EQ(chunk.minp, minp);
+        for (int z = chunk.minp.z; z <= chunk.maxp.z; ++z)
+            for (int x = chunk.minp.x; x <= chunk.maxp.x; ++x) {
+                const size_t column = chunk.column_index(x, z);
+                const int y = chunk.heightmap[column];
+                // Skip columns whose surface a cave opened, or that end outside the chunk.
+                if (y != mapgen.get_surface_height(x, z) || y >= chunk.maxp.y) continue;
+                if (at(x, y + 1, z) == "default:river_water_source") continue;  // riverbed
+                const std::optional<BiomeId> id = mapgen.get_biome_data({x, y, z}).biome;
+                ASSERT_TRUE(id);
+                EXPECT_EQ(chunk.biomemap[column], *id);
+                const BiomeDef& biome = r.registered_biomes()[*id];
+                if (biome.node_top.empty()) continue;
+                const std::string top = at(x, y, z);
+                ++checked;
+                if (top == biome.node_top) {
+                    ++matched;
+                    seen.insert(biome.name);
+                } else {
+                    EXPECT_TRUE(later_rules.count(top))
+                        << biome.name << " at " << x << "," << y << "," << z << " has " << top;
+                }
+                // Dust lies on dry land wherever nothing stands on the top block.
+                if (!biome.node_dust.empty() && y >= 1 && y + 1 < chunk.maxp.y) {
+                    EXPECT_NE(at(x, y + 1, z), "air") << biome.name << " at " << x << "," << z;
+                    if (at(x, y + 1, z) == biome.node_dust) ++dusted;
+                }
+            }
+    }
+    EXPECT_GT(matched, checked * 95 / 100);
+    EXPECT_GE(seen.size(), 20u);
+    for (const char* expected : {"desert", "cold_desert", "savanna", "rainforest", "taiga",
+                                 "grassland_dunes", "deciduous_forest_shore"})
+        EXPECT_EQ(seen.count(expected), 1u) << expected;
+    EXPECT_GT(dusted, 0);
+}
+
+}  // namespace
+}  // namespace tessera
