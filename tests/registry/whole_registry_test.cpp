@@ -97,3 +97,34 @@ TEST_F(WholeRegistry, EveryRecipeItemResolves) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// A state of a thing (its open lid, its burning fire) is a block kind of its own: hidden from
+// the creative inventory, and digging it gives the thing itself.
+TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
+    TestGame g({.all_packages = true});
+    Registry& reg = g.server().registry();
+    std::vector<std::string> faults;
+    int twins = 0;
+    for (const NodeDef* def : reg.all_nodes()) {
+        for (std::string_view suffix : {"_open", "_active"}) {
+            const std::string& n = def->name;
+            if (n.size() <= suffix.size() || n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string base = n.substr(0, n.size() - suffix.size());
+            if (!reg.find_node(base)) continue;
+            ++twins;
+            if (def->group("not_in_creative_inventory") == 0) faults.push_back(n + " is in the creative inventory");
+            const bool drops_base = def->drop.kind == DropSpec::Kind::Simple &&
+                                    ItemStack::from_string(def->drop.simple).name() == base;
+            if (!drops_base) faults.push_back(n + " does not drop " + base);
+        }
+    }
+    EXPECT_GT(twins, 0);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+}  // namespace
+}  // namespace tessera
