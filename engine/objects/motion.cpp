@@ -325,4 +325,46 @@ void collision_move(const World& world, const MoveInput& in, double dtime, Vec3&
     pos = b.min - Vec3(in.box[0], in.box[1], in.box[2]);
 }
 
+// --- step_motion ----------------------------------------------------------------------------
+
+StepMotion step_motion(const World& world, const MoveInput& in, double dtime, Vec3& pos,
+                       Vec3& velocity, Vec3 acceleration, MoveResult& result) {
+    StepMotion out;
+    auto loaded = [&] { return world.get_raw(pos.round()).id != CONTENT_IGNORE; };
+    if (!loaded()) {
+        result = MoveResult{};
+        return out;
+    }
+    // A length that is no positive number is moved once as it is.
+    const double total = dtime > 0 ? std::min(dtime, MAX_MOTION_TIME) : dtime;
+    const int count =
+        dtime > 0 ? std::max(1, static_cast<int>(std::ceil(total / MOTION_SUBSTEP - 1e-9))) : 1;
+    const double each = total / count;
+
+    MoveInput sub = in;
+    thread_local MoveResult last;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !loaded()) break;
+        const Vec3 pos_before = pos, velocity_before = velocity;
+        collision_move(world, sub, each, pos, velocity, acceleration, i == 0 ? result : last);
+        ++out.substeps;
+        if (i > 0) {
+            result.collisions.insert(result.collisions.end(), last.collisions.begin(),
+                                     last.collisions.end());
+            result.collides = result.collides || last.collides;
+            result.touching_ground = last.touching_ground;
+            result.standing_on_object = last.standing_on_object;
+        }
+        const bool ground = i == 0 ? result.touching_ground : last.touching_ground;
+        // The next move would start from the same state as this one, so it ends the same.
+        if (pos == pos_before && velocity == velocity_before && ground == sub.was_on_ground) {
+            out.unchanged = i == 0;
+            break;
+        }
+        sub.was_on_ground = ground;
+    }
+    last.collisions.clear();  // no handles kept past the call
+    return out;
+}
+
 }  // namespace tessera

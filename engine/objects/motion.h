@@ -96,4 +96,27 @@ struct MoveInput {
 void collision_move(const World& world, const MoveInput& in, double dtime, Vec3& pos,
                     Vec3& velocity, Vec3 acceleration, MoveResult& result);
 
+// One step's motion simulates at most MAX_MOTION_TIME seconds, however long the step: a long
+// step (a server catching up, a fast-forward by hand) moves objects as that much time would,
+// since the objects' own steps, which steer them, run only once per step.
+inline constexpr double MAX_MOTION_TIME = 1.0;
+// The longest single collision_move within a step's motion.
+inline constexpr double MOTION_SUBSTEP = 0.1;
+
+struct StepMotion {
+    int substeps = 0;  // collision moves made
+    // The first one left position, velocity and ground contact as they were: every further
+    // move gives the same again, until something around the object changes.
+    bool unchanged = false;
+};
+
+// A step's motion with collision: min(dtime, MAX_MOTION_TIME) in equal collision moves of at
+// most MOTION_SUBSTEP, ending early once one changes nothing (the rest would all give the
+// same). Nothing moves where the map is not loaded: starting in an unloaded cell leaves
+// everything as it was with an empty result, and reaching one ends the motion there.
+// `result` holds the collisions of every move made, in order, and the ground contact of the
+// last; `in.was_on_ground` is the contact before the first.
+StepMotion step_motion(const World& world, const MoveInput& in, double dtime, Vec3& pos,
+                       Vec3& velocity, Vec3 acceleration, MoveResult& result);
+
 }  // namespace tessera

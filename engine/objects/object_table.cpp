@@ -342,6 +342,8 @@ void ObjectTable::move_all(double dtime) {
         }
         return obstacles_.get();
     };
+    // Free flight is capped like collision motion, so that one rule says how far a step moves.
+    const double free_dtime = std::min(dtime, MAX_MOTION_TIME);
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent != 0) continue;
@@ -349,17 +351,12 @@ void ObjectTable::move_all(double dtime) {
         if (o.player) acc.y -= movement_gravity_ * o.player->get_physics_override().gravity;
         bool collides = o.player || o.props.physical;
         if (!collides) {
-            o.velocity += acc * dtime;
-            o.pos += o.velocity * dtime;
+            o.velocity += acc * free_dtime;
+            o.pos += o.velocity * free_dtime;
             if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
             continue;
         }
         if (o.resting && o.rest_version == map_version_ && o.rest_acceleration == acc) continue;
-        // Nothing moves in cells that are not loaded.
-        if (world_.get_raw(o.pos.round()).id == CONTENT_IGNORE) {
-            o.move = MoveResult{};
-            continue;
-        }
         MoveInput in;
         in.box = o.props.collisionbox;
         in.stepheight = o.props.stepheight;
@@ -368,10 +365,11 @@ void ObjectTable::move_all(double dtime) {
         in.objects = o.props.collide_with_objects ? obstacles() : nullptr;
         in.shapes = shapes_.get();
         in.table = this;
-        Vec3 before = o.pos;
-        collision_move(world_, in, dtime, o.pos, o.velocity, acc, o.move);
-        // At rest on blocks: until something changes, every further step gives the same.
-        o.resting = o.move.touching_ground && !o.move.standing_on_object && o.pos == before &&
+        const StepMotion m = step_motion(world_, in, dtime, o.pos, o.velocity, acc, o.move);
+        // At rest on blocks: until something changes, every further step gives the same. Only
+        // a step that changed nothing from its start counts, so that the result kept for the
+        // steps skipped holds no collision of how the object got there (a landing).
+        o.resting = m.unchanged && o.move.touching_ground && !o.move.standing_on_object &&
                     o.velocity == Vec3{} && acc.x == 0 && acc.z == 0 && acc.y <= 0;
         o.rest_version = map_version_;
         o.rest_acceleration = acc;
