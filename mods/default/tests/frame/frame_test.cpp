@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/content/registry.h"
 #include "engine/objects/player.h"
+#include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "game/game.h"
 #include "mods/default/default.h"
@@ -153,6 +155,23 @@ TEST(Frame, PackagesSeeTheWorldsGeneratorKindWhileLoading) {
         EXPECT_NE(d.leafdecay_sets.front().radius, default_::leafdecay_sets_for("flat").front().radius);
     }
     fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(Frame, OlderNamesOtherPackagesUseResolve) {
+    TestGame g({.packages = {"default"}});
+    const Registry& reg = g.server().registry();
+    for (auto [old_name, current] : {std::pair{"default:ladder", "default:ladder_wood"},
+                                     std::pair{"default:sign_wall", "default:sign_wall_wood"}}) {
+        const NodeDef* def = reg.find_node(old_name);
+        ASSERT_NE(def, nullptr) << old_name;
+        EXPECT_EQ(def->name, current);
+    }
 }
 
 }  // namespace
