@@ -1,5 +1,6 @@
 #include "mods/default/chests.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,11 +41,6 @@ void play_lid_sound(Server& s, const std::string& sound, Pos pos) {
     s.sounds().play(SimpleSound{sound}, params, true);
 }
 
-std::string nodemeta_location(Pos pos) {
-    return "nodemeta:" + std::to_string(pos.x) + "," + std::to_string(pos.y) + "," +
-           std::to_string(pos.z);
-}
-
 bool main_is_empty(Server& s, Pos pos) {
     const NodeMeta* meta = s.world().find_meta(pos);
     return !meta || meta->inventory().is_empty("main");
@@ -65,6 +61,18 @@ void open_chest(Default& d, Pos pos, const Node& node, const ObjectRef& clicker,
             s.screens().show(player, "default:chest", std::move(desc));
     });
     d.chest.open_chests[player] = OpenChest{pos, sound_close, name};
+}
+
+// The right-click of both kinds; a guarded chest does nothing for a player the access check
+// refuses.
+auto chest_rightclick(Default& d, const std::string& name, const ChestDef& chest, bool guarded) {
+    return [&d, guarded, name, open = chest.sound_open, close = chest.sound_close](
+               Pos pos, const Node& node, const ObjectRef& clicker, ItemStack,
+               const PointedThing&) -> std::optional<ItemStack> {
+        if (!guarded || d.can_interact_with_node(clicker, pos))
+            open_chest(d, pos, node, clicker, name, open, close);
+        return std::nullopt;
+    };
 }
 
 // The action lines of every chest kind.
@@ -93,12 +101,7 @@ void add_plain_callbacks(Default& d, NodeDef& def, const std::string& name, cons
         meta.inventory().set_size("main", CHEST_SLOTS);
     };
     def.can_dig = [&s](Pos pos, const ObjectRef&) { return main_is_empty(s, pos); };
-    def.on_rightclick = [&d, name, open = chest.sound_open, close = chest.sound_close](
-                            Pos pos, const Node& node, const ObjectRef& clicker, ItemStack,
-                            const PointedThing&) -> std::optional<ItemStack> {
-        open_chest(d, pos, node, clicker, name, open, close);
-        return std::nullopt;
-    };
+    def.on_rightclick = chest_rightclick(d, name, chest, false);
     def.on_blast = [&d, name](Pos pos, double) {
         std::vector<ItemStack> drops;
         d.get_inventory_drops(pos, "main", drops);
@@ -140,13 +143,7 @@ void add_locked_callbacks(Default& d, NodeDef& def, const std::string& name,
                                              const ItemStack& stack, const ObjectRef& player) {
         return d.can_interact_with_node(player, pos) ? static_cast<int>(stack.count()) : 0;
     };
-    def.on_rightclick = [&d, name, open = chest.sound_open, close = chest.sound_close](
-                            Pos pos, const Node& node, const ObjectRef& clicker, ItemStack,
-                            const PointedThing&) -> std::optional<ItemStack> {
-        if (d.can_interact_with_node(clicker, pos))
-            open_chest(d, pos, node, clicker, name, open, close);
-        return std::nullopt;
-    };
+    def.on_rightclick = chest_rightclick(d, name, chest, true);
     // The lock holds against explosions too: the chest and its contents stay.
     def.on_blast = [](Pos, double) { return std::vector<ItemStack>{}; };
     def.on_key_use = [&d](Pos pos, const ObjectRef& player) {
@@ -280,7 +277,7 @@ void lid_close(Default& d, const std::string& player) {
 }
 
 std::string chest_uidesc(Pos pos) {
-    const std::string loc = nodemeta_location(pos);
+    const std::string loc = Routines::nodemeta_screen_name(pos);
     return frame_head(10, 9.1, FORMBG_CREATIVE) + "list[" + loc + ";main;1,0.6;8,4;]" +
            player_main_rows(1, 4.75, 1, 7.9) + "listring[" + loc + ";main]" +
            "listring[current_player;main]" + frame_close_button(10);

@@ -69,12 +69,67 @@ TEST_F(VesselsTest, ShelfTakesOnlyVesselsAndCountsThem) {
     EXPECT_EQ(put(3, ItemStack("test:firefly_bottle")), 1);
     EXPECT_TRUE(g.logged("ann moves stuff to vessels shelf at (2,0,0)"));
 
-    EXPECT_FALSE(g.server().routines().dig("ann", shelf));
+
+    // Moving inside the shelf and taking out are logged and rebuild the info text.
+    auto& r = g.server().routines();
+    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 3},
+                          InvLocation{"nodemeta:2,0,0", "vessels", 15}),
+              1);
+    EXPECT_TRUE(g.logged("ann moves stuff in vessels shelf at (2,0,0)"));
+    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+                          InvLocation{"current_player", "main", 1}, 1),
+              1);
+    EXPECT_TRUE(g.logged("ann takes stuff from vessels shelf at (2,0,0)"));
+    EXPECT_EQ(meta().get_string("infotext"), "Vessels Shelf (6 items)");
+    EXPECT_EQ(slot_images(), 12u);
+
+    EXPECT_FALSE(r.dig("ann", shelf));
     const NodeDef* def = g.server().registry().find_node("vessels:shelf");
     std::vector<ItemStack> drops = def->on_blast(shelf, 1);
-    ASSERT_EQ(drops.size(), 5u);
-    EXPECT_EQ(drops.back().to_string(), "vessels:shelf");
+    std::vector<std::string> dropped;
+    for (const ItemStack& stack : drops) dropped.push_back(stack.to_string());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"vessels:glass_bottle 2", "vessels:drinking_glass 2",
+                                                 "vessels:steel_bottle", "test:firefly_bottle",
+                                                 "vessels:shelf"}));
     EXPECT_EQ(g.server().world().get_node(shelf).name, "air");
+}
+
+TEST_F(VesselsTest, AnEmptiedShelfCanBeDug) {
+    ASSERT_EQ(put(4, ItemStack("vessels:glass_bottle")), 1);
+    auto& r = g.server().routines();
+    EXPECT_FALSE(r.dig("ann", shelf));
+    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 4},
+                          InvLocation{"current_player", "main", 1}),
+              1);
+    EXPECT_EQ(meta().get_string("infotext"), "Empty Vessels Shelf");
+    EXPECT_TRUE(r.dig("ann", shelf));
+    EXPECT_EQ(g.server().world().get_node(shelf).name, "air");
+}
+
+TEST_F(VesselsTest, ProtectedShelfRefusesStrangers) {
+    ASSERT_EQ(put(0, ItemStack("vessels:glass_bottle")), 1);
+    g.join("bob").set_pos(Vec3{1, 0.5, 0});
+    auto& r = g.server().routines();
+    r.is_protected = [](Pos, const std::string& name) { return name != "ann"; };
+    std::vector<std::string> violations;
+    r.record_protection_violation = [&](Pos, const std::string& name) { violations.push_back(name); };
+
+    g.player("bob").get_inventory()->set_stack("main", 0, ItemStack("vessels:steel_bottle"));
+    EXPECT_EQ(r.move_item("bob", InvLocation{"current_player", "main", 0},
+                          InvLocation{"nodemeta:2,0,0", "vessels", 1}),
+              0);
+    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+                          InvLocation{"current_player", "main", 1}),
+              0);
+    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+                          InvLocation{"nodemeta:2,0,0", "vessels", 1}),
+              0);
+    EXPECT_EQ(violations, (std::vector<std::string>{"bob", "bob", "bob"}));
+    EXPECT_EQ(meta().inventory().get_stack("vessels", 0).to_string(), "vessels:glass_bottle");
+    EXPECT_TRUE(meta().inventory().get_stack("vessels", 1).empty());
+    EXPECT_FALSE(g.logged("bob "));
+    // The owner still may.
+    EXPECT_EQ(put(1, ItemStack("vessels:steel_bottle")), 1);
 }
 
 TEST_F(VesselsTest, RecyclingAndFuelRecipes) {
@@ -99,6 +154,17 @@ TEST_F(VesselsTest, RecyclingAndFuelRecipes) {
               "vessels:glass_bottle 10");
     EXPECT_EQ(craft({glass, none, glass, glass, none, glass, glass, glass, glass}, 3),
               "vessels:drinking_glass 14");
+    ItemStack steel("default:steel_ingot");
+    EXPECT_EQ(craft({steel, none, steel, steel, none, steel, none, steel, none}, 3),
+              "vessels:steel_bottle 5");
+    // Any planks over and under any three vessels.
+    ItemStack wood("default:wood"), pine("default:pine_wood"), bottle("vessels:glass_bottle"),
+        cup("vessels:drinking_glass"), firefly("test:firefly_bottle");
+    EXPECT_EQ(craft({wood, pine, wood, bottle, cup, firefly, pine, wood, wood}, 3), "vessels:shelf");
+    EXPECT_EQ(craft({wood, wood, wood, bottle, glass, bottle, wood, wood, wood}, 3), "");
+
+    // Every name the recipes use is a registered item or an occupied group.
+    EXPECT_EQ(c.unresolved_names(g.server().registry()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/screens.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "game/game.h"
@@ -69,12 +70,33 @@ TEST_F(ShelfAndSignTest, ShelfCountsWrittenAndEmptyBooksAndOutlinesEmptySlots) {
     EXPECT_TRUE(g.logged("ann puts stuff to bookshelf at (2,0,0)"));
 
     // Not a book: refused whole, nothing logged.
+    const size_t lines_before = g.log_lines().size();
     EXPECT_EQ(put("ann", 1, ItemStack("test:rock", 5)), 0);
     EXPECT_EQ(main_of("ann").get_stack("main", 0).count(), 5u);
+    EXPECT_EQ(g.log_lines().size(), lines_before);
+
+    // Moving inside the shelf and taking out are logged and rebuild the info text.
+    auto& r = g.server().routines();
+    const InvLocation written_slot{"nodemeta:2,0,0", "books", 0};
+    EXPECT_EQ(r.move_item("ann", written_slot, InvLocation{"nodemeta:2,0,0", "books", 15}), 1);
+    EXPECT_TRUE(g.logged("ann moves stuff in bookshelf at (2,0,0)"));
+    EXPECT_EQ(slot_images(), 14u);
+    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 15},
+                          InvLocation{"current_player", "main", 1}),
+              1);
+    EXPECT_TRUE(g.logged("ann takes stuff from bookshelf at (2,0,0)"));
+    EXPECT_EQ(info(), "Bookshelf (0 written, 3 empty books)");
 
     // A shelf holding books stays; emptied, it can be dug.
-    EXPECT_FALSE(g.server().routines().dig("ann", shelf));
+    EXPECT_FALSE(r.dig("ann", shelf));
     EXPECT_EQ(world().get_node(shelf).name, "default:bookshelf");
+    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 5},
+                          InvLocation{"current_player", "main", 2}),
+              3);
+    EXPECT_EQ(info(), "Empty Bookshelf");
+    EXPECT_EQ(slot_images(), 16u);
+    EXPECT_TRUE(r.dig("ann", shelf));
+    EXPECT_EQ(world().get_node(shelf).name, "air");
 }
 
 TEST_F(ShelfAndSignTest, BlastDropsTheBooksAndTheShelf) {
@@ -96,10 +118,16 @@ TEST_F(ShelfAndSignTest, ProtectedShelfRefusesStrangers) {
     EXPECT_EQ(put("bob", 0, ItemStack("test:book")), 0);
     EXPECT_EQ(violations, (std::vector<std::string>{"bob"}));
     EXPECT_EQ(put("ann", 0, ItemStack("test:book")), 1);
-    // Nor may a stranger take from it.
+    // Nor may a stranger take from it or move its books about; each try is recorded.
     EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
                           InvLocation{"current_player", "main", 1}),
               0);
+    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
+                          InvLocation{"nodemeta:2,0,0", "books", 1}),
+              0);
+    EXPECT_EQ(violations, (std::vector<std::string>{"bob", "bob", "bob"}));
+    EXPECT_EQ(world().get_meta(shelf).inventory().get_stack("books", 0).to_string(), "test:book");
+    EXPECT_FALSE(g.logged("bob "));
 }
 
 TEST_F(ShelfAndSignTest, SignTextLimitsInfotextAndProtection) {
@@ -119,11 +147,22 @@ TEST_F(ShelfAndSignTest, SignTextLimitsInfotextAndProtection) {
 
     // The limit counts bytes: 512 fit, 513 do not, and 171 three-byte characters are too many.
     EXPECT_EQ(send("ann", std::string(512, 'a')), std::string(512, 'a'));
+    const size_t lines_before = g.log_lines().size();
     EXPECT_EQ(send("ann", std::string(513, 'b')), std::string(512, 'a'));
     std::string wide;
     for (int i = 0; i < 171; ++i) wide += "\xE2\x82\xAC";
     EXPECT_EQ(send("ann", wide), std::string(512, 'a'));
     EXPECT_EQ(g.chat_lines("ann").back(), "ann Text too long");
+    // A refused text is not logged as written, and the info text keeps the old one.
+    EXPECT_EQ(g.log_lines().size(), lines_before);
+    EXPECT_EQ(world().get_meta(sign).get_string("infotext"), "\"" + std::string(512, 'a') + "\"");
+    // 170 of them (510 bytes) fit.
+    wide.resize(510);
+    EXPECT_EQ(send("ann", wide), wide);
+
+    // The text is the template's value, never a template itself.
+    EXPECT_EQ(send("ann", "@1 and @2"), "@1 and @2");
+    EXPECT_EQ(world().get_meta(sign).get_string("infotext"), "\"@1 and @2\"");
 
     EXPECT_EQ(send("ann", ""), "");
     EXPECT_EQ(world().get_meta(sign).get_string("infotext"), "");
@@ -139,19 +178,26 @@ TEST_F(ShelfAndSignTest, SignTextLimitsInfotextAndProtection) {
     r.record_protection_violation = [&](Pos, const std::string&) { ++recorded; };
     EXPECT_EQ(send("bob", "mine now"), "kept");
     EXPECT_EQ(recorded, 1);
+    EXPECT_FALSE(g.logged("bob wrote"));
 }
 
 TEST_F(ShelfAndSignTest, SignTextShownThroughItsScreenCannotInjectElements) {
     Pos sign{0, 0, 2};
     world().set_node(sign, Node{"default:sign_wall_steel", 0, 1});
     const NodeDef* def = g.server().registry().find_node("default:sign_wall_steel");
-    def->on_receive_fields(sign, "", Fields{{"text", "x]button[0,0;1,1;evil;Evil"}},
-                           g.player("ann"));
+    const std::string text = "x]button[0,0;1,1;evil;Evil]${text}\\";
+    def->on_receive_fields(sign, "", Fields{{"text", text}}, g.player("ann"));
+    ASSERT_EQ(world().get_meta(sign).get_string("text"), text);
     ASSERT_TRUE(g.server().routines().rightclick_node("ann", sign));
-    auto lines = g.seen("ann", "screen");
-    ASSERT_FALSE(lines.empty());
-    const std::string& shown = lines.back();
-    EXPECT_EQ(shown.find("button["), std::string::npos) << shown;
+    const ShownScreen* shown = g.server().screens().shown("ann");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text.find("button["), std::string::npos) << shown->text;
+    // The screen is still the one text field, holding the text byte for byte.
+    const auto elements = parse_screen(shown->text);
+    ASSERT_EQ(elements.size(), 1u) << shown->text;
+    EXPECT_EQ(elements[0].name, "field");
+    EXPECT_EQ(elements[0].arg(0), "text");
+    EXPECT_EQ(elements[0].arg(2), text);
 }
 
 }  // namespace

@@ -134,6 +134,31 @@ TEST_F(LockedChestTest, TheOwnerUsesItAndAStrangerIsRefusedEverywhereInSilence) 
     EXPECT_TRUE(routines().dig("ann", chest));
 }
 
+TEST_F(LockedChestTest, WhileTheOwnerLooksInsideTheOpenLidStillRefusesAStranger) {
+    place_as_ann();
+    put("ann", 0, ItemStack("test:gem", 4));
+    routines().rightclick_node("ann", chest);
+    g.step(0.25);
+    ASSERT_EQ(kind(), "default:chest_locked_open");
+
+    routines().rightclick_node("bob", chest);
+    g.step(0.25);
+    EXPECT_EQ(g.server().screens().shown("bob"), nullptr);
+    EXPECT_FALSE(d().chest.open_chests.count("bob"));
+    EXPECT_EQ(put("bob", 1, ItemStack("test:gem")), 0);
+    EXPECT_EQ(take("bob", 0), 0);
+    EXPECT_EQ(shuffle("bob", 0, 5), 0);
+    EXPECT_FALSE(routines().dig("bob", chest));
+    // A forged close from the stranger does not bring the lid down on the owner.
+    EXPECT_FALSE(
+        g.server().screens().dispatch_fields("bob", "default:chest", Fields{{"quit", "true"}}));
+    g.step(0.25);
+    EXPECT_EQ(kind(), "default:chest_locked_open");
+    EXPECT_EQ(meta().inventory().get_stack("main", 0).to_string(), "test:gem 4");
+    EXPECT_TRUE(d().chest.open_chests.count("ann"));
+    EXPECT_TRUE(g.chat_lines("bob").empty());
+}
+
 TEST_F(LockedChestTest, BypassPrivilegeAndAMatchingKeyAdmit) {
     place_as_ann();
     put("ann", 0, ItemStack("test:gem", 4));

@@ -538,6 +538,12 @@ TEST_F(CraftingTest, NoRecipeIsRegisteredTwice) {
     }
 }
 
+// A misspelt name in a recipe would make a recipe nobody can use, or one that gives an item
+// that does not exist; the tables above cannot see that, as they name the same strings.
+TEST_F(CraftingTest, EveryNameInTheRecipesIsARegisteredItemOrAnOccupiedGroup) {
+    EXPECT_EQ(crafting().unresolved_names(reg()), std::vector<std::string>{});
+}
+
 // The book recipe and the book copy are two recipes that must not mix up.
 TEST_F(CraftingTest, ThreePaperMakeABlankBookAndTheCopyKeepsItsOwnRecipe) {
     const std::string pa = "default:paper", _;
