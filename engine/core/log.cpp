@@ -30,6 +30,20 @@ std::optional<LogLevel> parse_log_level(std::string_view name) {
     return std::nullopt;
 }
 
+std::string single_log_line(LogLevel level, std::string_view message) {
+    std::string line(log_level_name(level));
+    line += ": ";
+    for (char c : message) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    return line;
+}
+
 std::string LogLine::text() const {
     std::string out(log_level_name(level));
     out += ": ";
@@ -53,7 +67,7 @@ void Logger::remove_sink(int id) {
 
 int Logger::add_stderr_sink() {
     return add_sink([](LogLevel level, std::string_view message) {
-        std::string line = LogLine{level, std::string(message)}.text();
+        std::string line = single_log_line(level, message);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     });

@@ -15,6 +15,10 @@ enum class LogLevel { None, Error, Warning, Action, Info, Verbose };
 std::string_view log_level_name(LogLevel level);
 std::optional<LogLevel> parse_log_level(std::string_view name);
 
+// "level: message" on one line: line breaks inside the message (a sign text, a chat line) are
+// written as \n and \r, so that text from players can never forge a line of its own.
+std::string single_log_line(LogLevel level, std::string_view message);
+
 struct LogLine {
     LogLevel level;
     std::string message;

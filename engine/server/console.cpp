@@ -728,18 +728,7 @@ Console::Console(Game& game, std::ostream& out)
         if (level != LogLevel::Error && level != LogLevel::Warning && level != LogLevel::Action)
             return;
         collect_events();
-        std::string line = "log ";
-        line += log_level_name(level);
-        line += ": ";
-        for (char c : message) {
-            if (c == '\n')
-                line += "\\n";
-            else if (c == '\r')
-                line += "\\r";
-            else
-                line += c;
-        }
-        pending_.push_back(std::move(line));
+        pending_.push_back("log " + single_log_line(level, message));
     });
 }
 

@@ -26,12 +26,7 @@ Density fill(float ratio) { return Density{ratio, std::nullopt}; }
 
 Density noise(double offset, double scale, double spread, int32_t seed, int octaves,
               double persistence, uint32_t flags = NOISE_DEFAULTS) {
-    NoiseParams np;
-    np.offset = offset;
-    np.scale = scale;
-    np.spread = Vec3{spread, spread, spread};
-    np.seed = seed;
-    np.octaves = octaves;
+    NoiseParams np = mapgen_noise(offset, scale, spread, seed, octaves);
     np.persistence = persistence;
     np.flags = flags;
     return Density{0, np};
@@ -63,17 +58,11 @@ struct DecorationRow {
     Further further;
 };
 
-std::vector<std::string> nodes(const std::vector<std::string>& names) {
-    std::vector<std::string> out;
-    for (const std::string& n : names) out.push_back(mapgen_node(n));
-    return out;
-}
-
 DecorationDef decoration_def(const DecorationRow& row, const std::filesystem::path& schematics) {
     DecorationDef d;
     d.name = row.name;
     d.deco_type = row.type;
-    d.place_on = nodes(row.place_on);
+    d.place_on = mapgen_nodes(row.place_on);
     d.sidelen = row.square_side;
     d.fill_ratio = row.density.fill_ratio;
     d.noise_params = row.density.noise;
@@ -81,14 +70,14 @@ DecorationDef decoration_def(const DecorationRow& row, const std::filesystem::pa
     d.y_min = row.y_min;
     d.y_max = row.y_max;
     const Further& f = row.further;
-    d.spawn_by = nodes(f.next_to);
+    d.spawn_by = mapgen_nodes(f.next_to);
     d.num_spawn_by = f.next_to_count;
     d.flags.place_center_x = f.centred_x;
     d.flags.place_center_z = f.centred_z;
     d.flags.force_placement = f.forced;
     d.place_offset_y = f.offset;
     if (row.type == SIMPLE) {
-        d.decoration = nodes(row.what);
+        d.decoration = mapgen_nodes(row.what);
         d.height = f.column_min;
         d.height_max = f.column_max;
         d.param2 = f.param2;

@@ -13,22 +13,6 @@ namespace {
 constexpr int UP = MAPGEN_Y_MAX;
 constexpr int DOWN = MAPGEN_Y_MIN;
 
-NoiseParams noise(double offset, double scale, double spread, int32_t seed, int octaves) {
-    NoiseParams np;
-    np.offset = offset;
-    np.scale = scale;
-    np.spread = Vec3{spread, spread, spread};
-    np.seed = seed;
-    np.octaves = octaves;
-    return np;
-}
-
-std::vector<std::string> nodes(const std::vector<const char*>& names) {
-    std::vector<std::string> out;
-    for (const char* n : names) out.push_back(mapgen_node(n));
-    return out;
-}
-
 // --- blobs: every blob of both sets shares its shape but for the seed ------------------------
 
 struct BlobRow {
@@ -43,13 +27,13 @@ OreDef blob_def(const BlobRow& row) {
     OreDef o;
     o.ore_type = OreType::Blob;
     o.ore = mapgen_node(row.ore);
-    o.wherein = nodes(row.hosts);
+    o.wherein = mapgen_nodes(row.hosts);
     o.clust_scarcity = 16 * 16 * 16;
     o.clust_size = 5;
     o.y_min = row.y_min;
     o.y_max = row.y_max;
     o.noise_threshold = 0;
-    NoiseParams np = noise(0.5, 0.2, 5, row.seed, 1);
+    NoiseParams np = mapgen_noise(0.5, 0.2, 5, row.seed, 1);
     np.persistence = 0;
     o.noise_params = np;
     o.biomes.assign(row.biomes.begin(), row.biomes.end());
@@ -99,7 +83,7 @@ OreDef stratum_def(const StratumRow& row) {
     o.y_min = row.y_min;
     o.y_max = row.y_max;
     // No persistence given: a single octave has no use for it.
-    o.noise_params = noise(row.noise_offset, row.noise_scale, 128, 90122, 1);
+    o.noise_params = mapgen_noise(row.noise_offset, row.noise_scale, 128, 90122, 1);
     o.stratum_thickness = row.thickness;
     o.biomes = {row.biome};
     return o;

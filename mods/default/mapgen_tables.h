@@ -1,9 +1,13 @@
 #pragma once
 // Inside the terrain-set files (mapgen*.cpp): the table registrations that the TerrainSets
 // members call. Not for other packages.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/core/noise.h"
 
 namespace tessera {
 class MapgenRegistry;
@@ -16,6 +20,26 @@ namespace tessera::default_ {
 inline std::string mapgen_node(std::string_view name) {
     if (name.find(':') != std::string_view::npos) return std::string(name);
     return "default:" + std::string(name);
+}
+
+template <class Names>
+std::vector<std::string> mapgen_nodes(const Names& names) {
+    std::vector<std::string> out;
+    for (const auto& n : names) out.push_back(mapgen_node(n));
+    return out;
+}
+
+// Every rule of the sets spreads its noise alike in x, y and z; what is not given here keeps
+// the generator's default.
+inline NoiseParams mapgen_noise(double offset, double scale, double spread, int32_t seed,
+                                int octaves) {
+    NoiseParams np;
+    np.offset = offset;
+    np.scale = scale;
+    np.spread = Vec3{spread, spread, spread};
+    np.seed = seed;
+    np.octaves = octaves;
+    return np;
 }
 
 void register_biome_table(MapgenRegistry& r);                 // mapgen_biomes.cpp

@@ -72,3 +72,15 @@ TEST(LogLevel, NamesRoundTrip) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(LogLines, LineBreaksInAMessageCannotForgeALineOfTheirOwn) {
+    EXPECT_EQ(single_log_line(LogLevel::Action, "ann wrote \"hi\nerror: fake\r\" to the sign"),
+              "action: ann wrote \"hi\\nerror: fake\\r\" to the sign");
+    EXPECT_EQ(single_log_line(LogLevel::Warning, "plain"), "warning: plain");
+}
+
+}  // namespace
+}  // namespace tessera
