@@ -157,6 +157,7 @@ struct DungeonBuilder {
         if (!w.contains(x, y, z)) return;
         const size_t i = w.index(x, y, z);
         if (inside[i]) return;
+        w.built_top = std::max(w.built_top, y);
         w.ids()[i] = wall_block(x, y, z);
         w.param2s()[i] = 0;
     }
@@ -201,6 +202,7 @@ struct DungeonBuilder {
         if (!w.contains(p.x, p.y, p.z)) return;
         const size_t i = w.index(p.x, p.y, p.z);
         inside[i] = 1;
+        w.built_top = std::max(w.built_top, p.y);
         w.ids()[i] = biome.dungeon_stair != NONE ? biome.dungeon_stair : biome.dungeon;
         // The stair climbs towards dir: +z 0, +x 1, -z 2, -x 3.
         w.param2s()[i] = dir.z > 0 ? 0 : dir.x > 0 ? 1 : dir.z < 0 ? 2 : 3;

@@ -2,6 +2,7 @@
 // Inside the map generator (not for packages): the terrain model shared by generation and the
 // queries, the biome choice, and the per-chunk work area the passes write into.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,49 @@ inline uint32_t cell_hash(int x, int y, int z, uint32_t seed) {
     h *= 0xc2b2ae35u;
     h ^= h >> 16;
     return h;
+}
+
+// The stream of PcgRandom with its draws inline (the same seed and sequence give the same
+// values): the ore pass draws per cell, where the out-of-line, virtual draw costs more than
+// the work it decides.
+class InlinePcg {
+public:
+    InlinePcg(uint64_t seed, uint64_t sequence) : inc_((sequence << 1u) | 1u) {
+        next_raw();
+        state_ += seed;
+        next_raw();
+    }
+    uint32_t next_raw() {
+        const uint64_t old = state_;
+        state_ = old * 6364136223846793005ull + inc_;
+        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    int next(int min, int max) {
+        if (max <= min) return min;
+        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
+        if (range > 0xFFFFFFFFull) return static_cast<int>(static_cast<int64_t>(min) + next_raw());
+        const auto r32 = static_cast<uint32_t>(range);
+        const uint32_t threshold = static_cast<uint32_t>(-r32) % r32;
+        uint32_t r;
+        do {
+            r = next_raw();
+        } while (r < threshold);
+        return static_cast<int>(static_cast<int64_t>(min) + r % r32);
+    }
+
+private:
+    uint64_t state_ = 0;
+    uint64_t inc_;
+};
+
+// std::lround of a float without the library call (same result, halves away from zero).
+inline long round_half_away(float v) {
+    if (!(std::fabs(v) < 1e9f)) return std::lround(v);
+    const long t = static_cast<long>(v);  // towards zero, exact here
+    const float frac = v - static_cast<float>(t);
+    return frac >= 0.5f ? t + 1 : frac <= -0.5f ? t - 1 : t;
 }
 
 // The biome choice: among the biomes whose band holds the height, the one whose heat and
@@ -174,6 +218,7 @@ struct ChunkWork {
     std::vector<uint8_t> liquid;         // flag per content id
     GeneratedChunk& out;
     uint32_t notify_flags = 0;
+    int built_top;  // the highest cell that dungeons put a block in (below minp when none)
 
     ChunkWork(World& w, const Registry& r, const MapgenParams& p, const TerrainModel& t,
               const BiomeChooser& c, const std::vector<ResolvedBiome>& b, Pos lo, uint32_t seed,
@@ -181,8 +226,16 @@ struct ChunkWork {
 
     ContentId* ids() { return buffer.data().data(); }
     uint8_t* param2s() { return buffer.param2_data().data(); }
-    size_t index(int x, int y, int z) const { return area->index(x, y, z); }
-    bool contains(int x, int y, int z) const { return area->contains(x, y, z); }
+    // The strides of the area, kept: VoxelArea works them out anew at each index.
+    size_t ystride = 0, zstride = 0;
+
+    size_t index(int x, int y, int z) const {
+        return static_cast<size_t>(z - minp.z) * zstride + static_cast<size_t>(y - minp.y) * ystride +
+               static_cast<size_t>(x - minp.x);
+    }
+    bool contains(int x, int y, int z) const {
+        return x >= minp.x && x <= maxp.x && y >= minp.y && y <= maxp.y && z >= minp.z && z <= maxp.z;
+    }
     size_t column(int x, int z) const {
         return static_cast<size_t>(z - minp.z) * static_cast<size_t>(side) +
                static_cast<size_t>(x - minp.x);

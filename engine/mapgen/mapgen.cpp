@@ -154,8 +154,11 @@ struct Resolver {
     ContentId field(const BiomeDef& b, const char* field_name, const std::string& name, ContentId fallback) {
         if (name.empty()) return fallback;
         if (auto id = block(name)) return *id;
-        warn_once("biome \"" + b.name + "\": " + field_name + " names unknown block kind \"" + name +
-                  "\"; the default is used");
+        // Once per field and name: many biomes share one missing kind (a later package's).
+        const std::string key = std::string(field_name) + " " + name;
+        if (warned.insert(key).second)
+            log.warning("biome \"" + b.name + "\": " + field_name + " names unknown block kind \"" +
+                        name + "\"; the default is used (for every biome naming it)");
         return fallback;
     }
     // Flags per content id for a list of names and groups, or nothing (with a warning) when
@@ -433,12 +436,17 @@ void MapGenerator::generate_chunk(Pos minp) {
         out.heatmap.assign(ncol, 50);
         out.humiditymap.assign(ncol, 50);
         const ContentId* ids = w.buffer.data().data();
-        const size_t ystride = w.area->ystride();
+        const size_t ystride = w.ystride;
+        // Above the ground and the sea the fill left only air, and only dungeons have built.
+        const bool air_walkable = w.walkable[CONTENT_AIR];
         for (int z = minp.z; z <= maxp.z; ++z)
             for (int x = minp.x; x <= maxp.x; ++x) {
                 const size_t ci = w.column(x, z);
-                size_t idx = w.index(x, maxp.y, z);
-                for (int y = maxp.y; y >= minp.y; --y, idx -= ystride)
+                const int ytop = air_walkable ? maxp.y
+                                              : std::clamp(std::max({w.columns[ci].surface, params_.water_level, w.built_top}),
+                                                           minp.y - 1, maxp.y);
+                size_t idx = w.index(x, ytop, z);
+                for (int y = ytop; y >= minp.y; --y, idx -= ystride)
                     if (w.walkable[ids[idx]]) {
                         out.heightmap[ci] = static_cast<int16_t>(y);
                         break;
@@ -467,17 +475,21 @@ void MapGenerator::generate_chunk(Pos minp) {
                         if (!within_limit({x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
         }
 
+        // A new section starts as air with a zero light byte: only kinds and orientations
+        // are copied.
+        const ContentId* cells = w.buffer.data().data();
+        const uint8_t* p2 = w.buffer.param2_data().data();
         for (const Pos& sp : fresh) {
-            MapSection& s = map.ensure_section(sp);
+            MapSection& s = map.ensure_section(sp, MapNode{CONTENT_AIR, 0, 0});
             const Pos o = s.origin();
-            for (int z = 0; z < 16; ++z)
-                for (int y = 0; y < 16; ++y) {
-                    const size_t bi = w.index(o.x, o.y + y, o.z + z);
-                    const int si = MapSection::index(0, y, z);
-                    std::copy_n(w.buffer.data().data() + bi, 16, s.ids() + si);
-                    std::copy_n(w.buffer.param2_data().data() + bi, 16, s.param2s() + si);
-                    std::fill_n(s.param1s() + si, 16, uint8_t{0});
+            int si = 0;
+            for (int z = 0; z < 16; ++z) {
+                size_t bi = w.index(o.x, o.y, o.z + z);
+                for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
+                    std::copy_n(cells + bi, 16, s.ids() + si);
+                    std::copy_n(p2 + bi, 16, s.param2s() + si);
                 }
+            }
             s.set_dirty(true);
         }
     }

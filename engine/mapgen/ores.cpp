@@ -31,20 +31,20 @@ struct OrePass {
         w.param2s()[i] = r.def->ore_param2;
     }
     // Cluster count for the band: one per clust_scarcity cells, the remainder by chance.
-    int clusters(PcgRandom& rng) const {
+    int clusters(InlinePcg& rng) const {
         const int64_t volume = int64_t{w.side} * w.side * (yhi - ylo + 1);
         const int64_t scarcity = std::max(1, r.def->clust_scarcity);
         int64_t n = volume / scarcity;
         if (rng.next(0, static_cast<int>(std::min<int64_t>(scarcity - 1, 1 << 30))) < volume % scarcity) ++n;
         return static_cast<int>(std::min<int64_t>(n, 1 << 20));
     }
-    Pos cube_corner(PcgRandom& rng, int csize) const {
+    Pos cube_corner(InlinePcg& rng, int csize) const {
         const int span_y = std::max(ylo, yhi - csize + 1);
         return {rng.next(w.minp.x, w.maxp.x - csize + 1), rng.next(ylo, span_y),
                 rng.next(w.minp.z, w.maxp.z - csize + 1)};
     }
 
-    void scatter(PcgRandom& rng) {
+    void scatter(InlinePcg& rng) {
         const int csize = std::clamp(r.def->clust_size, 1, w.side);
         const int volume = csize * csize * csize;
         const int n = clusters(rng);
@@ -59,7 +59,7 @@ struct OrePass {
         }
     }
 
-    void blob(PcgRandom& rng) {
+    void blob(InlinePcg& rng) {
         const int csize = std::clamp(r.def->clust_size, 1, w.side);
         const float orad = csize / 2.0f;
         const int n = clusters(rng);
@@ -92,7 +92,7 @@ struct OrePass {
         }
     }
 
-    void stratum(PcgRandom& rng) {
+    void stratum(InlinePcg& rng) {
         const int scarcity = std::max(1, r.def->clust_scarcity);
         std::vector<float> mid = r.noise->map2d({w.minp.x, w.minp.z}, w.side, w.side);
         std::vector<float> thick;
@@ -102,8 +102,8 @@ struct OrePass {
                 const size_t ci = w.column(x, z);
                 const float t = thick.empty() ? static_cast<float>(r.def->stratum_thickness) : thick[ci];
                 if (t <= 0) continue;
-                const int y0 = static_cast<int>(std::lround(mid[ci] - t / 2));
-                const int y1 = y0 + static_cast<int>(std::lround(t)) - 1;
+                const int y0 = static_cast<int>(round_half_away(mid[ci] - t / 2));
+                const int y1 = y0 + static_cast<int>(round_half_away(t)) - 1;
                 for (int y = std::max(y0, ylo); y <= std::min(y1, yhi); ++y)
                     if (scarcity == 1 || rng.next(1, scarcity) == 1) put(x, y, z);
             }
@@ -111,7 +111,7 @@ struct OrePass {
 
     // Sheet and puff: a layer around the middle of the band where the noise reaches the
     // threshold; a sheet's thickness is drawn per column, a puff's top and bottom follow noises.
-    void sheet(PcgRandom& rng, bool puff) {
+    void sheet(InlinePcg& rng, bool puff) {
         std::vector<float> n = r.noise->map2d({w.minp.x, w.minp.z}, w.side, w.side);
         const int hmin = std::max(1, r.def->column_height_min);
         const int hmax = std::max(hmin, r.def->column_height_max > 0 ? r.def->column_height_max
@@ -125,7 +125,7 @@ struct OrePass {
                 int y0, y1;
                 if (!puff) {
                     const int h = rng.next(hmin, hmax);
-                    y0 = static_cast<int>(std::lround(mid - h * 0.5f));
+                    y0 = static_cast<int>(round_half_away(mid - h * 0.5f));
                     y1 = y0 + h - 1;
                 } else {
                     float up = r.top ? std::fabs(static_cast<float>(r.top->get2d(x, z))) : 1.0f;
@@ -140,8 +140,8 @@ struct OrePass {
                         up *= s;
                         down *= s;
                     }
-                    y0 = static_cast<int>(std::lround(mid - down));
-                    y1 = static_cast<int>(std::lround(mid + up));
+                    y0 = static_cast<int>(round_half_away(mid - down));
+                    y1 = static_cast<int>(round_half_away(mid + up));
                 }
                 for (int y = std::max(y0, ylo); y <= std::min(y1, yhi); ++y) put(x, y, z);
             }
@@ -175,7 +175,7 @@ void place_ores(ChunkWork& w, const std::vector<ResolvedOre>& ores) {
         OrePass pass{w, r, std::max(r.def->y_min, w.minp.y), std::min(r.def->y_max, w.maxp.y)};
         if (pass.ylo > pass.yhi) continue;
         // Each rule draws from its own stream, so that one rule's draws never move another's.
-        PcgRandom rng(w.chunk_seed, 0x0BE5 + 2 * k);
+        InlinePcg rng(w.chunk_seed, 0x0BE5 + 2 * k);
         switch (r.def->ore_type) {
             case OreType::Scatter: pass.scatter(rng); break;
             case OreType::Blob: pass.blob(rng); break;

@@ -230,8 +230,12 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
       side(p.chunksize * 16),
       chunk_seed(seed),
       buffer(buf),
-      out(o) {
-    area = &buffer.read(minp, maxp);
+      out(o),
+      built_top(lo.y - 1) {
+    // The terrain fill writes every cell: what the world holds there is not read.
+    area = &buffer.reset(minp, maxp);
+    ystride = area->ystride();
+    zstride = area->zstride();
     const size_t ids = reg.id_count();
     ground.assign(ids, 0);
     walkable.assign(ids, 0);
@@ -293,8 +297,6 @@ void fill_terrain(ChunkWork& w) {
     const size_t ncol = w.columns.size();
     w.surface_biome.assign(ncol, -1);
     ContentId* ids = w.ids();
-    std::fill(w.buffer.param2_data().begin(), w.buffer.param2_data().end(), uint8_t{0});
-    std::fill(w.buffer.param1_data().begin(), w.buffer.param1_data().end(), uint8_t{0});
     if (w.terrain.kind() == MapgenKind::Singlenode) {
         std::fill(w.buffer.data().begin(), w.buffer.data().end(), CONTENT_AIR);
         return;

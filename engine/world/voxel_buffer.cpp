@@ -61,6 +61,15 @@ const VoxelArea& VoxelBuffer::read(Pos p1, Pos p2) {
     return area_;
 }
 
+const VoxelArea& VoxelBuffer::reset(Pos p1, Pos p2, MapNode fill) {
+    area_ = VoxelArea(p1, p2);
+    const size_t n = area_.volume();
+    ids_.assign(n, fill.id);
+    param1_.assign(n, fill.param1);
+    param2_.assign(n, fill.param2);
+    return area_;
+}
+
 MapNode VoxelBuffer::get_node_at(Pos p) const {
     if (!area_.contains(p)) return {CONTENT_IGNORE, 0, 0};
     size_t i = area_.index(p);

@@ -65,6 +65,11 @@ public:
     // Copies the box (corners in any order) out of the world; cells without a section read as
     // CONTENT_IGNORE. Replaces whatever the buffer held.
     const VoxelArea& read(Pos p1, Pos p2);
+    // Takes the box (corners in any order) without reading the world: every cell holds
+    // `fill`, by default "ignore" as if no section existed. For writers that replace every
+    // cell, such as a generator on ground that has no sections yet. Replaces whatever the
+    // buffer held.
+    const VoxelArea& reset(Pos p1, Pos p2, MapNode fill = {CONTENT_IGNORE, 0, 0});
     const VoxelArea& area() const { return area_; }
 
     // The flat arrays, indexed by area().index().

@@ -154,6 +154,36 @@ TEST_F(VoxelBufferTest, CopiesRunsAcrossSectionEdgesAtNegativeCoordinates) {
     EXPECT_FALSE(world.map().has_section({-2, 0, -1}));
 }
 
+// reset() takes a box without the world's cells: over loaded ground it still holds only the
+// fill, a write of untouched "ignore" changes nothing, and what is set is written as by read().
+TEST_F(VoxelBufferTest, ResetTakesTheBoxWithoutReadingTheWorld) {
+    VoxelBuffer vm(world, {0, 0, 0}, {7, 7, 7});  // a larger box first: reset replaces it
+    const VoxelArea& a = vm.reset({3, 2, 3}, {1, 0, 1});
+    EXPECT_EQ(a, VoxelArea({1, 0, 1}, {3, 2, 3}));
+    EXPECT_EQ(vm.data().size(), 27u);
+    EXPECT_EQ(vm.param1_data().size(), 27u);
+    EXPECT_EQ(vm.param2_data().size(), 27u);
+    for (size_t i = 0; i < a.volume(); ++i)
+        ASSERT_EQ(vm.get_node_at(a.position(i)), (MapNode{CONTENT_IGNORE, 0, 0}));
+    EXPECT_EQ(vm.write(), 0u);
+    EXPECT_EQ(world.get_node({2, 0, 2}).name, "test:stone");
+    EXPECT_EQ(notices, 0);
+
+    vm.set_node_at({2, 1, 2}, MapNode{wood_id, 0, 2});
+    EXPECT_EQ(vm.write(), 1u);
+    EXPECT_EQ(world.get_node({2, 1, 2}).name, "test:wood");
+    EXPECT_EQ(world.get_raw({2, 1, 2}).param2, 2);
+    EXPECT_EQ(world.get_node({2, 0, 2}).name, "test:stone");
+
+    // Another fill, and a box reaching unloaded ground.
+    vm.reset({15, 31, 15}, {16, 32, 16}, MapNode{stone_id, 5, 1});
+    for (size_t i = 0; i < vm.area().volume(); ++i)
+        ASSERT_EQ(vm.get_node_at(vm.area().position(i)), (MapNode{stone_id, 5, 1}));
+    EXPECT_EQ(vm.write(), 1u);  // only (15, 31, 15) is loaded
+    EXPECT_EQ(world.get_node({15, 31, 15}).name, "test:stone");
+    EXPECT_FALSE(world.map().has_section({1, 1, 1}));
+}
+
 TEST_F(VoxelBufferTest, WritingIntoUnloadedCellsDoesNothing) {
     VoxelBuffer vm(world, {15, 31, 15}, {16, 32, 16});
     for (auto& id : vm.data()) id = wood_id;
