@@ -18,18 +18,63 @@ class RandomGenerator {
 };
 
 // 32-bit permuted congruential generator: long period, good spread over wide ranges.
-class PcgRandom : public RandomGenerator {
+// The 32-bit PCG generator as a plain value with inline draws, for hot loops (the map
+// generator's ores) that cannot afford a virtual call per draw. PcgRandom draws the same values.
+class Pcg32 {
   public:
-    explicit PcgRandom(uint64_t seed = 0, uint64_t sequence = 0xda3e39cb94b95bdbull);
-    void seed(uint64_t seed, uint64_t sequence = 0xda3e39cb94b95bdbull);
-    int next(int min, int max) override;
-    uint32_t next_raw() override;  // all 32 bits
-    // Uniform in [0, 1).
-    double next_double();
+    static constexpr uint64_t DEFAULT_SEQUENCE = 0xda3e39cb94b95bdbull;
+
+    explicit Pcg32(uint64_t seed = 0, uint64_t sequence = DEFAULT_SEQUENCE) {
+        this->seed(seed, sequence);
+    }
+    void seed(uint64_t seed, uint64_t sequence = DEFAULT_SEQUENCE) {
+        state_ = 0;
+        inc_ = (sequence << 1u) | 1u;
+        next_raw();
+        state_ += seed;
+        next_raw();
+    }
+    // All 32 bits.
+    uint32_t next_raw() {
+        const uint64_t old = state_;
+        state_ = old * 6364136223846793005ull + inc_;
+        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    // Inclusive; every value equally likely (the short last bucket is rejected).
+    int next(int min, int max) {
+        if (max <= min) return min;
+        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
+        if (range > 0xFFFFFFFFull) return static_cast<int>(static_cast<int64_t>(min) + next_raw());
+        const auto r32 = static_cast<uint32_t>(range);
+        const uint32_t threshold = static_cast<uint32_t>(-r32) % r32;
+        uint32_t r;
+        do {
+            r = next_raw();
+        } while (r < threshold);
+        return static_cast<int>(static_cast<int64_t>(min) + r % r32);
+    }
 
   private:
     uint64_t state_ = 0;
     uint64_t inc_ = 1;
+};
+
+class PcgRandom : public RandomGenerator {
+  public:
+    explicit PcgRandom(uint64_t seed = 0, uint64_t sequence = Pcg32::DEFAULT_SEQUENCE)
+        : pcg_(seed, sequence) {}
+    void seed(uint64_t seed, uint64_t sequence = Pcg32::DEFAULT_SEQUENCE) {
+        pcg_.seed(seed, sequence);
+    }
+    int next(int min, int max) override { return pcg_.next(min, max); }
+    uint32_t next_raw() override { return pcg_.next_raw(); }  // all 32 bits
+    // Uniform in [0, 1).
+    double next_double() { return pcg_.next_raw() * (1.0 / 4294967296.0); }
+
+  private:
+    Pcg32 pcg_;
 };
 
 // The classic 15-bit linear congruential generator of the C library:

@@ -39,41 +39,6 @@ inline uint32_t cell_hash(int x, int y, int z, uint32_t seed) {
     return h;
 }
 
-// The stream of PcgRandom with its draws inline (the same seed and sequence give the same
-// values): the ore pass draws per cell, where the out-of-line, virtual draw costs more than
-// the work it decides.
-class InlinePcg {
-public:
-    InlinePcg(uint64_t seed, uint64_t sequence) : inc_((sequence << 1u) | 1u) {
-        next_raw();
-        state_ += seed;
-        next_raw();
-    }
-    uint32_t next_raw() {
-        const uint64_t old = state_;
-        state_ = old * 6364136223846793005ull + inc_;
-        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-        const auto rot = static_cast<uint32_t>(old >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    }
-    int next(int min, int max) {
-        if (max <= min) return min;
-        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
-        if (range > 0xFFFFFFFFull) return static_cast<int>(static_cast<int64_t>(min) + next_raw());
-        const auto r32 = static_cast<uint32_t>(range);
-        const uint32_t threshold = static_cast<uint32_t>(-r32) % r32;
-        uint32_t r;
-        do {
-            r = next_raw();
-        } while (r < threshold);
-        return static_cast<int>(static_cast<int64_t>(min) + r % r32);
-    }
-
-private:
-    uint64_t state_ = 0;
-    uint64_t inc_;
-};
-
 // std::lround of a float without the library call (same result, halves away from zero).
 inline long round_half_away(float v) {
     if (!(std::fabs(v) < 1e9f)) return std::lround(v);

@@ -31,20 +31,20 @@ struct OrePass {
         w.param2s()[i] = r.def->ore_param2;
     }
     // Cluster count for the band: one per clust_scarcity cells, the remainder by chance.
-    int clusters(InlinePcg& rng) const {
+    int clusters(Pcg32& rng) const {
         const int64_t volume = int64_t{w.side} * w.side * (yhi - ylo + 1);
         const int64_t scarcity = std::max(1, r.def->clust_scarcity);
         int64_t n = volume / scarcity;
         if (rng.next(0, static_cast<int>(std::min<int64_t>(scarcity - 1, 1 << 30))) < volume % scarcity) ++n;
         return static_cast<int>(std::min<int64_t>(n, 1 << 20));
     }
-    Pos cube_corner(InlinePcg& rng, int csize) const {
+    Pos cube_corner(Pcg32& rng, int csize) const {
         const int span_y = std::max(ylo, yhi - csize + 1);
         return {rng.next(w.minp.x, w.maxp.x - csize + 1), rng.next(ylo, span_y),
                 rng.next(w.minp.z, w.maxp.z - csize + 1)};
     }
 
-    void scatter(InlinePcg& rng) {
+    void scatter(Pcg32& rng) {
         const int csize = std::clamp(r.def->clust_size, 1, w.side);
         const int volume = csize * csize * csize;
         const int n = clusters(rng);
@@ -59,7 +59,7 @@ struct OrePass {
         }
     }
 
-    void blob(InlinePcg& rng) {
+    void blob(Pcg32& rng) {
         const int csize = std::clamp(r.def->clust_size, 1, w.side);
         const float orad = csize / 2.0f;
         const int n = clusters(rng);
@@ -92,7 +92,7 @@ struct OrePass {
         }
     }
 
-    void stratum(InlinePcg& rng) {
+    void stratum(Pcg32& rng) {
         const int scarcity = std::max(1, r.def->clust_scarcity);
         std::vector<float> mid = r.noise->map2d({w.minp.x, w.minp.z}, w.side, w.side);
         std::vector<float> thick;
@@ -111,7 +111,7 @@ struct OrePass {
 
     // Sheet and puff: a layer around the middle of the band where the noise reaches the
     // threshold; a sheet's thickness is drawn per column, a puff's top and bottom follow noises.
-    void sheet(InlinePcg& rng, bool puff) {
+    void sheet(Pcg32& rng, bool puff) {
         std::vector<float> n = r.noise->map2d({w.minp.x, w.minp.z}, w.side, w.side);
         const int hmin = std::max(1, r.def->column_height_min);
         const int hmax = std::max(hmin, r.def->column_height_max > 0 ? r.def->column_height_max
@@ -175,7 +175,7 @@ void place_ores(ChunkWork& w, const std::vector<ResolvedOre>& ores) {
         OrePass pass{w, r, std::max(r.def->y_min, w.minp.y), std::min(r.def->y_max, w.maxp.y)};
         if (pass.ylo > pass.yhi) continue;
         // Each rule draws from its own stream, so that one rule's draws never move another's.
-        InlinePcg rng(w.chunk_seed, 0x0BE5 + 2 * k);
+        Pcg32 rng(w.chunk_seed, 0x0BE5 + 2 * k);
         switch (r.def->ore_type) {
             case OreType::Scatter: pass.scatter(rng); break;
             case OreType::Blob: pass.blob(rng); break;

@@ -285,7 +285,7 @@ TEST(MapgenDeterminism, InlineDrawsAndRoundingMatchTheLibrary) {
     for (uint64_t seed : {0ull, 12345ull, 0xFFFFFFFFFFFFFFFFull})
         for (uint64_t seq : {0ull, 0x0BE5ull, 0x0BE5ull + 64}) {
             PcgRandom lib(seed, seq);
-            mapgen_detail::InlinePcg fast(seed, seq);
+            Pcg32 fast(seed, seq);
             for (int i = 0; i < 2000; ++i) {
                 const Range r = ranges[i % std::size(ranges)];
                 ASSERT_EQ(fast.next(r.min, r.max), lib.next(r.min, r.max))
