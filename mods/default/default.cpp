@@ -59,6 +59,7 @@ constexpr PackageFile kFiles[] = {
     {"mapgen", load_mapgen},
     {"aliases", load_aliases},
     {"legacy", load_legacy},
+    // `shop` (the rewarded-advert packs) comes last, once it is written.
 };
 
 }  // namespace
