@@ -1,7 +1,8 @@
 #pragma once
 // The player part of a player object: inventory, controls, look, camera, physics factors,
-// local animation, hotbar, inventory screen, sky and clouds, language. Position, health,
-// breath, properties and armour ratings are the object's (ObjectRef).
+// local animation, hotbar, sky and clouds, language (the inventory screen lives with the
+// other screens, ui/screens.h). Position, health, breath, properties and armour ratings are
+// the object's (ObjectRef).
 #include <map>
 #include <memory>
 #include <string>
@@ -87,9 +88,6 @@ public:
     // 1..32 (the size of "main"); false and unchanged otherwise.
     bool set_hotbar_itemcount(int count);
 
-    const std::string& get_inventory_formspec() const { return inventory_formspec_; }
-    void set_inventory_formspec(std::string formspec) { inventory_formspec_ = std::move(formspec); }
-
     // Partial updates: only the fields given change (a nested table replaces that field).
     const Value& get_sky() const { return sky_; }
     void set_sky(const Value& fields);
@@ -110,7 +108,6 @@ private:
     LocalAnimation local_animation_;
     std::string hotbar_image_, hotbar_selected_image_;
     int hotbar_itemcount_ = 8;
-    std::string inventory_formspec_;
     Value sky_, clouds_;
     std::string language_;
 };

@@ -39,7 +39,7 @@ TEST_F(FallingTest, LandingRunsConstructAgainAndRestoresTheMetadata) {
     chest.groups = {{"falling_node", 1}};
     chest.on_construct = [&](Pos p) {
         ++constructed;
-        world->get_meta(p).set_string("formspec", "size[8,9]");
+        world->get_meta(p).set_string("uidesc", "size[8,9]");
     };
     reg.register_node(chest);
     set({0, 6, 0}, "test:sandchest");
@@ -58,7 +58,7 @@ TEST_F(FallingTest, LandingRunsConstructAgainAndRestoresTheMetadata) {
     const NodeMeta* m = world->find_meta({0, 0, 0});
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->get_string("owner"), "ann");
-    EXPECT_EQ(m->get_string("formspec"), "size[8,9]");
+    EXPECT_EQ(m->get_string("uidesc"), "size[8,9]");
     EXPECT_EQ(m->inventory().get_stack("main", 1), ItemStack("test:apple", 4));
 }
 
