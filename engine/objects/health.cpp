@@ -206,6 +206,12 @@ void ObjectTable::player_ticks(ObjectData& o, double dtime) {
 
     // Harmful blocks at the feet or the head, once a second (the stronger one; feet on a tie).
     p->ticks.node_damage_timer += dtime;
+    if (p->ticks.node_damage_timer >= 1 &&
+        (!enable_damage_ || (head_def.damage_per_second == 0 &&
+                             reg.node(world_.get_raw(feet).id).damage_per_second == 0))) {
+        // Nothing here hurts: the seconds pass at once, however long the step.
+        p->ticks.node_damage_timer = std::fmod(p->ticks.node_damage_timer, 1.0);
+    }
     while (p->ticks.node_damage_timer >= 1) {
         p->ticks.node_damage_timer -= 1;
         const NodeDef& feet_def = reg.node(world_.get_raw(feet).id);
