@@ -1,5 +1,6 @@
 #include "mods/default/bookshelf_signs.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,64 @@ std::string shelf_uidesc(const Inventory& inv, std::string_view list, std::strin
     return desc;
 }
 
+namespace {
+
+// A cell the protection query refuses records a violation and refuses.
 bool shelf_access_allowed(Server& server, Pos pos, const ObjectRef& player) {
     const std::string name = player.get_player_name();
     if (!server.routines().is_protected(pos, name)) return true;
     server.routines().record_protection_violation(pos, name);
     return false;
+}
+
+}  // namespace
+
+void set_shelf_rules(Default& d, NodeDef& def, ShelfRules rules) {
+    Server& s = d.server();
+    auto r = std::make_shared<const ShelfRules>(std::move(rules));
+    def.can_dig = [&s, r](Pos pos, const ObjectRef&) {
+        const NodeMeta* meta = s.world().find_meta(pos);
+        return !meta || meta->inventory().is_empty(r->list);
+    };
+    def.allow_metadata_inventory_put = [&s, r](Pos pos, const std::string&, int,
+                                               const ItemStack& stack, const ObjectRef& player) {
+        if (!shelf_access_allowed(s, pos, player)) return 0;
+        return s.registry().item_group(stack.name(), r->accepts) != 0
+                   ? static_cast<int>(stack.count())
+                   : 0;
+    };
+    def.allow_metadata_inventory_take = [&s](Pos pos, const std::string&, int,
+                                             const ItemStack& stack, const ObjectRef& player) {
+        return shelf_access_allowed(s, pos, player) ? static_cast<int>(stack.count()) : 0;
+    };
+    def.allow_metadata_inventory_move = [&s](Pos pos, const std::string&, int, const std::string&,
+                                             int, int count, const ObjectRef& player) {
+        return shelf_access_allowed(s, pos, player) ? count : 0;
+    };
+    auto notice = [&s, r](const std::string& verb, Pos pos, const ObjectRef& player) {
+        s.log().action(player.get_player_name() + verb + r->where + " at " + pos_to_string(pos));
+        r->update(pos);
+    };
+    def.on_metadata_inventory_move = [notice, r](Pos pos, const std::string&, int,
+                                                 const std::string&, int, int,
+                                                 const ObjectRef& player) {
+        notice(r->moves_verb, pos, player);
+    };
+    def.on_metadata_inventory_put = [notice, r](Pos pos, const std::string&, int, const ItemStack&,
+                                                const ObjectRef& player) {
+        notice(r->puts_verb, pos, player);
+    };
+    def.on_metadata_inventory_take = [notice, r](Pos pos, const std::string&, int,
+                                                 const ItemStack&, const ObjectRef& player) {
+        notice(r->takes_verb, pos, player);
+    };
+    def.on_blast = [&d, r, self = def.name](Pos pos, double) {
+        std::vector<ItemStack> drops;
+        d.get_inventory_drops(pos, r->list, drops);
+        drops.emplace_back(self);
+        d.server().world().remove_node(pos);
+        return drops;
+    };
 }
 
 namespace {
@@ -83,47 +137,9 @@ void register_bookshelf(Default& d) {
         d.server().world().get_meta(pos).inventory().set_size("books", SHELF_SLOTS);
         update_bookshelf(d, pos);
     };
-    def.can_dig = [&s](Pos pos, const ObjectRef&) {
-        const NodeMeta* meta = s.world().find_meta(pos);
-        return !meta || meta->inventory().is_empty("books");
-    };
-    // Only books go in; a protected cell's shelf is its owner's alone.
-    def.allow_metadata_inventory_put = [&s](Pos pos, const std::string&, int,
-                                            const ItemStack& stack, const ObjectRef& player) {
-        if (!shelf_access_allowed(s, pos, player)) return 0;
-        return s.registry().item_group(stack.name(), "book") != 0 ? static_cast<int>(stack.count())
-                                                                  : 0;
-    };
-    def.allow_metadata_inventory_take = [&s](Pos pos, const std::string&, int,
-                                             const ItemStack& stack, const ObjectRef& player) {
-        return shelf_access_allowed(s, pos, player) ? static_cast<int>(stack.count()) : 0;
-    };
-    def.allow_metadata_inventory_move = [&s](Pos pos, const std::string&, int, const std::string&,
-                                             int, int count, const ObjectRef& player) {
-        return shelf_access_allowed(s, pos, player) ? count : 0;
-    };
-    auto logged = [&d](const char* verb) {
-        return [&d, verb](Pos pos, const ObjectRef& player) {
-            d.server().log().action(player.get_player_name() + verb + pos_to_string(pos));
-            update_bookshelf(d, pos);
-        };
-    };
-    def.on_metadata_inventory_move = [moved = logged(" moves stuff in bookshelf at ")](
-                                         Pos pos, const std::string&, int, const std::string&, int,
-                                         int, const ObjectRef& player) { moved(pos, player); };
-    def.on_metadata_inventory_put = [put = logged(" puts stuff to bookshelf at ")](
-                                        Pos pos, const std::string&, int, const ItemStack&,
-                                        const ObjectRef& player) { put(pos, player); };
-    def.on_metadata_inventory_take = [took = logged(" takes stuff from bookshelf at ")](
-                                         Pos pos, const std::string&, int, const ItemStack&,
-                                         const ObjectRef& player) { took(pos, player); };
-    def.on_blast = [&d](Pos pos, double) {
-        std::vector<ItemStack> drops;
-        d.get_inventory_drops(pos, "books", drops);
-        drops.emplace_back("default:bookshelf");
-        d.server().world().remove_node(pos);
-        return drops;
-    };
+    set_shelf_rules(d, def,
+                    {"books", "book", "bookshelf", " moves stuff in ", " puts stuff to ",
+                     " takes stuff from ", [&d](Pos pos) { update_bookshelf(d, pos); }});
     s.registry().register_node(std::move(def));
 }
 

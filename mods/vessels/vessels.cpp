@@ -48,48 +48,10 @@ void register_shelf(Vessels& v, Default& d) {
         update_shelf(v, pos);
         s.world().get_meta(pos).inventory().set_size("vessels", SHELF_SLOTS);
     };
-    def.can_dig = [&s](Pos pos, const ObjectRef&) {
-        const NodeMeta* meta = s.world().find_meta(pos);
-        return !meta || meta->inventory().is_empty("vessels");
-    };
-    // Only vessels go in; a protected cell's shelf is its owner's alone.
-    def.allow_metadata_inventory_put = [&s](Pos pos, const std::string&, int,
-                                            const ItemStack& stack, const ObjectRef& player) {
-        if (!default_::shelf_access_allowed(s, pos, player)) return 0;
-        return s.registry().item_group(stack.name(), "vessel") != 0
-                   ? static_cast<int>(stack.count())
-                   : 0;
-    };
-    def.allow_metadata_inventory_take = [&s](Pos pos, const std::string&, int,
-                                             const ItemStack& stack, const ObjectRef& player) {
-        return default_::shelf_access_allowed(s, pos, player) ? static_cast<int>(stack.count()) : 0;
-    };
-    def.allow_metadata_inventory_move = [&s](Pos pos, const std::string&, int, const std::string&,
-                                             int, int count, const ObjectRef& player) {
-        return default_::shelf_access_allowed(s, pos, player) ? count : 0;
-    };
-    auto logged = [&v, &s](const char* verb) {
-        return [&v, &s, verb](Pos pos, const ObjectRef& player) {
-            s.log().action(player.get_player_name() + verb + pos_to_string(pos));
-            update_shelf(v, pos);
-        };
-    };
-    def.on_metadata_inventory_move = [moved = logged(" moves stuff in vessels shelf at ")](
-                                         Pos pos, const std::string&, int, const std::string&, int,
-                                         int, const ObjectRef& player) { moved(pos, player); };
-    def.on_metadata_inventory_put = [put = logged(" moves stuff to vessels shelf at ")](
-                                        Pos pos, const std::string&, int, const ItemStack&,
-                                        const ObjectRef& player) { put(pos, player); };
-    def.on_metadata_inventory_take = [took = logged(" takes stuff from vessels shelf at ")](
-                                         Pos pos, const std::string&, int, const ItemStack&,
-                                         const ObjectRef& player) { took(pos, player); };
-    def.on_blast = [&d, &s](Pos pos, double) {
-        std::vector<ItemStack> drops;
-        d.get_inventory_drops(pos, "vessels", drops);
-        drops.emplace_back("vessels:shelf");
-        s.world().remove_node(pos);
-        return drops;
-    };
+    default_::set_shelf_rules(
+        d, def,
+        {"vessels", "vessel", "vessels shelf", " moves stuff in ", " moves stuff to ",
+         " takes stuff from ", [&v](Pos pos) { update_shelf(v, pos); }});
     s.registry().register_node(std::move(def));
 }
 
