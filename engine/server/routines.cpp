@@ -34,9 +34,6 @@ constexpr std::string_view PLAYER_PREFIX = "player:";
 
 std::string name_of(const ObjectRef& obj) { return obj.is_player() ? obj.get_player_name() : ""; }
 
-bool sneaking(const ObjectRef& obj) {
-    return obj.is_player() && obj.get_player_control().sneak;
-}
 
 bool is_facing_kind(std::string_view p2) {
     return p2 == "facedir" || p2 == "colorfacedir" || p2 == "4dir" || p2 == "color4dir";
@@ -113,6 +110,23 @@ Routines::Routines(Server& server) : server_(server) {
 
 Routines::~Routines() = default;
 
+bool Routines::is_sneaking(const ObjectRef& obj) {
+    return obj.is_player() && obj.get_player_control().sneak;
+}
+
+std::optional<std::optional<ItemStack>> Routines::pass_rightclick(const ItemStack& stack,
+                                                                  const ObjectRef& placer,
+                                                                  const PointedThing& pt) const {
+    if (pt.type != PointedThing::Type::Node || is_sneaking(placer)) return std::nullopt;
+    const World& w = server_.world();
+    const std::optional<Node> under = w.get_node_or_nil(pt.under);
+    if (!under) return std::nullopt;
+    // A copy: the callback may replace the block and with it the definition.
+    auto on_rightclick = w.def_at(pt.under).on_rightclick;
+    if (!on_rightclick) return std::nullopt;
+    return on_rightclick(pt.under, *under, placer, stack, pt);
+}
+
 std::string Routines::nodemeta_screen_name(Pos pos) {
     return std::string(NODEMETA_PREFIX) + std::to_string(pos.x) + "," + std::to_string(pos.y) +
            "," + std::to_string(pos.z);
@@ -138,11 +152,8 @@ void Routines::install_defaults() {
     item_place = [this, &s](ItemStack stack, const ObjectRef& placer,
                             const PointedThing& pt) -> std::optional<ItemStack> {
         if (pt.type != PointedThing::Type::Node) return std::nullopt;
-        auto under = s.world().get_node_or_nil(pt.under);
-        if (!under) return std::nullopt;
-        const NodeDef& udef = s.world().def_at(pt.under);
-        if (udef.on_rightclick && !sneaking(placer))
-            return udef.on_rightclick(pt.under, *under, placer, std::move(stack), pt);
+        if (!s.world().get_node_or_nil(pt.under)) return std::nullopt;
+        if (auto handled = pass_rightclick(stack, placer, pt)) return *handled;
         if (stack.empty() || !s.registry().find_node(stack.name())) return std::nullopt;
         return item_place_node(std::move(stack), placer, pt, std::nullopt, false).stack;
     };
@@ -218,11 +229,9 @@ void Routines::install_defaults() {
                                   bool infinitestacks, RotateFlags flags,
                                   bool prevent_after_place) -> std::optional<ItemStack> {
         if (pt.type != PointedThing::Type::Node) return std::nullopt;
-        auto unode = s.world().get_node_or_nil(pt.under);
-        if (!unode) return std::nullopt;
+        if (!s.world().get_node_or_nil(pt.under)) return std::nullopt;
+        if (auto handled = pass_rightclick(stack, placer, pt)) return *handled;
         const NodeDef& udef = s.world().def_at(pt.under);
-        if (udef.on_rightclick && !sneaking(placer))
-            return udef.on_rightclick(pt.under, *unode, placer, std::move(stack), pt);
         const int fdir = placer.is_valid() ? dir_to_facedir(placer.get_look_dir()) : 0;
         bool iswall = pt.above.y == pt.under.y;
         bool isceiling = !iswall && pt.above.y < pt.under.y;
@@ -253,7 +262,7 @@ void Routines::install_defaults() {
     rotate_node = [this](ItemStack stack, const ObjectRef& placer,
                          const PointedThing& pt) -> std::optional<ItemStack> {
         RotateFlags flags;
-        flags.invert_wall = sneaking(placer);
+        flags.invert_wall = is_sneaking(placer);
         return rotate_and_place(std::move(stack), placer, pt, is_creative_enabled(name_of(placer)),
                                 flags, true);
     };

@@ -158,6 +158,15 @@ public:
     // The screen name a stored block screen is shown under: "nodemeta:x,y,z".
     static std::string nodemeta_screen_name(Pos pos);
 
+    // Whether the object is a player holding the sneak key.
+    static bool is_sneaking(const ObjectRef& obj);
+    // A right-click with an item goes first to the pointed block's own right-click callback,
+    // unless the player sneaks: its answer (nullopt inside: the held stack stays as it is)
+    // when it took the click, nothing when the click stays with the item.
+    std::optional<std::optional<ItemStack>> pass_rightclick(const ItemStack& stack,
+                                                            const ObjectRef& placer,
+                                                            const PointedThing& pt) const;
+
 private:
     struct Resolved;
     void install_defaults();

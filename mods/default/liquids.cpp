@@ -227,19 +227,6 @@ NodeDef rooted_plant(const char* root_tile, const char* plant_image,
     return def;
 }
 
-std::optional<std::optional<ItemStack>> pass_to_rightclick(Default& d, const ItemStack& stack,
-                                                           const ObjectRef& placer,
-                                                           const PointedThing& pt) {
-    const bool sneaking = placer.is_player() && placer.get_player_control().sneak;
-    if (pt.type != PointedThing::Type::Node || sneaking) return std::nullopt;
-    World& w = d.server().world();
-    auto node = w.get_node_or_nil(pt.under);
-    if (!node) return std::nullopt;
-    auto on_rightclick = w.def_at(pt.under).on_rightclick;  // a copy: it may replace the block
-    if (!on_rightclick) return std::nullopt;
-    return on_rightclick(pt.under, *node, placer, stack, pt);
-}
-
 void take_one_unless_creative(Default& d, ItemStack& stack, const ObjectRef& placer) {
     if (!d.server().routines().is_creative_enabled(placer.get_player_name())) stack.take_item(1);
 }
@@ -248,10 +235,8 @@ std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const Objec
                                         const PointedThing& pt) {
     Server& s = d.server();
     if (pt.type != PointedThing::Type::Node || !placer.is_valid()) return stack;
-    if (auto handled = pass_to_rightclick(d, stack, placer, pt)) {
-        if (*handled) return *handled;
-        return stack;
-    }
+    if (auto handled = s.routines().pass_rightclick(stack, placer, pt))
+        return handled->value_or(stack);
     World& w = s.world();
     auto under = w.get_node_or_nil(pt.under);
     auto above = w.get_node_or_nil(pt.above);

@@ -25,13 +25,6 @@ std::optional<ItemStack> coral_on_place(Default& d, ItemStack stack, const Objec
 NodeDef rooted_plant(const char* root_tile, const char* plant_image,
                      NodeSounds& (*root_sounds)(NodeSounds&));
 
-// The start of a rooted plant's place callback: a click on a block with its own right-click
-// callback goes there unless the placer sneaks, and its result is returned here. Nothing when
-// the click stays with the placing item.
-std::optional<std::optional<ItemStack>> pass_to_rightclick(Default& d, const ItemStack& stack,
-                                                           const ObjectRef& placer,
-                                                           const PointedThing& pointed);
-
 // Takes one item from `stack` unless the creative query holds for the placer.
 void take_one_unless_creative(Default& d, ItemStack& stack, const ObjectRef& placer);
 

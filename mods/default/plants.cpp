@@ -347,7 +347,7 @@ void register_kelp(Default& d) {
 std::optional<ItemStack> kelp_on_place(Default& d, ItemStack stack, const ObjectRef& placer,
                                        const PointedThing& pt) {
     Server& s = d.server();
-    if (auto handled = pass_to_rightclick(d, stack, placer, pt)) return *handled;
+    if (auto handled = s.routines().pass_rightclick(stack, placer, pt)) return *handled;
     if (pt.type != PointedThing::Type::Node) return stack;
     World& w = s.world();
     auto under = w.get_node_or_nil(pt.under);

@@ -8,6 +8,7 @@
 #include "engine/content/registry.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
+#include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
@@ -173,13 +174,8 @@ std::optional<ItemStack> key_on_place(Server& server, ItemStack key, const Objec
     World& world = server.world();
     const Registry& reg = server.registry();
 
-    const Node node = world.get_node(pos);
-    const NodeDef* def = reg.find_node(node.name);
-    const bool sneaking = user.is_player() && user.get_player_control().sneak;
-    if (def && def->on_rightclick && !sneaking) {
-        std::optional<ItemStack> r = def->on_rightclick(pos, node, user, key, pointed);
-        return r ? r : std::optional<ItemStack>(key);
-    }
+    if (auto handled = server.routines().pass_rightclick(key, user, pointed))
+        return handled->value_or(key);
 
     const std::optional<Node> again = world.get_node_or_nil(pos);
     if (!again || again->name == "ignore") return key;

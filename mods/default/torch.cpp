@@ -31,7 +31,6 @@ const char* kind_for_wall_side(int wall_side) {
     return TORCH_WALL;
 }
 
-bool sneaking(const ObjectRef& who) { return who.is_player() && who.get_player_control().sneak; }
 
 constexpr double px(int sixteenths) { return sixteenths / 16.0; }
 
@@ -87,14 +86,9 @@ void register_torches(Default& d) {
     floor.selection_box.wall_bottom = {Box{px(-2), px(-8), px(-2), px(2), px(2), px(2)}};
     floor.on_place = [&s](ItemStack stack, const ObjectRef& placer,
                           const PointedThing& pointed) -> std::optional<ItemStack> {
-        World& w = s.world();
         if (pointed.type != PointedThing::Type::Node) return std::nullopt;
-        if (std::optional<Node> under = w.get_node_or_nil(pointed.under)) {
-            const NodeDef& udef = w.def_at(pointed.under);
-            if (udef.on_rightclick && !sneaking(placer))
-                return udef.on_rightclick(pointed.under, *under, placer, stack, pointed)
-                    .value_or(stack);
-        }
+        if (auto handled = s.routines().pass_rightclick(stack, placer, pointed))
+            return handled->value_or(stack);
         const int wall_side = dir_to_wallmounted(Vec3(pointed.under - pointed.above));
         stack.set_name(kind_for_wall_side(wall_side));
         PlaceResult placed = s.routines().item_place_node(std::move(stack), placer, pointed,

@@ -96,7 +96,6 @@ const SchematicTree ACACIA_BUSH{"acacia_bush.qdf", {-1, -1, -1}, Rotation::R0};
 const SchematicTree PINE_BUSH{"pine_bush.qdf", {-1, -1, -1}, Rotation::R0};
 const SchematicTree LARGE_CACTUS{"large_cactus.qdf", {-2, -1, -2}, Rotation::Random};
 
-bool sneaking(const ObjectRef& who) { return who.is_player() && who.get_player_control().sneak; }
 
 // Samples the box no further apart than `interval` on each axis, corners included; the first
 // cell protected against `name`.
@@ -265,13 +264,9 @@ void set_growth(Default& d) {
         Routines& routines = s.routines();
         if (pointed.type != PointedThing::Type::Node) return stack;
 
+        if (auto handled = routines.pass_rightclick(stack, placer, pointed))
+            return handled->value_or(stack);
         std::optional<Node> under = w.get_node_or_nil(pointed.under);
-        if (under) {
-            const NodeDef& udef = w.def_at(pointed.under);
-            if (udef.on_rightclick && !sneaking(placer))
-                return udef.on_rightclick(pointed.under, *under, placer, stack, pointed)
-                    .value_or(stack);
-        }
 
         Pos target = pointed.under;
         if (!under || !w.def_at(pointed.under).buildable_to) {
