@@ -95,6 +95,7 @@ std::optional<KeyLockInfo> answer_skeleton_key(Server& server, Pos pos, const Ob
     return KeyLockInfo{meta.get_string("key_lock_secret"), std::string(description), owner};
 }
 
+// The access check and the key helpers are plain members: the file registers nothing.
 void load_access(Default&) {}
 
 }  // namespace tessera::default_

@@ -3,7 +3,6 @@
 // its item becomes obtainable once that package exists.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ protected:
     std::string check_item(const std::string& name) {
         if (name.empty() || name == "air") return {};
         if (name.rfind("group:", 0) == 0) {
-            // Every group a recipe names must have a member, unless a later package fills it.
+            // Every group a recipe names must have a member.
             std::string groups = name.substr(6);
             size_t start = 0;
             while (start <= groups.size()) {
@@ -34,7 +33,7 @@ protected:
                 bool found = false;
                 for (const ItemDef* def : reg().all_items())
                     if (def->group(group) != 0) found = true;
-                if (!found && !later_groups.count(group)) return "group " + group + " has no member";
+                if (!found) return "group " + group + " has no member";
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
@@ -50,8 +49,6 @@ protected:
     }
 
     TestGame g{{.all_packages = true}};
-    // Groups that only packages of later work give members to.
-    std::set<std::string> later_groups = {};
 };
 
 TEST_F(WholeRegistry, EveryDropResolves) {

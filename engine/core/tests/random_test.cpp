@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -82,6 +83,30 @@ TEST(SequenceRandom, HandsOutQueuedValuesWithinTheAskedRange) {
     EXPECT_EQ(g.next_raw(), 0u);
     EXPECT_EQ(r.calls(), 6u);
     EXPECT_EQ(r.remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// Ranges at the edges: one value, reversed (the minimum), the whole int range and more than
+// half of it (no overflow, every draw within the range).
+TEST(PcgRandom, EdgeRangesStayWithinBounds) {
+    PcgRandom r(12345, 0x0BE5);
+    EXPECT_EQ(r.next(5, 5), 5);
+    EXPECT_EQ(r.next(7, 3), 7);
+    struct Range {
+        int min, max;
+    };
+    for (Range range : {Range{INT32_MIN, INT32_MAX}, Range{0, 0x7FFFFFFF}, Range{INT32_MIN, 0},
+                        Range{-3, 1 << 30}, Range{1, 3 * (1 << 29)}})
+        for (int i = 0; i < 200; ++i) {
+            const int v = r.next(range.min, range.max);
+            EXPECT_GE(v, range.min);
+            EXPECT_LE(v, range.max);
+        }
 }
 
 }  // namespace

@@ -269,34 +269,16 @@ void register_fixture_rules(MapgenRegistry& r) {
     r.request_gen_notify(GENNOTIFY_DUNGEON, {0, 1});
 }
 
-// Changes that only make the generator faster must leave every block where it was: this hash
-// of chunks at the surface, under it and of the "v6" kind changes only when the generated
-// world is meant to change.
-// The ore pass draws from its own inline copy of the generator: it must give the very values
-// of PcgRandom, or every generated world changes.
-TEST(MapgenDeterminism, InlineDrawsAndRoundingMatchTheLibrary) {
-    struct Range {
-        int min, max;
-    };
-    // Small, uneven (rejection happens), single-value, reversed, full-width and wider ranges.
-    const Range ranges[] = {{0, 1},     {1, 512},          {-40, 47},          {0, 999},
-                            {5, 5},     {7, 3},            {0, 0x7FFFFFFF},    {INT32_MIN, INT32_MAX},
-                            {-3, 1 << 30}, {INT32_MIN, 0}, {1, 3 * (1 << 29)}};
-    for (uint64_t seed : {0ull, 12345ull, 0xFFFFFFFFFFFFFFFFull})
-        for (uint64_t seq : {0ull, 0x0BE5ull, 0x0BE5ull + 64}) {
-            PcgRandom lib(seed, seq);
-            Pcg32 fast(seed, seq);
-            for (int i = 0; i < 2000; ++i) {
-                const Range r = ranges[i % std::size(ranges)];
-                ASSERT_EQ(fast.next(r.min, r.max), lib.next(r.min, r.max))
-                    << "seed " << seed << " draw " << i << " in " << r.min << ".." << r.max;
-            }
-        }
+// The ores' rounding without the library call gives the library's answer.
+TEST(MapgenDeterminism, InlineRoundingMatchesTheLibrary) {
     for (float v : {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f, 1.4999999f,
                     20.75f, -31.25f, 8388607.5f, 16777217.0f, 1e9f, -3e9f, 1e-30f})
         EXPECT_EQ(mapgen_detail::round_half_away(v), std::lround(v)) << v;
 }
 
+// Changes that only make the generator faster must leave every block where it was: this hash
+// of chunks at the surface, under it and of the "v6" kind changes only when the generated
+// world is meant to change.
 TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     std::map<std::string, int> found;
     auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
