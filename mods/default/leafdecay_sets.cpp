@@ -42,7 +42,7 @@ std::vector<LeafdecayDef> leafdecay_sets_for(const std::string& mg_name) {
 
 void load_leafdecay_sets(Default& d) {
     Server& s = d.server();
-    const std::string mg_name = s.settings().get_or("mg_name", s.mapgen().params().mg_name);
+    const std::string mg_name = s.mapgen().get_mapgen_setting("mg_name").value_or("");
     d.leafdecay_sets = leafdecay_sets_for(mg_name);
     for (const LeafdecayDef& def : d.leafdecay_sets) d.register_leafdecay(def);
 }
