@@ -9,7 +9,7 @@
 #include "engine/core/settings.h"
 #include "engine/server/console.h"
 #include "engine/server/server.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void BM_ConsoleScript(benchmark::State& state) {
         tessera::Game game(server);
         game.load({});
         std::ostringstream out;
-        tessera::Console console(game, out);
+        tessera::Console console(game.server(), out);
         console.execute("join ana");
         state.ResumeTiming();
         for (const auto& line : script) console.execute(line);

@@ -1,4 +1,4 @@
-#include "game/game.h"
+#include "game/packages.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/pockui/pockui.h"

@@ -16,7 +16,8 @@
 #include "engine/core/settings.h"
 #include "engine/server/console.h"
 #include "engine/server/server.h"
-#include "game/game.h"
+#include "engine/host/game.h"
+#include "game/packages.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         in = &script;
     }
 
-    Console console(game, std::cout);
+    Console console(server, std::cout);
     const double step_len = server.settings().get_number_or("dedicated_server_step", 0.09);
     const bool from_stdin = in == &std::cin;
     auto last = std::chrono::steady_clock::now();

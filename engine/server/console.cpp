@@ -28,7 +28,6 @@
 #include "engine/world/detached.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
-#include "game/game.h"
 
 namespace tessera {
 
@@ -722,8 +721,8 @@ bool is_step(std::string_view name) { return name == "step"; }
 
 }  // namespace
 
-Console::Console(Game& game, std::ostream& out)
-    : server_(game.server()), out_(out) {
+Console::Console(Server& server, std::ostream& out)
+    : server_(server), out_(out) {
     sink_id_ = server_.log().add_sink([this](LogLevel level, std::string_view message) {
         if (level != LogLevel::Error && level != LogLevel::Warning && level != LogLevel::Action)
             return;

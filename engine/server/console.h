@@ -14,14 +14,13 @@
 
 namespace tessera {
 
-class Game;
 class Server;
 
 class Console {
 public:
     // Installs a log sink on the server's logger (action, warning and error lines), removed
     // again by the destructor; the console must not outlive the server.
-    Console(Game& game, std::ostream& out);
+    Console(Server& server, std::ostream& out);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

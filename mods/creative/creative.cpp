@@ -10,7 +10,7 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/privileges.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/pockui/pockui.h"
 
 namespace tessera::creative {
@@ -38,9 +38,6 @@ Creative::Creative(Game& game)
       all_items_(std::make_shared<ItemTable>(
           ItemTable{[&reg = game.server().registry()] { return reg.all_items(); }})) {}
 
-Server& Creative::server() const {
-    return game().server();
-}
 
 bool Creative::is_enabled_for(const std::string& name) const {
     return server().routines().is_creative_enabled(name);

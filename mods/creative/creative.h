@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/translate.h"
-#include "game/package.h"
+#include "engine/host/package.h"
 
 namespace tessera {
 class ObjectRef;
@@ -50,7 +50,6 @@ public:
     explicit Creative(Game& game);
     void load() override;
 
-    Server& server() const;
 
     // The translator of the text domain "creative".
     Translator get_translator{"creative"};

@@ -5,7 +5,7 @@
 #include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/loaders.h"
 
 namespace tessera::default_ {
@@ -65,8 +65,6 @@ constexpr PackageFile kFiles[] = {
 }  // namespace
 
 Default::Default(Game& game) : Package(game) {}
-
-Server& Default::server() const { return game().server(); }
 
 std::string Default::get_hotbar_bg(double x, double y) const {
     std::string out;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/core/translate.h"
-#include "game/package.h"
+#include "engine/host/package.h"
 #include "mods/default/sounds.h"
 #include "mods/default/world_rules.h"
 #include "mods/default/fences.h"
@@ -62,7 +62,6 @@ public:
     explicit Default(Game& game);
     void load() override;
 
-    Server& server() const;
 
     // The highest light level a block kind may give off.
     static constexpr int LIGHT_MAX = 14;

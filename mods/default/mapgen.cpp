@@ -9,7 +9,7 @@
 #include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/registries.h"
 #include "engine/server/server.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
 #include "mods/default/mapgen_tables.h"

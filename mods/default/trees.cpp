@@ -24,7 +24,7 @@
 #include "engine/world/schematic.h"
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
 #include "mods/default/trees_v6.h"

@@ -9,7 +9,7 @@
 #include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 
 namespace tessera::pockui {
@@ -51,9 +51,6 @@ Pockui::Pockui(Game& game) : Package(game) {
     get_homepage_name = [](const ObjectRef&) { return std::string(CRAFTING_PAGE); };
 }
 
-Server& Pockui::server() const {
-    return game().server();
-}
 
 // --- pages -------------------------------------------------------------------------------------
 

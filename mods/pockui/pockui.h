@@ -14,7 +14,7 @@
 #include "engine/core/translate.h"
 #include "engine/core/value.h"
 #include "engine/ui/screens.h"
-#include "game/package.h"
+#include "engine/host/package.h"
 
 namespace tessera {
 class ObjectRef;
@@ -77,7 +77,6 @@ public:
     explicit Pockui(Game& game);
     void load() override;
 
-    Server& server() const;
 
     // The translator of the text domain "pockui".
     Translator get_translator{"pockui"};

@@ -11,7 +11,7 @@
 #include "engine/server/server.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 
 namespace tessera::vessels {

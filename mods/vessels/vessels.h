@@ -2,7 +2,7 @@
 // The vessels package: three empty vessels, the shelf that holds only vessels, glass
 // fragments and their recipes.
 #include "engine/core/translate.h"
-#include "game/package.h"
+#include "engine/host/package.h"
 
 namespace tessera::vessels {
 

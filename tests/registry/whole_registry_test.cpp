@@ -10,7 +10,7 @@
 #include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
 #include "engine/server/server.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {

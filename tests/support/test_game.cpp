@@ -11,7 +11,8 @@
 #include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
+#include "game/packages.h"
 
 namespace tessera {
 

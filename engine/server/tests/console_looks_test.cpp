@@ -21,7 +21,7 @@ class ConsoleLooks : public ::testing::Test {
 protected:
     ConsoleLooks() {
         tg.register_fixture_nodes();
-        console = std::make_unique<Console>(tg.game(), out);
+        console = std::make_unique<Console>(tg.server(), out);
     }
     Lines run1(std::string_view line) {
         out.str("");

@@ -41,7 +41,7 @@ protected:
     ConsoleTest() {
         tg.register_fixture_nodes();
         tg.emerge({-16, -16, -16}, {15, 15, 15});
-        console = std::make_unique<Console>(tg.game(), out);
+        console = std::make_unique<Console>(tg.server(), out);
     }
 
     // Runs the lines and returns what they printed.

@@ -17,7 +17,7 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/pockui/pockui.h"
 #include "tests/support/test_game.h"
 

@@ -14,7 +14,7 @@
 #include "engine/ui/screens.h"
 #include "engine/world/detached.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/creative/creative.h"
 #include "mods/pockui/pockui.h"
 #include "tests/support/test_game.h"

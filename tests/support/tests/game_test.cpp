@@ -4,7 +4,7 @@
 #include "engine/content/registry.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/server.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 
 namespace tessera {
 namespace {

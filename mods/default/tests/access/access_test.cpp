@@ -9,7 +9,7 @@
 #include "engine/ui/privileges.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "tests/support/test_game.h"
 

@@ -8,7 +8,7 @@
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "tests/support/test_game.h"
 

@@ -8,7 +8,7 @@
 #include "engine/objects/object_table.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/item_entity.h"
 #include "tests/support/test_game.h"

@@ -14,7 +14,7 @@
 #include "engine/content/registry.h"
 #include "engine/mapgen/registries.h"
 #include "engine/world/schematic_format.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/tests/mapgen/terrain_sets.h"
 
 namespace tessera {

@@ -18,7 +18,7 @@
 #include "engine/server/server.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/tests/plant_world.h"
 #include "tests/support/test_game.h"

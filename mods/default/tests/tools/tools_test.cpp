@@ -12,7 +12,7 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "tests/support/test_game.h"
 

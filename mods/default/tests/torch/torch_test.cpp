@@ -16,7 +16,7 @@
 #include "engine/world/liquid.h"
 #include "engine/world/map.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "tests/support/test_game.h"
 

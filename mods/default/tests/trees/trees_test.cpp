@@ -26,7 +26,7 @@
 #include "engine/world/schematic_format.h"
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
-#include "game/game.h"
+#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/trees_v6.h"
 #include "tests/support/test_game.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/package.h"
+#include "engine/host/package.h"
 
 namespace tessera {
 
@@ -86,8 +86,5 @@ private:
     std::unordered_map<std::string, std::string> folders_;
     std::string loading_;
 };
-
-// The game's packages in load order (game/packages.cpp).
-std::vector<PackageEntry> game_packages();
 
 }  // namespace tessera

@@ -6,6 +6,7 @@
 namespace tessera {
 
 class Game;
+class Server;
 
 class Package {
 public:
@@ -20,6 +21,7 @@ public:
     virtual void on_mods_loaded() {}
 
     Game& game() const { return game_; }
+    Server& server() const;
 
 private:
     Game& game_;

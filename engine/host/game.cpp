@@ -1,4 +1,4 @@
-#include "game/game.h"
+#include "engine/host/game.h"
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -46,6 +46,8 @@ void Game::load(const std::vector<PackageEntry>& order) {
     for (auto& pkg : packages_) pkg->on_mods_loaded();
     server_.callbacks().run_on_mods_loaded();
 }
+
+Server& Package::server() const { return game_.server(); }
 
 Package* Game::package(const std::string& name) const {
     auto it = by_name_.find(name);
