@@ -1,0 +1,164 @@
+// One server step with every package of the game loaded, as a busy server takes it: players
+// and objects spread over +-120 blocks, on flat land or on generated terrain (fixed seed).
+// Each figure includes the whole Server::step(0.09): step hooks, delayed calls, periodic block
+// actions, block timers, object motion, liquids, the active area and the automatic save.
+//
+// Counters: median_ms and p99_ms over the timed steps (a step that sometimes takes 70 ms is a
+// lag every player feels, so the tail is reported beside the middle).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/item_stack.h"
+#include "engine/content/registry.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/host/game.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/objects/object_table.h"
+#include "engine/objects/scripted_object.h"
+#include "engine/server/players.h"
+#include "engine/server/server.h"
+#include "engine/world/world.h"
+#include "game/packages.h"
+
+namespace tessera {
+namespace {
+
+constexpr double STEP = 0.09;
+constexpr int SPREAD = 120;
+
+// A creature that walks straight on and turns back when it bumps into something.
+class Walker : public ScriptedObject {
+public:
+    void on_step(double, const MoveResult& m) override {
+        if (!m.collides) return;
+        for (const Collision& c : m.collisions)
+            if (c.axis != 1) {
+                Vec3 v = c.old_velocity;
+                object().set_velocity({-v.x, v.y, -v.z});
+                return;
+            }
+    }
+};
+
+enum class Terrain { Flat, Generated };
+enum class Kind { RestingItems, WalkingCreatures };
+
+struct Scene {
+    std::unique_ptr<Server> server;
+    std::unique_ptr<Game> game;
+
+    Scene(int players, int objects, Terrain terrain, Kind kind) {
+        server = std::make_unique<Server>();
+        Settings& s = server->settings();
+        s.set("mg_name", terrain == Terrain::Flat ? "flat" : "biomes");
+        s.set("fixed_map_seed", "1234");
+        // No automatic saves: the world stays in memory and the figure is the step alone.
+        server->apply_settings();
+        game = std::make_unique<Game>(*server, TESSERA_MODS_DIR);
+        game->load(game_packages());
+
+        Registry& reg = server->registry();
+        reg.set_current_package("bench");
+        EntityDef mob;
+        mob.name = "bench:walker";
+        mob.initial_properties.physical = true;
+        mob.initial_properties.stepheight = 0.6;
+        mob.initial_properties.collisionbox = {-0.4, -0.5, -0.4, 0.4, 0.5, 0.4};
+        mob.make = [] { return std::make_shared<Walker>(); };
+        reg.register_entity(mob);
+        reg.set_current_package("");
+
+        PcgRandom rng(7);
+        auto coord = [&] { return static_cast<int>(rng.next(-SPREAD, SPREAD)); };
+        auto ground = [&](int x, int z) {
+            return static_cast<double>(server->mapgen().spawn_height(x, z));
+        };
+        for (int i = 0; i < players; ++i) {
+            ObjectRef p = server->players().join("player" + std::to_string(i));
+            const int x = coord(), z = coord();
+            p.set_pos({double(x), ground(x, z), double(z)});
+        }
+        // Players moved to their places: the area around each of them is made present.
+        for (int i = 0; i < 3; ++i) server->step(STEP);
+        for (int i = 0; i < objects; ++i) {
+            const int x = coord(), z = coord();
+            const Vec3 pos{double(x), ground(x, z) + 0.5, double(z)};
+            server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
+            if (kind == Kind::RestingItems) {
+                server->objects().spawn_item(pos, ItemStack("default:cobble"));
+            } else {
+                ObjectRef o = server->objects().add_entity(pos, "bench:walker");
+                o.set_acceleration({0, -9.81, 0});
+                o.set_velocity({rng.next(-10, 10) / 10.0, 0, rng.next(-10, 10) / 10.0});
+            }
+        }
+        for (int i = 0; i < 30; ++i) server->step(STEP);  // settle on the ground
+    }
+};
+
+void report(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+double timed_step(Server& server) {
+    const auto t0 = std::chrono::steady_clock::now();
+    server.step(STEP);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+        .count();
+}
+
+// Args: players, objects, terrain (0 flat, 1 generated), kind (0 resting items, 1 creatures).
+void BM_Step(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                state.range(2) ? Terrain::Generated : Terrain::Flat,
+                state.range(3) ? Kind::WalkingCreatures : Kind::RestingItems);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double t = timed_step(*scene.server);
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_Step)
+    ->ArgNames({"players", "objects", "terrain", "creatures"})
+    ->ArgsProduct({{10, 100, 1000}, {200, 2000, 20000}, {0, 1}, {0, 1}})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The step right after one block write near 2,000 resting items (100 players, generated
+// terrain): the write may wake every object at rest.
+void BM_StepAfterBlockWrite(benchmark::State& state) {
+    Scene scene(100, 2000, Terrain::Generated, Kind::RestingItems);
+    Server& server = *scene.server;
+    const int y = server.mapgen().spawn_height(0, 0) + 3;
+    server.emerge_cell({0, y, 0});
+    const Node stone{"default:stone"};
+    const Node air{"air"};
+    bool on = false;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        on = !on;
+        server.world().set_node({0, y, 0}, on ? stone : air);
+        const double t = timed_step(server);
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_StepAfterBlockWrite)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessera
+
+BENCHMARK_MAIN();
