@@ -34,10 +34,14 @@ std::string range_text(const SettingDef& d) {
 
 std::string_view setting_type_name(SettingType type) {
     switch (type) {
-        case SettingType::Bool: return "bool";
-        case SettingType::Int: return "int";
-        case SettingType::Number: return "number";
-        case SettingType::Text: return "text";
+        case SettingType::Bool:
+            return "bool";
+        case SettingType::Int:
+            return "int";
+        case SettingType::Number:
+            return "number";
+        case SettingType::Text:
+            return "text";
     }
     return "text";
 }
@@ -52,7 +56,9 @@ SettingTable::SettingTable(Settings& store) : store_(store) {
     store_.set_change_callback([this](const std::string& key) { on_store_change(key); });
 }
 
-SettingTable::~SettingTable() { store_.set_change_callback(nullptr); }
+SettingTable::~SettingTable() {
+    store_.set_change_callback(nullptr);
+}
 
 void SettingTable::declare(std::string_view owner, std::initializer_list<SettingDef> rows) {
     declare(owner, std::vector<SettingDef>(rows));
@@ -74,7 +80,9 @@ void SettingTable::declare(std::string_view owner, const std::vector<SettingDef>
     }
 }
 
-bool SettingTable::declared(std::string_view key) const { return find(key) != nullptr; }
+bool SettingTable::declared(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 SettingTable::Entry* SettingTable::find(std::string_view key) {
     auto it = by_key_.find(key);
@@ -164,7 +172,8 @@ std::string SettingTable::help_text() const {
         out += ' ';
         out += setting_type_name(d.type);
         out += " default=";
-        const bool quote = d.default_value.empty() || d.default_value.find(' ') != std::string::npos;
+        const bool quote =
+            d.default_value.empty() || d.default_value.find(' ') != std::string::npos;
         out += quote ? "\"" + d.default_value + "\"" : d.default_value;
         out += " range=" + range_text(d);
         out += " (" + e.owner + ") ";

@@ -145,18 +145,22 @@ void Server::declare_settings() {
     impl_->env.declare_settings(t);
     impl_->objects.declare_settings(t);
     active_range_ = &t.value("active_block_range");
-    auto apply = [this] {
+    const SettingValue& save_interval = t.value("server_map_save_interval");
+    save_interval_ = save_interval.number;
+    t.watch({"server_map_save_interval"},
+            [this, &save_interval] { save_interval_ = save_interval.number; });
+    // A world's seed comes from its world.conf; fixed_map_seed seeds the map kept in memory.
+    auto configure_mapgen = [this] {
         const SettingTable& t = impl_->table;
         if (!impl_->storage) seed_ = t.get_int("fixed_map_seed");
         MapgenParams mp = read_mapgen_params(t);
         mp.seed = seed_;
         impl_->mapgen.configure(mp);
-        save_interval_ = t.get_number("server_map_save_interval");
     };
-    apply();
-    t.watch({"fixed_map_seed", "server_map_save_interval", "mg_name", "chunksize", "mapgen_limit",
-             "water_level", "mgflat_ground_level"},
-            apply);
+    configure_mapgen();
+    t.watch({"fixed_map_seed", "mg_name", "chunksize", "mapgen_limit", "water_level",
+             "mgflat_ground_level"},
+            configure_mapgen);
 }
 
 void Server::apply_settings() { impl_->table.notify_all(); }

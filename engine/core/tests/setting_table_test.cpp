@@ -18,14 +18,16 @@ protected:
         store.set_warning_callback([this](const std::string& m) { warnings.push_back(m); });
     }
     void declare_sample() {
-        table.declare("area", {
-            {"flag", SettingType::Bool, "true", 0, 0, "a flag", {}, ""},
-            {"count", SettingType::Int, "4", 0, 32, "a count", {}, ""},
-            {"speed", SettingType::Number, "72", 0, 1000, "a speed", {}, ""},
-            {"free", SettingType::Number, "-1.5", -NO_LIMIT, NO_LIMIT, "unbounded", {}, ""},
-            {"kind", SettingType::Text, "flat", 0, 0, "a kind", {"flat", "hills"}, "hills"},
-            {"name", SettingType::Text, "", 0, 0, "any text", {}, ""},
-        });
+        table.declare(
+            "area",
+            {
+                {"flag", SettingType::Bool, "true", 0, 0, "a flag", {}, ""},
+                {"count", SettingType::Int, "4", 0, 32, "a count", {}, ""},
+                {"speed", SettingType::Number, "72", 0, 1000, "a speed", {}, ""},
+                {"free", SettingType::Number, "-1.5", -NO_LIMIT, NO_LIMIT, "unbounded", {}, ""},
+                {"kind", SettingType::Text, "flat", 0, 0, "a kind", {"flat", "hills"}, "hills"},
+                {"name", SettingType::Text, "", 0, 0, "any text", {}, ""},
+            });
     }
 
     Settings store;
@@ -57,11 +59,11 @@ TEST_F(SettingTableTest, ValuesAreParsedAndClampedOnceWhenTheyChange) {
     } cases[] = {
         {"flag", "off", "0", false},
         {"flag", "Yes", "1", false},
-        {"flag", "maybe", "1", true},    // the default
-        {"count", "7.9", "7", false},    // the fraction cut off
-        {"count", "-3", "0", true},      // clamped to the range
+        {"flag", "maybe", "1", true},  // the default
+        {"count", "7.9", "7", false},  // the fraction cut off
+        {"count", "-3", "0", true},    // clamped to the range
         {"count", "99", "32", true},
-        {"count", "lots", "4", true},    // not a number: the default
+        {"count", "lots", "4", true},  // not a number: the default
         {"speed", "0", "0", false},
         {"speed", "1e9", "1000", true},
         {"free", "-1e300", "-1e+300", false},
@@ -107,7 +109,8 @@ TEST_F(SettingTableTest, WatchersHearEveryChangeOfTheirKeysOnly) {
     declare_sample();
     std::vector<std::string> heard;
     table.watch({"flag", "count"}, [&] { heard.push_back("both"); });
-    table.watch({"speed"}, [&] { heard.push_back("speed " + std::to_string(table.get_int("count"))); });
+    table.watch({"speed"},
+                [&] { heard.push_back("speed " + std::to_string(table.get_int("count"))); });
     EXPECT_TRUE(heard.empty());  // not on watching
     store.set("count", "5");
     store.set("unrelated", "1");

@@ -89,8 +89,9 @@ TEST_F(ConsoleSetTest, TheActiveRangeFollowsItsSetting) {
 struct TempDir {
     TempDir() {
         path = fs::temp_directory_path() /
-               ("tessera_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("tessera_settings_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
