@@ -41,7 +41,7 @@ void Env::set_time_speed(double speed) {
 void Env::declare_settings(SettingTable& table) {
     table.declare("env", {
         {"time_speed", SettingType::Number, "72", 0, 1e6,
-         "game minutes per real minute (0 stops the clock)", {}, ""},
+         "game minutes per real minute (0 stops the clock)"},
     });
     set_time_speed(table.get_number("time_speed"));
     table.watch({"time_speed"}, [this, &table] { set_time_speed(table.get_number("time_speed")); });

@@ -40,13 +40,13 @@ void declare_mapgen_settings(SettingTable& table) {
          "map generator kind (a new world is made with biomes unless this is set)",
          {"biomes", "v6", "flat", "singlenode"}, MAPGEN_DEFAULT_KIND},
         {"chunksize", SettingType::Int, std::to_string(d.chunksize), 1, MAPGEN_CHUNKSIZE_MAX,
-         "map sections along each side of a generated chunk", {}, ""},
+         "map sections along each side of a generated chunk"},
         {"mapgen_limit", SettingType::Int, std::to_string(d.mapgen_limit), 0, lim,
-         "no blocks are generated farther than this from the origin on any axis", {}, ""},
+         "no blocks are generated farther than this from the origin on any axis"},
         {"water_level", SettingType::Int, std::to_string(d.water_level), -lim, lim,
-         "height of the sea surface", {}, ""},
+         "height of the sea surface"},
         {"mgflat_ground_level", SettingType::Int, std::to_string(d.flat_ground_level), -lim, lim,
-         "ground height of the flat generator", {}, ""},
+         "ground height of the flat generator"},
     });
 }
 

@@ -75,11 +75,11 @@ ObjectTable::ObjectTable(World& world, Logger& logger)
 void ObjectTable::declare_settings(SettingTable& table) {
     table.declare("objects", {
         {"enable_damage", SettingType::Bool, "true", 0, 0,
-         "players take damage (falls, drowning, hits)", {}, ""},
+         "players take damage (falls, drowning, hits)"},
         {"item_entity_ttl", SettingType::Number, "900", -NO_LIMIT, NO_LIMIT,
-         "seconds before a dropped item vanishes (0 or less: never)", {}, ""},
+         "seconds before a dropped item vanishes (0 or less: never)"},
         {"movement_gravity", SettingType::Number, "9.81", -NO_LIMIT, NO_LIMIT,
-         "downward acceleration of falling players and objects, cells per second squared", {}, ""},
+         "downward acceleration of falling players and objects, cells per second squared"},
     });
     auto apply = [this, &table] {
         enable_damage_ = table.get_bool("enable_damage");

@@ -59,9 +59,9 @@ std::string find_or_empty(const PlayerRecord& r, const char* key) {
 Players::Players(Server& server) : server_(server) {
     server_.setting_table().declare("players", {
         {"static_spawnpoint", SettingType::Text, "", 0, 0,
-         "where players appear, \"x,y,z\" (empty: near the origin on dry land)", {}, ""},
+         "where players appear, \"x,y,z\" (empty: near the origin on dry land)"},
         {"default_privs", SettingType::Text, "interact, shout", 0, 0,
-         "privileges a new player gets, comma-separated", {}, ""},
+         "privileges a new player gets, comma-separated"},
     });
     server_.callbacks().attach(server_.objects(), server_.crafting(), server_.chat());
     server_.chat().set_priv_query(

@@ -130,16 +130,16 @@ void Server::declare_settings() {
     // key, type, default, min, max, help
     t.declare("server", {
         {"fixed_map_seed", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
-         "seed of a new world (unset: a random one; 0 in memory)", {}, ""},
+         "seed of a new world (unset: a random one; 0 in memory)"},
         {"active_block_range", SettingType::Int, "4", 0, 32,
-         "map sections around each player in which block actions and timers run", {}, ""},
+         "map sections around each player in which block actions and timers run"},
         {"server_map_save_interval", SettingType::Number, "5.3", -NO_LIMIT, NO_LIMIT,
-         "seconds between automatic saves of changed sections (0 or less: only on exit)", {}, ""},
+         "seconds between automatic saves of changed sections (0 or less: only on exit)"},
         {"dedicated_server_step", SettingType::Number, "0.09", 0.001, 10,
-         "seconds between steps of the server program in real time", {}, ""},
+         "seconds between steps of the server program in real time"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
-         "every player builds in creative mode", {}, ""},
+         "every player builds in creative mode"},
     });
     declare_mapgen_settings(t);
     impl_->env.declare_settings(t);

@@ -104,9 +104,9 @@ void Default::load() {
     // key, type, default, min, max, help
     s.setting_table().declare("default", {
         {"enable_lavacooling", SettingType::Bool, "true", 0, 0,
-         "lava beside water cools to stone or obsidian", {}, ""},
+         "lava beside water cools to stone or obsidian"},
         {"enable_fence_tall", SettingType::Bool, "false", 0, 0,
-         "fences and rails stand one and a half blocks tall, so that nothing jumps over", {}, ""},
+         "fences and rails stand one and a half blocks tall, so that nothing jumps over"},
     });
     s.callbacks().register_on_joinplayer([](const ObjectRef& player, std::optional<int64_t>) {
         if (Player* p = player.player()) {

@@ -21,12 +21,12 @@ protected:
         table.declare(
             "area",
             {
-                {"flag", SettingType::Bool, "true", 0, 0, "a flag", {}, ""},
-                {"count", SettingType::Int, "4", 0, 32, "a count", {}, ""},
-                {"speed", SettingType::Number, "72", 0, 1000, "a speed", {}, ""},
-                {"free", SettingType::Number, "-1.5", -NO_LIMIT, NO_LIMIT, "unbounded", {}, ""},
+                {"flag", SettingType::Bool, "true", 0, 0, "a flag"},
+                {"count", SettingType::Int, "4", 0, 32, "a count"},
+                {"speed", SettingType::Number, "72", 0, 1000, "a speed"},
+                {"free", SettingType::Number, "-1.5", -NO_LIMIT, NO_LIMIT, "unbounded"},
                 {"kind", SettingType::Text, "flat", 0, 0, "a kind", {"flat", "hills"}, "hills"},
-                {"name", SettingType::Text, "", 0, 0, "any text", {}, ""},
+                {"name", SettingType::Text, "", 0, 0, "any text"},
             });
     }
 
@@ -133,13 +133,13 @@ TEST_F(SettingTableTest, HandlesStayValidAndKeysBelongToOneOwner) {
     declare_sample();
     const SettingValue& count = table.value("count");
     for (int i = 0; i < 200; ++i)
-        table.declare("many", {{"k" + std::to_string(i), SettingType::Int, "1", 0, 9, "", {}, ""}});
+        table.declare("many", {{"k" + std::to_string(i), SettingType::Int, "1", 0, 9, ""}});
     store.set("count", "9");
     EXPECT_EQ(count.integer, 9);
-    EXPECT_THROW(table.declare("other", {{"count", SettingType::Int, "1", 0, 9, "", {}, ""}}),
+    EXPECT_THROW(table.declare("other", {{"count", SettingType::Int, "1", 0, 9, ""}}),
                  std::logic_error);
     // The same owner may declare its row again (a package loaded on a second game).
-    table.declare("area", {{"count", SettingType::Int, "2", 0, 8, "again", {}, ""}});
+    table.declare("area", {{"count", SettingType::Int, "2", 0, 8, "again"}});
     EXPECT_EQ(table.get_int("count"), 8);
     EXPECT_EQ(&table.value("count"), &count);
 }
