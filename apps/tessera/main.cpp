@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/server/console.h"
 #include "engine/server/server.h"
 #include "engine/host/game.h"
@@ -53,6 +53,18 @@ int main(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::cout << HELP_HEAD << Console::help_text();
+            return 0;
+        } else if (a == "--help-settings") {
+            // Every package loaded on a world in memory, so that the list holds their keys too.
+            Server server;
+            Game game(server, TESSERA_MODS_DIR);
+            try {
+                game.load(game_packages());
+            } catch (const GameLoadError& e) {
+                std::cerr << "tessera: load stopped: " << e.what() << "\n";
+                return 1;
+            }
+            std::cout << server.setting_table().help_text();
             return 0;
         } else if (a == "--version") {
             std::cout << "tessera 0.1.0\n";
@@ -114,7 +126,7 @@ int main(int argc, char** argv) {
     }
 
     Console console(server, std::cout);
-    const double step_len = server.settings().get_number_or("dedicated_server_step", 0.09);
+    const double step_len = server.setting_table().get_number("dedicated_server_step");
     const bool from_stdin = in == &std::cin;
     auto last = std::chrono::steady_clock::now();
     std::string line;

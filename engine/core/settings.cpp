@@ -117,8 +117,24 @@ bool Settings::parse(std::string_view text, std::string* error) {
         }
         put(parsed, key, std::move(joined));
     }
-    entries_ = std::move(parsed);
+    replace_all(std::move(parsed));
     return true;
+}
+
+void Settings::clear() { replace_all({}); }
+
+void Settings::replace_all(Entries entries) {
+    Entries old = std::move(entries_);
+    entries_ = std::move(entries);
+    if (!changed_) return;
+    for (const auto& e : old) changed(e.first);
+    for (const auto& e : entries_)
+        if (std::none_of(old.begin(), old.end(), [&](const auto& o) { return o.first == e.first; }))
+            changed(e.first);
+}
+
+void Settings::changed(const std::string& key) const {
+    if (changed_) changed_(key);
 }
 
 bool Settings::load(const std::filesystem::path& file, std::string* error) {
@@ -260,6 +276,7 @@ bool Settings::set(std::string_view key, std::string_view value) {
     key = trim(key);
     if (!valid_key(key) || has_closing_line(value)) return false;
     put(entries_, key, std::string(value));
+    changed(std::string(key));
     return true;
 }
 
@@ -272,7 +289,9 @@ void Settings::set_number(std::string_view key, double value) {
 bool Settings::remove(std::string_view key) {
     auto it = find(trim(key));
     if (it == entries_.end()) return false;
+    const std::string gone = it->first;
     entries_.erase(it);
+    changed(gone);
     return true;
 }
 

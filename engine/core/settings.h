@@ -29,6 +29,11 @@ class Settings {
     bool write(const std::filesystem::path& file, std::string* error = nullptr) const;
 
     void set_warning_callback(WarningCallback cb) { warn_ = std::move(cb); }
+    // Told the key after every set or remove, and each key a parse or clear touched.
+    using ChangeCallback = std::function<void(const std::string& key)>;
+    void set_change_callback(ChangeCallback cb) { changed_ = std::move(cb); }
+    // Passes a message about a value to the warning callback.
+    void warn(const std::string& message) const;
 
     std::optional<std::string> get(std::string_view key) const;
     std::string get_or(std::string_view key, std::string_view fallback) const;
@@ -50,7 +55,7 @@ class Settings {
     void set_bool(std::string_view key, bool value) { set(key, value ? "true" : "false"); }
     void set_number(std::string_view key, double value);
     bool remove(std::string_view key);
-    void clear() { entries_.clear(); }
+    void clear();
 
     std::vector<std::string> keys() const;
     size_t size() const { return entries_.size(); }
@@ -58,10 +63,12 @@ class Settings {
   private:
     std::vector<std::pair<std::string, std::string>>::const_iterator find(
         std::string_view key) const;
-    void warn(const std::string& message) const;
+    void changed(const std::string& key) const;
+    void replace_all(std::vector<std::pair<std::string, std::string>> entries);
 
     std::vector<std::pair<std::string, std::string>> entries_;
     WarningCallback warn_;
+    ChangeCallback changed_;
 };
 
 }  // namespace tessera

@@ -7,7 +7,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -38,8 +38,13 @@ void Env::set_time_speed(double speed) {
     if (std::isfinite(speed)) time_speed_ = std::max(0.0, speed);
 }
 
-void Env::read_settings(const Settings& settings) {
-    set_time_speed(settings.get_number_or("time_speed", 72));
+void Env::declare_settings(SettingTable& table) {
+    table.declare("env", {
+        {"time_speed", SettingType::Number, "72", 0, 1e6,
+         "game minutes per real minute (0 stops the clock)"},
+    });
+    set_time_speed(table.get_number("time_speed"));
+    table.watch({"time_speed"}, [this, &table] { set_time_speed(table.get_number("time_speed")); });
 }
 
 // --- hooks and delayed calls ---------------------------------------------------------------

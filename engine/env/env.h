@@ -32,7 +32,7 @@ namespace tessera {
 
 class World;
 class Logger;
-class Settings;
+class SettingTable;
 class RandomGenerator;
 class PcgRandom;
 
@@ -119,8 +119,8 @@ public:
     // Game minutes per real minute: a day lasts 1440 / time_speed real minutes.
     double time_speed() const { return time_speed_; }
     void set_time_speed(double speed);
-    // Reads "time_speed" (default 72).
-    void read_settings(const Settings& settings);
+    // Declares "time_speed" (default 72) and follows its changes.
+    void declare_settings(SettingTable& table);
 
     // --- step hooks and delayed calls -------------------------------------------------------
     void add_step_hook(std::function<void(double dtime)> fn);

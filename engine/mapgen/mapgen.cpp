@@ -5,7 +5,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/mapgen/generator.h"
 #include "engine/world/world.h"
 
@@ -31,33 +31,32 @@ std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name) {
     return std::nullopt;
 }
 
-MapgenParams read_mapgen_params(const Settings& settings, Logger& log) {
+void declare_mapgen_settings(SettingTable& table) {
+    const MapgenParams d;
+    const double lim = MAPGEN_LIMIT_MAX;
+    // key, type, default, min, max, help, choices, fallback
+    table.declare("mapgen", {
+        {"mg_name", SettingType::Text, d.mg_name, 0, 0,
+         "map generator kind (a new world is made with biomes unless this is set)",
+         {"biomes", "v6", "flat", "singlenode"}, MAPGEN_DEFAULT_KIND},
+        {"chunksize", SettingType::Int, std::to_string(d.chunksize), 1, MAPGEN_CHUNKSIZE_MAX,
+         "map sections along each side of a generated chunk"},
+        {"mapgen_limit", SettingType::Int, std::to_string(d.mapgen_limit), 0, lim,
+         "no blocks are generated farther than this from the origin on any axis"},
+        {"water_level", SettingType::Int, std::to_string(d.water_level), -lim, lim,
+         "height of the sea surface"},
+        {"mgflat_ground_level", SettingType::Int, std::to_string(d.flat_ground_level), -lim, lim,
+         "ground height of the flat generator"},
+    });
+}
+
+MapgenParams read_mapgen_params(const SettingTable& table) {
     MapgenParams p;
-    p.mg_name = settings.get_or("mg_name", p.mg_name);
-    if (!mapgen_kind_of(p.mg_name)) {
-        log.warning("mg_name: unknown map generator \"" + p.mg_name + "\", using \"" +
-                    MAPGEN_DEFAULT_KIND + "\"");
-        p.mg_name = MAPGEN_DEFAULT_KIND;
-    }
-    if (auto v = settings.get_int("chunksize")) {
-        const int64_t fixed = std::clamp<int64_t>(*v, 1, MAPGEN_CHUNKSIZE_MAX);
-        if (fixed != *v)
-            log.warning("chunksize: " + std::to_string(*v) + " is out of range 1.." +
-                        std::to_string(MAPGEN_CHUNKSIZE_MAX) + ", using " + std::to_string(fixed));
-        p.chunksize = static_cast<int>(fixed);
-    }
-    if (auto v = settings.get_int("mapgen_limit")) {
-        const int64_t fixed = std::clamp<int64_t>(*v, 0, MAPGEN_LIMIT_MAX);
-        if (fixed != *v)
-            log.warning("mapgen_limit: " + std::to_string(*v) + " is out of range 0.." +
-                        std::to_string(MAPGEN_LIMIT_MAX) + ", using " + std::to_string(fixed));
-        p.mapgen_limit = static_cast<int>(fixed);
-    }
-    if (auto v = settings.get_int("water_level"))
-        p.water_level = static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
-    if (auto v = settings.get_int("mgflat_ground_level"))
-        p.flat_ground_level =
-            static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
+    p.mg_name = table.get_text("mg_name");
+    p.chunksize = static_cast<int>(table.get_int("chunksize"));
+    p.mapgen_limit = static_cast<int>(table.get_int("mapgen_limit"));
+    p.water_level = static_cast<int>(table.get_int("water_level"));
+    p.flat_ground_level = static_cast<int>(table.get_int("mgflat_ground_level"));
     return p;
 }
 

@@ -29,7 +29,7 @@
 namespace tessera {
 
 class World;
-class Settings;
+class SettingTable;
 class Logger;
 
 enum class MapgenKind { Biomes, V6, Flat, Singlenode };
@@ -54,10 +54,12 @@ struct MapgenParams {
 // The kind of a valid name ("biomes", "v6", "flat", "singlenode").
 std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name);
 
-// Reads mg_name, chunksize, mapgen_limit, water_level, mgflat_ground_level. A value out of
+// Declares mg_name, chunksize, mapgen_limit, water_level and mgflat_ground_level. A value out of
 // range gets a warning naming the key and the nearest valid value; an unknown mg_name gets
 // "biomes".
-MapgenParams read_mapgen_params(const Settings& settings, Logger& log);
+void declare_mapgen_settings(SettingTable& table);
+// The declared values (the seed is left 0).
+MapgenParams read_mapgen_params(const SettingTable& table);
 
 class MapGenerator {
 public:

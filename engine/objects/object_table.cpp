@@ -6,7 +6,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/falling_node.h"
 #include "engine/objects/motion.h"
@@ -61,20 +61,33 @@ void register_builtin_entities(Registry& registry) {
     register_builtin<FallingNode>(registry);
 }
 
-ObjectTable::ObjectTable(World& world, Logger& logger, const Settings* settings)
+ObjectTable::ObjectTable(World& world, Logger& logger)
     : world_(world),
       logger_(logger),
       rng_(std::make_unique<PcgRandom>(0x0b1ec75ull)),
       obstacles_(std::make_unique<ObstacleGrid>()),
       shapes_(std::make_unique<ShapeCache>()) {
-    if (settings) {
-        enable_damage_ = settings->get_bool_or("enable_damage", true);
-        item_entity_ttl_ = settings->get_number_or("item_entity_ttl", 900);
-        movement_gravity_ = settings->get_number_or("movement_gravity", 9.81);
-    }
     calculate_knockback = &ObjectTable::default_knockback;
     register_builtin_entities(world_.registry());
     observer_id_ = world_.add_change_observer([this](Pos, MapNode, MapNode) { ++map_version_; });
+}
+
+void ObjectTable::declare_settings(SettingTable& table) {
+    table.declare("objects", {
+        {"enable_damage", SettingType::Bool, "true", 0, 0,
+         "players take damage (falls, drowning, hits)"},
+        {"item_entity_ttl", SettingType::Number, "900", -NO_LIMIT, NO_LIMIT,
+         "seconds before a dropped item vanishes (0 or less: never)"},
+        {"movement_gravity", SettingType::Number, "9.81", -NO_LIMIT, NO_LIMIT,
+         "downward acceleration of falling players and objects, cells per second squared"},
+    });
+    auto apply = [this, &table] {
+        enable_damage_ = table.get_bool("enable_damage");
+        item_entity_ttl_ = table.get_number("item_entity_ttl");
+        movement_gravity_ = table.get_number("movement_gravity");
+    };
+    apply();
+    table.watch({"enable_damage", "item_entity_ttl", "movement_gravity"}, apply);
 }
 
 ObjectTable::~ObjectTable() {

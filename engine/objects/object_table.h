@@ -40,7 +40,7 @@ namespace tessera {
 class World;
 class Registry;
 class Logger;
-class Settings;
+class SettingTable;
 class PcgRandom;
 class ObstacleGrid;
 class ShapeCache;
@@ -53,9 +53,7 @@ void register_builtin_entities(Registry& registry);
 
 class ObjectTable {
 public:
-    // Settings read here (defaults beside): enable_damage = true, item_entity_ttl = 900
-    // (seconds; 0 or less: dropped items never expire), movement_gravity = 9.81.
-    ObjectTable(World& world, Logger& logger, const Settings* settings = nullptr);
+    ObjectTable(World& world, Logger& logger);
     ~ObjectTable();
     ObjectTable(const ObjectTable&) = delete;
     ObjectTable& operator=(const ObjectTable&) = delete;
@@ -113,6 +111,9 @@ public:
 
     // Off: players take no damage from punches, falls, drowning or blocks (direct set_hp
     // still works).
+    // Declares enable_damage (true), item_entity_ttl (900 seconds; 0 or less: dropped items never
+    // expire) and movement_gravity (9.81), and follows their changes.
+    void declare_settings(SettingTable& table);
     bool enable_damage() const { return enable_damage_; }
     void set_enable_damage(bool on) { enable_damage_ = on; }
     bool is_singleplayer() const { return singleplayer_; }

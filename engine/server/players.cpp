@@ -10,7 +10,7 @@
 
 #include "engine/content/inventory.h"
 #include "engine/core/log.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
 #include "engine/media/sound.h"
@@ -57,6 +57,12 @@ std::string find_or_empty(const PlayerRecord& r, const char* key) {
 }  // namespace
 
 Players::Players(Server& server) : server_(server) {
+    server_.setting_table().declare("players", {
+        {"static_spawnpoint", SettingType::Text, "", 0, 0,
+         "where players appear, \"x,y,z\" (empty: near the origin on dry land)"},
+        {"default_privs", SettingType::Text, "interact, shout", 0, 0,
+         "privileges a new player gets, comma-separated"},
+    });
     server_.callbacks().attach(server_.objects(), server_.crafting(), server_.chat());
     server_.chat().set_priv_query(
         [this](const std::string& player, const std::string& priv) { return has_priv(player, priv); });
@@ -81,15 +87,16 @@ bool Players::is_online(std::string_view name) const {
 ObjectRef Players::get(std::string_view name) const { return server_.objects().find_player(name); }
 
 Vec3 Players::spawn_pos() const {
-    if (auto text = server_.settings().get("static_spawnpoint")) {
-        if (auto v = string_to_vec(*text)) return *v;
-        server_.log().warning("static_spawnpoint \"" + *text + "\" is not a position; ignored");
+    if (const std::string& text = server_.setting_table().get_text("static_spawnpoint");
+        !text.empty()) {
+        if (auto v = string_to_vec(text)) return *v;
+        server_.log().warning("static_spawnpoint \"" + text + "\" is not a position; ignored");
     }
     return server_.mapgen().spawn_point();
 }
 
 PrivSet Players::default_privs() const {
-    return string_to_privs(server_.settings().get_or("default_privs", "interact, shout"));
+    return string_to_privs(server_.setting_table().get_text("default_privs"));
 }
 
 Players::Known* Players::known(const std::string& name) {

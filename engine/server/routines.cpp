@@ -11,7 +11,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/media/sound.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
@@ -141,9 +141,8 @@ void Routines::register_on_protection_violation(std::function<void(Pos, const st
 void Routines::install_defaults() {
     Server& s = server_;
 
-    is_creative_enabled = [&s](const std::string&) {
-        return s.settings().get_bool_or("creative_mode", false);
-    };
+    is_creative_enabled = [&creative = s.setting_table().value("creative_mode")](
+                              const std::string&) { return creative.boolean; };
     is_protected = [](Pos, const std::string&) { return false; };
     record_protection_violation = [&s](Pos pos, const std::string& name) {
         s.callbacks().run_on_protection_violation(pos, name);

@@ -10,6 +10,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
@@ -58,10 +59,11 @@ struct Server::Impl {
     explicit Impl(const ServerOptions& opts)
         : log(make_logger(opts)),
           settings(initial_settings(opts, log)),
+          table(settings),
           crafting(registry),
           world(registry, log),
           env(world, log),
-          objects(world, log, &settings),
+          objects(world, log),
           liquids(world),
           lighting(world),
           events(),
@@ -86,6 +88,7 @@ struct Server::Impl {
 
     Logger log;
     Settings settings;
+    SettingTable table;
     Registry registry;
     Crafting crafting;
     World world;
@@ -112,7 +115,7 @@ struct Server::Impl {
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
-    apply_settings();
+    declare_settings();
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
@@ -122,21 +125,51 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     });
 }
 
-void Server::apply_settings() {
-    Settings& s = impl_->settings;
-    if (!impl_->storage) seed_ = s.get_int_or("fixed_map_seed", 0);
-    MapgenParams mp = read_mapgen_params(s, impl_->log);
-    mp.seed = seed_;
-    impl_->mapgen.configure(mp);
-    impl_->env.read_settings(s);
-    impl_->objects.set_enable_damage(s.get_bool_or("enable_damage", true));
-    save_interval_ = s.get_number_or("server_map_save_interval", 5.3);
+void Server::declare_settings() {
+    SettingTable& t = impl_->table;
+    // key, type, default, min, max, help
+    t.declare("server", {
+        {"fixed_map_seed", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
+         "seed of a new world (unset: a random one; 0 in memory)"},
+        {"active_block_range", SettingType::Int, "4", 0, 32,
+         "map sections around each player in which block actions and timers run"},
+        {"server_map_save_interval", SettingType::Number, "5.3", -NO_LIMIT, NO_LIMIT,
+         "seconds between automatic saves of changed sections (0 or less: only on exit)"},
+        {"dedicated_server_step", SettingType::Number, "0.09", 0.001, 10,
+         "seconds between steps of the server program in real time"},
+        // Read by the routines' creative query.
+        {"creative_mode", SettingType::Bool, "false", 0, 0,
+         "every player builds in creative mode"},
+    });
+    declare_mapgen_settings(t);
+    impl_->env.declare_settings(t);
+    impl_->objects.declare_settings(t);
+    active_range_ = &t.value("active_block_range");
+    const SettingValue& save_interval = t.value("server_map_save_interval");
+    save_interval_ = save_interval.number;
+    t.watch({"server_map_save_interval"},
+            [this, &save_interval] { save_interval_ = save_interval.number; });
+    // A world's seed comes from its world.conf; fixed_map_seed seeds the map kept in memory.
+    auto configure_mapgen = [this] {
+        const SettingTable& t = impl_->table;
+        if (!impl_->storage) seed_ = t.get_int("fixed_map_seed");
+        MapgenParams mp = read_mapgen_params(t);
+        mp.seed = seed_;
+        impl_->mapgen.configure(mp);
+    };
+    configure_mapgen();
+    t.watch({"fixed_map_seed", "mg_name", "chunksize", "mapgen_limit", "water_level",
+             "mgflat_ground_level"},
+            configure_mapgen);
 }
+
+void Server::apply_settings() { impl_->table.notify_all(); }
 
 Server::~Server() = default;
 
 Logger& Server::log() { return impl_->log; }
 Settings& Server::settings() { return impl_->settings; }
+SettingTable& Server::setting_table() { return impl_->table; }
 Registry& Server::registry() { return impl_->registry; }
 Crafting& Server::crafting() { return impl_->crafting; }
 World& Server::world() { return impl_->world; }
@@ -168,11 +201,17 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     }
     WorldConf conf = storage->conf();
     if (!conf.count("seed")) {
-        // A new world: pick its seed and write down the generator it is made with.
+        // A new world: pick its seed and write down the generator it is made with, unless a
+        // world.conf written before the first start names one.
         std::random_device rd;
         uint64_t s = (static_cast<uint64_t>(rd()) << 32) ^ rd();
-        conf["seed"] = impl_->settings.get_or("fixed_map_seed", std::to_string(s >> 1));
-        conf["mg_name"] = impl_->settings.get_or("mg_name", MAPGEN_DEFAULT_KIND);
+        const SettingTable& t = impl_->table;
+        conf["seed"] = impl_->settings.has("fixed_map_seed")
+                           ? std::to_string(t.get_int("fixed_map_seed"))
+                           : std::to_string(s >> 1);
+        if (!conf.count("mg_name"))
+            conf["mg_name"] =
+                impl_->settings.has("mg_name") ? t.get_text("mg_name") : MAPGEN_DEFAULT_KIND;
         if (!storage->save_conf(conf, &err)) {
             if (error) *error = "cannot write world.conf: " + err;
             return false;
@@ -327,7 +366,7 @@ void Server::update_active_area() {
     if (all_sections_active_) return;
     // Sections within active_block_range (in sections) of a player are in play; around them
     // the map is made present so that players always stand on generated ground.
-    const int range = static_cast<int>(impl_->settings.get_int_or("active_block_range", 4));
+    const int range = static_cast<int>(active_range_->integer);
     std::vector<Pos> active;
     std::set<Pos> seen;
     for (const ObjectRef& p : impl_->objects.players()) {

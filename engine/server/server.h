@@ -17,6 +17,8 @@ namespace tessera {
 
 class Logger;
 class Settings;
+class SettingTable;
+struct SettingValue;
 class Registry;
 class Crafting;
 class World;
@@ -57,7 +59,10 @@ public:
 
     // --- the platform's areas -------------------------------------------------------------
     Logger& log();
+    // The raw key = value store; every change reaches the declared values of setting_table().
     Settings& settings();
+    // The declared settings of the engine's areas and of every loaded package.
+    SettingTable& setting_table();
     Registry& registry();
     Crafting& crafting();
     World& world();
@@ -81,14 +86,15 @@ public:
     // null while no world folder is open.
     WorldStorage* storage();
 
-    // Makes the areas that keep settings read them again (map generator, time speed, damage,
-    // save interval): after changing settings() outside a package load.
+    // Makes the areas that keep settings apply them again (map generator, time speed, damage,
+    // save interval). A change through settings() reaches them by itself.
     void apply_settings();
 
     // --- the world ------------------------------------------------------------------------
     // Opens (creating when absent) the world folder: world.conf (seed, map generator, setting
     // overrides), the database, the load-time action record and package data. A new world is
-    // made with the settings' mg_name, else with MAPGEN_DEFAULT_KIND. On failure
+    // made with the generator its world.conf names, else the settings' mg_name, else
+    // MAPGEN_DEFAULT_KIND; a world.conf written by hand keeps its keys. On failure
     // nothing is changed, `error` says why and false is returned.
     bool open_world(const std::filesystem::path& dir, std::string* error = nullptr);
     // Makes the sections of the area present: loaded from the database, else generated
@@ -127,12 +133,14 @@ private:
     StoredSection load_stored_section(Pos section_pos);
     void generate_chunk_at(Pos chunk_min);
     void update_active_area();
+    void declare_settings();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path world_dir_;
     int64_t seed_ = 0;
     double save_interval_ = 5.3;
+    const SettingValue* active_range_ = nullptr;
     double since_save_ = 0;
     bool shut_down_ = false;
     bool all_sections_active_ = false;

@@ -1,5 +1,7 @@
 #include "engine/storage/world_conf.h"
 
+#include <set>
+
 namespace tessera {
 
 namespace {
@@ -47,13 +49,17 @@ std::optional<WorldConf> parse_world_conf(std::string_view text, std::string* er
 }
 
 std::optional<std::string> write_world_conf(const WorldConf& conf, std::string* error) {
+    return update_world_conf({}, conf, error);
+}
+
+std::optional<std::string> update_world_conf(std::string_view old_text, const WorldConf& conf,
+                                             std::string* error) {
     auto has_line_break = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
     };
     auto has_outer_blank = [](std::string_view s) {
         return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
     };
-    std::string out;
     for (const auto& [key, value] : conf) {
         const char* why = nullptr;
         if (key.empty())
@@ -67,11 +73,28 @@ std::optional<std::string> write_world_conf(const WorldConf& conf, std::string* 
             set_error(error, "world.conf key '" + key + "': " + why);
             return std::nullopt;
         }
-        out += key;
-        out += " = ";
-        out += value;
-        out += '\n';
     }
+    std::string out;
+    auto put = [&out](std::string_view key, std::string_view value) {
+        out.append(key).append(" = ").append(value) += '\n';
+    };
+    std::set<std::string_view> written;
+    while (!old_text.empty()) {
+        const size_t end = old_text.find('\n');
+        std::string_view line = old_text.substr(0, end);
+        old_text.remove_prefix(end == std::string_view::npos ? old_text.size() : end + 1);
+        const std::string_view bare = trim(line);
+        const size_t eq = bare.find('=');
+        if (bare.empty() || bare.front() == '#') {
+            out.append(bare) += '\n';
+        } else if (eq != std::string_view::npos) {
+            const std::string_view key = trim(bare.substr(0, eq));
+            auto it = conf.find(key);
+            if (it != conf.end() && written.insert(it->first).second) put(it->first, it->second);
+        }
+    }
+    for (const auto& [key, value] : conf)
+        if (!written.count(key)) put(key, value);
     return out;
 }
 

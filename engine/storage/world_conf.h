@@ -19,4 +19,10 @@ std::optional<WorldConf> parse_world_conf(std::string_view text, std::string* er
 // with '#'.
 std::optional<std::string> write_world_conf(const WorldConf& conf, std::string* error = nullptr);
 
+// `old_text` (a world.conf as found) holding the values of `conf`: its comments, blank lines and
+// the order of its keys stay, a key that `conf` lacks goes, and the keys it did not have follow
+// in sorted order. Refuses what write_world_conf refuses.
+std::optional<std::string> update_world_conf(std::string_view old_text, const WorldConf& conf,
+                                             std::string* error = nullptr);
+
 }  // namespace tessera

@@ -379,7 +379,10 @@ const WorldConf& WorldStorage::conf() const {
 }
 
 bool WorldStorage::save_conf(WorldConf conf, std::string* error) {
-    auto text = write_world_conf(conf, error);
+    // A file written by hand keeps its comments and the order of its keys.
+    std::string why;
+    const auto old_text = impl_->files.read_file(ROOT, CONF_FILE, &why);
+    auto text = update_world_conf(old_text ? *old_text : std::string(), conf, error);
     if (!text || !impl_->files.write_file(ROOT, CONF_FILE, *text, error)) return false;
     impl_->conf = std::move(conf);
     return true;

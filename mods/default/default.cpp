@@ -1,5 +1,6 @@
 #include "mods/default/default.h"
 
+#include "engine/core/setting_table.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
@@ -100,6 +101,13 @@ std::string player_main_rows(double storage_x, double storage_y, double hotbar_x
 
 void Default::load() {
     Server& s = server();
+    // key, type, default, min, max, help
+    s.setting_table().declare("default", {
+        {"enable_lavacooling", SettingType::Bool, "true", 0, 0,
+         "lava beside water cools to stone or obsidian"},
+        {"enable_fence_tall", SettingType::Bool, "false", 0, 0,
+         "fences and rails stand one and a half blocks tall, so that nothing jumps over"},
+    });
     s.callbacks().register_on_joinplayer([](const ObjectRef& player, std::optional<int64_t>) {
         if (Player* p = player.player()) {
             p->set_hotbar_image("gui_hotbar.png");

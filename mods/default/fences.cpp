@@ -1,6 +1,6 @@
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/server/server.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
@@ -108,7 +108,7 @@ void register_shape(Default& d, Shape shape, const std::string& name, FenceDef& 
 }  // namespace
 
 void load_fences(Default& d) {
-    d.fence_tall = d.server().settings().get_bool_or("enable_fence_tall", false);
+    d.fence_tall = d.server().setting_table().get_bool("enable_fence_tall");
     d.register_fence = [&d](const std::string& name, FenceDef& def) {
         register_shape(d, Shape::Fence, name, def);
     };

@@ -4,7 +4,7 @@
 #include "engine/content/drops.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/media/particles.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
@@ -113,7 +113,7 @@ void register_leafdecay(Default& d, const LeafdecayDef& def) {
 }  // namespace
 
 void load_leafdecay(Default& d) {
-    d.leafdecay_gravity = d.server().settings().get_number_or("movement_gravity", 9.81);
+    d.leafdecay_gravity = d.server().setting_table().get_number("movement_gravity");
     d.register_leafdecay = [&d](const LeafdecayDef& def) { register_leafdecay(d, def); };
     d.after_place_leaves = [&d](Pos pos, const ObjectRef& placer, const ItemStack&,
                                 const PointedThing&) {

@@ -12,8 +12,8 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
 #include "engine/env/env.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
@@ -247,7 +247,7 @@ void set_growth(Default& d) {
             s.world().get_node_timer(pos).start(RETRY_SECONDS);
             return;
         }
-        const bool v6 = s.settings().get_or("mg_name", "") == "v6";
+        const bool v6 = s.mapgen().params().mg_name == "v6";
         const std::string name = s.world().get_node(pos).name;
         for (const SaplingRow& row : SAPLINGS) {
             if (name != row.name) continue;

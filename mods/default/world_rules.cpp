@@ -6,7 +6,7 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
-#include "engine/core/settings.h"
+#include "engine/core/setting_table.h"
 #include "engine/env/env.h"
 #include "engine/media/sound.h"
 #include "engine/objects/object_ref.h"
@@ -82,7 +82,7 @@ void register_rules(Default& d) {
     Server& s = d.server();
     Env& env = s.env();
 
-    if (s.settings().get_bool_or("enable_lavacooling", true)) {
+    if (s.setting_table().get_bool("enable_lavacooling")) {
         PeriodicAction a;
         a.label = "Lava cooling";
         a.nodenames = {"default:lava_source", "default:lava_flowing"};

@@ -3,6 +3,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/world/map.h"
@@ -175,8 +176,9 @@ TEST_F(EnvTest, DayLastsTwentyMinutesAtTheDefaultSpeed) {
     EXPECT_EQ(env.time_of_day(), 0.9);
 
     Settings settings;
+    SettingTable table(settings);
+    env.declare_settings(table);
     settings.set("time_speed", "144");
-    env.read_settings(settings);
     ASSERT_TRUE(env.set_time_of_day(0));
     env.step(300);
     EXPECT_NEAR(env.time_of_day(), 0.5, 1e-9);

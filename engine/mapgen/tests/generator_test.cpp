@@ -10,6 +10,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/core/random.h"
 #include "engine/mapgen/generator.h"
@@ -653,8 +654,11 @@ TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
         Logger log;
         log.set_capture(true);
         Settings s;
+        s.set_warning_callback([&log](const std::string& m) { log.warning(m); });
+        SettingTable t(s);
+        declare_mapgen_settings(t);
         s.set(c.key, c.value);
-        const MapgenParams p = read_mapgen_params(s, log);
+        const MapgenParams p = read_mapgen_params(t);
         if (c.number) {
             EXPECT_EQ(p.*(c.number), c.expected) << c.key << "=" << c.value;
         }
@@ -665,10 +669,11 @@ TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
         ASSERT_EQ(w.size(), 1u) << c.key;
         EXPECT_NE(w[0].find(c.key), std::string::npos);
     }
-    Logger log;
     Settings s;
+    SettingTable t(s);
+    declare_mapgen_settings(t);
     s.set("mg_name", "v6");
-    EXPECT_EQ(read_mapgen_params(s, log).mg_name, "v6");
+    EXPECT_EQ(read_mapgen_params(t).mg_name, "v6");
 }
 
 TEST(MapgenBadInput, UnknownBlockKindsSkipTheRuleWithOneWarning) {

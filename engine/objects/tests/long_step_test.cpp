@@ -1,6 +1,7 @@
 // Steps far longer than a frame (a server catching up, a fast-forward by hand).
 #include <algorithm>
 
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/falling_node.h"
@@ -18,7 +19,8 @@ protected:
     LongStepTest() {
         // Dropped items outlive the long steps here.
         settings.parse("item_entity_ttl = 0\n");
-        objects = std::make_unique<ObjectTable>(*world, logger, &settings);
+        objects = std::make_unique<ObjectTable>(*world, logger);
+        objects->declare_settings(table);
     }
     ObjectRef body(Vec3 pos) {
         ObjectRef b = objects->add_entity(pos, "test:body");
@@ -39,6 +41,7 @@ protected:
     void disturb_map() { set({20, 5, 20}, "test:stone"); }
 
     Settings settings;
+    SettingTable table{settings};
 };
 
 TEST_F(LongStepTest, StandingPlayersAndRestingItemsStayWhereTheyAre) {

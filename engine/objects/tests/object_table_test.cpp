@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "engine/content/inventory.h"
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_data.h"
@@ -43,7 +44,7 @@ TEST_F(ObjectTableTest, HandleOfARemovedObjectReadsAsNothing) {
     EXPECT_EQ(null.get_player_name(), "");
 }
 
-TEST_F(ObjectTableTest, SettingsAreReadWhenTheTableIsMade) {
+TEST_F(ObjectTableTest, SettingsAreReadWhenDeclaredAndFollowedAfterwards) {
     EXPECT_TRUE(objects->enable_damage());
     EXPECT_EQ(objects->item_entity_ttl(), 900);
     EXPECT_EQ(objects->movement_gravity(), 9.81);
@@ -53,8 +54,16 @@ TEST_F(ObjectTableTest, SettingsAreReadWhenTheTableIsMade) {
     settings.set_number("item_entity_ttl", 0);
     settings.set_number("movement_gravity", 5);
     objects.reset();
-    objects = std::make_unique<ObjectTable>(*world, logger, &settings);
+    objects = std::make_unique<ObjectTable>(*world, logger);
+    SettingTable table(settings);
+    objects->declare_settings(table);
     EXPECT_FALSE(objects->enable_damage());
+    settings.set_bool("enable_damage", true);
+    EXPECT_TRUE(objects->enable_damage());
+    settings.remove("enable_damage");
+    EXPECT_TRUE(objects->enable_damage());
+    settings.set("enable_damage", "maybe");  // not a boolean: the default
+    EXPECT_TRUE(objects->enable_damage());
     EXPECT_EQ(objects->movement_gravity(), 5);
 
     ObjectRef p = objects->add_player("ann", {0, 10, 0});

@@ -7,6 +7,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
@@ -174,10 +175,11 @@ TEST(ServerWorld, BadMapgenSettingsFallBackWithAWarning) {
     ServerOptions o;
     o.capture_log = true;
     Server s(o);
+    // Each value is checked as it is set.
+    s.settings().set("mg_name", "nosuchkind");
     s.settings().set("chunksize", "0");
     s.settings().set("mapgen_limit", "99999");
-    s.settings().set("mg_name", "nosuchkind");
-    MapgenParams p = read_mapgen_params(s.settings(), s.log());
+    MapgenParams p = read_mapgen_params(s.setting_table());
     // The nearest valid values; an unknown generator gets the biome-driven kind.
     EXPECT_EQ(p.chunksize, 1);
     EXPECT_EQ(p.mapgen_limit, 31007);

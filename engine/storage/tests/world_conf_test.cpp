@@ -47,6 +47,40 @@ TEST(WorldConf, WriteThenParseIsTheIdentity) {
     EXPECT_EQ(parse_world_conf(*text), conf);
 }
 
+TEST(WorldConf, AnUpdateKeepsTheFileAsWrittenAndAppendsNewKeysSorted) {
+    const std::string hand =
+        "# my world\n"
+        "mg_name=singlenode\n"
+        "\n"
+        "  zz_unknown = keep me  \r\n"
+        "old = gone\n"
+        "mg_name = twice\n"
+        "creative_mode = false";
+    auto conf = parse_world_conf(hand);
+    ASSERT_TRUE(conf);
+    conf->erase("old");
+    (*conf)["seed"] = "12";
+    (*conf)["creative_mode"] = "true";
+    (*conf)["a_new"] = "1";
+    auto text = update_world_conf(hand, *conf);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              "# my world\n"
+              "mg_name = twice\n"
+              "\n"
+              "zz_unknown = keep me\n"
+              "creative_mode = true\n"
+              "a_new = 1\n"
+              "seed = 12\n");
+    EXPECT_EQ(parse_world_conf(*text), conf);
+    // Nothing changed: the same text again.
+    EXPECT_EQ(update_world_conf(*text, *conf), text);
+    EXPECT_EQ(update_world_conf("", *conf), write_world_conf(*conf));
+    std::string error;
+    EXPECT_FALSE(update_world_conf(hand, WorldConf{{"bad", "two\nlines"}}, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(WorldConf, RefusesWhatWouldNotReadBackTheSame) {
     const std::pair<std::string, std::string> bad[] = {
         {"", "v"},       {"#seed", "1"},   {"a=b", "1"},    {" seed", "1"}, {"seed ", "1"},
