@@ -24,10 +24,8 @@ std::string rule_label(const char* what, const std::string& name, size_t index) 
 }  // namespace
 
 std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name) {
-    if (mg_name == "biomes") return MapgenKind::Biomes;
-    if (mg_name == "v6") return MapgenKind::V6;
-    if (mg_name == "flat") return MapgenKind::Flat;
-    if (mg_name == "singlenode") return MapgenKind::Singlenode;
+    for (const MapgenKindInfo& k : MAPGEN_KINDS)
+        if (mg_name == k.name) return k.kind;
     return std::nullopt;
 }
 
@@ -47,17 +45,17 @@ MapgenParams read_mapgen_params(const Settings& settings, Logger& log) {
         p.chunksize = static_cast<int>(fixed);
     }
     if (auto v = settings.get_int("mapgen_limit")) {
-        const int64_t fixed = std::clamp<int64_t>(*v, 0, MAPGEN_LIMIT_MAX);
+        const int64_t fixed = std::clamp<int64_t>(*v, 0, MAP_LIMIT);
         if (fixed != *v)
             log.warning("mapgen_limit: " + std::to_string(*v) + " is out of range 0.." +
-                        std::to_string(MAPGEN_LIMIT_MAX) + ", using " + std::to_string(fixed));
+                        std::to_string(MAP_LIMIT) + ", using " + std::to_string(fixed));
         p.mapgen_limit = static_cast<int>(fixed);
     }
     if (auto v = settings.get_int("water_level"))
-        p.water_level = static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
+        p.water_level = static_cast<int>(std::clamp<int64_t>(*v, -MAP_LIMIT, MAP_LIMIT));
     if (auto v = settings.get_int("mgflat_ground_level"))
         p.flat_ground_level =
-            static_cast<int>(std::clamp<int64_t>(*v, -MAPGEN_LIMIT_MAX, MAPGEN_LIMIT_MAX));
+            static_cast<int>(std::clamp<int64_t>(*v, -MAP_LIMIT, MAP_LIMIT));
     return p;
 }
 

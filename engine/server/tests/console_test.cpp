@@ -236,8 +236,8 @@ TEST_F(ConsoleTest, ObjectsTimeAndStep) {
     const std::string id = std::to_string(item.id());
     const std::string pid = std::to_string(server().players().get("alice").id());
     EXPECT_EQ(run1("objects 0,9,0 5"), (Lines{"object #" + pid + " player:alice 3,9,0",
-                                              "object #" + id + " __builtin:item 0,9.5,0", "ok"}));
-    EXPECT_EQ(run1("objects 0,9,0 1"), (Lines{"object #" + id + " __builtin:item 0,9.5,0", "ok"}));
+                                              "object #" + id + " __builtin:item 0,9.5,0 test:dirt 2", "ok"}));
+    EXPECT_EQ(run1("objects 0,9,0 1"), (Lines{"object #" + id + " __builtin:item 0,9.5,0 test:dirt 2", "ok"}));
     EXPECT_EQ(run({"time", "time 0.25", "time"}), (Lines{"time 0", "ok", "ok", "time 0.25", "ok"}));
     const double before = server().clocks().game_time;
     EXPECT_EQ(run1("step 0.5 4"), (Lines{"ok"}));
