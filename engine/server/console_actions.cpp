@@ -1,7 +1,6 @@
 // Console commands that act as a player's client would: digging, placing, using, clicking,
 // punching, moving items and answering screens.
 #include "engine/content/inventory.h"
-#include "engine/media/events.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/console.h"
@@ -47,10 +46,10 @@ std::pair<Pos, Pos> pointed_cells(Run& r, size_t first) {
     return {under, above};
 }
 
-// Whether an action changed anything a player would notice: a block written, the metadata of
-// the clicked cells, the player's inventory (the wielded stack with it), an object added or
-// removed, or anything shown or heard. An item whose placing hands back the stack it was given
-// reports success to the routines though nothing happened.
+// Whether an action changed anything: a block written, the metadata of the clicked cells, the
+// player's inventory (the wielded stack with it), an object added or removed, or the player's
+// screens. A chat line, sound or particle alone is no change: a refusal may say why. An item whose placing hands back the stack it was given reports success to the
+// routines though nothing happened.
 class ChangeWatch {
 public:
     ChangeWatch(Run& r, std::vector<Pos> cells) : r_(r), cells_(std::move(cells)) {
@@ -62,7 +61,7 @@ public:
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
     bool changed() const {
-        return writes_ > 0 || !r_.server.events().events().empty() || state() != before_;
+        return writes_ > 0 || state() != before_;
     }
 
 private:
@@ -73,8 +72,12 @@ private:
                 for (const auto& [k, v] : m->fields()) s += "|" + k + "=" + v;
                 s += "|" + m->inventory().to_text();
             }
-        if (const Inventory* inv = r_.server.players().get(r_.arg(0)).get_inventory())
+        const std::string name(r_.arg(0));
+        if (const Inventory* inv = r_.server.players().get(name).get_inventory())
             s += "|" + inv->to_text();
+        const Screens& screens = r_.server.screens();
+        if (const ShownScreen* shown = screens.shown(name)) s += "|" + shown->name + "|" + shown->text;
+        s += "|" + screens.inventory_screen(name);
         return s;
     }
 
