@@ -102,8 +102,7 @@ std::string help_row(const CommandRow& row) {
 
 }  // namespace
 
-Console::Console(Server& server, std::ostream& out)
-    : server_(server), out_(out) {
+Console::Console(Server& server, std::ostream& out) : server_(server), out_(out) {
     sink_id_ = server_.log().add_sink([this](LogLevel level, std::string_view message) {
         if (level != LogLevel::Error && level != LogLevel::Warning && level != LogLevel::Action)
             return;
@@ -112,7 +111,9 @@ Console::Console(Server& server, std::ostream& out)
     });
 }
 
-Console::~Console() { server_.log().remove_sink(sink_id_); }
+Console::~Console() {
+    server_.log().remove_sink(sink_id_);
+}
 
 void Console::collect_events() {
     for (const Event& e : server_.events().drain()) pending_.push_back(e.line());
@@ -140,8 +141,10 @@ std::string Console::help_text() {
     const std::string limit = std::to_string(MAP_LIMIT);
     std::string text =
         "Console: one command a line, from standard input or the --script file.\n"
-        "  A word starting with # (other than an object id #ID) starts a comment to the end of the line.\n"
-        "  Positions are x,y,z: whole numbers within -" + limit + ".." + limit +
+        "  A word starting with # (other than an object id #ID) starts a comment to the end of the "
+        "line.\n"
+        "  Positions are x,y,z: whole numbers within -" +
+        limit + ".." + limit +
         " (move also takes fractions).\n"
         R"(  An inventory slot is LOCATION:LIST:INDEX with LOCATION player (the acting player),
   node@x,y,z or detached@NAME, and INDEX counted from 1.

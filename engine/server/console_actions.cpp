@@ -1,6 +1,7 @@
 // Console commands that act as a player's client would: digging, placing, using, clicking,
 // punching, moving items and answering screens.
 #include "engine/content/inventory.h"
+#include "engine/core/log.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/console.h"
@@ -10,7 +11,6 @@
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
-#include "engine/core/log.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 
@@ -48,21 +48,21 @@ std::pair<Pos, Pos> pointed_cells(Run& r, size_t first) {
 
 // Whether an action changed anything: a block written, the metadata of the clicked cells, the
 // player's inventory (the wielded stack with it), an object added or removed, or the player's
-// screens. A chat line, sound or particle alone is no change: a refusal may say why. An item whose placing hands back the stack it was given reports success to the
-// routines though nothing happened.
+// screens. A chat line, sound or particle alone is no change: a refusal may say why. An item whose
+// placing hands back the stack it was given reports success to the routines though nothing
+// happened.
 class ChangeWatch {
 public:
     ChangeWatch(Run& r, std::vector<Pos> cells) : r_(r), cells_(std::move(cells)) {
-        observer_ = r_.server.world().add_change_observer([this](Pos, MapNode, MapNode) { ++writes_; });
+        observer_ =
+            r_.server.world().add_change_observer([this](Pos, MapNode, MapNode) { ++writes_; });
         before_ = state();
     }
     ~ChangeWatch() { r_.server.world().remove_change_observer(observer_); }
     ChangeWatch(const ChangeWatch&) = delete;
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
-    bool changed() const {
-        return writes_ > 0 || state() != before_;
-    }
+    bool changed() const { return writes_ > 0 || state() != before_; }
 
 private:
     std::string state() const {
@@ -76,7 +76,8 @@ private:
         if (const Inventory* inv = r_.server.players().get(name).get_inventory())
             s += "|" + inv->to_text();
         const Screens& screens = r_.server.screens();
-        if (const ShownScreen* shown = screens.shown(name)) s += "|" + shown->name + "|" + shown->text;
+        if (const ShownScreen* shown = screens.shown(name))
+            s += "|" + shown->name + "|" + shown->text;
         s += "|" + screens.inventory_screen(name);
         return s;
     }
@@ -138,7 +139,8 @@ void punch(Run& r) {
 InvLocation parse_slot(Run& r, std::string_view w) {
     constexpr int MAX_SLOT = 100000;
     size_t c2 = w.rfind(':');
-    size_t c1 = c2 == std::string_view::npos || c2 == 0 ? std::string_view::npos : w.rfind(':', c2 - 1);
+    size_t c1 =
+        c2 == std::string_view::npos || c2 == 0 ? std::string_view::npos : w.rfind(':', c2 - 1);
     if (c1 == std::string_view::npos)
         fail("bad slot: " + in_quotes(w) + " (LOCATION:LIST:INDEX expected)");
     std::string_view loc = w.substr(0, c1);
@@ -215,8 +217,8 @@ CommandSection action_commands() {
                 {"dig NAME x,y,z", "digs the block as the player", dig},
                 {"place NAME UNDER ABOVE",
                  "places the wielded item against UNDER into ABOVE (face neighbours)", place},
-                {"use NAME [UNDER ABOVE]", "left-click with the wielded item at a cell, or at nothing",
-                 use},
+                {"use NAME [UNDER ABOVE]",
+                 "left-click with the wielded item at a cell, or at nothing", use},
                 {"rightclick NAME x,y,z|#OBJECTID", "right-click a block or an object", rightclick},
                 {"punch NAME x,y,z|#OBJECTID", "punch a block or an object", punch},
                 {"moveitem NAME FROM TO [COUNT]",

@@ -69,7 +69,8 @@ void inv(Run& r) {
     std::optional<std::string_view> only;
     if (r.args() == 2) {
         only = r.arg(1);
-        if (!t.inv || !t.inv->find_list(*only)) fail("no list " + in_quotes(*only) + " at " + t.label);
+        if (!t.inv || !t.inv->find_list(*only))
+            fail("no list " + in_quotes(*only) + " at " + t.label);
     }
     print_lists(r, t, only);
 }
@@ -93,7 +94,8 @@ void column(Run& r) {
     head += surface ? std::to_string(*surface) : "-";
     std::string biome = "-";
     if (surface)
-        if (auto b = mg.get_biome_data({x, *surface, z}).biome) biome = mg.registries().get_biome_name(*b);
+        if (auto b = mg.get_biome_data({x, *surface, z}).biome)
+            biome = mg.registries().get_biome_name(*b);
     r.out.push_back(head + " biome " + biome);
     if (!surface) return;
     // From the highest block (plants and trees included) down to 16 below the surface.
@@ -143,7 +145,8 @@ void timer(Run& r) {
 std::string object_detail(const ObjectRef& o) {
     const ScriptedObject* e = o.entity();
     if (const auto* item = dynamic_cast<const DroppedItem*>(e)) return " " + item->itemstring();
-    if (const auto* falling = dynamic_cast<const FallingNode*>(e)) return " node=" + falling->node().name;
+    if (const auto* falling = dynamic_cast<const FallingNode*>(e))
+        return " node=" + falling->node().name;
     return "";
 }
 
@@ -183,7 +186,8 @@ void screenof(Run& r) {
 void hotbar(Run& r) {
     ObjectRef p = r.online(r.arg(0));
     const Player* pl = p.player();
-    r.out.push_back("hotbar " + std::string(r.arg(0)) + " size=" + std::to_string(pl->hotbar_itemcount()) +
+    r.out.push_back("hotbar " + std::string(r.arg(0)) +
+                    " size=" + std::to_string(pl->hotbar_itemcount()) +
                     " image=" + Console::percent_encode(pl->hotbar_image()) +
                     " selected=" + Console::percent_encode(pl->hotbar_selected_image()));
 }

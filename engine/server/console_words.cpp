@@ -16,7 +16,9 @@ namespace tessera::console {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
@@ -27,7 +29,9 @@ bool all_digits(std::string_view s) {
 
 }  // namespace
 
-void fail(const std::string& why) { throw CommandError(why); }
+void fail(const std::string& why) {
+    throw CommandError(why);
+}
 
 std::vector<Word> split_words(std::string_view line) {
     std::vector<Word> words;
@@ -56,9 +60,13 @@ std::string cell_text(Pos p) {
     return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
 }
 
-std::string point_text(Vec3 v) { return num(v.x, 3) + "," + num(v.y, 3) + "," + num(v.z, 3); }
+std::string point_text(Vec3 v) {
+    return num(v.x, 3) + "," + num(v.y, 3) + "," + num(v.z, 3);
+}
 
-std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string in_quotes(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 double parse_real(std::string_view w, const std::string& what) {
     double v = 0;
@@ -89,7 +97,8 @@ std::vector<std::string_view> split_commas(std::string_view s) {
     size_t start = 0;
     while (true) {
         size_t c = s.find(',', start);
-        out.push_back(s.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start));
+        out.push_back(
+            s.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start));
         if (c == std::string_view::npos) break;
         start = c + 1;
     }
@@ -144,7 +153,9 @@ std::string Run::rest(size_t i) const {
     return std::string(line.substr(b, last.start + last.text.size() - b));
 }
 
-void Run::usage_error() const { fail(std::string("usage: ") + usage); }
+void Run::usage_error() const {
+    fail(std::string("usage: ") + usage);
+}
 
 ObjectRef Run::online(std::string_view name) const {
     if (!Players::valid_name(name)) fail("bad player name: " + in_quotes(name));

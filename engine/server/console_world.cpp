@@ -35,7 +35,8 @@ void setnode(Run& r) {
     uint8_t param2 = 0;
     if (r.args() == 3) param2 = static_cast<uint8_t>(parse_whole(r.arg(2), "param2", 0, 255));
     r.loaded(p);
-    if (!r.server.world().set_node(p, Node{def->name, 0, param2})) fail("cannot set " + cell_text(p));
+    if (!r.server.world().set_node(p, Node{def->name, 0, param2}))
+        fail("cannot set " + cell_text(p));
 }
 
 void setmeta(Run& r) {
@@ -63,7 +64,8 @@ void step(Run& r) {
     double seconds = parse_real(r.arg(0), "seconds");
     if (seconds <= 0 || seconds > MAX_STEP_SECONDS)
         fail("seconds " + in_quotes(r.arg(0)) + " is outside 0..3600 (0 excluded)");
-    int count = r.args() == 2 ? static_cast<int>(parse_whole(r.arg(1), "count", 1, MAX_STEP_COUNT)) : 1;
+    int count =
+        r.args() == 2 ? static_cast<int>(parse_whole(r.arg(1), "count", 1, MAX_STEP_COUNT)) : 1;
     for (int i = 0; i < count; ++i) {
         r.server.step(seconds);
         r.collect_events();
@@ -92,7 +94,9 @@ void save(Run& r) {
     if (!r.server.save(&err)) fail("saving failed: " + err);
 }
 
-void quit(Run& r) { r.quit = true; }
+void quit(Run& r) {
+    r.quit = true;
+}
 
 }  // namespace
 

@@ -147,7 +147,8 @@ TEST_F(ConsoleObserve, PlaceAndUseThatChangeNothingAreRefused) {
     auto same = [](ItemStack s, const ObjectRef&, const PointedThing&) -> std::optional<ItemStack> {
         return s;
     };
-    auto take_one = [](ItemStack s, const ObjectRef&, const PointedThing&) -> std::optional<ItemStack> {
+    auto take_one = [](ItemStack s, const ObjectRef&,
+                       const PointedThing&) -> std::optional<ItemStack> {
         s.take_item(1);
         return s;
     };
@@ -162,10 +163,13 @@ TEST_F(ConsoleObserve, PlaceAndUseThatChangeNothingAreRefused) {
         srv.screens().show(u.get_player_name(), "test:view", "size[1,1]");
         return std::optional<ItemStack>(s);
     });
-    item("test:builder", [&srv](ItemStack s, const ObjectRef&, const PointedThing& pt) {
-        srv.world().set_node(pt.above, Node{"test:stone", 0, 0});
-        return std::optional<ItemStack>(s);
-    }, same);
+    item(
+        "test:builder",
+        [&srv](ItemStack s, const ObjectRef&, const PointedThing& pt) {
+            srv.world().set_node(pt.above, Node{"test:stone", 0, 0});
+            return std::optional<ItemStack>(s);
+        },
+        same);
     run1("join alice");
     run1("move alice 0,9,0");
     struct Case {
@@ -197,12 +201,12 @@ TEST_F(ConsoleObserve, InventoryScreenNamesThePageItShows) {
     run1("join alice");
     server().screens().set_inventory_screen("alice", "size[1,1]", "pages:bag");
     EXPECT_EQ(run1("screenof alice -"),
-              (Lines{"screen inventory alice", "screen alice shows - pages:bag", "screen   size[1,1]",
-                     "ok"}));
+              (Lines{"screen inventory alice", "screen alice shows - pages:bag",
+                     "screen   size[1,1]", "ok"}));
     // A screen that is not a page shows no page, even after one that was.
     server().screens().set_inventory_screen("alice", "size[2,2]");
-    EXPECT_EQ(run1("screenof alice -"),
-              (Lines{"screen inventory alice", "screen alice shows -", "screen   size[2,2]", "ok"}));
+    EXPECT_EQ(run1("screenof alice -"), (Lines{"screen inventory alice", "screen alice shows -",
+                                               "screen   size[2,2]", "ok"}));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST(ConsoleReadme, TableListsEveryCommandWithItsUsage) {
             EXPECT_EQ(it->second, usage) << "the README's usage of " << name << " differs";
     }
     for (const auto& [name, usage] : listed)
-        if (!known.count(name)) ADD_FAILURE() << "the README lists `" << usage << "`, which is no command";
+        if (!known.count(name))
+            ADD_FAILURE() << "the README lists `" << usage << "`, which is no command";
 }
 
 }  // namespace
