@@ -73,16 +73,16 @@ bool arity_fits(const CommandRow& row, size_t n) {
 
 // A usage and its summary: the summary in a column (after a long usage, from the next line),
 // wrapped to the width of a terminal.
-std::string help_row(const CommandRow& row) {
+std::string help_row(std::string_view head, std::string_view summary) {
     constexpr size_t COLUMN = 29;
     constexpr size_t WIDTH = 100;
-    std::string text = "  " + std::string(row.usage);
+    std::string text = "  " + std::string(head);
     if (text.size() + 2 > COLUMN) text += "\n";
     size_t line_start = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
     text += std::string(COLUMN - (text.size() - line_start), ' ');
     // Split at single blanks, so that a double blank inside the summary stays.
     size_t column = COLUMN;
-    std::string_view rest = row.summary;
+    std::string_view rest = summary;
     for (bool first = true; !rest.empty() || first; first = false) {
         const size_t blank = rest.find(' ');
         const std::string_view word = rest.substr(0, blank);
@@ -155,13 +155,12 @@ std::string Console::help_text() {
 )";
     for (const CommandSection& s : sections()) {
         text += "\n" + std::string(s.title) + "\n";
-        for (const CommandRow& row : s.rows) text += help_row(row);
+        for (const CommandRow& row : s.rows) text += help_row(row.usage, row.summary);
     }
     text += "\nMap generators (setting mg_name; a world keeps its own in world.conf):\n";
     for (const MapgenKindInfo& k : MAPGEN_KINDS) {
-        std::string name = "  " + std::string(k.name);
-        if (name == std::string("  ") + MAPGEN_DEFAULT_KIND) name += " (new worlds)";
-        text += name + std::string(name.size() < 29 ? 29 - name.size() : 1, ' ') + k.summary + "\n";
+        const bool is_default = std::string_view(k.name) == MAPGEN_DEFAULT_KIND;
+        text += help_row(std::string(k.name) + (is_default ? " (new worlds)" : ""), k.summary);
     }
     text += R"(
 Output, one line each, first word its kind:

@@ -6,14 +6,15 @@
 #include <map>
 #include <sstream>
 
+#include "engine/mapgen/mapgen.h"
 #include "engine/server/console.h"
 
 namespace tessera {
 namespace {
 
-// The first cell of each row of the table under "## Console" whose header is `| command |`:
-// the usage between backticks, `\|` read as `|`.
-std::vector<std::string> readme_usages(const std::string& readme) {
+// The first cell of each row of the table under "## Console" whose header starts with `header`:
+// the text between backticks, `\|` read as `|`.
+std::vector<std::string> readme_column(const std::string& readme, const std::string& header) {
     std::vector<std::string> out;
     const size_t section = readme.find("\n## Console");
     if (section == std::string::npos) return out;
@@ -24,7 +25,7 @@ std::vector<std::string> readme_usages(const std::string& readme) {
     while (std::getline(in, line)) {
         if (line.rfind("## ", 0) == 0 && !first_heading) break;
         first_heading = false;
-        if (line.rfind("| command |", 0) == 0) {
+        if (line.rfind(header, 0) == 0) {
             in_table = true;
             continue;
         }
@@ -47,6 +48,13 @@ std::vector<std::string> readme_usages(const std::string& readme) {
     return out;
 }
 
+std::string read_readme() {
+    std::ifstream file(TESSERA_README_PATH);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 std::map<std::string, std::string> by_name(const std::vector<std::string>& usages) {
     std::map<std::string, std::string> out;
     for (const std::string& u : usages) out[u.substr(0, u.find(' '))] = u;
@@ -54,11 +62,7 @@ std::map<std::string, std::string> by_name(const std::vector<std::string>& usage
 }
 
 TEST(ConsoleReadme, TableListsEveryCommandWithItsUsage) {
-    std::ifstream file(TESSERA_README_PATH);
-    ASSERT_TRUE(file) << "cannot read " << TESSERA_README_PATH;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::vector<std::string> readme = readme_usages(text.str());
+    const std::vector<std::string> readme = readme_column(read_readme(), "| command |");
     ASSERT_FALSE(readme.empty()) << "no command table in the README's console section";
     const auto listed = by_name(readme);
     const auto known = by_name(Console::command_usages());
@@ -73,6 +77,12 @@ TEST(ConsoleReadme, TableListsEveryCommandWithItsUsage) {
     for (const auto& [name, usage] : listed)
         if (!known.count(name))
             ADD_FAILURE() << "the README lists `" << usage << "`, which is no command";
+}
+
+TEST(ConsoleReadme, MapGeneratorKindsAreThoseTheEngineKnows) {
+    std::vector<std::string> known;
+    for (const MapgenKindInfo& k : MAPGEN_KINDS) known.emplace_back(k.name);
+    EXPECT_EQ(readme_column(read_readme(), "| kind |"), known);
 }
 
 }  // namespace
