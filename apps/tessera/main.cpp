@@ -27,8 +27,10 @@ void on_signal(int) { g_stop = true; }
 
 const char* HELP_HEAD =
     "Usage: tessera --world DIR [--config FILE] [--script FILE] [--realtime]\n"
-    "       tessera --help | --version\n"
+    "       tessera --help | --help-settings | --version\n"
     "\n"
+    "  --help-settings every setting of the engine and of the packages: key, type, default,\n"
+    "                  range and what it does\n"
     "  --world DIR     open the world in DIR (created when absent)\n"
     "  --config FILE   engine and game settings, \"key = value\" lines\n"
     "  --script FILE   read console commands from FILE instead of standard input, then quit\n"

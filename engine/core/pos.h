@@ -10,6 +10,9 @@
 
 namespace tessera {
 
+// The farthest cell from the origin on any axis: positions beyond it are outside the world.
+constexpr int32_t MAP_LIMIT = 31007;
+
 // A cell of the world grid.
 struct Pos {
     int32_t x = 0, y = 0, z = 0;

@@ -24,21 +24,27 @@ std::string rule_label(const char* what, const std::string& name, size_t index) 
 }  // namespace
 
 std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name) {
-    if (mg_name == "biomes") return MapgenKind::Biomes;
-    if (mg_name == "v6") return MapgenKind::V6;
-    if (mg_name == "flat") return MapgenKind::Flat;
-    if (mg_name == "singlenode") return MapgenKind::Singlenode;
+    for (const MapgenKindInfo& k : MAPGEN_KINDS)
+        if (mg_name == k.name) return k.kind;
     return std::nullopt;
 }
 
+namespace {
+std::vector<std::string> mapgen_kind_names() {
+    std::vector<std::string> names;
+    for (const MapgenKindInfo& k : MAPGEN_KINDS) names.emplace_back(k.name);
+    return names;
+}
+}  // namespace
+
 void declare_mapgen_settings(SettingTable& table) {
     const MapgenParams d;
-    const double lim = MAPGEN_LIMIT_MAX;
+    const double lim = MAP_LIMIT;
     // key, type, default, min, max, help, choices, fallback
     table.declare("mapgen", {
         {"mg_name", SettingType::Text, d.mg_name, 0, 0,
          "map generator kind (a new world is made with biomes unless this is set)",
-         {"biomes", "v6", "flat", "singlenode"}, MAPGEN_DEFAULT_KIND},
+         mapgen_kind_names(), MAPGEN_DEFAULT_KIND},
         {"chunksize", SettingType::Int, std::to_string(d.chunksize), 1, MAPGEN_CHUNKSIZE_MAX,
          "map sections along each side of a generated chunk"},
         {"mapgen_limit", SettingType::Int, std::to_string(d.mapgen_limit), 0, lim,

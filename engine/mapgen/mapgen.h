@@ -34,10 +34,24 @@ class Logger;
 
 enum class MapgenKind { Biomes, V6, Flat, Singlenode };
 
+// The kinds by their setting name (mg_name), with what each makes, for the help texts.
+struct MapgenKindInfo {
+    MapgenKind kind;
+    const char* name;
+    const char* summary;
+};
+inline constexpr MapgenKindInfo MAPGEN_KINDS[] = {
+    {MapgenKind::Biomes, "biomes",
+     "noise terrain with the registered biomes, caves, ores and decorations"},
+    {MapgenKind::V6, "v6",
+     "noise terrain with fixed climates and their trees, deep caves, ores and decorations"},
+    {MapgenKind::Flat, "flat", "level ground at mgflat_ground_level; no caves, ores or decorations"},
+    {MapgenKind::Singlenode, "singlenode", "air everywhere"},
+};
+
 // The kind a new world is made with when the settings name none.
 inline constexpr const char* MAPGEN_DEFAULT_KIND = "biomes";
-// The engine's map limit and the largest chunk size.
-constexpr int MAPGEN_LIMIT_MAX = 31007;
+// The largest chunk size (the largest mapgen_limit is the map limit).
 constexpr int MAPGEN_CHUNKSIZE_MAX = 10;
 
 struct MapgenParams {
@@ -45,7 +59,7 @@ struct MapgenParams {
     // MAPGEN_DEFAULT_KIND.
     std::string mg_name = "flat";
     int chunksize = 5;
-    int mapgen_limit = MAPGEN_LIMIT_MAX;
+    int mapgen_limit = MAP_LIMIT;
     int water_level = 1;
     int flat_ground_level = 8;
     int64_t seed = 0;

@@ -25,7 +25,10 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
+    // Made from the command table, as are the usage errors.
     static std::string help_text();
+    // The usage of every command, in --help order (its first word the command's name).
+    static std::vector<std::string> command_usages();
 
     // Runs one line; blank lines and comments print nothing. false when it printed `error`.
     bool execute(std::string_view line);

@@ -51,8 +51,10 @@ const ShownScreen* Screens::shown(std::string_view player) const {
     return &*it->second.shown;
 }
 
-void Screens::set_inventory_screen(const std::string& player, std::string text) {
-    players_[player].inventory = std::move(text);
+void Screens::set_inventory_screen(const std::string& player, std::string text, std::string page) {
+    PlayerScreens& p = players_[player];
+    p.inventory = std::move(text);
+    p.inventory_page = std::move(page);
     events_.record("screen", player, "inventory " + player);
 }
 
@@ -60,6 +62,12 @@ const std::string& Screens::inventory_screen(std::string_view player) const {
     static const std::string none;
     auto it = players_.find(player);
     return it == players_.end() ? none : it->second.inventory;
+}
+
+const std::string& Screens::inventory_page(std::string_view player) const {
+    static const std::string none;
+    auto it = players_.find(player);
+    return it == players_.end() ? none : it->second.inventory_page;
 }
 
 bool Screens::accept_fields(const std::string& player, const std::string& screen_name,

@@ -53,9 +53,12 @@ public:
     // The screen the player sees now, or null.
     const ShownScreen* shown(std::string_view player) const;
 
-    void set_inventory_screen(const std::string& player, std::string text);
+    // `page`: the name of the page the text shows, for a framework of inventory pages ("" for
+    // a screen that is not one of its pages); the console prints it.
+    void set_inventory_screen(const std::string& player, std::string text, std::string page = {});
     // "" when none was set.
     const std::string& inventory_screen(std::string_view player) const;
+    const std::string& inventory_page(std::string_view player) const;
 
     // A submission from the player. True when accepted (and handed to the handlers). Refused
     // for a screen the player was not shown or has closed (logged at info), or when a value
@@ -79,6 +82,7 @@ private:
         uint64_t show_serial = 0;  // counts show() calls
         std::optional<ShownScreen> shown;
         std::string inventory;
+        std::string inventory_page;
     };
 
     EventLog& events_;

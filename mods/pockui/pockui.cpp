@@ -166,7 +166,7 @@ PageContext* Pockui::find_context(std::string_view player_name) {
 void Pockui::set_player_inventory_uidesc(const ObjectRef& player, PageContext* context) {
     PageContext& ctx = context ? *context : get_or_create_context(player);
     std::string desc = get_uidesc(player, ctx);
-    server().screens().set_inventory_screen(player.get_player_name(), std::move(desc));
+    server().screens().set_inventory_screen(player.get_player_name(), std::move(desc), ctx.page);
 }
 
 void Pockui::set_page(const ObjectRef& player, const std::string& pagename) {

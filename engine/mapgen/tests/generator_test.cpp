@@ -646,7 +646,7 @@ TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
     } cases[] = {
         {"chunksize", "0", nullptr, &MapgenParams::chunksize, 1},
         {"chunksize", "40", nullptr, &MapgenParams::chunksize, MAPGEN_CHUNKSIZE_MAX},
-        {"mapgen_limit", "99999", nullptr, &MapgenParams::mapgen_limit, MAPGEN_LIMIT_MAX},
+        {"mapgen_limit", "99999", nullptr, &MapgenParams::mapgen_limit, MAP_LIMIT},
         {"mapgen_limit", "-5", nullptr, &MapgenParams::mapgen_limit, 0},
         {"mg_name", "v7", &MapgenParams::mg_name, nullptr, 0},
     };

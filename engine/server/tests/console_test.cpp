@@ -235,9 +235,10 @@ TEST_F(ConsoleTest, ObjectsTimeAndStep) {
     ObjectRef item = server().objects().spawn_item({0, 9.5, 0}, ItemStack("test:dirt", 2));
     const std::string id = std::to_string(item.id());
     const std::string pid = std::to_string(server().players().get("alice").id());
-    EXPECT_EQ(run1("objects 0,9,0 5"), (Lines{"object #" + pid + " player:alice 3,9,0",
-                                              "object #" + id + " __builtin:item 0,9.5,0", "ok"}));
-    EXPECT_EQ(run1("objects 0,9,0 1"), (Lines{"object #" + id + " __builtin:item 0,9.5,0", "ok"}));
+    const std::string item_line = "object #" + id + " __builtin:item 0,9.5,0 test:dirt 2";
+    EXPECT_EQ(run1("objects 0,9,0 5"),
+              (Lines{"object #" + pid + " player:alice 3,9,0", item_line, "ok"}));
+    EXPECT_EQ(run1("objects 0,9,0 1"), (Lines{item_line, "ok"}));
     EXPECT_EQ(run({"time", "time 0.25", "time"}), (Lines{"time 0", "ok", "ok", "time 0.25", "ok"}));
     const double before = server().clocks().game_time;
     EXPECT_EQ(run1("step 0.5 4"), (Lines{"ok"}));

@@ -1,0 +1,236 @@
+// Console commands that look without changing anything: inventories, blocks, metadata, light,
+// timers, the map generator's columns, objects and what a player's screens show.
+#include <algorithm>
+
+#include "engine/content/inventory.h"
+#include "engine/env/env.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/objects/dropped_item.h"
+#include "engine/objects/falling_node.h"
+#include "engine/objects/object_ref.h"
+#include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
+#include "engine/server/console.h"
+#include "engine/server/console_run.h"
+#include "engine/server/server.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/screens.h"
+#include "engine/world/detached.h"
+#include "engine/world/light.h"
+#include "engine/world/node_meta.h"
+#include "engine/world/world.h"
+
+namespace tessera::console {
+
+namespace {
+
+constexpr double MAX_RADIUS = 1000;
+// What `column` prints around the surface: up to this high above it, this deep below.
+constexpr int COLUMN_HEIGHT = 40;
+constexpr int COLUMN_DEPTH = 16;
+
+// An inventory named by the console: a player's, a cell's or a loose one.
+struct InvTarget {
+    std::string label;               // as printed in `inv` lines
+    const Inventory* inv = nullptr;  // null: the cell has no metadata (nothing to show)
+};
+
+InvTarget inventory_of(Run& r, std::string_view loc) {
+    if (loc.substr(0, 5) == "node@") {
+        Pos p = parse_cell(loc.substr(5));
+        r.loaded(p);
+        const NodeMeta* m = r.server.world().find_meta(p);
+        return {"node@" + cell_text(p), m ? &m->inventory() : nullptr};
+    }
+    if (loc.substr(0, 9) == "detached@") {
+        std::string name(loc.substr(9));
+        const DetachedInventory* d = r.server.world().detached().find(name);
+        if (name.empty() || !d) fail("no loose inventory " + in_quotes(name));
+        return {"detached@" + name, &d->inventory()};
+    }
+    ObjectRef p = r.online(loc);
+    return {std::string(loc), p.get_inventory()};
+}
+
+void print_lists(Run& r, const InvTarget& t, std::optional<std::string_view> only) {
+    if (!t.inv) return;
+    for (const std::string& list : t.inv->list_names()) {
+        if (only && list != *only) continue;
+        const auto stacks = t.inv->get_list(list);
+        for (size_t i = 0; i < stacks.size(); ++i)
+            if (!stacks[i].empty())
+                r.out.push_back("inv " + t.label + " " + list + " " + std::to_string(i + 1) + " " +
+                                stacks[i].to_string());
+    }
+}
+
+void inv(Run& r) {
+    InvTarget t = inventory_of(r, r.arg(0));
+    std::optional<std::string_view> only;
+    if (r.args() == 2) {
+        only = r.arg(1);
+        if (!t.inv || !t.inv->find_list(*only))
+            fail("no list " + in_quotes(*only) + " at " + t.label);
+    }
+    print_lists(r, t, only);
+}
+
+void node(Run& r) {
+    Pos p = parse_cell(r.arg(0));
+    r.loaded(p);
+    Node n = r.server.world().get_node(p);
+    r.out.push_back("node " + cell_text(p) + " " + n.name + " " + std::to_string(n.param2));
+}
+
+void column(Run& r) {
+    const std::string_view w = r.arg(0);
+    auto parts = split_commas(w);
+    if (parts.size() != 2) fail("bad column: " + in_quotes(w) + " (x,z expected)");
+    const int x = static_cast<int>(parse_whole(parts[0], "column x", -MAP_LIMIT, MAP_LIMIT));
+    const int z = static_cast<int>(parse_whole(parts[1], "column z", -MAP_LIMIT, MAP_LIMIT));
+    const MapGenerator& mg = r.server.mapgen();
+    const auto surface = mg.get_surface_height(x, z);
+    std::string head = "column " + std::to_string(x) + "," + std::to_string(z) + " surface ";
+    head += surface ? std::to_string(*surface) : "-";
+    std::string biome = "-";
+    if (surface)
+        if (auto b = mg.get_biome_data({x, *surface, z}).biome)
+            biome = mg.registries().get_biome_name(*b);
+    r.out.push_back(head + " biome " + biome);
+    if (!surface) return;
+    // From the highest block (plants and trees included) down to 16 below the surface.
+    const int lo = std::max(*surface - COLUMN_DEPTH, -MAP_LIMIT);
+    const int hi = std::min(*surface + COLUMN_HEIGHT, MAP_LIMIT);
+    r.server.emerge_area({x, lo, z}, {x, hi, z});
+    int top = hi;
+    while (top > lo && r.server.world().get_node({x, top, z}).name == "air") --top;
+    for (int y = top; y >= lo; --y)
+        r.out.push_back("  " + std::to_string(y) + " " + r.server.world().get_node({x, y, z}).name);
+}
+
+void meta(Run& r) {
+    Pos p = parse_cell(r.arg(0));
+    r.loaded(p);
+    const NodeMeta* m = r.server.world().find_meta(p);
+    if (!m) return;
+    for (const auto& [k, v] : m->fields())
+        r.out.push_back("meta " + cell_text(p) + " " + Console::percent_encode(k) + "=" +
+                        Console::percent_encode(v));
+    print_lists(r, {"node@" + cell_text(p), &m->inventory()}, std::nullopt);
+}
+
+void light(Run& r) {
+    Pos p = parse_cell(r.arg(0));
+    r.loaded(p);
+    // Reading through the lighting brings the stored bytes up to date first.
+    const int now = r.server.lighting().get_node_light(p, r.server.env().time_of_day()).value_or(0);
+    const uint8_t byte = r.server.world().get_raw(p).param1;
+    r.out.push_back("light " + cell_text(p) + " block=" + std::to_string(night_light(byte)) +
+                    " sun=" + std::to_string(day_light(byte)) + " now=" + std::to_string(now));
+}
+
+void timer(Run& r) {
+    Pos p = parse_cell(r.arg(0));
+    r.loaded(p);
+    const NodeTimer t = r.server.world().get_node_timer(p);
+    if (!t.is_started()) {
+        r.out.push_back("timer " + cell_text(p) + " none");
+        return;
+    }
+    r.out.push_back("timer " + cell_text(p) + " timeout=" + num(t.get_timeout(), 3) +
+                    " elapsed=" + num(t.get_elapsed(), 3));
+}
+
+// What an object carries, after its name: a dropped item's stack, a falling block's kind.
+std::string object_detail(const ObjectRef& o) {
+    const ScriptedObject* e = o.entity();
+    if (const auto* item = dynamic_cast<const DroppedItem*>(e)) return " " + item->itemstring();
+    if (const auto* falling = dynamic_cast<const FallingNode*>(e))
+        return " node=" + falling->node().name;
+    return "";
+}
+
+void objects(Run& r) {
+    Pos c = parse_cell(r.arg(0));
+    double radius = parse_real(r.arg(1), "radius");
+    if (radius < 0 || radius > MAX_RADIUS)
+        fail("radius " + in_quotes(r.arg(1)) + " is outside 0.." + num(MAX_RADIUS, 0));
+    for (const ObjectRef& o : r.server.objects().objects_inside_radius(Vec3(c), radius)) {
+        std::string name = o.is_player() ? "player:" + o.get_player_name() : o.get_entity_name();
+        r.out.push_back("object #" + std::to_string(o.id()) + " " + name + " " +
+                        point_text(o.get_pos().value_or(Vec3{})) + object_detail(o));
+    }
+}
+
+void screenof(Run& r) {
+    r.online(r.arg(0));
+    std::string name(r.arg(0));
+    if (r.args() == 2) {
+        if (r.arg(1) != "-") r.usage_error();
+        const std::string& page = r.server.screens().inventory_page(name);
+        r.out.push_back("screen " + name + " shows -" +
+                        (page.empty() ? "" : " " + Console::percent_encode(page)));
+        for (const std::string& l : screen_element_lines(r.server.screens().inventory_screen(name)))
+            r.out.push_back("screen   " + l);
+        return;
+    }
+    const ShownScreen* s = r.server.screens().shown(name);
+    if (!s) {
+        r.out.push_back("screen " + name + " shows nothing");
+        return;
+    }
+    r.out.push_back("screen " + name + " shows " + Console::percent_encode(s->name));
+    for (const std::string& l : screen_element_lines(s->text)) r.out.push_back("screen   " + l);
+}
+
+void hotbar(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    const Player* pl = p.player();
+    r.out.push_back("hotbar " + std::string(r.arg(0)) +
+                    " size=" + std::to_string(pl->hotbar_itemcount()) +
+                    " image=" + Console::percent_encode(pl->hotbar_image()) +
+                    " selected=" + Console::percent_encode(pl->hotbar_selected_image()));
+}
+
+}  // namespace
+
+CommandSection looking_commands() {
+    return {"Looking",
+            {
+                {"inv NAME|node@x,y,z|detached@NAME [LIST]",
+                 "inv LOCATION LIST INDEX STACKSTRING per non-empty slot (of one list)", inv},
+                {"node x,y,z", "node x,y,z NAME PARAM2", node},
+                {"column x,z",
+                 "what the map generator made of the column (generated on need): \"column x,z "
+                 "surface Y biome NAME\" (- for none), then one \"  Y NAME\" line per cell from "
+                 "the highest block (up to 40 above the surface) down to 16 below the surface",
+                 column},
+                {"meta x,y,z",
+                 "meta x,y,z KEY=VALUE per field (percent-encoded), then the block inventory as "
+                 "inv lines",
+                 meta},
+                {"light x,y,z",
+                 "light x,y,z block=N sun=N now=N: the block light, the day light (sunlight, or "
+                 "block light where brighter) and the level shown at the time of day now",
+                 light},
+                {"timer x,y,z",
+                 "timer x,y,z timeout=SECONDS elapsed=SECONDS, or timer x,y,z none when the "
+                 "block's timer is not started",
+                 timer},
+                {"objects x,y,z RADIUS",
+                 "object #ID NAME x,y,z per object within RADIUS (0..1000); players as "
+                 "player:NAME, a dropped item with its stack, a falling block with node=NAME",
+                 objects},
+                {"screenof NAME [-]",
+                 "\"screen NAME shows SCREEN\" then one \"screen   ELEMENT\" line per element "
+                 "(indented per container), or \"screen NAME shows nothing\"; with - the "
+                 "inventory screen (\"screen NAME shows - [PAGE]\", its elements)",
+                 screenof},
+                {"hotbar NAME",
+                 "hotbar NAME size=N image=IMAGE selected=IMAGE (percent-encoded; an image not "
+                 "set is empty)",
+                 hotbar},
+            }};
+}
+
+}  // namespace tessera::console

@@ -1,0 +1,145 @@
+// Console commands about players: joining, leaving, talking, what they hold and where they are.
+#include <cmath>
+
+#include "engine/content/inventory.h"
+#include "engine/content/item_stack.h"
+#include "engine/objects/object_ref.h"
+#include "engine/objects/player.h"
+#include "engine/server/console_run.h"
+#include "engine/server/players.h"
+#include "engine/server/server.h"
+#include "engine/ui/chat.h"
+#include "engine/ui/privileges.h"
+
+namespace tessera::console {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+struct KeyName {
+    const char* name;
+    bool PlayerControls::*member;
+};
+const KeyName KEY_NAMES[] = {
+    {"up", &PlayerControls::up},       {"down", &PlayerControls::down},
+    {"left", &PlayerControls::left},   {"right", &PlayerControls::right},
+    {"jump", &PlayerControls::jump},   {"sneak", &PlayerControls::sneak},
+    {"aux1", &PlayerControls::aux1},   {"dig", &PlayerControls::dig},
+    {"place", &PlayerControls::place},
+};
+
+void join(Run& r) {
+    std::string name(r.arg(0));
+    if (!Players::valid_name(name)) fail("bad player name: " + in_quotes(name));
+    if (r.server.players().is_online(name)) fail("player " + name + " is already in");
+    if (!r.server.players().join(name).is_valid()) fail("player " + name + " cannot join");
+}
+
+void leave(Run& r) {
+    r.online(r.arg(0));
+    r.server.players().leave(std::string(r.arg(0)));
+}
+
+void chat(Run& r) {
+    r.online(r.arg(0));
+    r.server.chat().receive(std::string(r.arg(0)), r.rest(1));
+}
+
+void give(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    ItemStack s = r.stack(r.rest(1));
+    Inventory* inv = p.get_inventory();
+    InventoryList* main = inv ? inv->find_list("main") : nullptr;
+    if (!main) fail("player " + std::string(r.arg(0)) + " has no main list");
+    // Tried on a copy first so that a stack that does not fit changes nothing.
+    InventoryList trial = *main;
+    if (!trial.add_item(s).empty())
+        fail("no room for " + s.to_string() + " in the main list of " + std::string(r.arg(0)));
+    *main = std::move(trial);
+}
+
+void wield(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    Player* pl = p.player();
+    int slot = static_cast<int>(parse_whole(r.arg(1), "slot", 1, pl->hotbar_itemcount()));
+    pl->set_wield_index(slot - 1);
+}
+
+void look(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    double yaw = parse_real(r.arg(1), "yaw");
+    double pitch = parse_real(r.arg(2), "pitch");
+    if (std::fabs(yaw) > 360) fail("yaw " + in_quotes(r.arg(1)) + " is outside -360..360");
+    if (std::fabs(pitch) > 90) fail("pitch " + in_quotes(r.arg(2)) + " is outside -90..90");
+    p.set_look_horizontal(yaw * PI / 180);
+    p.set_look_vertical(pitch * PI / 180);
+}
+
+void move(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    Vec3 to = parse_point(r.arg(1));
+    r.server.emerge_cell(to.round());
+    p.set_velocity({});
+    p.set_pos(to);
+}
+
+void keys(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    PlayerControls c;
+    if (r.args() == 2) {
+        for (std::string_view k : split_commas(r.arg(1))) {
+            bool found = false;
+            for (const KeyName& kn : KEY_NAMES)
+                if (k == kn.name) {
+                    c.*kn.member = true;
+                    found = true;
+                }
+            if (!found)
+                fail("unknown key " + in_quotes(k) +
+                     " (up, down, left, right, jump, sneak, aux1, dig, place)");
+        }
+    }
+    p.player()->set_player_control(c);
+}
+
+void player(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    std::string name(r.arg(0));
+    Vec3 pos = p.get_pos().value_or(Vec3{});
+    r.out.push_back("player " + name + " hp=" + std::to_string(p.get_hp()) +
+                    " breath=" + std::to_string(p.get_breath()) + " pos=(" + point_text(pos) +
+                    ") yaw=" + num(p.get_look_horizontal() * 180 / PI, 3) +
+                    " pitch=" + num(p.get_look_vertical() * 180 / PI, 3) +
+                    " wield=" + p.get_wielded_item().to_string() +
+                    " privs=" + privs_to_string(r.server.players().get_privs(name)));
+}
+
+}  // namespace
+
+CommandSection player_commands() {
+    return {"Players",
+            {
+                {"join NAME", "the player joins (created when new)", join},
+                {"leave NAME", "the player leaves", leave},
+                {"chat NAME TEXT", "the player says TEXT; a /command runs that chat command", chat,
+                 true},
+                {"give NAME STACKSTRING",
+                 "adds the stack to the player's main list (unknown items and a stack that does "
+                 "not fit whole are refused)",
+                 give, true},
+                {"wield NAME SLOT", "wields hotbar slot SLOT (1..hotbar size)", wield},
+                {"look NAME YAW PITCH",
+                 "look direction in degrees (yaw -360..360, pitch -90..90, down +)", look},
+                {"move NAME x,y,z", "puts the player there (the area is made present)", move},
+                {"keys NAME [KEY,KEY...]",
+                 "holds these keys until the next keys (none: release all); keys: up down left "
+                 "right jump sneak aux1 dig place",
+                 keys},
+                {"player NAME",
+                 "player NAME hp=N breath=N pos=(x,y,z) yaw=DEG pitch=DEG wield=STACK privs=a,b",
+                 player},
+            }};
+}
+
+}  // namespace tessera::console
