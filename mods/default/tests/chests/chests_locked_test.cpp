@@ -26,19 +26,20 @@ class LockedChestTest : public ::testing::Test {
 protected:
     LockedChestTest() {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        NodeDef floor;
-        floor.name = "test:floor";
-        floor.groups = {{"cracky", 3}};
-        reg.register_node(floor);
-        ItemDef key;
-        key.name = "test:key";
-        key.groups = {{"key", 1}};
-        reg.register_craftitem(key);
-        ItemDef gem;
-        gem.name = "test:gem";
-        reg.register_craftitem(gem);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            NodeDef floor;
+            floor.name = "test:floor";
+            floor.groups = {{"cracky", 3}};
+            reg.register_node(floor);
+            ItemDef key;
+            key.name = "test:key";
+            key.groups = {{"key", 1}};
+            reg.register_craftitem(key);
+            ItemDef gem;
+            gem.name = "test:gem";
+            reg.register_craftitem(gem);
+        }
         g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
         // Whatever the map generator made here: a floor and air above it.
         g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");

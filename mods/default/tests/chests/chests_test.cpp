@@ -31,7 +31,7 @@ using default_::Default;
 // Block kinds of every draw style the lid test cares about, and a key.
 void register_fixtures(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     auto kind = [&](const char* name, const char* drawtype, const char* paramtype2 = "") {
         NodeDef d;
         d.name = name;
@@ -54,7 +54,6 @@ void register_fixtures(Server& s) {
     ItemDef gem;
     gem.name = "test:gem";
     reg.register_craftitem(gem);
-    reg.set_current_package("");
 }
 
 class ChestTest : public ::testing::Test {
@@ -350,9 +349,10 @@ TEST_F(ChestTest, ALidClosesOnlyOverItsOwnOpenKind) {
     crate.tiles = {"t.png", "b.png", "s.png", "s.png", "f.png", "i.png"};
     crate.sound_open = "crate_open";
     crate.sound_close = "crate_close";
-    g.server().registry().set_current_package("test");
-    d().chest.register_chest("test:crate", crate);
-    g.server().registry().set_current_package("");
+    {
+        PackageScope scope(g.server().registry());
+        d().chest.register_chest("test:crate", crate);
+    }
 
     // Replaced by a plain block, or by another chest's open kind, while the lid was coming
     // down: the newcomer stays.
@@ -453,9 +453,10 @@ TEST_F(ChestTest, ALeadingColonRegistersUnderAnotherPrefix) {
     ChestDef box;
     box.description = "Box";
     box.tiles = {"t.png", "b.png", "s.png", "s.png", "f.png", "i.png"};
-    g.server().registry().set_current_package("test");
-    d().register_chest(":other:box", box);  // the older name, the same registration
-    g.server().registry().set_current_package("");
+    {
+        PackageScope scope(g.server().registry());
+        d().register_chest(":other:box", box);  // the older name, the same registration
+    }
     EXPECT_EQ(def("other:box_open").drop.simple, "other:box");
     EXPECT_EQ(g.server().registry().owner_of("other:box"), "test");
 
@@ -469,9 +470,8 @@ TEST_F(ChestTest, ALeadingColonRegistersUnderAnotherPrefix) {
 
     ChestDef bad;
     bad.tiles = {"only.png"};
-    g.server().registry().set_current_package("test");
+    PackageScope scope(g.server().registry());
     EXPECT_THROW(d().chest.register_chest("test:bad", bad), RegistrationError);
-    g.server().registry().set_current_package("");
 }
 
 }  // namespace

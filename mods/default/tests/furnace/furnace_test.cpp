@@ -29,7 +29,7 @@ using default_::Default;
 // Cooking and fuel recipes of the kinds the furnace is tested with.
 void register_fixtures(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     auto item = [&](const char* name, uint32_t stack_max = 99) {
         ItemDef d;
         d.name = name;
@@ -58,7 +58,6 @@ void register_fixtures(Server& s) {
     c.register_cooking("test:ingot2", "test:ore2", 3);
     c.register_fuel("test:coal", 40);
     c.register_fuel("test:lava_bucket", 60, {{"test:lava_bucket", "test:bucket"}});
-    reg.set_current_package("");
 }
 
 class FurnaceTest : public ::testing::Test {
