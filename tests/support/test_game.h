@@ -82,8 +82,8 @@ public:
     void emerge(Pos minp, Pos maxp);
     // A floor of `floor` blocks from (-radius, -1, -radius) to (radius, -1, radius) with air
     // around and above it, the time at noon and the air lit as in daylight, and `player` joined
-    // standing on the floor's middle. No map generator runs, so a test that needs a few cells
-    // pays for those alone.
+    // standing on the floor's middle. Its sections are made directly rather than generated, so
+    // a test that needs a few cells pays for those alone.
     Arena arena(const std::string& floor, int radius = 2, const std::string& player = "p");
     // Fills the box with a block kind through the world's raw writer (no callbacks).
     void fill(Pos minp, Pos maxp, const std::string& name);

@@ -28,8 +28,7 @@ protected:
             firefly.groups = {{"vessel", 1}};
             reg.register_craftitem(firefly);
         }
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("default:stone", 2, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.server().world().set_node(shelf, Node{"vessels:shelf"});
     }
     int put(int slot, ItemStack stack) {

@@ -32,8 +32,7 @@ protected:
             rock.name = "test:rock";
             reg.register_craftitem(rock);
         }
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("default:stone", 2, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.join("bob").set_pos(Vec3{1, 0.5, 0});
         world().set_node(shelf, Node{"default:bookshelf"});
     }

@@ -65,11 +65,7 @@ protected:
     explicit FurnaceTest(bool all_active = true)
         : g({.packages = {"default"}, .all_sections_active = all_active}) {
         register_fixtures(g.server());
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        // Whatever the map generator made here: a floor and air above it.
-        g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");
-        g.fill(Pos{-4, -1, -4}, Pos{4, -1, 4}, "test:floor");
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("test:floor", 4, "ann").player.set_pos(Vec3{0, 0.5, 0});
         world().set_node(furnace.above(), Node{"air"});
         world().set_node(furnace, Node{"default:furnace", 0, 1});
     }
