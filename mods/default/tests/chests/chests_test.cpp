@@ -60,11 +60,7 @@ class ChestTest : public ::testing::Test {
 protected:
     ChestTest() {
         register_fixtures(g.server());
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        // Whatever the map generator made here: a floor and air above it.
-        g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");
-        g.fill(Pos{-4, -1, -4}, Pos{4, -1, 4}, "test:cube");
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("test:cube", 4, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.join("bob").set_pos(Vec3{1, 0.5, 0});
         clear_around(chest);
     }
