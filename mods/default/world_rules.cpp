@@ -127,38 +127,39 @@ bool lavacooling_enabled(Server& s) {
     return s.settings().get_bool_or("enable_lavacooling", true);
 }
 
+// The rules that are replaceable members are looked up at every run, so that replacing one
+// changes the rule.
+void cool_lava_rule(Default& d, Pos pos, const Node& node) { d.cool_lava(pos, node); }
+void grow_cactus_rule(Default& d, Pos pos, const Node& node) { d.grow_cactus(pos, node); }
+void grow_papyrus_rule(Default& d, Pos pos, const Node& node) { d.grow_papyrus(pos, node); }
+
 struct PeriodicRow {
     const char* label;
-    std::vector<std::string> nodenames;
-    std::vector<std::string> neighbors;
     double interval;
     int chance;
     bool catch_up;
     bool (*enabled)(Server&);  // null: always registered
     void (*action)(Default&, Pos, const Node&);
+    std::vector<std::string> nodenames;
+    std::vector<std::string> neighbors;
 };
 
-// The rules that look up a replaceable member do so at every run, so replacing it changes
-// the rule.
-// label            nodenames                          neighbors
-//                  interval chance catch_up enabled  action
+// label            interval chance catch_up enabled              action
+//     nodenames, neighbors
 const std::vector<PeriodicRow> PERIODIC_ROWS = {
-    {"Lava cooling", {"default:lava_source", "default:lava_flowing"},
-     {"group:cools_lava", "group:water"},
-     2, 2, false, lavacooling_enabled,
-     [](Default& d, Pos pos, const Node& node) { d.cool_lava(pos, node); }},
-    {"Grow cactus", {"default:cactus"}, {"group:sand"},
-     12, 83, true, nullptr,
-     [](Default& d, Pos pos, const Node& node) { d.grow_cactus(pos, node); }},
-    {"Grow papyrus", {"default:papyrus"}, PAPYRUS_SOILS,
-     14, 71, true, nullptr,
-     [](Default& d, Pos pos, const Node& node) { d.grow_papyrus(pos, node); }},
-    {"Grass spread", {"default:dirt"}, {"air", "group:grass", "group:dry_grass", "default:snow"},
-     6, 50, false, nullptr, spread_grass},
-    {"Grass covered", {"group:spreading_dirt_type", "default:dry_dirt_with_dry_grass"}, {},
-     8, 50, false, nullptr, uncover_grass},
-    {"Moss growth", moss_cobbles(), {"group:water"},
-     16, 200, false, nullptr, grow_moss},
+    {"Lava cooling",  2,  2,   false, lavacooling_enabled, cool_lava_rule,
+        {"default:lava_source", "default:lava_flowing"}, {"group:cools_lava", "group:water"}},
+    {"Grow cactus",   12, 83,  true,  nullptr,             grow_cactus_rule,
+        {"default:cactus"}, {"group:sand"}},
+    {"Grow papyrus",  14, 71,  true,  nullptr,             grow_papyrus_rule,
+        {"default:papyrus"}, PAPYRUS_SOILS},
+    // Also dirt with snow, under snow.
+    {"Grass spread",  6,  50,  false, nullptr,             spread_grass,
+        {"default:dirt"}, {"air", "group:grass", "group:dry_grass", "default:snow"}},
+    {"Grass covered", 8,  50,  false, nullptr,             uncover_grass,
+        {"group:spreading_dirt_type", "default:dry_dirt_with_dry_grass"}, {}},
+    {"Moss growth",   16, 200, false, nullptr,             grow_moss,
+        moss_cobbles(), {"group:water"}},
 };
 
 void register_rules(Default& d) {
