@@ -3,10 +3,10 @@
 // generated one, test kinds defined inside a package scope, a console script run against it, a
 // fixed seed, a clock that only moves when the test steps it, and readers for what a player saw.
 #include <filesystem>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <optional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +73,7 @@ public:
     // "test:dirt", "test:grass" (crumbly), "test:sand" (falling), "test:water" (liquid),
     // "test:torch" (light 13), with the mapgen_* aliases pointing at them.
     void register_fixture_nodes();
-    // Register one kind inside the "test" package scope.
+    // Each registers one kind inside the "test" package scope.
     const NodeDef& define_node(NodeDef def);
     const ItemDef& define_item(ItemDef def);
     const ItemDef& define_tool(ItemDef def);
