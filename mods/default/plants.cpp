@@ -13,12 +13,12 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/chat.h"
-#include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
 #include "mods/default/liquids.h"
 #include "mods/default/loaders.h"
 #include "mods/default/tree_nodes.h"
+#include "mods/default/world_rules.h"
 
 namespace tessera::default_ {
 
@@ -50,10 +50,6 @@ NodeDef cross_plant(std::string name, std::string description, std::string textu
     def.sunlight_propagates = true;
     def.walkable = false;
     return def;
-}
-
-std::optional<int> light_now(Server& s, Pos pos) {
-    return s.lighting().get_node_light(pos, s.env().time_of_day());
 }
 
 // --- cactus and papyrus -------------------------------------------------------------------
@@ -99,8 +95,7 @@ void register_cactus(Default& d) {
             w.remove_node(pos);
             return false;
         }
-        const std::optional<int> light = light_now(srv, pos);
-        if (!light || *light < SEEDLING_LIGHT) {
+        if (!lit_enough(srv, pos, SEEDLING_LIGHT)) {
             w.get_node_timer(pos).start(SEEDLING_RETRY);
             return false;
         }
@@ -293,13 +288,8 @@ void register_bushes(Default& d) {
         if (std::string_view(row.leaves) == "default:blueberry_bush_leaves") {
             // Picked berries regrow in enough light.
             leaves.on_timer = [&s](Pos pos, double) {
-                const std::optional<int> light = light_now(s, pos);
-                if (!light || *light < BERRY_LIGHT) {
-                    s.world().get_node_timer(pos).start(BERRY_DARK_RETRY);
-                    return false;
-                }
-                s.world().set_node(pos, Node{"default:blueberry_bush_leaves_with_berries"});
-                return false;
+                return regrow_when_lit(s, pos, BERRY_LIGHT, BERRY_DARK_RETRY,
+                                       "default:blueberry_bush_leaves_with_berries");
             };
         }
         reg.register_node(std::move(leaves));

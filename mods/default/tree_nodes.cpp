@@ -10,10 +10,10 @@
 #include "engine/objects/object_ref.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
+#include "mods/default/world_rules.h"
 
 namespace tessera::default_ {
 
@@ -199,13 +199,7 @@ void register_apple(Default& d) {
             w.remove_node(pos);
             return false;
         }
-        const std::optional<int> light = s.lighting().get_node_light(pos, s.env().time_of_day());
-        if (!light || *light < APPLE_LIGHT) {
-            w.get_node_timer(pos).start(APPLE_DARK_RETRY);
-            return false;
-        }
-        w.set_node(pos, Node{"default:apple"});
-        return false;
+        return regrow_when_lit(s, pos, APPLE_LIGHT, APPLE_DARK_RETRY, "default:apple");
     };
     s.registry().register_node(std::move(mark));
 }

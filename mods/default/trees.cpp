@@ -20,7 +20,6 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/chat.h"
-#include "engine/world/light.h"
 #include "engine/world/schematic.h"
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
@@ -238,8 +237,7 @@ void set_growth(Default& d) {
         std::optional<Node> below = s.world().get_node_or_nil(pos.below());
         if (!below || below->name == "ignore") return false;
         if (s.registry().item_group(below->name, "soil") == 0) return false;
-        std::optional<int> light = s.lighting().get_node_light(pos, s.env().time_of_day());
-        return light && *light >= GROW_LIGHT;
+        return lit_enough(s, pos, GROW_LIGHT);
     };
 
     d.grow_sapling = [&d, &s](Pos pos) {

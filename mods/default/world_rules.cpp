@@ -14,6 +14,7 @@
 #include "engine/server/server.h"
 #include "engine/world/light.h"
 #include "engine/world/node_meta.h"
+#include "engine/world/node_timer.h"
 #include "engine/world/world.h"
 #include "mods/default/default.h"
 #include "mods/default/loaders.h"
@@ -51,10 +52,6 @@ constexpr MossRow MOSS_TABLE[] = {
     {"walls:cobble",              "walls:mossycobble"},
 };
 
-std::optional<int> light_now(Server& s, Pos pos) {
-    return s.lighting().get_node_light(pos, s.env().time_of_day());
-}
-
 // The first cell above `pos` that is not `name`, unless the column from `pos` up already
 // holds MAX_COLUMN blocks of it.
 std::optional<Pos> column_top(World& w, Pos pos, const std::string& name) {
@@ -73,122 +70,131 @@ bool grow_column(Server& s, Pos pos, const std::string& name) {
     World& w = s.world();
     std::optional<Pos> top = column_top(w, pos, name);
     if (!top || w.get_node(*top).name != "air") return false;
-    std::optional<int> light = light_now(s, *top);
-    if (!light || *light < GROW_LIGHT) return false;
+    if (!lit_enough(s, *top, GROW_LIGHT)) return false;
     return w.set_node(*top, Node{name, 0, 0});
 }
 
-void register_rules(Default& d) {
+void spread_grass(Default& d, Pos pos, const Node&) {
     Server& s = d.server();
-    Env& env = s.env();
-
-    if (s.setting_table().get_bool("enable_lavacooling")) {
-        PeriodicAction a;
-        a.label = "Lava cooling";
-        a.nodenames = {"default:lava_source", "default:lava_flowing"};
-        a.neighbors = {"group:cools_lava", "group:water"};
-        a.interval = 2;
-        a.chance = 2;
-        a.catch_up = false;
-        a.action = [&d](Pos pos, const Node& node, int, int) { d.cool_lava(pos, node); };
-        env.register_abm(std::move(a));
+    World& w = s.world();
+    const Pos above = pos.above();
+    if (!lit_enough(s, above, GROW_LIGHT)) return;
+    // A covered neighbour wins over whatever stands on top.
+    if (auto p = w.find_node_near(pos, 1, {"group:spreading_dirt_type"})) {
+        w.set_node(pos, Node{w.get_node(*p).name, 0, 0});
+        return;
     }
-
-    {
-        PeriodicAction a;
-        a.label = "Grow cactus";
-        a.nodenames = {"default:cactus"};
-        a.neighbors = {"group:sand"};
-        a.interval = 12;
-        a.chance = 83;
-        a.action = [&d](Pos pos, const Node& node, int, int) { d.grow_cactus(pos, node); };
-        env.register_abm(std::move(a));
+    const std::string top = w.get_node(above).name;
+    const Registry& reg = s.registry();
+    if (top == "default:snow") {
+        w.set_node(pos, Node{"default:dirt_with_snow", 0, 0});
+    } else if (reg.item_group(top, "grass") != 0) {
+        w.set_node(pos, Node{"default:dirt_with_grass", 0, 0});
+    } else if (reg.item_group(top, "dry_grass") != 0) {
+        w.set_node(pos, Node{"default:dirt_with_dry_grass", 0, 0});
     }
+}
 
-    {
-        PeriodicAction a;
-        a.label = "Grow papyrus";
-        a.nodenames = {"default:papyrus"};
-        a.neighbors = PAPYRUS_SOILS;
-        a.interval = 14;
-        a.chance = 71;
-        a.action = [&d](Pos pos, const Node& node, int, int) { d.grow_papyrus(pos, node); };
-        env.register_abm(std::move(a));
+void uncover_grass(Default& d, Pos pos, const Node& node) {
+    Server& s = d.server();
+    World& w = s.world();
+    std::optional<Node> above = w.get_node_or_nil(pos.above());
+    if (!above) return;
+    const NodeDef* def = s.registry().find_node(above->name);
+    if (!def) return;
+    // Light-passing blocks keep the cover; liquids strip it as solid blocks do.
+    if ((def->sunlight_propagates || def->paramtype == "light") && !def->is_liquid()) return;
+    w.set_node(pos, Node{node.name == "default:dry_dirt_with_dry_grass" ? "default:dry_dirt"
+                                                                        : "default:dirt",
+                         0, 0});
+}
+
+void grow_moss(Default& d, Pos pos, const Node& node) {
+    for (const MossRow& row : MOSS_TABLE) {
+        if (node.name != row.cobble) continue;
+        d.server().world().set_node(pos, Node{row.mossy, 0, node.param2});
+        return;
     }
+}
 
-    {
-        PeriodicAction a;
-        a.label = "Grass spread";
-        a.nodenames = {"default:dirt"};
-        a.neighbors = {"air", "group:grass", "group:dry_grass", "default:snow"};
-        a.interval = 6;
-        a.chance = 50;
-        a.catch_up = false;
-        a.action = [&s](Pos pos, const Node&, int, int) {
-            World& w = s.world();
-            const Pos above = pos.above();
-            if (light_now(s, above).value_or(0) < GROW_LIGHT) return;
-            // A covered neighbour wins over whatever stands on top.
-            if (auto p = w.find_node_near(pos, 1, {"group:spreading_dirt_type"})) {
-                w.set_node(pos, Node{w.get_node(*p).name, 0, 0});
-                return;
-            }
-            const std::string top = w.get_node(above).name;
-            const Registry& reg = s.registry();
-            if (top == "default:snow") {
-                w.set_node(pos, Node{"default:dirt_with_snow", 0, 0});
-            } else if (reg.item_group(top, "grass") != 0) {
-                w.set_node(pos, Node{"default:dirt_with_grass", 0, 0});
-            } else if (reg.item_group(top, "dry_grass") != 0) {
-                w.set_node(pos, Node{"default:dirt_with_dry_grass", 0, 0});
-            }
-        };
-        env.register_abm(std::move(a));
-    }
+std::vector<std::string> moss_cobbles() {
+    std::vector<std::string> out;
+    for (const MossRow& row : MOSS_TABLE) out.emplace_back(row.cobble);
+    return out;
+}
 
-    {
-        PeriodicAction a;
-        a.label = "Grass covered";
-        a.nodenames = {"group:spreading_dirt_type", "default:dry_dirt_with_dry_grass"};
-        a.interval = 8;
-        a.chance = 50;
-        a.catch_up = false;
-        a.action = [&s](Pos pos, const Node& node, int, int) {
-            World& w = s.world();
-            std::optional<Node> above = w.get_node_or_nil(pos.above());
-            if (!above) return;
-            const NodeDef* def = s.registry().find_node(above->name);
-            if (!def) return;
-            // Light-passing blocks keep the cover; liquids strip it as solid blocks do.
-            if ((def->sunlight_propagates || def->paramtype == "light") && !def->is_liquid())
-                return;
-            w.set_node(pos, Node{node.name == "default:dry_dirt_with_dry_grass" ? "default:dry_dirt"
-                                                                                : "default:dirt",
-                                 0, 0});
-        };
-        env.register_abm(std::move(a));
-    }
+bool lavacooling_enabled(Server& s) {
+    return s.setting_table().get_bool("enable_lavacooling");
+}
 
-    {
+// The rules that are replaceable members are looked up at every run, so that replacing one
+// changes the rule.
+void cool_lava_rule(Default& d, Pos pos, const Node& node) { d.cool_lava(pos, node); }
+void grow_cactus_rule(Default& d, Pos pos, const Node& node) { d.grow_cactus(pos, node); }
+void grow_papyrus_rule(Default& d, Pos pos, const Node& node) { d.grow_papyrus(pos, node); }
+
+struct PeriodicRow {
+    const char* label;
+    double interval;
+    int chance;
+    bool catch_up;
+    bool (*enabled)(Server&);  // null: always registered
+    void (*action)(Default&, Pos, const Node&);
+    std::vector<std::string> nodenames;
+    std::vector<std::string> neighbors;
+};
+
+// label            interval chance catch_up enabled              action
+//     nodenames, neighbors
+const std::vector<PeriodicRow> PERIODIC_ROWS = {
+    {"Lava cooling",  2,  2,   false, lavacooling_enabled, cool_lava_rule,
+        {"default:lava_source", "default:lava_flowing"}, {"group:cools_lava", "group:water"}},
+    {"Grow cactus",   12, 83,  true,  nullptr,             grow_cactus_rule,
+        {"default:cactus"}, {"group:sand"}},
+    {"Grow papyrus",  14, 71,  true,  nullptr,             grow_papyrus_rule,
+        {"default:papyrus"}, PAPYRUS_SOILS},
+    // Also dirt with snow, under snow.
+    {"Grass spread",  6,  50,  false, nullptr,             spread_grass,
+        {"default:dirt"}, {"air", "group:grass", "group:dry_grass", "default:snow"}},
+    {"Grass covered", 8,  50,  false, nullptr,             uncover_grass,
+        {"group:spreading_dirt_type", "default:dry_dirt_with_dry_grass"}, {}},
+    {"Moss growth",   16, 200, false, nullptr,             grow_moss,
+        moss_cobbles(), {"group:water"}},
+};
+
+void register_rules(Default& d) {
+    Env& env = d.server().env();
+    for (const PeriodicRow& row : PERIODIC_ROWS) {
+        if (row.enabled && !row.enabled(d.server())) continue;
         PeriodicAction a;
-        a.label = "Moss growth";
-        for (const MossRow& row : MOSS_TABLE) a.nodenames.emplace_back(row.cobble);
-        a.neighbors = {"group:water"};
-        a.interval = 16;
-        a.chance = 200;
-        a.catch_up = false;
-        a.action = [&s](Pos pos, const Node& node, int, int) {
-            for (const MossRow& row : MOSS_TABLE) {
-                if (node.name != row.cobble) continue;
-                s.world().set_node(pos, Node{row.mossy, 0, node.param2});
-                return;
-            }
+        a.label = row.label;
+        a.nodenames = row.nodenames;
+        a.neighbors = row.neighbors;
+        a.interval = row.interval;
+        a.chance = row.chance;
+        a.catch_up = row.catch_up;
+        a.action = [&d, action = row.action](Pos pos, const Node& node, int, int) {
+            action(d, pos, node);
         };
         env.register_abm(std::move(a));
     }
 }
 
 }  // namespace
+
+bool lit_enough(Server& s, Pos pos, int min_light) {
+    const std::optional<int> light = s.lighting().get_node_light(pos, s.env().time_of_day());
+    return light && *light >= min_light;
+}
+
+bool regrow_when_lit(Server& s, Pos pos, int min_light, double retry, const std::string& grown) {
+    if (!lit_enough(s, pos, min_light)) {
+        s.world().get_node_timer(pos).start(retry);
+        return false;
+    }
+    s.world().set_node(pos, Node{grown});
+    return false;
+}
 
 void load_world_rules(Default& d) {
     Server& s = d.server();

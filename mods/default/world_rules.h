@@ -1,6 +1,6 @@
 #pragma once
 // Periodic block actions of the world (lava cooling, cactus and papyrus growth, grass cover,
-// moss) and two helpers that block kinds use in their callbacks.
+// moss), two helpers that block kinds use in their callbacks, and the light rules of growth.
 // Part of the `default` table (see default.h).
 #include <functional>
 #include <string>
@@ -11,6 +11,7 @@
 
 namespace tessera {
 class ObjectRef;
+class Server;
 }
 
 namespace tessera::default_ {
@@ -32,5 +33,13 @@ struct WorldRules {
     std::function<void(Pos pos, const std::string& inventory, std::vector<ItemStack>& drops)>
         get_inventory_drops;
 };
+
+// Whether the cell holds at least `min_light` at the current time of day; a cell that is not
+// loaded never does.
+bool lit_enough(Server& s, Pos pos, int min_light);
+
+// Block-timer body of picked fruit: a lit enough cell becomes `grown`, a darker one restarts
+// its timer for `retry` seconds. Always false, so the timer never repeats on its own.
+bool regrow_when_lit(Server& s, Pos pos, int min_light, double retry, const std::string& grown);
 
 }  // namespace tessera::default_

@@ -1,8 +1,9 @@
 // Every name the loaded packages hand out or accept resolves: drops, alias targets, recipe
-// inputs and outputs. A name of a package that is not part of the game yet is let through:
-// its item becomes obtainable once that package exists.
+// inputs and outputs. A name of a package that is not part of the game yet is let through only
+// when that package is listed below: its item becomes obtainable once the package exists.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 
 namespace tessera {
 namespace {
+
+// Packages that the game's names refer to but that are not written yet. The list shrinks as
+// packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
+const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
+    "stairs",
+};
 
 class WholeRegistry : public ::testing::Test {
 protected:
@@ -41,7 +48,9 @@ protected:
         }
         if (reg().is_known(name)) return {};
         auto colon = name.find(':');
-        if (colon != std::string::npos && !g.game().has_package(name.substr(0, colon))) return {};
+        if (colon != std::string::npos && PACKAGES_NOT_WRITTEN_YET.count(name.substr(0, colon)) &&
+            !g.game().has_package(name.substr(0, colon)))
+            return {};
         return "unknown item " + name;
     }
     std::string check_stack(const std::string& stack_string) {
@@ -50,6 +59,18 @@ protected:
 
     TestGame g{{.all_packages = true}};
 };
+
+TEST_F(WholeRegistry, OnlyListedPackagesMayBeMissing) {
+    EXPECT_NE(check_item("defualt:stone"), "");
+    EXPECT_NE(check_item("default:no_such_block"), "");
+    EXPECT_NE(check_item("nopackage"), "");
+    EXPECT_EQ(check_item("default:stone"), "");
+    for (const std::string& package : PACKAGES_NOT_WRITTEN_YET) {
+        // A package that has landed leaves the list, so its names are checked again.
+        EXPECT_FALSE(g.game().has_package(package)) << package;
+        EXPECT_EQ(check_item(package + ":anything"), "") << package;
+    }
+}
 
 TEST_F(WholeRegistry, EveryDropResolves) {
     std::vector<std::string> faults;

@@ -1,6 +1,7 @@
 #include "tests/support/test_game.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -8,13 +9,23 @@
 #include "engine/env/env.h"
 #include "engine/media/events.h"
 #include "engine/objects/object_table.h"
+#include "engine/server/console.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
+#include "engine/world/light.h"
+#include "engine/world/map.h"
 #include "engine/world/world.h"
 #include "engine/host/game.h"
 #include "game/packages.h"
 
 namespace tessera {
+
+PackageScope::PackageScope(Registry& registry, std::string package)
+    : registry_(registry), before_(registry.current_package()) {
+    registry_.set_current_package(std::move(package));
+}
+
+PackageScope::~PackageScope() { registry_.set_current_package(before_); }
 
 TestGame::TestGame(TestGameOptions options) {
     ServerOptions so;
@@ -48,49 +59,64 @@ TestGame::~TestGame() = default;
 
 void TestGame::register_fixture_nodes() {
     Registry& reg = server_->registry();
-    const std::string before = reg.current_package();
-    reg.set_current_package("test");
-    auto block = [&](const char* name, Groups groups) {
-        NodeDef d;
-        d.name = name;
-        d.description = name;
-        d.groups = std::move(groups);
-        return d;
-    };
-    reg.register_node(block("test:stone", {{"cracky", 3}}));
-    reg.register_node(block("test:dirt", {{"crumbly", 3}, {"soil", 1}}));
-    reg.register_node(block("test:grass", {{"crumbly", 3}, {"soil", 1}}));
-    reg.register_node(block("test:sand", {{"crumbly", 3}, {"falling_node", 1}}));
-    NodeDef water = block("test:water", {{"water", 3}});
-    water.drawtype = "liquid";
-    water.walkable = false;
-    water.pointable = false;
-    water.diggable = false;
-    water.buildable_to = true;
-    water.liquidtype = LiquidType::Source;
-    water.liquid_alternative_source = "test:water";
-    water.liquid_alternative_flowing = "test:water_flowing";
-    water.drowning = 1;
-    reg.register_node(water);
-    NodeDef flowing = water;
-    flowing.name = "test:water_flowing";
-    flowing.drawtype = "flowingliquid";
-    flowing.liquidtype = LiquidType::Flowing;
-    flowing.paramtype2 = "flowingliquid";
-    reg.register_node(flowing);
-    NodeDef torch = block("test:torch", {{"dig_immediate", 3}, {"attached_node", 1}});
-    torch.drawtype = "torchlike";
-    torch.walkable = false;
-    torch.sunlight_propagates = true;
-    torch.paramtype = "light";
-    torch.paramtype2 = "wallmounted";
-    torch.light_source = 13;
-    reg.register_node(torch);
-    reg.set_current_package(before);
+    {
+        PackageScope scope(reg);
+        auto block = [&](const char* name, Groups groups) {
+            NodeDef d;
+            d.name = name;
+            d.description = name;
+            d.groups = std::move(groups);
+            return d;
+        };
+        reg.register_node(block("test:stone", {{"cracky", 3}}));
+        reg.register_node(block("test:dirt", {{"crumbly", 3}, {"soil", 1}}));
+        reg.register_node(block("test:grass", {{"crumbly", 3}, {"soil", 1}}));
+        reg.register_node(block("test:sand", {{"crumbly", 3}, {"falling_node", 1}}));
+        NodeDef water = block("test:water", {{"water", 3}});
+        water.drawtype = "liquid";
+        water.walkable = false;
+        water.pointable = false;
+        water.diggable = false;
+        water.buildable_to = true;
+        water.liquidtype = LiquidType::Source;
+        water.liquid_alternative_source = "test:water";
+        water.liquid_alternative_flowing = "test:water_flowing";
+        water.drowning = 1;
+        reg.register_node(water);
+        NodeDef flowing = water;
+        flowing.name = "test:water_flowing";
+        flowing.drawtype = "flowingliquid";
+        flowing.liquidtype = LiquidType::Flowing;
+        flowing.paramtype2 = "flowingliquid";
+        reg.register_node(flowing);
+        NodeDef torch = block("test:torch", {{"dig_immediate", 3}, {"attached_node", 1}});
+        torch.drawtype = "torchlike";
+        torch.walkable = false;
+        torch.sunlight_propagates = true;
+        torch.paramtype = "light";
+        torch.paramtype2 = "wallmounted";
+        torch.light_source = 13;
+        reg.register_node(torch);
+    }
     reg.register_alias("mapgen_stone", "test:stone");
     reg.register_alias("mapgen_dirt", "test:dirt");
     reg.register_alias("mapgen_dirt_with_grass", "test:grass");
     reg.register_alias("mapgen_water_source", "test:water");
+}
+
+const NodeDef& TestGame::define_node(NodeDef def) {
+    PackageScope scope(server_->registry());
+    return server_->registry().register_node(std::move(def));
+}
+
+const ItemDef& TestGame::define_item(ItemDef def) {
+    PackageScope scope(server_->registry());
+    return server_->registry().register_craftitem(std::move(def));
+}
+
+const ItemDef& TestGame::define_tool(ItemDef def) {
+    PackageScope scope(server_->registry());
+    return server_->registry().register_tool(std::move(def));
 }
 
 void TestGame::emerge(Pos minp, Pos maxp) { server_->emerge_area(minp, maxp); }
@@ -104,10 +130,56 @@ void TestGame::fill(Pos minp, Pos maxp, const std::string& name) {
                 w.set_raw_create({x, y, z}, MapNode{id, 0, 0});
 }
 
+Arena TestGame::arena(const std::string& floor, int radius, const std::string& player) {
+    // Room enough above the floor for a player and what a test builds in front of them.
+    constexpr int HEADROOM = 4;
+    const Pos floor_min{-radius, -1, -radius}, floor_max{radius, -1, radius};
+    const Pos lo = floor_min - Pos{1, 1, 1}, hi = floor_max + Pos{1, HEADROOM + 1, 1};
+    World& w = server_->world();
+    const MapNode lit_air{CONTENT_AIR, make_light_byte(LIGHT_SUN, 0), 0};
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) w.set_raw_create({x, y, z}, lit_air);
+    fill(floor_min, floor_max, floor);
+    server_->env().set_time_of_day(0.5);
+    ObjectRef p = join(player);
+    p.set_pos(Vec3{0, -0.5, 0});
+    return Arena{p, floor_min, floor_max};
+}
+
 ObjectRef TestGame::join(const std::string& name) { return server_->players().join(name); }
 void TestGame::leave(const std::string& name) { server_->players().leave(name); }
 ObjectRef TestGame::player(const std::string& name) {
     return server_->objects().find_player(name);
+}
+
+Console& TestGame::console() {
+    if (!console_) {
+        console_out_ = std::make_unique<std::ostringstream>();
+        console_ = std::make_unique<Console>(*server_, *console_out_);
+    }
+    return *console_;
+}
+
+std::vector<std::string> TestGame::run_console(std::initializer_list<std::string_view> lines) {
+    Console& c = console();
+    console_out_->str("");
+    for (std::string_view line : lines) c.execute(line);
+    std::vector<std::string> out;
+    std::istringstream printed(console_out_->str());
+    for (std::string l; std::getline(printed, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> TestGame::run_console(std::string_view script) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start <= script.size();) {
+        const size_t end = std::min(script.find('\n', start), script.size());
+        for (std::string& l : run_console({script.substr(start, end - start)}))
+            out.push_back(std::move(l));
+        start = end + 1;
+    }
+    return out;
 }
 
 void TestGame::step(double seconds, int count) {

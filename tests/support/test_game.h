@@ -1,11 +1,14 @@
 #pragma once
 // TestGame: a fresh server with the packages a test asks for (or all), a small flat world or a
-// generated one, a fixed seed, a clock that only moves when the test steps it, and readers for
-// what a player saw.
+// generated one, test kinds defined inside a package scope, a console script run against it, a
+// fixed seed, a clock that only moves when the test steps it, and readers for what a player saw.
 #include <filesystem>
+#include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/pos.h"
@@ -15,7 +18,11 @@ namespace tessera {
 
 class Server;
 class Game;
+class Console;
+class Registry;
 struct Event;
+struct NodeDef;
+struct ItemDef;
 
 struct TestGameOptions {
     // Package names to load, in the game's load order; empty loads none unless all_packages.
@@ -32,6 +39,26 @@ struct TestGameOptions {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
+// While alive, what is registered counts as registered by `package`, as a package's own load
+// would; the scope found before comes back at the end.
+class PackageScope {
+public:
+    explicit PackageScope(Registry& registry, std::string package = "test");
+    ~PackageScope();
+    PackageScope(const PackageScope&) = delete;
+    PackageScope& operator=(const PackageScope&) = delete;
+
+private:
+    Registry& registry_;
+    std::string before_;
+};
+
+// A floor a few cells wide with a joined player standing on it; see TestGame::arena.
+struct Arena {
+    ObjectRef player;
+    Pos floor_min, floor_max;
+};
+
 class TestGame {
 public:
     explicit TestGame(TestGameOptions options = {});
@@ -46,14 +73,30 @@ public:
     // "test:dirt", "test:grass" (crumbly), "test:sand" (falling), "test:water" (liquid),
     // "test:torch" (light 13), with the mapgen_* aliases pointing at them.
     void register_fixture_nodes();
+    // Each registers one kind inside the "test" package scope.
+    const NodeDef& define_node(NodeDef def);
+    const ItemDef& define_item(ItemDef def);
+    const ItemDef& define_tool(ItemDef def);
+
     // Emerges the area so its sections exist.
     void emerge(Pos minp, Pos maxp);
+    // A floor of `floor` blocks from (-radius, -1, -radius) to (radius, -1, radius) with air
+    // around and above it, the time at noon and the air lit as in daylight, and `player` joined
+    // standing on the floor's middle. Its sections are made directly rather than generated, so
+    // a test that needs a few cells pays for those alone.
+    Arena arena(const std::string& floor, int radius = 2, const std::string& player = "p");
     // Fills the box with a block kind through the world's raw writer (no callbacks).
     void fill(Pos minp, Pos maxp, const std::string& name);
 
     ObjectRef join(const std::string& name);
     void leave(const std::string& name);
     ObjectRef player(const std::string& name);
+
+    // Runs console lines (a script is split at line feeds) through the game's one console,
+    // made on first use, and returns what they printed, one entry a line.
+    std::vector<std::string> run_console(std::string_view script);
+    std::vector<std::string> run_console(std::initializer_list<std::string_view> lines);
+    Console& console();
 
     // Steps the server `count` times by `seconds`.
     void step(double seconds, int count = 1);
@@ -67,6 +110,9 @@ public:
 private:
     std::unique_ptr<Server> server_;
     std::unique_ptr<Game> game_;
+    // Declared after the server: the console's log sink goes before the server does.
+    std::unique_ptr<std::ostringstream> console_out_;
+    std::unique_ptr<Console> console_;
 };
 
 }  // namespace tessera

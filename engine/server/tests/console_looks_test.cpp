@@ -2,7 +2,6 @@
 // the hotbar images.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
@@ -21,20 +20,10 @@ class ConsoleLooks : public ::testing::Test {
 protected:
     ConsoleLooks() {
         tg.register_fixture_nodes();
-        console = std::make_unique<Console>(tg.server(), out);
     }
-    Lines run1(std::string_view line) {
-        out.str("");
-        console->execute(line);
-        Lines lines;
-        std::istringstream in(out.str());
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
+    Lines run1(std::string_view line) { return tg.run_console(line); }
 
     TestGame tg;
-    std::ostringstream out;
-    std::unique_ptr<Console> console;
 };
 
 TEST_F(ConsoleLooks, InventoryScreenWithDash) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/content/inventory.h"
@@ -28,35 +27,21 @@
 namespace tessera {
 namespace {
 
-std::vector<std::string> split_lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest() {
         tg.register_fixture_nodes();
         tg.emerge({-16, -16, -16}, {15, 15, 15});
-        console = std::make_unique<Console>(tg.server(), out);
     }
 
-    // Runs the lines and returns what they printed.
     std::vector<std::string> run(std::initializer_list<std::string_view> lines) {
-        out.str("");
-        for (std::string_view l : lines) console->execute(l);
-        return split_lines(out.str());
+        return tg.run_console(lines);
     }
     std::vector<std::string> run1(std::string_view line) { return run({line}); }
 
     Server& server() { return tg.server(); }
 
     TestGame tg;
-    std::ostringstream out;
-    std::unique_ptr<Console> console;
 };
 
 using Lines = std::vector<std::string>;
@@ -255,9 +240,9 @@ TEST_F(ConsoleTest, ActionsRefusedByTheGameSayOkRefused) {
 TEST_F(ConsoleTest, JoinLeaveQuit) {
     EXPECT_EQ(run({"join alice", "join alice", "leave alice", "leave alice"}),
               (Lines{"ok", "error player alice is already in", "ok", "error player alice is not in"}));
-    EXPECT_FALSE(console->quit_requested());
+    EXPECT_FALSE(tg.console().quit_requested());
     EXPECT_EQ(run1("quit"), (Lines{"ok"}));
-    EXPECT_TRUE(console->quit_requested());
+    EXPECT_TRUE(tg.console().quit_requested());
 }
 
 TEST_F(ConsoleTest, HelpListsEveryCommandAndEachIsKnown) {

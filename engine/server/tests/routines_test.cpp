@@ -381,9 +381,10 @@ protected:
         };
         chest.on_metadata_inventory_put = [this](Pos, const std::string&, int, const ItemStack& st,
                                                  const ObjectRef&) { puts.push_back(st.to_string()); };
-        s.registry().set_current_package("test");
-        s.registry().register_node(chest);
-        s.registry().set_current_package("");
+        {
+            PackageScope scope(s.registry());
+            s.registry().register_node(chest);
+        }
         s.world().set_node(chest_pos, Node{"test:chest"});
         s.world().get_meta(chest_pos).inventory().set_size("main", 4);
         alice = join("alice");
@@ -487,9 +488,10 @@ TEST_F(Routines_, StoredScreenShownWithSubstitutionAndFieldsRouted) {
     box.on_receive_fields = [&](Pos pos, const std::string& form, const Fields& f, const ObjectRef&) {
         received.emplace_back(pos, form + " " + (f.count("ok") ? f.at("ok") : ""));
     };
-    s.registry().set_current_package("test");
-    s.registry().register_node(box);
-    s.registry().set_current_package("");
+    {
+        PackageScope scope(s.registry());
+        s.registry().register_node(box);
+    }
     const Pos at{3, 1, 0};
     s.world().set_node(at, Node{"test:box"});
     NodeMeta& meta = s.world().get_meta(at);
@@ -551,9 +553,10 @@ TEST_F(Routines_, ObjectActionsNeedAnotherObjectWithinReach) {
         o->clicks = &clicks;
         return o;
     };
-    s.registry().set_current_package("test");
-    s.registry().register_entity(sign);
-    s.registry().set_current_package("");
+    {
+        PackageScope scope(s.registry());
+        s.registry().register_entity(sign);
+    }
     ObjectRef alice = join("alice");
     wield(alice, "test:pick");
     ObjectRef near = s.objects().add_entity({2, 1, 0}, "test:sign");

@@ -18,6 +18,7 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
+#include "tests/support/test_game.h"
 
 namespace tessera::testing {
 
@@ -37,7 +38,7 @@ inline void make_ground(Server& s) {
 
 inline void register_test_kinds(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     NodeDef stone;
     stone.name = "test:stone";
     stone.description = "Stone";
@@ -114,7 +115,6 @@ inline void register_test_kinds(Server& s) {
     brittle.description = "Brittle pick";
     brittle.tool_capabilities->groupcaps["cracky"].uses = 1;
     reg.register_tool(brittle);
-    reg.set_current_package("");
 }
 
 class ServerTest : public ::testing::Test {

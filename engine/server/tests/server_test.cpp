@@ -19,6 +19,7 @@
 #include "engine/world/light.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
+#include "tests/support/test_game.h"
 
 namespace tessera {
 namespace {
@@ -40,13 +41,14 @@ struct TempDir {
 
 void register_blocks(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("t");
-    for (const char* n : {"t:stone", "t:dirt", "t:grass"}) {
-        NodeDef d;
-        d.name = n;
-        reg.register_node(d);
+    {
+        PackageScope scope(reg, "t");
+        for (const char* n : {"t:stone", "t:dirt", "t:grass"}) {
+            NodeDef d;
+            d.name = n;
+            reg.register_node(d);
+        }
     }
-    reg.set_current_package("");
     reg.register_alias("mapgen_stone", "t:stone");
     reg.register_alias("mapgen_dirt", "t:dirt");
     reg.register_alias("mapgen_dirt_with_grass", "t:grass");

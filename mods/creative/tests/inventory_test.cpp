@@ -43,14 +43,15 @@ struct Pages {
     // Registers `count` test items and a page "creative:test" listing them.
     void test_tab(int count) {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        for (int i = 0; i < count; ++i) {
-            ItemDef d;
-            d.name = "test:item_" + std::to_string(100 + i);
-            d.description = "Item " + std::to_string(i);
-            test_items.push_back(&reg.register_craftitem(d));
+        {
+            PackageScope scope(reg);
+            for (int i = 0; i < count; ++i) {
+                ItemDef d;
+                d.name = "test:item_" + std::to_string(100 + i);
+                d.description = "Item " + std::to_string(i);
+                test_items.push_back(&reg.register_craftitem(d));
+            }
         }
-        reg.set_current_package("");
         cr.register_tab("test", "Test",
                         std::make_shared<ItemTable>(ItemTable{[this] { return test_items; }}));
     }
@@ -141,14 +142,12 @@ TEST_F(CreativePages, EnteringStartsAtTheFirstPageAndReturningKeepsThePlace) {
 }
 
 TEST_F(CreativePages, ListHoldsShownItemsInByteOrderOncePerSlot) {
-    Registry& reg = g.server().registry();
-    reg.set_current_package("test");
     auto item = [&](const char* name, const char* description, Groups groups = {}) {
         ItemDef d;
         d.name = name;
         d.description = description;
         d.groups = std::move(groups);
-        return &reg.register_craftitem(d);
+        return &g.define_item(d);
     };
     std::vector<const ItemDef*> items = {
         item("test:a_2", "A 2"),
@@ -158,7 +157,6 @@ TEST_F(CreativePages, ListHoldsShownItemsInByteOrderOncePerSlot) {
         item("test:nameless", ""),
         item("test:rated_2", "Shown", {{"not_in_creative_inventory", 2}}),
     };
-    reg.set_current_package("");
     auto table = std::make_shared<ItemTable>(ItemTable{[&] { return items; }});
     g.join("alice");
     cr.update_creative_inventory("alice", table);

@@ -24,19 +24,20 @@ class PlantWorld : public ::testing::Test {
 protected:
     PlantWorld() {
         Registry& reg = s().registry();
-        reg.set_current_package("test");
-        NodeDef ground;
-        ground.name = "test:ground";
-        ground.groups = {{"cracky", 3}};
-        reg.register_node(ground);
-        ItemDef knife;
-        knife.name = "test:knife";
-        ToolCapabilities caps;
-        for (const char* group : {"snappy", "choppy", "oddly_breakable_by_hand", "crumbly"})
-            caps.groupcaps[group] = GroupCap{{{1, 0}, {2, 0}, {3, 0}}, 0, 3};
-        knife.tool_capabilities = caps;
-        reg.register_tool(knife);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            NodeDef ground;
+            ground.name = "test:ground";
+            ground.groups = {{"cracky", 3}};
+            reg.register_node(ground);
+            ItemDef knife;
+            knife.name = "test:knife";
+            ToolCapabilities caps;
+            for (const char* group : {"snappy", "choppy", "oddly_breakable_by_hand", "crumbly"})
+                caps.groupcaps[group] = GroupCap{{{1, 0}, {2, 0}, {3, 0}}, 0, 3};
+            knife.tool_capabilities = caps;
+            reg.register_tool(knife);
+        }
 
         g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
         g.fill(Pos{-8, -3, -8}, Pos{8, -1, 8}, "test:ground");

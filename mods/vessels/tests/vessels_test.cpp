@@ -18,17 +18,17 @@ class VesselsTest : public ::testing::Test {
 protected:
     VesselsTest() {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        ItemDef rock;
-        rock.name = "test:rock";
-        reg.register_craftitem(rock);
-        ItemDef firefly;
-        firefly.name = "test:firefly_bottle";
-        firefly.groups = {{"vessel", 1}};
-        reg.register_craftitem(firefly);
-        reg.set_current_package("");
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        {
+            PackageScope scope(reg);
+            ItemDef rock;
+            rock.name = "test:rock";
+            reg.register_craftitem(rock);
+            ItemDef firefly;
+            firefly.name = "test:firefly_bottle";
+            firefly.groups = {{"vessel", 1}};
+            reg.register_craftitem(firefly);
+        }
+        g.arena("default:stone", 2, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.server().world().set_node(shelf, Node{"vessels:shelf"});
     }
     int put(int slot, ItemStack stack) {

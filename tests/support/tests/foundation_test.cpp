@@ -23,14 +23,15 @@ protected:
     Foundation() {
         tg.register_fixture_nodes();
         Registry& reg = tg.server().registry();
-        reg.set_current_package("test");
-        ItemDef pick;
-        pick.name = "test:pick";
-        ToolCapabilities caps;
-        caps.groupcaps["cracky"] = GroupCap{{{3, 1.0}}, 10, 0};
-        pick.tool_capabilities = caps;
-        reg.register_tool(pick);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            ItemDef pick;
+            pick.name = "test:pick";
+            ToolCapabilities caps;
+            caps.groupcaps["cracky"] = GroupCap{{{3, 1.0}}, 10, 0};
+            pick.tool_capabilities = caps;
+            reg.register_tool(pick);
+        }
         tg.emerge({-20, -20, -20}, {20, 20, 20});
     }
     TestGame tg;
@@ -127,12 +128,11 @@ TEST(FoundationStorage, ASavedObjectComesBackWithItsState) {
     auto register_crate = [](TestGame& tg) {
         tg.register_fixture_nodes();
         Registry& reg = tg.server().registry();
-        reg.set_current_package("test");
+        PackageScope scope(reg);
         EntityDef def;
         def.name = "test:crate";
         def.make = [] { return std::make_shared<Crate>(); };
         reg.register_entity(def);
-        reg.set_current_package("");
     };
     TestGameOptions opts;
     opts.world_dir = dir;

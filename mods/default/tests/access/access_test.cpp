@@ -24,15 +24,16 @@ class AccessTest : public ::testing::Test {
 protected:
     AccessTest() {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        NodeDef owned;
-        owned.name = "test:owned";
-        reg.register_node(owned);
-        ItemDef fake_key;
-        fake_key.name = "test:key_rated_2";
-        fake_key.groups = {{"key", 2}};
-        reg.register_tool(fake_key);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            NodeDef owned;
+            owned.name = "test:owned";
+            reg.register_node(owned);
+            ItemDef fake_key;
+            fake_key.name = "test:key_rated_2";
+            fake_key.groups = {{"key", 2}};
+            reg.register_tool(fake_key);
+        }
         g.fill(kChest, kChest, "test:owned");
         alice = g.join("alice");
         bob = g.join("bob");
@@ -175,13 +176,14 @@ ItemStack craft_once(TestGame& g, const std::string& player) {
 
 TEST_F(AccessTest, MetadataCopyCraftCopiesAndKeepsTheModel) {
     Registry& reg = g.server().registry();
-    reg.set_current_package("test");
-    ItemDef ingredient, result;
-    ingredient.name = "test:blank";
-    result.name = "test:copyable";
-    reg.register_craftitem(ingredient);
-    reg.register_craftitem(result);
-    reg.set_current_package("");
+    {
+        PackageScope scope(reg);
+        ItemDef ingredient, result;
+        ingredient.name = "test:blank";
+        result.name = "test:copyable";
+        reg.register_craftitem(ingredient);
+        reg.register_craftitem(result);
+    }
     d().register_craft_metadata_copy("test:blank", "test:copyable");
 
     ItemStack model("test:copyable", 3);

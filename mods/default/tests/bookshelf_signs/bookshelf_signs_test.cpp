@@ -22,17 +22,17 @@ class ShelfAndSignTest : public ::testing::Test {
 protected:
     ShelfAndSignTest() {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        ItemDef book;
-        book.name = "test:book";
-        book.groups = {{"book", 1}};
-        reg.register_craftitem(book);
-        ItemDef rock;
-        rock.name = "test:rock";
-        reg.register_craftitem(rock);
-        reg.set_current_package("");
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        {
+            PackageScope scope(reg);
+            ItemDef book;
+            book.name = "test:book";
+            book.groups = {{"book", 1}};
+            reg.register_craftitem(book);
+            ItemDef rock;
+            rock.name = "test:rock";
+            reg.register_craftitem(rock);
+        }
+        g.arena("default:stone", 2, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.join("bob").set_pos(Vec3{1, 0.5, 0});
         world().set_node(shelf, Node{"default:bookshelf"});
     }

@@ -26,24 +26,21 @@ class LockedChestTest : public ::testing::Test {
 protected:
     LockedChestTest() {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
-        NodeDef floor;
-        floor.name = "test:floor";
-        floor.groups = {{"cracky", 3}};
-        reg.register_node(floor);
-        ItemDef key;
-        key.name = "test:key";
-        key.groups = {{"key", 1}};
-        reg.register_craftitem(key);
-        ItemDef gem;
-        gem.name = "test:gem";
-        reg.register_craftitem(gem);
-        reg.set_current_package("");
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        // Whatever the map generator made here: a floor and air above it.
-        g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");
-        g.fill(Pos{-4, -1, -4}, Pos{4, -1, 4}, "test:floor");
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        {
+            PackageScope scope(reg);
+            NodeDef floor;
+            floor.name = "test:floor";
+            floor.groups = {{"cracky", 3}};
+            reg.register_node(floor);
+            ItemDef key;
+            key.name = "test:key";
+            key.groups = {{"key", 1}};
+            reg.register_craftitem(key);
+            ItemDef gem;
+            gem.name = "test:gem";
+            reg.register_craftitem(gem);
+        }
+        g.arena("test:floor", 4, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.join("bob").set_pos(Vec3{1, 0.5, 0});
         world().set_node(chest.above(), Node{"air"});
     }

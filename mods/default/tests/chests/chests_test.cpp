@@ -31,7 +31,7 @@ using default_::Default;
 // Block kinds of every draw style the lid test cares about, and a key.
 void register_fixtures(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     auto kind = [&](const char* name, const char* drawtype, const char* paramtype2 = "") {
         NodeDef d;
         d.name = name;
@@ -54,18 +54,13 @@ void register_fixtures(Server& s) {
     ItemDef gem;
     gem.name = "test:gem";
     reg.register_craftitem(gem);
-    reg.set_current_package("");
 }
 
 class ChestTest : public ::testing::Test {
 protected:
     ChestTest() {
         register_fixtures(g.server());
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        // Whatever the map generator made here: a floor and air above it.
-        g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");
-        g.fill(Pos{-4, -1, -4}, Pos{4, -1, 4}, "test:cube");
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("test:cube", 4, "ann").player.set_pos(Vec3{0, 0.5, 0});
         g.join("bob").set_pos(Vec3{1, 0.5, 0});
         clear_around(chest);
     }
@@ -350,9 +345,10 @@ TEST_F(ChestTest, ALidClosesOnlyOverItsOwnOpenKind) {
     crate.tiles = {"t.png", "b.png", "s.png", "s.png", "f.png", "i.png"};
     crate.sound_open = "crate_open";
     crate.sound_close = "crate_close";
-    g.server().registry().set_current_package("test");
-    d().chest.register_chest("test:crate", crate);
-    g.server().registry().set_current_package("");
+    {
+        PackageScope scope(g.server().registry());
+        d().chest.register_chest("test:crate", crate);
+    }
 
     // Replaced by a plain block, or by another chest's open kind, while the lid was coming
     // down: the newcomer stays.
@@ -453,9 +449,10 @@ TEST_F(ChestTest, ALeadingColonRegistersUnderAnotherPrefix) {
     ChestDef box;
     box.description = "Box";
     box.tiles = {"t.png", "b.png", "s.png", "s.png", "f.png", "i.png"};
-    g.server().registry().set_current_package("test");
-    d().register_chest(":other:box", box);  // the older name, the same registration
-    g.server().registry().set_current_package("");
+    {
+        PackageScope scope(g.server().registry());
+        d().register_chest(":other:box", box);  // the older name, the same registration
+    }
     EXPECT_EQ(def("other:box_open").drop.simple, "other:box");
     EXPECT_EQ(g.server().registry().owner_of("other:box"), "test");
 
@@ -469,9 +466,8 @@ TEST_F(ChestTest, ALeadingColonRegistersUnderAnotherPrefix) {
 
     ChestDef bad;
     bad.tiles = {"only.png"};
-    g.server().registry().set_current_package("test");
+    PackageScope scope(g.server().registry());
     EXPECT_THROW(d().chest.register_chest("test:bad", bad), RegistrationError);
-    g.server().registry().set_current_package("");
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ TEST_F(CraftingTest, AnItemsOwnFuelEntryBeatsItsGroupsWhateverTheOrder) {
     EXPECT_DOUBLE_EQ(fuel("default:pine_tree").time, 26);
 
     // A group entry registered later still loses to the item's own entry.
-    g.server().registry().set_current_package("test");
+    PackageScope scope(g.server().registry());
     crafting().register_fuel("group:tree", 99);
     EXPECT_DOUBLE_EQ(fuel("default:pine_tree").time, 26);
     EXPECT_DOUBLE_EQ(fuel("default:jungletree").time, 38);

@@ -24,7 +24,7 @@ protected:
         : g(std::move(options)) {
         d = &g.game().get<Default>();
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
+        PackageScope scope(reg);
         ItemDef stick;
         stick.name = "test:stick";
         stick.groups = {{"stick", 1}};

@@ -29,7 +29,7 @@ using default_::Default;
 // Cooking and fuel recipes of the kinds the furnace is tested with.
 void register_fixtures(Server& s) {
     Registry& reg = s.registry();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     auto item = [&](const char* name, uint32_t stack_max = 99) {
         ItemDef d;
         d.name = name;
@@ -58,7 +58,6 @@ void register_fixtures(Server& s) {
     c.register_cooking("test:ingot2", "test:ore2", 3);
     c.register_fuel("test:coal", 40);
     c.register_fuel("test:lava_bucket", 60, {{"test:lava_bucket", "test:bucket"}});
-    reg.set_current_package("");
 }
 
 class FurnaceTest : public ::testing::Test {
@@ -66,11 +65,7 @@ protected:
     explicit FurnaceTest(bool all_active = true)
         : g({.packages = {"default"}, .all_sections_active = all_active}) {
         register_fixtures(g.server());
-        g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
-        // Whatever the map generator made here: a floor and air above it.
-        g.fill(Pos{-4, 0, -4}, Pos{4, 3, 4}, "air");
-        g.fill(Pos{-4, -1, -4}, Pos{4, -1, 4}, "test:floor");
-        g.join("ann").set_pos(Vec3{0, 0.5, 0});
+        g.arena("test:floor", 4, "ann").player.set_pos(Vec3{0, 0.5, 0});
         world().set_node(furnace.above(), Node{"air"});
         world().set_node(furnace, Node{"default:furnace", 0, 1});
     }

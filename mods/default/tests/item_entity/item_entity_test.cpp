@@ -24,7 +24,7 @@ class BurningItemTest : public ::testing::Test {
 protected:
     BurningItemTest() : g({.packages = {"default"}, .mg_name = "singlenode"}) {
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
+        PackageScope scope(reg);
         auto block = [&](const char* name, Groups groups, bool walkable) {
             NodeDef n;
             n.name = name;

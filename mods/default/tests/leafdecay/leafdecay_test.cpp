@@ -29,7 +29,7 @@ protected:
     LeafDecayTest() : g({.packages = {"default"}}) {
         d = &g.game().get<Default>();
         Registry& reg = g.server().registry();
-        reg.set_current_package("test");
+        PackageScope scope(reg);
         auto block = [&](const char* name, auto&& edit) {
             NodeDef n;
             n.name = name;
@@ -262,6 +262,7 @@ TEST_F(LeafDecayTest, LaterSetWinsAndEveryFieldIsRequired) {
     no_radius.radius.reset();
     const std::pair<const LeafdecayDef*, const char*> bad[] = {
         {&no_trunks, "trunks"}, {&no_leaves, "leaves"}, {&no_radius, "radius"}};
+    PackageScope scope(g.server().registry());  // the error names the registering package
     for (const auto& [def, field] : bad) {
         try {
             d->register_leafdecay(*def);

@@ -162,21 +162,6 @@ TEST(CoralPlacement, AProtectedCellIsLoggedAndRecordedAtThePointedCellWithoutCha
     }
 }
 
-TEST(CoralPlacement, AClickOnABlockWithItsOwnRightClickGoesThereUnlessSneaking) {
-    Sandbox b;
-    int* clicks = b.clicky();
-    b.put({0, 0, 0}, "test:clicky");
-    b.put({0, 1, 0}, "default:water_source");
-    b.hold("default:coral_green", 2);
-    b.place({0, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(*clicks, 1);
-    EXPECT_EQ(b.held().to_string(), "default:coral_green 2");
-    b.sneak(true);
-    b.place({0, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(*clicks, 1);
-    EXPECT_EQ(b.at({0, 0, 0}), "test:clicky");
-}
-
 // --- coral removal ----------------------------------------------------------------------
 
 TEST(CoralRemoval, ALivingCoralLeavesItsSkeletonAndACubeCoralLeavesNothing) {

@@ -156,13 +156,14 @@ TEST(TerrainSetAliases, StairAliasesResolveToKindsRegisteredLater) {
     auto g = load_default("v6");
     Registry& reg = g->server().registry();
     EXPECT_EQ(reg.find_node("mapgen_stair_cobble"), nullptr);  // no stair package loaded
-    reg.set_current_package("stairs");
-    for (const char* name : {"stairs:stair_cobble", "stairs:stair_desert_stone"}) {
-        NodeDef d;
-        d.name = name;
-        reg.register_node(d);
+    {
+        PackageScope scope(reg, "stairs");
+        for (const char* name : {"stairs:stair_cobble", "stairs:stair_desert_stone"}) {
+            NodeDef d;
+            d.name = name;
+            reg.register_node(d);
+        }
     }
-    reg.set_current_package("");
     ASSERT_NE(reg.find_node("mapgen_stair_cobble"), nullptr);
     EXPECT_EQ(reg.find_node("mapgen_stair_cobble")->name, "stairs:stair_cobble");
     ASSERT_NE(reg.find_node("mapgen_stair_desert_stone"), nullptr);

@@ -133,20 +133,5 @@ TEST(KelpRemoval, DiggingOrReplacingKelpLeavesSand) {
     EXPECT_EQ(b.at({1, 0, 0}), "default:sand");
 }
 
-TEST(KelpPlacement, AClickOnABlockWithItsOwnRightClickGoesThereUnlessSneaking) {
-    Sandbox b;
-    int* clicks = b.clicky();
-    b.put({0, 0, 0}, "test:clicky");
-    b.put({0, 1, 0}, "default:water_source");
-    b.hold("default:sand_with_kelp", 2);
-    b.place({0, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(*clicks, 1);
-    EXPECT_EQ(b.held().to_string(), "default:sand_with_kelp 2");
-    b.sneak(true);
-    b.place({0, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(*clicks, 1);
-    EXPECT_EQ(b.at({0, 0, 0}), "test:clicky");
-}
-
 }  // namespace
 }  // namespace tessera

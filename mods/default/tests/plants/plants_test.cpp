@@ -36,7 +36,7 @@ class PlantsTest : public default_test::PlantWorld {
 protected:
     PlantsTest() {
         Registry& reg = s().registry();
-        reg.set_current_package("test");
+        PackageScope scope(reg);
         NodeDef water;
         water.name = "test:water";
         water.drawtype = "liquid";
@@ -58,7 +58,6 @@ protected:
             return stack;
         };
         reg.register_node(chest);
-        reg.set_current_package("");
     }
 
     void sneak(bool on) {

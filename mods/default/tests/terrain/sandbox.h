@@ -36,15 +36,16 @@ struct Sandbox {
 
     Sandbox() {
         Registry& reg = s.registry();
-        reg.set_current_package("test");
-        ItemDef tool;
-        tool.name = "test:digger";
-        ToolCapabilities caps;
-        for (const char* group : {"cracky", "crumbly", "snappy", "choppy"})
-            caps.groupcaps[group] = GroupCap{{{1, 1.0}, {2, 1.0}, {3, 1.0}}, 0, 3};
-        tool.tool_capabilities = caps;
-        reg.register_tool(tool);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            ItemDef tool;
+            tool.name = "test:digger";
+            ToolCapabilities caps;
+            for (const char* group : {"cracky", "crumbly", "snappy", "choppy"})
+                caps.groupcaps[group] = GroupCap{{{1, 1.0}, {2, 1.0}, {3, 1.0}}, 0, 3};
+            tool.tool_capabilities = caps;
+            reg.register_tool(tool);
+        }
         g.emerge({-16, -16, -16}, {15, 15, 15});
         p = g.join("p");
         p.set_pos(Vec3(0, 0, -3));
@@ -95,26 +96,31 @@ struct Sandbox {
             return false;
         };
     }
-    // A block kind with its own right-click callback, counting its clicks.
-    int* clicky() {
-        auto clicks = std::make_shared<int>(0);
-        Registry& reg = s.registry();
-        reg.set_current_package("test");
-        NodeDef def;
-        def.name = "test:clicky";
-        def.on_rightclick = [clicks](Pos, const Node&, const ObjectRef&, ItemStack,
-                                     const PointedThing&) -> std::optional<ItemStack> {
-            ++*clicks;
-            return std::nullopt;
-        };
-        reg.register_node(def);
-        reg.set_current_package("");
-        clicks_ = clicks;
-        return clicks.get();
+    // What "test:clicky" saw, and what its right-click hands back (none keeps the stack).
+    struct Clicky {
+        int clicks = 0;
+        std::optional<ItemStack> answer;
+    };
+    // Registers "test:clicky", a block kind with its own right-click callback.
+    Clicky& clicky() {
+        auto state = std::make_shared<Clicky>();
+        {
+            PackageScope scope(s.registry());
+            NodeDef def;
+            def.name = "test:clicky";
+            def.on_rightclick = [state](Pos, const Node&, const ObjectRef&, ItemStack,
+                                        const PointedThing&) -> std::optional<ItemStack> {
+                ++state->clicks;
+                return state->answer;
+            };
+            s.registry().register_node(def);
+        }
+        clicky_ = state;
+        return *state;
     }
 
 private:
-    std::shared_ptr<int> clicks_;
+    std::shared_ptr<Clicky> clicky_;
 };
 
 }  // namespace tessera::default_test

@@ -202,12 +202,13 @@ TEST_F(ToolsTest, TheHand) {
 // and plays its breaking sound when it breaks.
 TEST_F(ToolsTest, PlayerDigsWearAndBreakTools) {
     Registry& r = g.server().registry();
-    r.set_current_package("test");
-    NodeDef hard;
-    hard.name = "test:hard";
-    hard.groups = {{"cracky", 1}, {"level", 2}};
-    r.register_node(hard);
-    r.set_current_package("");
+    {
+        PackageScope scope(r);
+        NodeDef hard;
+        hard.name = "test:hard";
+        hard.groups = {{"cracky", 1}, {"level", 2}};
+        r.register_node(hard);
+    }
     ObjectRef alice = g.join("alice");
     alice.set_pos(Vec3{0, 1, 0});
     const Pos at{1, 1, 0};
@@ -235,15 +236,16 @@ TEST_F(ToolsTest, PlayerDigsWearAndBreakTools) {
 
 TEST_F(ToolsTest, RecipesAndWoodenToolFuel) {
     Registry& r = g.server().registry();
-    r.set_current_package("test");
-    ItemDef plank, cobble;
-    plank.name = "test:plank";
-    plank.groups = {{"wood", 1}};
-    cobble.name = "test:cobble";
-    cobble.groups = {{"stone", 1}};
-    r.register_craftitem(plank);
-    r.register_craftitem(cobble);
-    r.set_current_package("");
+    {
+        PackageScope scope(r);
+        ItemDef plank, cobble;
+        plank.name = "test:plank";
+        plank.groups = {{"wood", 1}};
+        cobble.name = "test:cobble";
+        cobble.groups = {{"stone", 1}};
+        r.register_craftitem(plank);
+        r.register_craftitem(cobble);
+    }
 
     const std::pair<const char*, const char*> materials[] = {
         {"wood", "test:plank"},           {"stone", "test:cobble"},
@@ -288,27 +290,28 @@ class KeyTest : public ToolsTest {
 protected:
     KeyTest() {
         Registry& r = g.server().registry();
-        r.set_current_package("test");
-        NodeDef both;
-        both.name = "test:lockbox";
-        both.on_rightclick = [this](Pos p, const Node&, const ObjectRef&, ItemStack stack,
-                                    const PointedThing&) -> std::optional<ItemStack> {
-            calls.push_back("rightclick " + pos_to_string(p) + " " + stack.name());
-            if (rightclick_returns) return *rightclick_returns;
-            return std::nullopt;
-        };
-        both.on_key_use = [this](Pos p, const ObjectRef& user) {
-            calls.push_back("key " + pos_to_string(p) + " " + user.get_player_name());
-        };
-        r.register_node(both);
-        NodeDef key_only = both;
-        key_only.name = "test:keyhole";
-        key_only.on_rightclick = nullptr;
-        r.register_node(key_only);
-        NodeDef plain;
-        plain.name = "test:plain";
-        r.register_node(plain);
-        r.set_current_package("");
+        {
+            PackageScope scope(r);
+            NodeDef both;
+            both.name = "test:lockbox";
+            both.on_rightclick = [this](Pos p, const Node&, const ObjectRef&, ItemStack stack,
+                                        const PointedThing&) -> std::optional<ItemStack> {
+                calls.push_back("rightclick " + pos_to_string(p) + " " + stack.name());
+                if (rightclick_returns) return *rightclick_returns;
+                return std::nullopt;
+            };
+            both.on_key_use = [this](Pos p, const ObjectRef& user) {
+                calls.push_back("key " + pos_to_string(p) + " " + user.get_player_name());
+            };
+            r.register_node(both);
+            NodeDef key_only = both;
+            key_only.name = "test:keyhole";
+            key_only.on_rightclick = nullptr;
+            r.register_node(key_only);
+            NodeDef plain;
+            plain.name = "test:plain";
+            r.register_node(plain);
+        }
 
         alice = g.join("alice");
         // Above the flat world's ground, so that the cells in front are air.

@@ -31,48 +31,41 @@ class TorchTest : public ::testing::Test {
 protected:
     TorchTest() {
         Registry& reg = s().registry();
-        reg.set_current_package("test");
-        NodeDef stone;
-        stone.name = "test:stone";
-        stone.groups = {{"cracky", 3}};
-        reg.register_node(stone);
-        NodeDef chest = stone;
-        chest.name = "test:chest";
-        chest.on_rightclick = [this](Pos, const Node&, const ObjectRef&, ItemStack,
-                                     const PointedThing&) -> std::optional<ItemStack> {
-            ++rightclicks;
-            return std::nullopt;
-        };
-        reg.register_node(chest);
-        NodeDef water;
-        water.name = "test:water";
-        water.drawtype = "liquid";
-        water.liquidtype = LiquidType::Source;
-        water.liquid_alternative_source = "test:water";
-        water.liquid_alternative_flowing = "test:water_flowing";
-        water.walkable = false;
-        water.buildable_to = true;
-        water.groups = {{"water", 3}};
-        reg.register_node(water);
-        NodeDef flowing = water;
-        flowing.name = "test:water_flowing";
-        flowing.drawtype = "flowingliquid";
-        flowing.liquidtype = LiquidType::Flowing;
-        flowing.paramtype2 = "flowingliquid";
-        reg.register_node(flowing);
-        NodeDef lava = water;
-        lava.name = "test:lava";
-        lava.liquid_alternative_source = "test:lava";
-        lava.liquid_alternative_flowing = "test:lava_flowing";
-        lava.groups = {{"lava", 3}, {"igniter", 1}};
-        reg.register_node(lava);
-        NodeDef lava_flowing = flowing;
-        lava_flowing.name = "test:lava_flowing";
-        lava_flowing.liquid_alternative_source = "test:lava";
-        lava_flowing.liquid_alternative_flowing = "test:lava_flowing";
-        lava_flowing.groups = lava.groups;
-        reg.register_node(lava_flowing);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            NodeDef stone;
+            stone.name = "test:stone";
+            stone.groups = {{"cracky", 3}};
+            reg.register_node(stone);
+            NodeDef water;
+            water.name = "test:water";
+            water.drawtype = "liquid";
+            water.liquidtype = LiquidType::Source;
+            water.liquid_alternative_source = "test:water";
+            water.liquid_alternative_flowing = "test:water_flowing";
+            water.walkable = false;
+            water.buildable_to = true;
+            water.groups = {{"water", 3}};
+            reg.register_node(water);
+            NodeDef flowing = water;
+            flowing.name = "test:water_flowing";
+            flowing.drawtype = "flowingliquid";
+            flowing.liquidtype = LiquidType::Flowing;
+            flowing.paramtype2 = "flowingliquid";
+            reg.register_node(flowing);
+            NodeDef lava = water;
+            lava.name = "test:lava";
+            lava.liquid_alternative_source = "test:lava";
+            lava.liquid_alternative_flowing = "test:lava_flowing";
+            lava.groups = {{"lava", 3}, {"igniter", 1}};
+            reg.register_node(lava);
+            NodeDef lava_flowing = flowing;
+            lava_flowing.name = "test:lava_flowing";
+            lava_flowing.liquid_alternative_source = "test:lava";
+            lava_flowing.liquid_alternative_flowing = "test:lava_flowing";
+            lava_flowing.groups = lava.groups;
+            reg.register_node(lava_flowing);
+        }
 
         g.emerge(Pos{-16, -16, -16}, Pos{15, 15, 15});
         g.fill(Pos{-8, -3, -8}, Pos{8, -1, 8}, "test:stone");
@@ -101,7 +94,6 @@ protected:
 
     TestGame g{{.packages = {"default"}}};
     ObjectRef ann;
-    int rightclicks = 0;
 };
 
 TEST_F(TorchTest, TheThreeKindsShareTheirLightAndBehaviour) {
@@ -207,30 +199,16 @@ TEST_F(TorchTest, CreativePlacingTakesNothing) {
     EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:torch", 10));
 }
 
-TEST_F(TorchTest, ARightClickableBlockTakesTheClickUnlessThePlayerSneaks) {
-    w().set_node({0, 0, 0}, Node{"test:chest"});
-    ASSERT_TRUE(s().routines().place("ann", {0, 0, 0}, {0, 1, 0}));
-    EXPECT_EQ(rightclicks, 1);
-    EXPECT_EQ(at({0, 1, 0}), "air");
-    EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:torch", 10));
-
-    PlayerControls ctl;
-    ctl.sneak = true;
-    ann.player()->set_player_control(ctl);
-    ASSERT_TRUE(s().routines().place("ann", {0, 0, 0}, {0, 1, 0}));
-    EXPECT_EQ(rightclicks, 1);
-    EXPECT_EQ(at({0, 1, 0}), "default:torch");
-}
-
 TEST_F(TorchTest, EveryKindDigsIntoTheFloorTorch) {
     ItemDef knife;
     knife.name = "test:knife";
     ToolCapabilities caps;
     caps.groupcaps["dig_immediate"] = GroupCap{{{3, 0}}, 0, 3};
     knife.tool_capabilities = caps;
-    s().registry().set_current_package("test");
-    s().registry().register_tool(knife);
-    s().registry().set_current_package("");
+    {
+        PackageScope scope(s().registry());
+        s().registry().register_tool(knife);
+    }
     // Each fixed to its support: the floor, the wall at z = 2, the ceiling at y = 4.
     const Pos cells[] = {{-1, 0, 1}, {0, 1, 1}, {1, 3, 1}};
     const char* kinds[] = {"default:torch", "default:torch_wall", "default:torch_ceiling"};

@@ -41,14 +41,12 @@ using default_::V6TreeIds;
 void ensure_node(Server& s, const std::string& name, Groups groups = {}) {
     Registry& reg = s.registry();
     if (reg.find_node(name)) return;
-    const std::string before = reg.current_package();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     NodeDef d;
     d.name = ":" + name;
     d.description = name;
     d.groups = std::move(groups);
     reg.register_node(std::move(d));
-    reg.set_current_package(before);
 }
 
 // The real package; a floor of dirt from y = -3 to -1 with sunlit air above it, at noon; a
@@ -285,14 +283,15 @@ TEST_F(DispatchTest, AboutOneV6AppleTreeInFourBearsApples) {
 TEST_F(DispatchTest, OtherBlocksAreLeftAloneWithoutARetry) {
     // A plant that passes the growth test but is no sapling.
     Registry& reg = s().registry();
-    reg.set_current_package("test");
-    NodeDef weed;
-    weed.name = "test:weed";
-    weed.paramtype = "light";
-    weed.sunlight_propagates = true;
-    weed.walkable = false;
-    reg.register_node(weed);
-    reg.set_current_package("");
+    {
+        PackageScope scope(reg);
+        NodeDef weed;
+        weed.name = "test:weed";
+        weed.paramtype = "light";
+        weed.sunlight_propagates = true;
+        weed.walkable = false;
+        reg.register_node(weed);
+    }
     put({0, 0, 0}, "test:weed");
     ASSERT_TRUE(d().can_grow({0, 0, 0}));
     d().grow_sapling({0, 0, 0});
@@ -649,16 +648,7 @@ class PlaceTest : public TreesTest {
 protected:
     PlaceTest() {
         Registry& reg = s().registry();
-        reg.set_current_package("test");
-        NodeDef chest;
-        chest.name = "test:chest";
-        chest.on_rightclick = [this](Pos, const Node&, const ObjectRef&, ItemStack st,
-                                     const PointedThing&) -> std::optional<ItemStack> {
-            ++rightclicks;
-            st.set_count(1);
-            return st;
-        };
-        reg.register_node(chest);
+        PackageScope scope(reg);
         NodeDef tall;
         tall.name = "test:tall_grass";
         tall.buildable_to = true;
@@ -670,7 +660,6 @@ protected:
             return keep_item;
         };
         reg.register_node(keeper);
-        reg.set_current_package("");
     }
     // The apple sapling's own arguments.
     ItemStack place(ItemStack stack, Pos under, Pos above, const ObjectRef& who,
@@ -678,7 +667,6 @@ protected:
         return d().sapling_on_place(std::move(stack), who, PointedThing::node(under, above), kind,
                                     Pos{-3, 1, -3}, Pos{3, 6, 3}, 4);
     }
-    int rightclicks = 0;
     bool keep_item = false;
 };
 
@@ -790,22 +778,6 @@ TEST_F(PlaceTest, CreativePlacingAndTrueFromThePlaceCallbacksKeepTheItem) {
                                                      " test:keeper_sapling over air from "
                                                      "test:keeper_sapling 3"});
     }
-}
-
-TEST_F(PlaceTest, ARightClickableBlockTakesTheClickUnlessThePlayerSneaks) {
-    put({0, 0, 0}, "test:chest");
-    ItemStack left = place(ItemStack("default:sapling", 5), {0, 0, 0}, {0, 1, 0}, ann);
-    EXPECT_EQ(rightclicks, 1);
-    EXPECT_EQ(left.count(), 1u);  // what the callback gave back
-    EXPECT_EQ(at({0, 1, 0}), "air");
-
-    PlayerControls ctl;
-    ctl.sneak = true;
-    ann.player()->set_player_control(ctl);
-    left = place(ItemStack("default:sapling", 5), {0, 0, 0}, {0, 1, 0}, ann);
-    EXPECT_EQ(rightclicks, 1);
-    EXPECT_EQ(at({0, 1, 0}), "default:sapling");
-    EXPECT_EQ(left.count(), 4u);
 }
 
 TEST_F(PlaceTest, ThePlayersRightClickPlacesThroughTheSaplingsOwnCallback) {

@@ -28,11 +28,9 @@ using default_::Default;
 void ensure_node(Server& s, NodeDef def) {
     Registry& reg = s.registry();
     if (reg.find_node(def.name)) return;
-    const std::string before = reg.current_package();
-    reg.set_current_package("test");
+    PackageScope scope(reg);
     def.name = ":" + def.name;
     reg.register_node(std::move(def));
-    reg.set_current_package(before);
 }
 
 NodeDef plain(const std::string& name, Groups groups = {}) {
@@ -323,19 +321,20 @@ class DigUpTest : public WorldRulesTest {
 protected:
     DigUpTest() {
         Registry& reg = s().registry();
-        reg.set_current_package("test");
-        NodeDef stalk = plain("test:stalk", {{"snappy", 3}});
-        stalk.after_dig_node = [this](Pos p, const Node& n, const NodeMeta&, const ObjectRef& who) {
-            d().dig_up(p, n, who);
-        };
-        reg.register_node(stalk);
-        ItemDef knife;
-        knife.name = "test:knife";
-        ToolCapabilities caps;
-        caps.groupcaps["snappy"] = GroupCap{{{1, 0}, {2, 0}, {3, 0}}, 10, 3};
-        knife.tool_capabilities = caps;
-        reg.register_tool(knife);
-        reg.set_current_package("");
+        {
+            PackageScope scope(reg);
+            NodeDef stalk = plain("test:stalk", {{"snappy", 3}});
+            stalk.after_dig_node = [this](Pos p, const Node& n, const NodeMeta&, const ObjectRef& who) {
+                d().dig_up(p, n, who);
+            };
+            reg.register_node(stalk);
+            ItemDef knife;
+            knife.name = "test:knife";
+            ToolCapabilities caps;
+            caps.groupcaps["snappy"] = GroupCap{{{1, 0}, {2, 0}, {3, 0}}, 10, 3};
+            knife.tool_capabilities = caps;
+            reg.register_tool(knife);
+        }
         ann = g.join("ann");
         ann.set_pos(Vec3{0, 0, -2});
         ann.set_wielded_item(ItemStack("test:knife"));
