@@ -19,6 +19,7 @@
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/players.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/chat.h"
@@ -294,7 +295,7 @@ InvLocation parse_slot(Run& r, std::string_view w) {
     } else if (loc.substr(0, 5) == "node@") {
         Pos p = parse_cell(loc.substr(5));
         r.loaded(p);
-        out.location = Routines::nodemeta_screen_name(p);
+        out.location = PlayerActions::nodemeta_screen_name(p);
     } else if (loc.substr(0, 9) == "detached@" && loc.size() > 9) {
         out.location = "detached:" + std::string(loc.substr(9));
     } else {
@@ -441,7 +442,7 @@ const std::vector<Command>& commands() {
              r.online(r.arg(0));
              Pos p = parse_cell(r.arg(1));
              r.loaded(p);
-             done(r, r.server.routines().dig(std::string(r.arg(0)), p));
+             done(r, r.server.actions().dig(std::string(r.arg(0)), p));
          }},
         {"place",
          [](Run& r, bool&) {
@@ -452,7 +453,7 @@ const std::vector<Command>& commands() {
              if (!is_face_neighbour(under, above)) fail("ABOVE must be a face neighbour of UNDER");
              r.loaded(under);
              r.loaded(above);
-             done(r, r.server.routines().place(std::string(r.arg(0)), under, above));
+             done(r, r.server.actions().place(std::string(r.arg(0)), under, above));
          }},
         {"use",
          [](Run& r, bool&) {
@@ -468,7 +469,7 @@ const std::vector<Command>& commands() {
                  r.loaded(above);
                  pointed = PointedThing::node(under, above);
              }
-             done(r, r.server.routines().use(std::string(r.arg(0)), pointed));
+             done(r, r.server.actions().use(std::string(r.arg(0)), pointed));
          }},
         {"rightclick",
          [](Run& r, bool&) {
@@ -476,8 +477,8 @@ const std::vector<Command>& commands() {
              r.online(r.arg(0));
              Target t = parse_target(r, r.arg(1));
              std::string name(r.arg(0));
-             done(r, t.cell ? r.server.routines().rightclick_node(name, *t.cell)
-                            : r.server.routines().rightclick_object(name, t.object));
+             done(r, t.cell ? r.server.actions().rightclick_node(name, *t.cell)
+                            : r.server.actions().rightclick_object(name, t.object));
          }},
         {"punch",
          [](Run& r, bool&) {
@@ -485,8 +486,8 @@ const std::vector<Command>& commands() {
              r.online(r.arg(0));
              Target t = parse_target(r, r.arg(1));
              std::string name(r.arg(0));
-             done(r, t.cell ? r.server.routines().punch_node(name, *t.cell)
-                            : r.server.routines().punch_object(name, t.object));
+             done(r, t.cell ? r.server.actions().punch_node(name, *t.cell)
+                            : r.server.actions().punch_object(name, t.object));
          }},
         {"moveitem",
          [](Run& r, bool&) {
@@ -495,7 +496,7 @@ const std::vector<Command>& commands() {
              InvLocation from = parse_slot(r, r.arg(1));
              InvLocation to = parse_slot(r, r.arg(2));
              int count = r.args() == 4 ? static_cast<int>(parse_whole(r.arg(3), "count", 1, 65535)) : 0;
-             int moved = r.server.routines().move_item(std::string(r.arg(0)), from, to, count);
+             int moved = r.server.actions().move_item(std::string(r.arg(0)), from, to, count);
              r.out.push_back("ok moved " + std::to_string(moved));
          }},
         {"fields",
