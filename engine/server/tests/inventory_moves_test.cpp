@@ -339,6 +339,44 @@ TEST_F(PairMove, SwapAcrossInventoriesAsksBothEndsForTheOtherStack) {
     EXPECT_TRUE(notices.empty());
 }
 
+// An endless source never swaps: it would have to take the other stack in.
+TEST_F(PairMove, EndlessSourceDoesNotSwap) {
+    guards["loose"].take = -1;
+    inv("loose").set_stack("main", 0, ItemStack("test:plank", 5));
+    inv("player").set_stack("main", 1, ItemStack("test:bowl", 2));
+    EXPECT_EQ(s.actions().move_item("alice", {location("loose"), "main", 0},
+                                    {location("player"), "main", 1}),
+              0);
+    EXPECT_EQ(inv("loose").get_stack("main", 0).to_string(), "test:plank 5");
+    EXPECT_EQ(inv("player").get_stack("main", 1).to_string(), "test:bowl 2");
+    EXPECT_TRUE(notices.empty());
+}
+
+// Taking the craft result into a block or a loose inventory crafts only when its put guard
+// takes the whole result.
+TEST_F(PairMove, CraftingIntoAGuardedInventory) {
+    s.crafting().register_shaped("test:plank 4", {{"test:trunk"}}, {});
+    Inventory& mine = inv("player");
+    mine.set_stack("craft", 0, ItemStack("test:trunk", 2));
+    s.actions().update_craftpreview("alice");
+    const InvLocation preview{"current_player", "craftpreview", 0};
+    for (const char* at : {"block", "loose"}) {
+        SCOPED_TRACE(at);
+        notices.clear();
+        const uint32_t trunks = mine.get_stack("craft", 0).count();
+        guards[at].put = 3;
+        EXPECT_EQ(s.actions().move_item("alice", preview, {location(at), "main", 1}), 0);
+        EXPECT_EQ(mine.get_stack("craft", 0).count(), trunks);
+        EXPECT_TRUE(inv(at).get_stack("main", 1).empty());
+        guards[at] = {};
+        EXPECT_EQ(s.actions().move_item("alice", preview, {location(at), "main", 1}), 4);
+        EXPECT_EQ(inv(at).get_stack("main", 1).to_string(), "test:plank 4");
+        EXPECT_EQ(notices, std::vector<std::string>{std::string(at) + " put test:plank 4"});
+    }
+    EXPECT_TRUE(mine.get_stack("craft", 0).empty());
+    EXPECT_TRUE(mine.get_stack("craftpreview", 0).empty());
+}
+
 // A block end needs the block within reach, whatever the other end is.
 TEST_F(PairMove, BlockEndsNeedReach) {
     alice.set_pos({0, 1, 40});
