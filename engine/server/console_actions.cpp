@@ -7,7 +7,7 @@
 #include "engine/server/console.h"
 #include "engine/server/console_run.h"
 #include "engine/server/players.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -93,14 +93,14 @@ void dig(Run& r) {
     r.online(r.arg(0));
     Pos p = parse_cell(r.arg(1));
     r.loaded(p);
-    r.done(r.server.routines().dig(std::string(r.arg(0)), p));
+    r.done(r.server.actions().dig(std::string(r.arg(0)), p));
 }
 
 void place(Run& r) {
     r.online(r.arg(0));
     auto [under, above] = pointed_cells(r, 1);
     ChangeWatch watch(r, {under, above});
-    const bool accepted = r.server.routines().place(std::string(r.arg(0)), under, above);
+    const bool accepted = r.server.actions().place(std::string(r.arg(0)), under, above);
     r.done(accepted && watch.changed());
 }
 
@@ -114,7 +114,7 @@ void use(Run& r) {
         cells = {under, above};
     }
     ChangeWatch watch(r, std::move(cells));
-    const bool accepted = r.server.routines().use(std::string(r.arg(0)), pointed);
+    const bool accepted = r.server.actions().use(std::string(r.arg(0)), pointed);
     r.done(accepted && watch.changed());
 }
 
@@ -122,16 +122,16 @@ void rightclick(Run& r) {
     r.online(r.arg(0));
     Target t = parse_target(r, r.arg(1));
     std::string name(r.arg(0));
-    r.done(t.cell ? r.server.routines().rightclick_node(name, *t.cell)
-                  : r.server.routines().rightclick_object(name, t.object));
+    r.done(t.cell ? r.server.actions().rightclick_node(name, *t.cell)
+                  : r.server.actions().rightclick_object(name, t.object));
 }
 
 void punch(Run& r) {
     r.online(r.arg(0));
     Target t = parse_target(r, r.arg(1));
     std::string name(r.arg(0));
-    r.done(t.cell ? r.server.routines().punch_node(name, *t.cell)
-                  : r.server.routines().punch_object(name, t.object));
+    r.done(t.cell ? r.server.actions().punch_node(name, *t.cell)
+                  : r.server.actions().punch_object(name, t.object));
 }
 
 // LOCATION:LIST:INDEX; the list and the index are taken from the right, so a loose
@@ -152,7 +152,7 @@ InvLocation parse_slot(Run& r, std::string_view w) {
     } else if (loc.substr(0, 5) == "node@") {
         Pos p = parse_cell(loc.substr(5));
         r.loaded(p);
-        out.location = Routines::nodemeta_screen_name(p);
+        out.location = PlayerActions::nodemeta_screen_name(p);
     } else if (loc.substr(0, 9) == "detached@" && loc.size() > 9) {
         out.location = "detached:" + std::string(loc.substr(9));
     } else {
@@ -169,7 +169,7 @@ void moveitem(Run& r) {
     InvLocation from = parse_slot(r, r.arg(1));
     InvLocation to = parse_slot(r, r.arg(2));
     int count = r.args() == 4 ? static_cast<int>(parse_whole(r.arg(3), "count", 1, 65535)) : 0;
-    int moved = r.server.routines().move_item(std::string(r.arg(0)), from, to, count);
+    int moved = r.server.actions().move_item(std::string(r.arg(0)), from, to, count);
     r.out.push_back("ok moved " + std::to_string(moved));
 }
 

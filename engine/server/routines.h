@@ -1,17 +1,23 @@
 #pragma once
-// The engine routines that packages call, replace or wrap: placing, digging, drops, eating,
-// dropping items, the creative and protection queries. Each routine is a std::function slot
-// that every caller goes through when it runs, so a package replaces one by assigning it and
-// wraps one by keeping the old value in its lambda:
+// The server's game rules live in three rooms:
+//  - Routines (here): the replaceable slots that packages call, replace or wrap (placing,
+//    digging, drops, eating, dropping items, knockback, the creative and protection queries).
+//  - PlayerActions (player_actions.h, server.actions()): what a player does with hands and
+//    screens (dig, place, use, click, punch, drop, screen fields), each behind the reach checks,
+//    going through the slots here.
+//  - Inventory moves (inventory_access.h, inventory_moves.h): moves between player, block and
+//    loose inventories, written once against one access interface per location kind.
+//
+// Each slot is a std::function that every caller goes through when it runs, so a package
+// replaces one by assigning it and wraps one by keeping the old value in its lambda:
 //
 //   auto old = routines.is_protected;
 //   routines.is_protected = [old](Pos p, const std::string& n) { return mine(p, n) || old(p, n); };
 //
-// Below them are the player-facing entry points the console and the tests drive: digging,
-// placing, using, clicking and punching as a player, and moving items on screens.
+// Each slot starts as the default_ function of the same name, which stays callable after the
+// slot has been replaced.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,14 +30,6 @@
 namespace tessera {
 
 class Server;
-
-// Where a stack lives on a screen: location "current_player" (or "player:<own name>"),
-// "nodemeta:x,y,z" or "detached:<name>", then the list and the slot (from 0).
-struct InvLocation {
-    std::string location = "current_player";
-    std::string list;
-    int index = 0;
-};
 
 // How rotate_and_place reads the placement.
 struct RotateFlags {
@@ -49,9 +47,6 @@ struct PlaceResult {
 
 class Routines {
 public:
-    // Reach of a player's hands, in cells from the player's position.
-    static constexpr double MAX_REACH = 10.0;
-
     using ItemCallback =
         std::function<std::optional<ItemStack>(ItemStack, const ObjectRef&, const PointedThing&)>;
 
@@ -122,42 +117,6 @@ public:
     // The object table's knockback slot.
     KnockbackFn& calculate_knockback();
 
-    // --- the player's actions ----------------------------------------------------------
-    // Each is refused (false) for a player who is not in, a cell beyond MAX_REACH or one
-    // that is not loaded.
-    // Left-click dig: the wielded item's on_use when set, else the kind's on_dig when set,
-    // else node_dig. true when the block was dug (or on_use ran).
-    bool dig(const std::string& player, Pos pos);
-    // Right-click on a face: the wielded item's on_place, else item_place; a returned stack
-    // becomes the wielded stack.
-    bool place(const std::string& player, Pos under, Pos above);
-    // Left-click with the wielded item: at a cell, at an object or at nothing.
-    bool use(const std::string& player, std::optional<PointedThing> pointed = std::nullopt);
-    // Right-click at nothing: item_secondary_use.
-    bool secondary_use(const std::string& player);
-    // The kind's on_rightclick; when it has none and the cell's metadata holds "uidesc",
-    // that screen is shown under the name "nodemeta:x,y,z" with ${key} filled in (escaped),
-    // and fields sent for it go to the kind's on_receive_fields.
-    bool rightclick_node(const std::string& player, Pos pos);
-    bool punch_node(const std::string& player, Pos pos);
-    bool punch_object(const std::string& player, uint32_t id);
-    bool rightclick_object(const std::string& player, uint32_t id);
-    // Drops `count` (0: all) of a slot of the player's own lists through the item's on_drop
-    // (default item_drop).
-    bool drop_item(const std::string& player, const std::string& list, int index, int count = 0);
-
-    // Moves `count` items (0: the whole stack) between slots as a screen does, through the
-    // guard callbacks of block and detached inventories (a take guard's -1 leaves the source
-    // as it is); the notices run after the change. A take out of "craftpreview" crafts.
-    // Returns how many items moved.
-    int move_item(const std::string& player, const InvLocation& from, const InvLocation& to,
-                  int count = 0);
-    // Recomputes the player's "craftpreview" from "craft" (the predict reactions run).
-    void update_craftpreview(const std::string& player);
-
-    // The screen name a stored block screen is shown under: "nodemeta:x,y,z".
-    static std::string nodemeta_screen_name(Pos pos);
-
     // Whether the object is a player holding the sneak key.
     static bool is_sneaking(const ObjectRef& obj);
     // A right-click with an item goes first to the pointed block's own right-click callback,
@@ -167,24 +126,37 @@ public:
                                                             const ObjectRef& placer,
                                                             const PointedThing& pt) const;
 
-private:
-    struct Resolved;
-    void install_defaults();
-    ObjectRef player_ref(const std::string& name) const;
-    // A player who is in, the cell loaded and within MAX_REACH of the player's eye.
-    bool reaches_cell(const ObjectRef& player, Pos cell) const;
-    // Wears the user's wielded tool by `wear` (not under the creative query; only items
-    // with tool capabilities) and puts it back; a tool that breaks plays its break sound.
-    // The wielded item's on_use (through item_use); false when it has none.
-    bool use_wielded(const ObjectRef& player, const PointedThing& pt);
-    void wear_tool(const ObjectRef& user, ItemStack tool, const ItemDef* def, uint32_t wear);
-    bool receive_node_fields(const std::string& player, const std::string& screen_name,
-                             const Fields& fields);
-    std::optional<Resolved> resolve(const ObjectRef& player, const InvLocation& loc);
+    // --- the defaults, one per slot ----------------------------------------------------
+    // What each slot starts as. A default reaches the other routines through their slots, so
+    // a package's replacement is seen by every default too.
+    std::optional<ItemStack> default_item_place(ItemStack, const ObjectRef& placer,
+                                                const PointedThing&);
+    PlaceResult default_item_place_node(ItemStack, const ObjectRef& placer, const PointedThing&,
+                                        std::optional<int> param2, bool prevent_after_place);
+    std::optional<ItemStack> default_rotate_and_place(ItemStack, const ObjectRef& placer,
+                                                      const PointedThing&, bool infinitestacks,
+                                                      RotateFlags, bool prevent_after_place);
+    std::optional<ItemStack> default_rotate_node(ItemStack, const ObjectRef& placer,
+                                                 const PointedThing&);
+    bool default_node_dig(Pos, const Node&, const ObjectRef& digger);
+    void default_handle_node_drops(Pos, const std::vector<ItemStack>& drops,
+                                   const ObjectRef& digger);
+    void default_node_punch(Pos, const Node&, const ObjectRef& puncher, const PointedThing&);
+    std::optional<ItemStack> default_item_use(ItemStack, const ObjectRef& user,
+                                              const PointedThing&);
+    std::optional<ItemStack> default_item_secondary_use(ItemStack, const ObjectRef& user,
+                                                        const PointedThing&);
+    ItemCallback default_item_eat(int hp_change, std::string replace_with_item);
+    std::optional<ItemStack> default_do_item_eat(int hp_change, const std::string& replace,
+                                                 ItemStack, const ObjectRef& user,
+                                                 const PointedThing&);
+    std::optional<ItemStack> default_item_drop(ItemStack, const ObjectRef& dropper, Vec3 pos);
+    bool default_is_creative_enabled(const std::string& name);
+    bool default_is_protected(Pos, const std::string& name);
+    void default_record_protection_violation(Pos, const std::string& name);
 
+private:
     Server& server_;
-    // Game time of each player's last punch at an object (the punch interval's start).
-    std::map<std::string, double, std::less<>> last_punch_;
 };
 
 }  // namespace tessera

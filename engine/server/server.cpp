@@ -20,6 +20,7 @@
 #include "engine/objects/object_table.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/storage/world_storage.h"
 #include "engine/ui/chat.h"
@@ -109,6 +110,7 @@ struct Server::Impl {
     Callbacks callbacks;
     std::unique_ptr<Players> players;
     std::unique_ptr<Routines> routines;
+    std::unique_ptr<PlayerActions> actions;
     std::unique_ptr<WorldStorage> storage;
 
     std::vector<SaveBatch::DataChange> pending_data;
@@ -118,6 +120,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     declare_settings();
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
+    impl_->actions = std::make_unique<PlayerActions>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
         impl_->lighting.recompute_light(minp, maxp);
         impl_->liquids.queue_area(minp, maxp);
@@ -186,6 +189,7 @@ Hud& Server::hud() { return impl_->hud; }
 Chat& Server::chat() { return impl_->chat; }
 Privileges& Server::privileges() { return impl_->privileges; }
 Routines& Server::routines() { return *impl_->routines; }
+PlayerActions& Server::actions() { return *impl_->actions; }
 Players& Server::players() { return *impl_->players; }
 Callbacks& Server::callbacks() { return impl_->callbacks; }
 RandomGenerator& Server::random() { return impl_->rng; }

@@ -38,6 +38,7 @@ class WorldStorage;
 class RandomGenerator;
 class MapGenerator;
 class Routines;
+class PlayerActions;
 class Players;
 class Callbacks;
 
@@ -78,7 +79,8 @@ public:
     Hud& hud();
     Chat& chat();
     Privileges& privileges();
-    Routines& routines();
+    Routines& routines();        // the slots packages replace or wrap
+    PlayerActions& actions();    // what a player does with hands and screens
     Players& players();
     Callbacks& callbacks();  // the event lists (join, dig, place, ...)
     RandomGenerator& random();

@@ -14,7 +14,7 @@
 #include "engine/objects/object_ref.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -277,7 +277,7 @@ void lid_close(Default& d, const std::string& player) {
 }
 
 std::string chest_uidesc(Pos pos) {
-    const std::string loc = Routines::nodemeta_screen_name(pos);
+    const std::string loc = PlayerActions::nodemeta_screen_name(pos);
     return frame_head(10, 9.1, FORMBG_CREATIVE) + "list[" + loc + ";main;1,0.6;8,4;]" +
            player_main_rows(1, 4.75, 1, 7.9) + "listring[" + loc + ";main]" +
            "listring[current_player;main]" + frame_close_button(10);

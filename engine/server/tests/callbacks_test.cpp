@@ -92,12 +92,12 @@ TEST_F(CallbacksOnServer, PunchplayerAnyTrueCancelsDamage) {
             return cancel;
         });
     wield(alice, "test:pick");
-    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
+    ASSERT_TRUE(s.actions().punch_object("alice", bob.id()));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(bob.get_hp(), 20);
     cancel = false;
     s.clocks().game_time += 5;
-    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
+    ASSERT_TRUE(s.actions().punch_object("alice", bob.id()));
     EXPECT_LT(bob.get_hp(), 20);
 }
 

@@ -1,19 +1,13 @@
-// The engine routines as a player drives them: digging, placing, eating, drops, inventory
-// moves, crafting and stored block screens.
+// The replaceable routines as a player drives them: digging, placing, rotating, eating, drops
+// and the protection and creative queries.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "engine/content/craft.h"
 #include "engine/content/dig.h"
-#include "engine/media/events.h"
 #include "engine/objects/dropped_item.h"
-#include "engine/objects/scripted_object.h"
 #include "engine/server/tests/server_fixture.h"
-#include "engine/ui/screen.h"
-#include "engine/ui/screens.h"
-#include "engine/world/detached.h"
 #include "engine/world/node_meta.h"
 
 namespace tessera::testing {
@@ -21,16 +15,10 @@ namespace {
 
 using Routines_ = ServerTest;
 
-bool heard(Server& s, std::string_view sound) {
-    for (const Event& e : s.events().of_kind("sound"))
-        if (e.text.find(sound) != std::string::npos) return true;
-    return false;
-}
-
 TEST_F(Routines_, DigWithToolWearsItAndHandsTheDrops) {
     ObjectRef p = join();
     wield(p, "test:pick");
-    ASSERT_TRUE(s.routines().dig("alice", {1, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(node({1, 0, 0}).name, "air");
     EXPECT_TRUE(p.get_inventory()->contains_item("main", ItemStack("test:stone")));
     const ToolCapabilities& caps = *s.registry().find_item("test:pick")->tool_capabilities;
@@ -40,7 +28,7 @@ TEST_F(Routines_, DigWithToolWearsItAndHandsTheDrops) {
 
     // A tool of one use breaks with its sound.
     wield(p, "test:brittle_pick");
-    ASSERT_TRUE(s.routines().dig("alice", {2, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {2, 0, 0}));
     EXPECT_TRUE(p.get_wielded_item().empty());
     EXPECT_TRUE(heard(s, "test_tool_breaks"));
 }
@@ -48,16 +36,16 @@ TEST_F(Routines_, DigWithToolWearsItAndHandsTheDrops) {
 TEST_F(Routines_, DigRefusals) {
     ObjectRef p = join();
     // The bare hand has no capability for stone; out of reach; not loaded.
-    EXPECT_FALSE(s.routines().dig("alice", {1, 0, 0}));
+    EXPECT_FALSE(s.actions().dig("alice", {1, 0, 0}));
     wield(p, "test:pick");
-    EXPECT_FALSE(s.routines().dig("alice", {20, 0, 0}));
-    EXPECT_FALSE(s.routines().dig("alice", {0, 0, 100}));
-    EXPECT_FALSE(s.routines().dig("nobody", {1, 0, 0}));
+    EXPECT_FALSE(s.actions().dig("alice", {20, 0, 0}));
+    EXPECT_FALSE(s.actions().dig("alice", {0, 0, 100}));
+    EXPECT_FALSE(s.actions().dig("nobody", {1, 0, 0}));
     // can_dig refuses.
     s.registry().override_node("test:stone", [](NodeDef& d) {
         d.can_dig = [](Pos, const ObjectRef&) { return false; };
     });
-    EXPECT_FALSE(s.routines().dig("alice", {1, 0, 0}));
+    EXPECT_FALSE(s.actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(node({1, 0, 0}).name, "test:stone");
     EXPECT_EQ(p.get_wielded_item().wear(), 0);
 }
@@ -72,7 +60,7 @@ TEST_F(Routines_, ProtectedDigRecordsViolationAndChangesNothing) {
     std::vector<std::pair<Pos, std::string>> violations;
     s.routines().register_on_protection_violation(
         [&](Pos pos, const std::string& name) { violations.emplace_back(pos, name); });
-    EXPECT_FALSE(s.routines().dig("alice", {1, 0, 0}));
+    EXPECT_FALSE(s.actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(node({1, 0, 0}).name, "test:stone");
     EXPECT_EQ(p.get_wielded_item().wear(), 0);
     EXPECT_TRUE(p.get_inventory()->is_empty("main") ||
@@ -81,7 +69,7 @@ TEST_F(Routines_, ProtectedDigRecordsViolationAndChangesNothing) {
     EXPECT_EQ(violations[0].first, (Pos{1, 0, 0}));
     EXPECT_EQ(violations[0].second, "alice");
     // The wrapped chain still answers for other cells.
-    EXPECT_TRUE(s.routines().dig("alice", {2, 0, 0}));
+    EXPECT_TRUE(s.actions().dig("alice", {2, 0, 0}));
 }
 
 TEST_F(Routines_, ProtectedPlaceRecordsViolationKeepsItemAndLogs) {
@@ -90,7 +78,7 @@ TEST_F(Routines_, ProtectedPlaceRecordsViolationKeepsItemAndLogs) {
     s.routines().is_protected = [](Pos pos, const std::string&) { return pos == Pos{1, 1, 0}; };
     int violations = 0;
     s.callbacks().register_on_protection_violation([&](Pos, const std::string&) { ++violations; });
-    ASSERT_TRUE(s.routines().place("alice", {1, 0, 0}, {1, 1, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {1, 0, 0}, {1, 1, 0}));
     EXPECT_EQ(node({1, 1, 0}).name, "air");
     EXPECT_EQ(p.get_wielded_item().count(), 5u);
     EXPECT_EQ(violations, 1);
@@ -103,17 +91,17 @@ TEST_F(Routines_, PlaceTargetRules) {
     wield(p, "test:stone 5");
     // Above is taken by stone and stone below is not buildable: refused.
     s.world().set_node({1, 1, 0}, Node{"test:stone"});
-    EXPECT_TRUE(s.routines().place("alice", {1, 0, 0}, {1, 1, 0}));
+    EXPECT_TRUE(s.actions().place("alice", {1, 0, 0}, {1, 1, 0}));
     EXPECT_EQ(p.get_wielded_item().count(), 5u);
     // A buildable pointed block is replaced itself.
     s.world().set_node({2, 1, 0}, Node{"test:grass"});
-    EXPECT_TRUE(s.routines().place("alice", {2, 1, 0}, {2, 2, 0}));
+    EXPECT_TRUE(s.actions().place("alice", {2, 1, 0}, {2, 2, 0}));
     EXPECT_EQ(node({2, 1, 0}).name, "test:stone");
     EXPECT_EQ(node({2, 2, 0}).name, "air");
     EXPECT_EQ(p.get_wielded_item().count(), 4u);
     EXPECT_TRUE(heard(s, "test_place"));
     // A face that is not next to the pointed cell is refused as forged.
-    EXPECT_FALSE(s.routines().place("alice", {3, 0, 0}, {3, 2, 0}));
+    EXPECT_FALSE(s.actions().place("alice", {3, 0, 0}, {3, 2, 0}));
     EXPECT_EQ(node({3, 2, 0}).name, "air");
 }
 
@@ -150,7 +138,7 @@ TEST_F(Routines_, ItemKeptByAfterPlaceHooksOrCreative) {
         hook_keeps = c.hook_keeps;
         s.settings().set_bool("creative_mode", c.creative);
         wield(p, "test:stone 5");
-        ASSERT_TRUE(s.routines().place("alice", {x, 0, 1}, {x, 1, 1}));
+        ASSERT_TRUE(s.actions().place("alice", {x, 0, 1}, {x, 1, 1}));
         EXPECT_EQ(node({x, 1, 1}).name, "test:stone");
         EXPECT_EQ(p.get_wielded_item().count(), c.left);
         ++x;
@@ -166,7 +154,7 @@ TEST_F(Routines_, CreativeQueryKeepsToolWearAndCanBeWrapped) {
         return name == "alice" || old(name);
     };
     wield(p, "test:pick");
-    ASSERT_TRUE(s.routines().dig("alice", {1, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(p.get_wielded_item().wear(), 0);
     EXPECT_TRUE(p.get_inventory()->contains_item("main", ItemStack("test:stone")));
 }
@@ -185,7 +173,7 @@ TEST_F(Routines_, FacingFromLookDirection) {
         p.set_look_horizontal(c.yaw);
         p.set_look_vertical(0.6);  // looking down does not change the horizontal facing
         wield(p, "test:facing");
-        ASSERT_TRUE(s.routines().place("alice", {x, 0, -2}, {x, 1, -2}));
+        ASSERT_TRUE(s.actions().place("alice", {x, 0, -2}, {x, 1, -2}));
         EXPECT_EQ(node({x, 1, -2}).name, "test:facing");
         EXPECT_EQ(node({x, 1, -2}).param2, c.facedir);
         ++x;
@@ -196,15 +184,15 @@ TEST_F(Routines_, WallmountedSideAndAttachedSupport) {
     ObjectRef p = join();
     // On the floor: bottom side (1).
     wield(p, "test:torch 3");
-    ASSERT_TRUE(s.routines().place("alice", {1, 0, 0}, {1, 1, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {1, 0, 0}, {1, 1, 0}));
     EXPECT_EQ(node({1, 1, 0}), (Node{"test:torch", 0, 1}));
     // Against the +x face of a wall block it hangs on +x (2).
     s.world().set_node({3, 1, 0}, Node{"test:stone"});
-    ASSERT_TRUE(s.routines().place("alice", {3, 1, 0}, {2, 1, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {3, 1, 0}, {2, 1, 0}));
     EXPECT_EQ(node({2, 1, 0}), (Node{"test:torch", 0, 2}));
     // Against a block that is not walkable there is no support.
     s.world().set_node({0, 1, 3}, Node{"test:pane"});
-    ASSERT_TRUE(s.routines().place("alice", {0, 1, 3}, {0, 1, 2}));
+    ASSERT_TRUE(s.actions().place("alice", {0, 1, 3}, {0, 1, 2}));
     EXPECT_EQ(node({0, 1, 2}).name, "air");
     EXPECT_EQ(p.get_wielded_item().count(), 1u);
 }
@@ -238,7 +226,7 @@ TEST_F(Routines_, RotateAndPlaceByPointedFace) {
             p.player()->set_player_control(ctl);
             p.set_look_horizontal(yaw_of[f]);
             wield(p, "test:trunk 2");
-            ASSERT_TRUE(s.routines().place("alice", c.under, c.above));
+            ASSERT_TRUE(s.actions().place("alice", c.under, c.above));
             EXPECT_EQ(node(c.above).name, "test:trunk");
             EXPECT_EQ(node(c.above).param2, c.expect[f]);
             EXPECT_EQ(p.get_wielded_item().count(), 1u);
@@ -248,7 +236,7 @@ TEST_F(Routines_, RotateAndPlaceByPointedFace) {
     s.settings().set_bool("creative_mode", true);
     s.world().set_node({1, 1, 0}, Node{"air"});
     wield(p, "test:trunk 2");
-    ASSERT_TRUE(s.routines().place("alice", {1, 0, 0}, {1, 1, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {1, 0, 0}, {1, 1, 0}));
     EXPECT_EQ(p.get_wielded_item().count(), 2u);
 }
 
@@ -264,13 +252,13 @@ TEST_F(Routines_, RightClickGoesToThePointedBlockUnlessSneaking) {
     s.world().set_node({1, 1, 0}, Node{"test:pane"});
     ObjectRef p = join();
     wield(p, "test:stone 3");
-    ASSERT_TRUE(s.routines().place("alice", {1, 1, 0}, {1, 2, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {1, 1, 0}, {1, 2, 0}));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(node({1, 2, 0}).name, "air");
     PlayerControls ctl;
     ctl.sneak = true;
     p.player()->set_player_control(ctl);
-    ASSERT_TRUE(s.routines().place("alice", {1, 1, 0}, {1, 2, 0}));
+    ASSERT_TRUE(s.actions().place("alice", {1, 1, 0}, {1, 2, 0}));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(node({1, 2, 0}).name, "test:stone");
 }
@@ -283,12 +271,12 @@ TEST_F(Routines_, ItemEatLooksUpDoItemEatWhenItRuns) {
     // Default routine: health up, one taken, the bowl into the main list (stack not empty).
     p.set_hp(5);
     wield(p, "test:soup 2");
-    ASSERT_TRUE(s.routines().use("alice"));
+    ASSERT_TRUE(s.actions().use("alice"));
     EXPECT_EQ(p.get_hp(), 7);
     EXPECT_EQ(p.get_wielded_item().to_string(), "test:soup");
     EXPECT_TRUE(p.get_inventory()->contains_item("main", ItemStack("test:bowl")));
     // The last one turns into the bowl.
-    ASSERT_TRUE(s.routines().use("alice"));
+    ASSERT_TRUE(s.actions().use("alice"));
     EXPECT_EQ(p.get_wielded_item().to_string(), "test:bowl");
 
     // Replaced after the food was built: the food follows.
@@ -299,7 +287,7 @@ TEST_F(Routines_, ItemEatLooksUpDoItemEatWhenItRuns) {
         return st;
     };
     wield(p, "test:soup 2");
-    ASSERT_TRUE(s.routines().use("alice"));
+    ASSERT_TRUE(s.actions().use("alice"));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::pair<int, std::string>{2, "test:bowl"}));
     EXPECT_EQ(p.get_wielded_item().count(), 2u);
@@ -329,7 +317,7 @@ TEST_F(Routines_, HandleNodeDropsReplacedAndOverflowDropped) {
     for (size_t i = 0; i < p.get_inventory()->get_size("main"); ++i)
         if (i != static_cast<size_t>(p.get_wield_index()))
             p.get_inventory()->set_stack("main", i, ItemStack("test:plank", 99));
-    ASSERT_TRUE(s.routines().dig("alice", {1, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {1, 0, 0}));
     std::vector<ObjectRef> items;
     for (const ObjectRef& o : s.objects().objects_inside_radius(Vec3(Pos{1, 0, 0}), 1.5))
         if (o.get_entity_name() == "__builtin:item") items.push_back(o);
@@ -344,7 +332,7 @@ TEST_F(Routines_, HandleNodeDropsReplacedAndOverflowDropped) {
     };
     p.get_inventory()->set_list("main", std::vector<ItemStack>(32));
     wield(p, "test:pick");
-    ASSERT_TRUE(s.routines().dig("alice", {-1, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {-1, 0, 0}));
     EXPECT_EQ(handed, std::vector<std::string>{"test:stone"});
     EXPECT_FALSE(p.get_inventory()->contains_item("main", ItemStack("test:stone")));
 }
@@ -362,252 +350,8 @@ TEST_F(Routines_, DigRunsAfterDigAndDignodeInOrder) {
     s.world().get_meta({1, 0, 0}).set_string("k", "v");
     ObjectRef p = join();
     wield(p, "test:pick");
-    ASSERT_TRUE(s.routines().dig("alice", {1, 0, 0}));
+    ASSERT_TRUE(s.actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(order, (std::vector<std::string>{"after_dig test:stone v", "dignode test:stone"}));
-}
-
-// --- inventory moves ----------------------------------------------------------------------
-
-class MoveTest : public ServerTest {
-protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        NodeDef chest;
-        chest.name = "test:chest";
-        chest.description = "Chest";
-        chest.allow_metadata_inventory_put = [this](Pos, const std::string&, int, const ItemStack& st,
-                                                    const ObjectRef&) {
-            return std::min<int>(put_limit, static_cast<int>(st.count()));
-        };
-        chest.on_metadata_inventory_put = [this](Pos, const std::string&, int, const ItemStack& st,
-                                                 const ObjectRef&) { puts.push_back(st.to_string()); };
-        {
-            PackageScope scope(s.registry());
-            s.registry().register_node(chest);
-        }
-        s.world().set_node(chest_pos, Node{"test:chest"});
-        s.world().get_meta(chest_pos).inventory().set_size("main", 4);
-        alice = join("alice");
-        alice.get_inventory()->set_stack("main", 1, ItemStack("test:plank", 5));
-    }
-    int put_limit = 99;
-    std::vector<std::string> puts;
-    Pos chest_pos{2, 1, 0};
-    ObjectRef alice;
-    InvLocation chest(int i) { return {Routines::nodemeta_screen_name(chest_pos), "main", i}; }
-    InvLocation mine(const std::string& list, int i) { return {"current_player", list, i}; }
-    Inventory& chest_inv() { return s.world().get_meta(chest_pos).inventory(); }
-};
-
-TEST_F(MoveTest, PutGuardLimitsOrRefuses) {
-    put_limit = 0;
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), chest(0)), 0);
-    EXPECT_EQ(alice.get_inventory()->get_stack("main", 1).count(), 5u);
-    EXPECT_TRUE(chest_inv().is_empty("main"));
-    EXPECT_TRUE(puts.empty());
-
-    put_limit = 2;
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), chest(0)), 2);
-    EXPECT_EQ(alice.get_inventory()->get_stack("main", 1).count(), 3u);
-    EXPECT_EQ(chest_inv().get_stack("main", 0).to_string(), "test:plank 2");
-    EXPECT_EQ(puts, std::vector<std::string>{"test:plank 2"});
-}
-
-TEST_F(MoveTest, OutOfReachOrUnknownLocationsRefused) {
-    alice.set_pos({0, 1, 40});
-    s.world().ensure_section(section_of(Pos{0, 1, 40}));
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), chest(0)), 0);
-    alice.set_pos({0, 1, 0});
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), {"player:bob", "main", 0}), 0);
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), {"nodemeta:1,1,1", "main", 0}), 0);
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), chest(9)), 0);
-    EXPECT_EQ(alice.get_inventory()->get_stack("main", 1).count(), 5u);
-}
-
-TEST_F(MoveTest, EndlessTakeFromDetachedLeavesTheSource) {
-    std::vector<std::string> takes;
-    DetachedCallbacks cb;
-    cb.allow_take = [](Inventory&, const std::string&, int, const ItemStack&, const ObjectRef&) {
-        return -1;
-    };
-    cb.on_take = [&](Inventory&, const std::string&, int, const ItemStack& st, const ObjectRef&) {
-        takes.push_back(st.to_string());
-    };
-    DetachedInventory& d = s.world().detached().create("shelf", cb, "alice");
-    d.inventory().set_size("main", 2);
-    d.inventory().set_stack("main", 0, ItemStack("test:bowl", 10));
-    EXPECT_EQ(s.routines().move_item("alice", {"detached:shelf", "main", 0}, mine("main", 3), 4), 4);
-    EXPECT_EQ(d.inventory().get_stack("main", 0).count(), 10u);
-    EXPECT_EQ(alice.get_inventory()->get_stack("main", 3).to_string(), "test:bowl 4");
-    EXPECT_EQ(takes, std::vector<std::string>{"test:bowl 4"});
-    // Only its player sees it.
-    join("bob");
-    EXPECT_EQ(s.routines().move_item("bob", {"detached:shelf", "main", 0}, mine("main", 0)), 0);
-}
-
-TEST_F(MoveTest, MovesWithinAPlayerMergeAndSwap) {
-    Inventory& inv = *alice.get_inventory();
-    inv.set_stack("main", 2, ItemStack("test:plank", 97));
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), mine("main", 2)), 2);
-    EXPECT_EQ(inv.get_stack("main", 1).count(), 3u);
-    EXPECT_EQ(inv.get_stack("main", 2).count(), 99u);
-    inv.set_stack("main", 4, ItemStack("test:bowl", 1));
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 1), mine("main", 4)), 3);
-    EXPECT_EQ(inv.get_stack("main", 1).to_string(), "test:bowl");
-    EXPECT_EQ(inv.get_stack("main", 4).to_string(), "test:plank 3");
-}
-
-TEST_F(MoveTest, CraftingThroughThePreview) {
-    s.crafting().register_shaped("test:plank 4", {{"test:trunk"}}, {});
-    Inventory& inv = *alice.get_inventory();
-    inv.set_stack("main", 5, ItemStack("test:trunk", 2));
-    inv.set_stack("main", 1, ItemStack());
-    ASSERT_EQ(s.routines().move_item("alice", mine("main", 5), mine("craft", 0)), 2);
-    EXPECT_EQ(inv.get_stack("craftpreview", 0).to_string(), "test:plank 4");
-    // The preview cannot be written into.
-    EXPECT_EQ(s.routines().move_item("alice", mine("main", 5), mine("craftpreview", 0)), 0);
-
-    ASSERT_EQ(s.routines().move_item("alice", mine("craftpreview", 0), mine("main", 1)), 4);
-    EXPECT_EQ(inv.get_stack("main", 1).to_string(), "test:plank 4");
-    EXPECT_EQ(inv.get_stack("craft", 0).to_string(), "test:trunk");
-    EXPECT_EQ(inv.get_stack("craftpreview", 0).to_string(), "test:plank 4");
-    ASSERT_EQ(s.routines().move_item("alice", mine("craftpreview", 0), mine("main", 1)), 4);
-    EXPECT_EQ(inv.get_stack("main", 1).to_string(), "test:plank 8");
-    EXPECT_TRUE(inv.get_stack("craft", 0).empty());
-    EXPECT_TRUE(inv.get_stack("craftpreview", 0).empty());
-    EXPECT_EQ(s.routines().move_item("alice", mine("craftpreview", 0), mine("main", 1)), 0);
-}
-
-// --- stored block screens -------------------------------------------------------------------
-
-TEST_F(Routines_, StoredScreenShownWithSubstitutionAndFieldsRouted) {
-    std::vector<std::pair<Pos, std::string>> received;
-    NodeDef box;
-    box.name = "test:box";
-    box.description = "Box";
-    box.on_receive_fields = [&](Pos pos, const std::string& form, const Fields& f, const ObjectRef&) {
-        received.emplace_back(pos, form + " " + (f.count("ok") ? f.at("ok") : ""));
-    };
-    {
-        PackageScope scope(s.registry());
-        s.registry().register_node(box);
-    }
-    const Pos at{3, 1, 0};
-    s.world().set_node(at, Node{"test:box"});
-    NodeMeta& meta = s.world().get_meta(at);
-    meta.set_string("uidesc", "size[8,9]label[0,0;${infotext}]");
-    meta.set_string("infotext", "hi];button[0,0;1,1;evil;E");
-    join();
-    join("bob");
-
-    ASSERT_TRUE(s.routines().rightclick_node("alice", at));
-    const ShownScreen* shown = s.screens().shown("alice");
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->name, "nodemeta:3,1,0");
-    auto elements = parse_screen(shown->text);
-    ASSERT_EQ(elements.size(), 2u);
-    EXPECT_EQ(elements[1].name, "label");
-    EXPECT_EQ(elements[1].arg(1), "hi];button[0,0;1,1;evil;E");
-
-    EXPECT_TRUE(s.screens().accept_fields("alice", "nodemeta:3,1,0", {{"ok", "1"}}));
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].first, at);
-    EXPECT_EQ(received[0].second, "nodemeta:3,1,0 1");
-    // Forged: a screen alice was not shown, or one shown to someone else.
-    EXPECT_FALSE(s.screens().accept_fields("alice", "nodemeta:1,0,0", {{"ok", "2"}}));
-    EXPECT_FALSE(s.screens().accept_fields("bob", "nodemeta:3,1,0", {{"ok", "3"}}));
-    EXPECT_EQ(received.size(), 1u);
-
-    // A block without a stored screen and without on_rightclick does nothing.
-    EXPECT_FALSE(s.routines().rightclick_node("alice", {1, 0, 0}));
-}
-
-TEST_F(Routines_, ItemDropSpawnsInFrontWithTheDroppersName) {
-    ObjectRef p = join();
-    p.get_inventory()->set_stack("main", 2, ItemStack("test:plank", 7));
-    ASSERT_TRUE(s.routines().drop_item("alice", "main", 2, 3));
-    EXPECT_EQ(p.get_inventory()->get_stack("main", 2).count(), 4u);
-    std::vector<ObjectRef> items;
-    for (const ObjectRef& o : s.objects().all_objects())
-        if (o.get_entity_name() == "__builtin:item") items.push_back(o);
-    ASSERT_EQ(items.size(), 1u);
-    auto* item = dynamic_cast<DroppedItem*>(items[0].entity());
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->dropped_by(), "alice");
-    EXPECT_EQ(item->stack().to_string(), "test:plank 3");
-    EXPECT_GT(items[0].get_velocity()->z, 0);  // yaw 0 looks along +z
-}
-
-TEST_F(Routines_, ObjectActionsNeedAnotherObjectWithinReach) {
-    struct Sign : ScriptedObject {
-        std::vector<std::string>* clicks = nullptr;
-        void on_rightclick(const ObjectRef& clicker) override {
-            clicks->push_back(clicker.get_player_name());
-        }
-    };
-    std::vector<std::string> clicks;
-    EntityDef sign;
-    sign.name = "test:sign";
-    sign.make = [&clicks] {
-        auto o = std::make_shared<Sign>();
-        o->clicks = &clicks;
-        return o;
-    };
-    {
-        PackageScope scope(s.registry());
-        s.registry().register_entity(sign);
-    }
-    ObjectRef alice = join("alice");
-    wield(alice, "test:pick");
-    ObjectRef near = s.objects().add_entity({2, 1, 0}, "test:sign");
-    ObjectRef far = s.objects().add_entity({0, 1, 11}, "test:sign");  // 11 cells from the eye's column
-    ASSERT_TRUE(near.is_valid());
-    ASSERT_TRUE(far.is_valid());
-
-    EXPECT_TRUE(s.routines().rightclick_object("alice", near.id()));
-    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
-    for (uint32_t id : {far.id(), alice.id(), 9999u}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(s.routines().rightclick_object("alice", id));
-        EXPECT_FALSE(s.routines().punch_object("alice", id));
-    }
-    EXPECT_FALSE(s.routines().rightclick_object("nobody", near.id()));
-    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
-    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
-}
-
-TEST_F(Routines_, PunchWearsTheToolUnlessCreative) {
-    s.registry().override_item("test:pick",
-                               [](ItemDef& d) { d.tool_capabilities->punch_attack_uses = 1; });
-    ObjectRef alice = join("alice");
-    ObjectRef bob = join("bob");
-    bob.set_pos({1, 1, 0});
-    // Under the creative query the tool takes no wear.
-    s.settings().set_bool("creative_mode", true);
-    wield(alice, "test:pick");
-    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
-    EXPECT_LT(bob.get_hp(), 20);
-    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
-    // A tool of one hit breaks with its sound.
-    s.settings().set_bool("creative_mode", false);
-    s.clocks().game_time += 5;
-    ASSERT_TRUE(s.routines().punch_object("alice", bob.id()));
-    EXPECT_TRUE(alice.get_wielded_item().empty());
-    EXPECT_TRUE(heard(s, "test_tool_breaks"));
-}
-
-TEST_F(Routines_, PunchNodeRunsKindThenHandlers) {
-    std::vector<std::string> order;
-    s.registry().override_node("test:stone", [&](NodeDef& d) {
-        d.on_punch = [&](Pos, const Node&, const ObjectRef&, const PointedThing&) {
-            order.push_back("kind");
-        };
-    });
-    s.callbacks().register_on_punchnode(
-        [&](Pos, const Node&, const ObjectRef&, const PointedThing&) { order.push_back("hook"); });
-    join();
-    ASSERT_TRUE(s.routines().punch_node("alice", {1, 0, 0}));
-    EXPECT_EQ(order, (std::vector<std::string>{"kind", "hook"}));
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
+#include "engine/media/events.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/players.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
@@ -115,6 +117,12 @@ inline void register_test_kinds(Server& s) {
     brittle.description = "Brittle pick";
     brittle.tool_capabilities->groupcaps["cracky"].uses = 1;
     reg.register_tool(brittle);
+}
+
+inline bool heard(Server& s, std::string_view sound) {
+    for (const Event& e : s.events().of_kind("sound"))
+        if (e.text.find(sound) != std::string::npos) return true;
+    return false;
 }
 
 class ServerTest : public ::testing::Test {

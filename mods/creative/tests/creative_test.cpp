@@ -11,6 +11,7 @@
 #include "engine/objects/object_table.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/privileges.h"
@@ -148,7 +149,7 @@ TEST_F(CreativeGame, PlacingKeepsTheItemUnderTheQuery) {
         p.set_pos({0, 1, 0});
         p.get_inventory()->set_stack("main", 0, ItemStack("default:dirt", 5));
         const int x = creative ? 1 : -1;
-        ASSERT_TRUE(g.server().routines().place(name, {0, 0, 0}, {x, 0, 0}));
+        ASSERT_TRUE(g.server().actions().place(name, {0, 0, 0}, {x, 0, 0}));
         EXPECT_EQ(g.server().world().get_node({x, 0, 0}).name, "default:dirt");
         EXPECT_EQ(p.get_inventory()->get_stack("main", 0).count(), creative ? 5u : 4u);
         // The package's own answer to the platform, whatever routine places.
@@ -168,10 +169,10 @@ TEST_F(CreativeGame, DigsAddToMainOnceAndDropNothing) {
     Inventory& inv = *alice.get_inventory();
     w.set_node({1, 0, 0}, Node{"default:dirt"});
     w.set_node({2, 0, 0}, Node{"default:dirt"});
-    ASSERT_TRUE(g.server().routines().dig("alice", {1, 0, 0}));
+    ASSERT_TRUE(g.server().actions().dig("alice", {1, 0, 0}));
     EXPECT_EQ(inv.get_stack("main", 0).to_string(), "default:dirt");
     // Already there: nothing more.
-    ASSERT_TRUE(g.server().routines().dig("alice", {2, 0, 0}));
+    ASSERT_TRUE(g.server().actions().dig("alice", {2, 0, 0}));
     EXPECT_EQ(inv.get_stack("main", 0).to_string(), "default:dirt");
     EXPECT_TRUE(inv.get_stack("main", 1).empty());
     EXPECT_TRUE(g.server().objects().objects_inside_radius({1, 0, 0}, 5).size() == 1);  // alice

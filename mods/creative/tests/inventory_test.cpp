@@ -8,7 +8,7 @@
 #include "engine/media/events.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -238,7 +238,7 @@ TEST_F(CreativePages, TakingIsForCreativePlayersAndNeverEmptiesTheSlot) {
     test_tab(3);
     ObjectRef alice = creative_player("alice");
     ui.set_page(alice, "creative:test");
-    Routines& r = g.server().routines();
+    PlayerActions& r = g.server().actions();
     const InvLocation first{"detached:creative_alice", "main", 0};
     EXPECT_EQ(r.move_item("alice", first, {"current_player", "main", 0}, 1), 1);
     EXPECT_EQ(alice.get_inventory()->get_stack("main", 0).to_string(), "test:item_100");
@@ -268,7 +268,7 @@ TEST_F(CreativePages, TakingIsForCreativePlayersAndNeverEmptiesTheSlot) {
 TEST_F(CreativePages, TrashSwallowsWholeStacks) {
     ObjectRef alice = g.join("alice");
     alice.get_inventory()->set_stack("main", 3, ItemStack("default:dirt", 20));
-    Routines& r = g.server().routines();
+    PlayerActions& r = g.server().actions();
     const InvLocation trash{"detached:creative_trash", "main", 0};
     EXPECT_EQ(r.move_item("alice", {"current_player", "main", 3}, trash), 20);
     EXPECT_TRUE(alice.get_inventory()->get_stack("main", 3).empty());

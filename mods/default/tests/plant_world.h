@@ -11,6 +11,7 @@
 #include "engine/env/env.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
@@ -64,7 +65,7 @@ protected:
         return n;
     }
     // Right-click on the top face of the block below `cell`.
-    bool place_on_floor(Pos cell) { return s().routines().place("ann", cell.below(), cell); }
+    bool place_on_floor(Pos cell) { return s().actions().place("ann", cell.below(), cell); }
     // Runs the block timer at `pos` out in the next step.
     void expire(Pos pos) {
         w().get_node_timer(pos).set(1, 0);

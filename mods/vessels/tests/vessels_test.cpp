@@ -4,6 +4,7 @@
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/objects/object_ref.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
@@ -33,7 +34,7 @@ protected:
     }
     int put(int slot, ItemStack stack) {
         g.player("ann").get_inventory()->set_stack("main", 0, std::move(stack));
-        return g.server().routines().move_item("ann", InvLocation{"current_player", "main", 0},
+        return g.server().actions().move_item("ann", InvLocation{"current_player", "main", 0},
                                                InvLocation{"nodemeta:2,0,0", "vessels", slot});
     }
     NodeMeta& meta() { return g.server().world().get_meta(shelf); }
@@ -71,19 +72,19 @@ TEST_F(VesselsTest, ShelfTakesOnlyVesselsAndCountsThem) {
 
 
     // Moving inside the shelf and taking out are logged and rebuild the info text.
-    auto& r = g.server().routines();
-    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 3},
+    PlayerActions& a = g.server().actions();
+    EXPECT_EQ(a.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 3},
                           InvLocation{"nodemeta:2,0,0", "vessels", 15}),
               1);
     EXPECT_TRUE(g.logged("ann moves stuff in vessels shelf at (2,0,0)"));
-    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+    EXPECT_EQ(a.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 0},
                           InvLocation{"current_player", "main", 1}, 1),
               1);
     EXPECT_TRUE(g.logged("ann takes stuff from vessels shelf at (2,0,0)"));
     EXPECT_EQ(meta().get_string("infotext"), "Vessels Shelf (6 items)");
     EXPECT_EQ(slot_images(), 12u);
 
-    EXPECT_FALSE(r.dig("ann", shelf));
+    EXPECT_FALSE(a.dig("ann", shelf));
     const NodeDef* def = g.server().registry().find_node("vessels:shelf");
     std::vector<ItemStack> drops = def->on_blast(shelf, 1);
     std::vector<std::string> dropped;
@@ -96,13 +97,13 @@ TEST_F(VesselsTest, ShelfTakesOnlyVesselsAndCountsThem) {
 
 TEST_F(VesselsTest, AnEmptiedShelfCanBeDug) {
     ASSERT_EQ(put(4, ItemStack("vessels:glass_bottle")), 1);
-    auto& r = g.server().routines();
-    EXPECT_FALSE(r.dig("ann", shelf));
-    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 4},
+    PlayerActions& a = g.server().actions();
+    EXPECT_FALSE(a.dig("ann", shelf));
+    EXPECT_EQ(a.move_item("ann", InvLocation{"nodemeta:2,0,0", "vessels", 4},
                           InvLocation{"current_player", "main", 1}),
               1);
     EXPECT_EQ(meta().get_string("infotext"), "Empty Vessels Shelf");
-    EXPECT_TRUE(r.dig("ann", shelf));
+    EXPECT_TRUE(a.dig("ann", shelf));
     EXPECT_EQ(g.server().world().get_node(shelf).name, "air");
 }
 
@@ -110,18 +111,19 @@ TEST_F(VesselsTest, ProtectedShelfRefusesStrangers) {
     ASSERT_EQ(put(0, ItemStack("vessels:glass_bottle")), 1);
     g.join("bob").set_pos(Vec3{1, 0.5, 0});
     auto& r = g.server().routines();
+    PlayerActions& a = g.server().actions();
     r.is_protected = [](Pos, const std::string& name) { return name != "ann"; };
     std::vector<std::string> violations;
     r.record_protection_violation = [&](Pos, const std::string& name) { violations.push_back(name); };
 
     g.player("bob").get_inventory()->set_stack("main", 0, ItemStack("vessels:steel_bottle"));
-    EXPECT_EQ(r.move_item("bob", InvLocation{"current_player", "main", 0},
+    EXPECT_EQ(a.move_item("bob", InvLocation{"current_player", "main", 0},
                           InvLocation{"nodemeta:2,0,0", "vessels", 1}),
               0);
-    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+    EXPECT_EQ(a.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
                           InvLocation{"current_player", "main", 1}),
               0);
-    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
+    EXPECT_EQ(a.move_item("bob", InvLocation{"nodemeta:2,0,0", "vessels", 0},
                           InvLocation{"nodemeta:2,0,0", "vessels", 1}),
               0);
     EXPECT_EQ(violations, (std::vector<std::string>{"bob", "bob", "bob"}));

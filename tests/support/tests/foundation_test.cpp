@@ -10,6 +10,7 @@
 #include "engine/objects/health.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/scripted_object.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
@@ -43,7 +44,7 @@ TEST_F(Foundation, PlayerDigsWithAToolAndSeesWearAndDrops) {
     ana.set_pos({0, 9, 0});
     ana.get_inventory()->set_stack("main", 0, ItemStack("test:pick"));
     ASSERT_TRUE(tg.server().world().set_node({1, 9, 0}, {"test:stone"}));
-    EXPECT_TRUE(tg.server().routines().dig("ana", {1, 9, 0}));
+    EXPECT_TRUE(tg.server().actions().dig("ana", {1, 9, 0}));
     EXPECT_EQ(tg.server().world().get_node({1, 9, 0}).name, "air");
     const Inventory& inv = *ana.get_inventory();
     EXPECT_TRUE(inv.contains_item("main", ItemStack("test:stone")));
@@ -57,17 +58,18 @@ TEST_F(Foundation, PlaceRefusedByProtectionKeepsTheItemAndRecordsAViolation) {
     ana.get_inventory()->set_stack("main", 0, ItemStack("test:stone", 5));
     std::vector<std::string> violations;
     Routines& r = tg.server().routines();
+    PlayerActions& a = tg.server().actions();
     auto old = r.is_protected;
     r.is_protected = [old](Pos p, const std::string& n) { return p.x == 2 || old(p, n); };
     r.register_on_protection_violation(
         [&](Pos p, const std::string& n) { violations.push_back(n + pos_to_string(p)); });
 
-    r.place("ana", {2, 8, 0}, {2, 9, 0});
+    a.place("ana", {2, 8, 0}, {2, 9, 0});
     EXPECT_EQ(tg.server().world().get_node({2, 9, 0}).name, "air");
     EXPECT_EQ(ana.get_inventory()->get_stack("main", 0).count(), 5u);
     EXPECT_EQ(violations, std::vector<std::string>{"ana(2,9,0)"});
 
-    r.place("ana", {1, 8, 0}, {1, 9, 0});
+    a.place("ana", {1, 8, 0}, {1, 9, 0});
     EXPECT_EQ(tg.server().world().get_node({1, 9, 0}).name, "test:stone");
     EXPECT_EQ(ana.get_inventory()->get_stack("main", 0).count(), 4u);
 }

@@ -4,7 +4,7 @@
 #include "engine/content/registry.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/callbacks.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/ui/privileges.h"
 #include "engine/world/node_meta.h"
@@ -163,12 +163,12 @@ TEST_F(AccessTest, SkeletonKeyAnswerRefusesNonOwnersAndKeepsTheFirstSecret) {
 
 // Crafting through the player's grid as a client does: a take out of "craftpreview".
 ItemStack craft_once(TestGame& g, const std::string& player) {
-    Routines& r = g.server().routines();
-    r.update_craftpreview(player);
+    PlayerActions& a = g.server().actions();
+    a.update_craftpreview(player);
     Inventory* inv = g.player(player).get_inventory();
     const size_t free_slot = 20;
     EXPECT_TRUE(inv->get_stack("main", free_slot).empty());
-    r.move_item(player, {"current_player", "craftpreview", 0}, {"current_player", "main", 20});
+    a.move_item(player, {"current_player", "craftpreview", 0}, {"current_player", "main", 20});
     ItemStack out = inv->get_stack("main", free_slot);
     inv->set_stack("main", free_slot, ItemStack());
     return out;

@@ -3,6 +3,7 @@
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/objects/object_ref.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
@@ -40,7 +41,7 @@ protected:
     Inventory& main_of(const std::string& name) { return *g.player(name).get_inventory(); }
     int put(const std::string& who, int slot, ItemStack stack) {
         main_of(who).set_stack("main", 0, std::move(stack));
-        return g.server().routines().move_item(
+        return g.server().actions().move_item(
             who, InvLocation{"current_player", "main", 0},
             InvLocation{"nodemeta:2,0,0", "books", slot});
     }
@@ -76,26 +77,26 @@ TEST_F(ShelfAndSignTest, ShelfCountsWrittenAndEmptyBooksAndOutlinesEmptySlots) {
     EXPECT_EQ(g.log_lines().size(), lines_before);
 
     // Moving inside the shelf and taking out are logged and rebuild the info text.
-    auto& r = g.server().routines();
+    PlayerActions& a = g.server().actions();
     const InvLocation written_slot{"nodemeta:2,0,0", "books", 0};
-    EXPECT_EQ(r.move_item("ann", written_slot, InvLocation{"nodemeta:2,0,0", "books", 15}), 1);
+    EXPECT_EQ(a.move_item("ann", written_slot, InvLocation{"nodemeta:2,0,0", "books", 15}), 1);
     EXPECT_TRUE(g.logged("ann moves stuff in bookshelf at (2,0,0)"));
     EXPECT_EQ(slot_images(), 14u);
-    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 15},
+    EXPECT_EQ(a.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 15},
                           InvLocation{"current_player", "main", 1}),
               1);
     EXPECT_TRUE(g.logged("ann takes stuff from bookshelf at (2,0,0)"));
     EXPECT_EQ(info(), "Bookshelf (0 written, 3 empty books)");
 
     // A shelf holding books stays; emptied, it can be dug.
-    EXPECT_FALSE(r.dig("ann", shelf));
+    EXPECT_FALSE(a.dig("ann", shelf));
     EXPECT_EQ(world().get_node(shelf).name, "default:bookshelf");
-    EXPECT_EQ(r.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 5},
+    EXPECT_EQ(a.move_item("ann", InvLocation{"nodemeta:2,0,0", "books", 5},
                           InvLocation{"current_player", "main", 2}),
               3);
     EXPECT_EQ(info(), "Empty Bookshelf");
     EXPECT_EQ(slot_images(), 16u);
-    EXPECT_TRUE(r.dig("ann", shelf));
+    EXPECT_TRUE(a.dig("ann", shelf));
     EXPECT_EQ(world().get_node(shelf).name, "air");
 }
 
@@ -112,6 +113,7 @@ TEST_F(ShelfAndSignTest, BlastDropsTheBooksAndTheShelf) {
 
 TEST_F(ShelfAndSignTest, ProtectedShelfRefusesStrangers) {
     auto& r = g.server().routines();
+    PlayerActions& a = g.server().actions();
     r.is_protected = [](Pos, const std::string& name) { return name != "ann"; };
     std::vector<std::string> violations;
     r.record_protection_violation = [&](Pos, const std::string& name) { violations.push_back(name); };
@@ -119,10 +121,10 @@ TEST_F(ShelfAndSignTest, ProtectedShelfRefusesStrangers) {
     EXPECT_EQ(violations, (std::vector<std::string>{"bob"}));
     EXPECT_EQ(put("ann", 0, ItemStack("test:book")), 1);
     // Nor may a stranger take from it or move its books about; each try is recorded.
-    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
+    EXPECT_EQ(a.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
                           InvLocation{"current_player", "main", 1}),
               0);
-    EXPECT_EQ(r.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
+    EXPECT_EQ(a.move_item("bob", InvLocation{"nodemeta:2,0,0", "books", 0},
                           InvLocation{"nodemeta:2,0,0", "books", 1}),
               0);
     EXPECT_EQ(violations, (std::vector<std::string>{"bob", "bob", "bob"}));
@@ -188,7 +190,7 @@ TEST_F(ShelfAndSignTest, SignTextShownThroughItsScreenCannotInjectElements) {
     const std::string text = "x]button[0,0;1,1;evil;Evil]${text}\\";
     def->on_receive_fields(sign, "", Fields{{"text", text}}, g.player("ann"));
     ASSERT_EQ(world().get_meta(sign).get_string("text"), text);
-    ASSERT_TRUE(g.server().routines().rightclick_node("ann", sign));
+    ASSERT_TRUE(g.server().actions().rightclick_node("ann", sign));
     const ShownScreen* shown = g.server().screens().shown("ann");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text.find("button["), std::string::npos) << shown->text;

@@ -8,6 +8,7 @@
 #include "engine/content/registry.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screens.h"
@@ -47,14 +48,15 @@ protected:
     Default& d() { return g.game().get<Default>(); }
     World& world() { return g.server().world(); }
     Routines& routines() { return g.server().routines(); }
+    PlayerActions& actions() { return g.server().actions(); }
     NodeMeta& meta() { return world().get_meta(chest); }
     std::string kind() { return world().get_node(chest).name; }
     Inventory& main_of(const std::string& who) { return *g.player(who).get_inventory(); }
-    std::string loc() { return Routines::nodemeta_screen_name(chest); }
+    std::string loc() { return PlayerActions::nodemeta_screen_name(chest); }
     // Ann places the chest as a player does, on the floor block below.
     void place_as_ann() {
         main_of("ann").set_stack("main", 0, ItemStack("default:chest_locked"));
-        ASSERT_TRUE(routines().place("ann", Pos{2, -1, 0}, chest));
+        ASSERT_TRUE(actions().place("ann", Pos{2, -1, 0}, chest));
         ASSERT_EQ(kind(), "default:chest_locked");
     }
     void wield(const std::string& who, ItemStack stack) {
@@ -68,17 +70,17 @@ protected:
     }
     int put(const std::string& who, int slot, ItemStack stack) {
         main_of(who).set_stack("main", 3, std::move(stack));
-        return routines().move_item(who, {"current_player", "main", 3}, {loc(), "main", slot});
+        return actions().move_item(who, {"current_player", "main", 3}, {loc(), "main", slot});
     }
     int take(const std::string& who, int slot) {
-        return routines().move_item(who, {loc(), "main", slot}, {"current_player", "main", 9});
+        return actions().move_item(who, {loc(), "main", slot}, {"current_player", "main", 9});
     }
     int shuffle(const std::string& who, int from, int to) {
-        return routines().move_item(who, {loc(), "main", from}, {loc(), "main", to});
+        return actions().move_item(who, {loc(), "main", from}, {loc(), "main", to});
     }
     // Whether a right-click gave `who` the chest: lid up, record made, screen 0.2 s later.
     bool opens_for(const std::string& who) {
-        routines().rightclick_node(who, chest);
+        actions().rightclick_node(who, chest);
         g.step(0.25);
         const ShownScreen* s = g.server().screens().shown(who);
         const bool opened = s && s->name == "default:chest" && d().chest.open_chests.count(who) &&
@@ -102,7 +104,7 @@ TEST_F(LockedChestTest, AChestPlacedWithoutAPlayerIsEverybodys) {
     EXPECT_TRUE(opens_for("bob"));
     EXPECT_EQ(put("bob", 0, ItemStack("test:gem", 2)), 2);
     EXPECT_EQ(take("ann", 0), 2);
-    EXPECT_TRUE(routines().dig("bob", chest));
+    EXPECT_TRUE(actions().dig("bob", chest));
 }
 
 TEST_F(LockedChestTest, TheOwnerUsesItAndAStrangerIsRefusedEverywhereInSilence) {
@@ -125,27 +127,27 @@ TEST_F(LockedChestTest, TheOwnerUsesItAndAStrangerIsRefusedEverywhereInSilence) 
 
     // Empty, it is still not the stranger's to dig; the owner may.
     EXPECT_EQ(take("ann", 0), 4);
-    EXPECT_FALSE(routines().dig("bob", chest));
+    EXPECT_FALSE(actions().dig("bob", chest));
     EXPECT_EQ(kind(), "default:chest_locked");
     EXPECT_TRUE(g.chat_lines("bob").empty());
-    EXPECT_TRUE(routines().dig("ann", chest));
+    EXPECT_TRUE(actions().dig("ann", chest));
 }
 
 TEST_F(LockedChestTest, WhileTheOwnerLooksInsideTheOpenLidStillRefusesAStranger) {
     place_as_ann();
     put("ann", 0, ItemStack("test:gem", 4));
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     g.step(0.25);
     ASSERT_EQ(kind(), "default:chest_locked_open");
 
-    routines().rightclick_node("bob", chest);
+    actions().rightclick_node("bob", chest);
     g.step(0.25);
     EXPECT_EQ(g.server().screens().shown("bob"), nullptr);
     EXPECT_FALSE(d().chest.open_chests.count("bob"));
     EXPECT_EQ(put("bob", 1, ItemStack("test:gem")), 0);
     EXPECT_EQ(take("bob", 0), 0);
     EXPECT_EQ(shuffle("bob", 0, 5), 0);
-    EXPECT_FALSE(routines().dig("bob", chest));
+    EXPECT_FALSE(actions().dig("bob", chest));
     // A forged close from the stranger does not bring the lid down on the owner.
     EXPECT_FALSE(
         g.server().screens().dispatch_fields("bob", "default:chest", Fields{{"quit", "true"}}));

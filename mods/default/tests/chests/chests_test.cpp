@@ -12,7 +12,7 @@
 #include "engine/env/env.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -66,7 +66,7 @@ protected:
     }
     Default& d() { return g.game().get<Default>(); }
     World& world() { return g.server().world(); }
-    Routines& routines() { return g.server().routines(); }
+    PlayerActions& actions() { return g.server().actions(); }
     void clear_around(Pos p) {
         world().set_node(p, Node{"air"});
         world().set_node(p.above(), Node{"air"});
@@ -82,16 +82,16 @@ protected:
         return g.server().screens().accept_fields(who, "default:chest", Fields{{"quit", "true"}});
     }
     Inventory& main_of(const std::string& who) { return *g.player(who).get_inventory(); }
-    std::string loc() { return Routines::nodemeta_screen_name(chest); }
+    std::string loc() { return PlayerActions::nodemeta_screen_name(chest); }
     int put(const std::string& who, int slot, ItemStack stack) {
         main_of(who).set_stack("main", 0, std::move(stack));
-        return routines().move_item(who, {"current_player", "main", 0}, {loc(), "main", slot});
+        return actions().move_item(who, {"current_player", "main", 0}, {loc(), "main", slot});
     }
     int take(const std::string& who, int slot) {
-        return routines().move_item(who, {loc(), "main", slot}, {"current_player", "main", 7});
+        return actions().move_item(who, {loc(), "main", slot}, {"current_player", "main", 7});
     }
     int shuffle(const std::string& who, int from, int to) {
-        return routines().move_item(who, {loc(), "main", from}, {loc(), "main", to});
+        return actions().move_item(who, {loc(), "main", from}, {loc(), "main", to});
     }
     size_t sounds_named(const std::string& name) {
         size_t n = 0;
@@ -155,7 +155,7 @@ TEST_F(ChestTest, TwoKindsPerChestWithTheirLooksDropsAndRecipe) {
 
 TEST_F(ChestTest, TwoPlayersShareOneLidThatClosesAfterTheLast) {
     world().set_node(chest, Node{"default:chest", 0, 3});
-    ASSERT_TRUE(routines().rightclick_node("ann", chest));
+    ASSERT_TRUE(actions().rightclick_node("ann", chest));
     EXPECT_EQ(cell(chest), "default:chest_open/3");
     EXPECT_EQ(sounds_named("default_chest_open"), 1u);
     const std::string open_sound = g.seen("ann", "sound").back();
@@ -169,7 +169,7 @@ TEST_F(ChestTest, TwoPlayersShareOneLidThatClosesAfterTheLast) {
     ASSERT_NE(screen("ann"), nullptr);
     EXPECT_EQ(screen("ann")->name, "default:chest");
 
-    ASSERT_TRUE(routines().rightclick_node("bob", chest));  // the open kind opens the same way
+    ASSERT_TRUE(actions().rightclick_node("bob", chest));  // the open kind opens the same way
     g.step(0.25);
     ASSERT_NE(screen("bob"), nullptr);
     EXPECT_EQ(d().chest.open_chests.size(), 2u);
@@ -221,7 +221,7 @@ TEST_F(ChestTest, OnlyFlatOrInvisibleBlocksAboveLetTheLidUp) {
 
     // Obstructed: the screen still opens, the block stays closed, and closing it is harmless.
     world().set_node(chest.above(), Node{"test:cube"});
-    ASSERT_TRUE(routines().rightclick_node("ann", chest));
+    ASSERT_TRUE(actions().rightclick_node("ann", chest));
     g.step(0.25);
     EXPECT_EQ(kind(chest), "default:chest");
     ASSERT_NE(screen("ann"), nullptr);
@@ -233,18 +233,18 @@ TEST_F(ChestTest, OnlyFlatOrInvisibleBlocksAboveLetTheLidUp) {
 TEST_F(ChestTest, DiggingNeedsAnEmptyClosedChest) {
     world().set_node(chest, Node{"default:chest"});
     EXPECT_EQ(put("ann", 4, ItemStack("test:gem", 3)), 3);
-    EXPECT_FALSE(routines().dig("ann", chest));
+    EXPECT_FALSE(actions().dig("ann", chest));
     EXPECT_EQ(kind(chest), "default:chest");
     EXPECT_EQ(take("ann", 4), 3);
 
     // Open, even empty, it stays.
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     g.step(0.25);
-    EXPECT_FALSE(routines().dig("bob", chest));
+    EXPECT_FALSE(actions().dig("bob", chest));
     EXPECT_EQ(kind(chest), "default:chest_open");
     close("ann");
     g.step(0.25);
-    EXPECT_TRUE(routines().dig("bob", chest));
+    EXPECT_TRUE(actions().dig("bob", chest));
     EXPECT_EQ(kind(chest), "air");
     EXPECT_TRUE(main_of("bob").contains_item("main", ItemStack("default:chest")));
 }
@@ -274,14 +274,14 @@ TEST_F(ChestTest, BlastEmptiesAPlainClosedChestOnly) {
 
 TEST_F(ChestTest, LeavingClosesTheLidEvenBeforeTheScreenCame) {
     world().set_node(chest, Node{"default:chest"});
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     g.step(0.25);
     g.leave("ann");
     EXPECT_TRUE(d().chest.open_chests.empty());
     g.step(0.25);
     EXPECT_EQ(kind(chest), "default:chest");
 
-    routines().rightclick_node("bob", chest);
+    actions().rightclick_node("bob", chest);
     g.leave("bob");  // within the 0.2 s
     g.step(0.25);
     EXPECT_EQ(kind(chest), "default:chest");
@@ -291,7 +291,7 @@ TEST_F(ChestTest, LeavingClosesTheLidEvenBeforeTheScreenCame) {
 TEST_F(ChestTest, OnlyAQuitFromAPlayerWithARecordIsTaken) {
     Screens& screens = g.server().screens();
     world().set_node(chest, Node{"default:chest"});
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     g.step(0.25);
     EXPECT_FALSE(screens.dispatch_fields("ann", "default:chest", Fields{{"other", "1"}}));
     EXPECT_FALSE(screens.dispatch_fields("ann", "default:chest_locked", Fields{{"quit", "true"}}));
@@ -354,7 +354,7 @@ TEST_F(ChestTest, ALidClosesOnlyOverItsOwnOpenKind) {
     // down: the newcomer stays.
     for (const char* newcomer : {"test:cube", "test:crate_open"}) {
         world().set_node(chest, Node{"default:chest"});
-        routines().rightclick_node("ann", chest);
+        actions().rightclick_node("ann", chest);
         g.step(0.25);
         close("ann");
         world().set_node(chest, Node{newcomer});
@@ -378,7 +378,7 @@ TEST(ChestRestartTest, ALidLeftUpWhenTheServerStoppedComesDown) {
         g.join("ann").set_pos(Vec3{0, 0.5, 0});
         g.server().world().set_node(chest, Node{"default:chest", 0, 2});
         g.server().world().set_node(chest.above(), Node{"air"});
-        g.server().routines().rightclick_node("ann", chest);
+        g.server().actions().rightclick_node("ann", chest);
         g.step(0.25);
         ASSERT_EQ(g.server().world().get_node(chest).name, "default:chest_open");
         ASSERT_TRUE(g.server().save());
@@ -393,7 +393,7 @@ TEST(ChestRestartTest, ALidLeftUpWhenTheServerStoppedComesDown) {
         EXPECT_EQ(n.name, "default:chest");
         EXPECT_EQ(n.param2, 2);
         g.join("ann").set_pos(Vec3{0, 0.5, 0});
-        EXPECT_TRUE(g.server().routines().dig("ann", chest));
+        EXPECT_TRUE(g.server().actions().dig("ann", chest));
     }
     std::filesystem::remove_all(dir);
 }
@@ -404,7 +404,7 @@ TEST_F(ChestTest, TheLoadTimeLidResetSparesALidSomebodyHoldsUp) {
     EXPECT_TRUE(reset->run_at_every_load);
     EXPECT_EQ(reset->nodenames, (std::vector<std::string>{"default:chest_open"}));
     world().set_node(chest, Node{"default:chest"});
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     reset->action(chest, world().get_node(chest), 0);
     EXPECT_EQ(kind(chest), "default:chest_open");
     d().chest.open_chests.clear();
@@ -457,7 +457,7 @@ TEST_F(ChestTest, ALeadingColonRegistersUnderAnotherPrefix) {
     EXPECT_EQ(g.server().registry().owner_of("other:box"), "test");
 
     world().set_node(chest, Node{"other:box"});
-    routines().rightclick_node("ann", chest);
+    actions().rightclick_node("ann", chest);
     EXPECT_EQ(kind(chest), "other:box_open");
     g.step(0.25);
     close("ann");

@@ -4,6 +4,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/serialize.h"
 #include "engine/objects/object_table.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
@@ -79,7 +80,7 @@ TEST(CraftItems, BlueberriesAreEatenThroughTheEatingRoutineOfTheMoment) {
         stack.take_item(1);
         return std::optional<ItemStack>(stack);
     };
-    EXPECT_TRUE(g.server().routines().use("alice"));
+    EXPECT_TRUE(g.server().actions().use("alice"));
     EXPECT_EQ(eaten, std::vector<int>{2});
     EXPECT_EQ(alice.get_wielded_item(), ItemStack("default:blueberries", 4));
 }
@@ -123,7 +124,7 @@ protected:
 
     // Uses the wielded item (dig button) and returns what the player was shown.
     std::vector<ScreenElement> use(const std::string& player) {
-        EXPECT_TRUE(g.server().routines().use(player));
+        EXPECT_TRUE(g.server().actions().use(player));
         return shown(player);
     }
     std::vector<ScreenElement> shown(const std::string& player) {
@@ -500,10 +501,10 @@ TEST_F(BookTest, CopyingByCraftKeepsTheOriginal) {
     Inventory* inv = bob.get_inventory();
     inv->set_stack("craft", 0, ItemStack("default:book"));
     inv->set_stack("craft", 4, original);
-    Routines& r = g.server().routines();
-    r.update_craftpreview("bob");
+    PlayerActions& a = g.server().actions();
+    a.update_craftpreview("bob");
     EXPECT_EQ(
-        r.move_item("bob", {"current_player", "craftpreview", 0}, {"current_player", "main", 10}),
+        a.move_item("bob", {"current_player", "craftpreview", 0}, {"current_player", "main", 10}),
         1);
     ItemStack copy = inv->get_stack("main", 10);
     EXPECT_EQ(copy.name(), "default:book_written");

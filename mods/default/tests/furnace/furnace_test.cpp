@@ -10,6 +10,7 @@
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/screen.h"
@@ -72,11 +73,12 @@ protected:
     World& world() { return g.server().world(); }
     Default& d() { return g.game().get<Default>(); }
     Routines& routines() { return g.server().routines(); }
+    PlayerActions& actions() { return g.server().actions(); }
     NodeMeta& meta() { return world().get_meta(furnace); }
     Inventory& inv() { return meta().inventory(); }
     std::string kind() { return world().get_node(furnace).name; }
     std::string info() { return meta().get_string("infotext"); }
-    std::string loc() { return Routines::nodemeta_screen_name(furnace); }
+    std::string loc() { return PlayerActions::nodemeta_screen_name(furnace); }
     bool timer_on() { return world().get_node_timer(furnace).is_started(); }
     static std::string state(const std::string& heading, const std::string& item,
                              const std::string& fuel) {
@@ -85,7 +87,7 @@ protected:
     // A player's put into one of the furnace's lists.
     int put(const std::string& list, ItemStack stack, const std::string& who = "ann") {
         g.player(who).get_inventory()->set_stack("main", 0, std::move(stack));
-        return routines().move_item(who, {"current_player", "main", 0}, {loc(), list, 0});
+        return actions().move_item(who, {"current_player", "main", 0}, {loc(), list, 0});
     }
     std::string slot(const std::string& list, int i = 0) {
         return inv().get_stack(list, static_cast<size_t>(i)).to_string();
@@ -108,7 +110,7 @@ TEST_F(FurnaceTest, APlacedFurnaceIsColdAndEmpty) {
     EXPECT_EQ(world().get_node(furnace).param2, 1);
 
     // Its stored screen is what a right-click shows.
-    ASSERT_TRUE(routines().rightclick_node("ann", furnace));
+    ASSERT_TRUE(actions().rightclick_node("ann", furnace));
     ASSERT_NE(g.server().screens().shown("ann"), nullptr);
     EXPECT_EQ(g.server().screens().shown("ann")->name, loc());
 }
@@ -267,32 +269,32 @@ TEST_F(FurnaceTest, GuardsLetInOnlyFuelAsFuelAndNothingIntoTheOutput) {
     EXPECT_EQ(put("src", ItemStack("test:rock", 2)), 2);
     // Moves inside are judged as puts of the whole source stack.
     auto move = [&](const std::string& from, const std::string& to) {
-        return routines().move_item("ann", {loc(), from, 0}, {loc(), to, 0}, 1);
+        return actions().move_item("ann", {loc(), from, 0}, {loc(), to, 0}, 1);
     };
     EXPECT_EQ(move("src", "fuel"), 0);
     EXPECT_EQ(move("fuel", "dst"), 0);
     inv().set_stack("dst", 1, ItemStack("test:coal", 2));
-    EXPECT_EQ(routines().move_item("ann", {loc(), "dst", 1}, {loc(), "src", 0}, 1), 0);  // no merge
-    EXPECT_EQ(routines().move_item("ann", {loc(), "dst", 1}, {loc(), "dst", 2}, 1), 0);
+    EXPECT_EQ(actions().move_item("ann", {loc(), "dst", 1}, {loc(), "src", 0}, 1), 0);  // no merge
+    EXPECT_EQ(actions().move_item("ann", {loc(), "dst", 1}, {loc(), "dst", 2}, 1), 0);
     inv().set_stack("src", 0, ItemStack());
-    EXPECT_EQ(routines().move_item("ann", {loc(), "dst", 1}, {loc(), "src", 0}, 1), 1);
-    EXPECT_EQ(routines().move_item("ann", {loc(), "fuel", 0}, {"current_player", "main", 3}, 2), 2);
+    EXPECT_EQ(actions().move_item("ann", {loc(), "dst", 1}, {loc(), "src", 0}, 1), 1);
+    EXPECT_EQ(actions().move_item("ann", {loc(), "fuel", 0}, {"current_player", "main", 3}, 2), 2);
 
     // A cell the protection query keeps from the player: nothing in, nothing out.
     routines().is_protected = [](Pos, const std::string& name) { return name == "ann"; };
     EXPECT_EQ(put("src", ItemStack("test:ore")), 0);
-    EXPECT_EQ(routines().move_item("ann", {loc(), "fuel", 0}, {"current_player", "main", 4}), 0);
+    EXPECT_EQ(actions().move_item("ann", {loc(), "fuel", 0}, {"current_player", "main", 4}), 0);
 }
 
 TEST_F(FurnaceTest, DiggingNeedsEveryListEmpty) {
     for (const char* list : {"src", "fuel", "dst"}) {
         inv().set_stack(list, 0, ItemStack("test:rock"));
-        EXPECT_FALSE(routines().dig("ann", furnace)) << list;
+        EXPECT_FALSE(actions().dig("ann", furnace)) << list;
         inv().set_stack(list, 0, ItemStack());
     }
     world().swap_node(furnace, Node{"default:furnace_active", 0, 1});
     g.player("ann").set_wielded_item(ItemStack("test:pick"));
-    EXPECT_TRUE(routines().dig("ann", furnace));
+    EXPECT_TRUE(actions().dig("ann", furnace));
     EXPECT_EQ(kind(), "air");
     EXPECT_TRUE(
         g.player("ann").get_inventory()->contains_item("main", ItemStack("default:furnace")));

@@ -8,7 +8,7 @@
 #include "engine/media/particles.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
 #include "engine/host/game.h"
@@ -130,7 +130,7 @@ TEST_F(LeafDecayTest, PlayerPlacementMarksTheLeafOthersDoNot) {
     g.server().objects().find_player("ann").set_pos(Vec3(trunk) + Vec3(2, 0, 0));
     ObjectRef ann = g.player("ann");
     ann.get_inventory()->set_stack("main", 0, ItemStack("test:leaf", 5));
-    ASSERT_TRUE(g.server().routines().place("ann", trunk + Pos{0, -1, 0}, trunk));
+    ASSERT_TRUE(g.server().actions().place("ann", trunk + Pos{0, -1, 0}, trunk));
     EXPECT_EQ(world().get_node(trunk), (Node{"test:leaf", world().get_node(trunk).param1, 1}));
 
     // Placement without a player leaves the orientation byte as it was.

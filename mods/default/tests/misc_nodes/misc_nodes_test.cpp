@@ -8,7 +8,7 @@
 #include "engine/content/registry.h"
 #include "engine/media/events.h"
 #include "engine/objects/object_table.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
 #include "engine/host/game.h"
@@ -245,7 +245,7 @@ TEST_F(MiscNodesTest, BrickIsPlacedFacingZeroWhateverTheLook) {
         ann.set_look_horizontal(i * std::numbers::pi / 2);
         ann.get_inventory()->set_stack("main", 0, ItemStack("default:brick"));
         const Pos under = base + spots[i];
-        ASSERT_TRUE(g.server().routines().place("ann", under, under + Pos{0, 1, 0})) << i;
+        ASSERT_TRUE(g.server().actions().place("ann", under, under + Pos{0, 1, 0})) << i;
         EXPECT_EQ(w.get_node(under + Pos{0, 1, 0}),
                   (Node{"default:brick", w.get_node(under + Pos{0, 1, 0}).param1, 0}))
             << i;

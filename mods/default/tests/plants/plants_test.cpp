@@ -14,6 +14,7 @@
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/light.h"
@@ -304,7 +305,7 @@ TEST_F(PlantsTest, VariantPlacementKeepsTheCountWhenNothingIsPlaced) {
     // Nothing below to hold the plant: refused.
     const Pos floating{0, 4, 0};
     w().set_node(floating + Pos{1, 0, 0}, Node{"test:ground"});
-    ASSERT_TRUE(s().routines().place("ann", floating + Pos{1, 0, 0}, floating));
+    ASSERT_TRUE(s().actions().place("ann", floating + Pos{1, 0, 0}, floating));
     EXPECT_EQ(w().get_node(floating).name, "air");
     EXPECT_EQ(ann.get_wielded_item().to_string(), "default:grass_1 3");
 
@@ -318,12 +319,12 @@ TEST_F(PlantsTest, VariantPlacementKeepsTheCountWhenNothingIsPlaced) {
     // A block with its own right-click callback takes the click unless the player sneaks.
     const Pos chest{2, 0, 0};
     w().set_node(chest, Node{"test:chest"});
-    ASSERT_TRUE(s().routines().place("ann", chest, chest.above()));
+    ASSERT_TRUE(s().actions().place("ann", chest, chest.above()));
     EXPECT_EQ(rightclicked, std::vector<Pos>{chest});
     EXPECT_EQ(w().get_node(chest.above()).name, "air");
     EXPECT_EQ(ann.get_wielded_item().to_string(), "default:grass_1 3");
     sneak(true);
-    ASSERT_TRUE(s().routines().place("ann", chest, chest.above()));
+    ASSERT_TRUE(s().actions().place("ann", chest, chest.above()));
     EXPECT_EQ(rightclicked.size(), 1u);
     EXPECT_EQ(w().get_node(chest.above()).name.rfind("default:grass_", 0), 0u);
     EXPECT_EQ(ann.get_wielded_item().to_string(), "default:grass_1 2");
@@ -341,7 +342,7 @@ TEST_F(PlantsTest, DiggingAVariantGivesTheFirstKind) {
     for (const char* name : {"default:grass_4", "default:dry_grass_2", "default:fern_3",
                              "default:marram_grass_2"}) {
         w().set_node(cell, Node{name});
-        ASSERT_TRUE(s().routines().dig("ann", cell)) << name;
+        ASSERT_TRUE(s().actions().dig("ann", cell)) << name;
     }
     EXPECT_EQ(count_in_main("default:grass_1"), 1u);
     EXPECT_EQ(count_in_main("default:dry_grass_1"), 1u);
@@ -360,7 +361,7 @@ TEST_F(PlantsTest, DryShrubAndCactusPlacement) {
     wield("default:cactus 2");
     ASSERT_TRUE(place_on_floor(Pos{1, 0, 0}));
     EXPECT_EQ(w().get_node(Pos{1, 0, 0}), (Node{"default:cactus", w().get_node(Pos{1, 0, 0}).param1, 0}));
-    ASSERT_TRUE(s().routines().place("ann", Pos{1, 0, 0}, Pos{1, 0, -1}));
+    ASSERT_TRUE(s().actions().place("ann", Pos{1, 0, 0}, Pos{1, 0, -1}));
     EXPECT_GE(w().get_node(Pos{1, 0, -1}).param2, 4);
     EXPECT_EQ(w().get_node(Pos{1, 0, -1}).name, "default:cactus");
 }
@@ -483,14 +484,14 @@ TEST_F(SeedlingTest, WaitsWhileTheGroundBelowIsNotLoaded) {
 
 TEST_F(PlantsTest, DiggingPapyrusBringsDownTheStalkAboveIt) {
     for (int y = 0; y < 4; ++y) w().set_node(Pos{0, y, 0}, Node{"default:papyrus"});
-    ASSERT_TRUE(s().routines().dig("ann", Pos{0, 2, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", Pos{0, 2, 0}));
     EXPECT_EQ(w().get_node(Pos{0, 0, 0}).name, "default:papyrus");
     EXPECT_EQ(w().get_node(Pos{0, 1, 0}).name, "default:papyrus");
     EXPECT_EQ(w().get_node(Pos{0, 2, 0}).name, "air");
     EXPECT_EQ(w().get_node(Pos{0, 3, 0}).name, "air");
     EXPECT_EQ(count_in_main("default:papyrus"), 2u);
 
-    ASSERT_TRUE(s().routines().dig("ann", Pos{0, 0, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", Pos{0, 0, 0}));
     EXPECT_EQ(w().get_node(Pos{0, 1, 0}).name, "air");
     EXPECT_EQ(count_in_main("default:papyrus"), 4u);
 }
@@ -501,7 +502,7 @@ TEST_F(PlantsTest, PickedBlueberriesRegrowInTheLight) {
     const Pos cell{0, 1, 0};
     w().set_node(cell, Node{"default:blueberry_bush_leaves_with_berries"});
     wield("");  // picked by hand at once
-    ASSERT_TRUE(s().routines().dig("ann", cell));
+    ASSERT_TRUE(s().actions().dig("ann", cell));
     EXPECT_EQ(count_in_main("default:blueberries"), 1u);
     EXPECT_EQ(w().get_node(cell), (Node{"default:blueberry_bush_leaves", w().get_node(cell).param1, 0}));
     NodeTimer t = w().get_node_timer(cell);
@@ -552,7 +553,7 @@ protected:
         w().set_node(sand, Node{"default:sand"});
         wield("default:sand_with_kelp 5");
     }
-    bool plant() { return s().routines().place("ann", sand, sand.above()); }
+    bool plant() { return s().actions().place("ann", sand, sand.above()); }
     // Water only at the heights given; solid ground in the rest of the column up to 6.
     void column(std::initializer_list<int> water_heights) {
         for (int h = 1; h <= 6; ++h) w().set_node(sand + Pos{0, h, 0}, Node{"test:ground"});
@@ -612,7 +613,7 @@ TEST_F(KelpTest, RefusedWithoutWaterSourceOrOffSand) {
     const Pos other{2, 0, 0};
     w().set_node(other, Node{"test:ground"});
     for (int h = 1; h <= 6; ++h) w().set_node(other + Pos{0, h, 0}, Node{"test:water"});
-    ASSERT_TRUE(s().routines().place("ann", other, other.above()));
+    ASSERT_TRUE(s().actions().place("ann", other, other.above()));
     EXPECT_EQ(w().get_node(other).name, "test:ground");
     EXPECT_EQ(ann.get_wielded_item().count(), 5u);
 }
@@ -660,7 +661,7 @@ TEST_F(KelpTest, CreativeKeepsTheStackAndRightClickGoesFirst) {
 TEST_F(KelpTest, DiggingOrReplacingKelpLeavesSand) {
     w().set_node(sand, Node{"default:sand_with_kelp", 0, 64});
     wield("test:knife");
-    ASSERT_TRUE(s().routines().dig("ann", sand));
+    ASSERT_TRUE(s().actions().dig("ann", sand));
     EXPECT_EQ(count_in_main("default:sand_with_kelp"), 1u);
     EXPECT_EQ(w().get_node(sand).name, "default:sand");
 

@@ -13,6 +13,7 @@
 #include "engine/content/registry.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
@@ -70,11 +71,11 @@ struct Sandbox {
     }
     ItemStack held() const { return p.get_wielded_item(); }
     // Right-click with the held item on the face of `under` that looks at `above`.
-    bool place(Pos under, Pos above) { return s.routines().place("p", under, above); }
+    bool place(Pos under, Pos above) { return s.actions().place("p", under, above); }
     bool dig(Pos pos) {
         p.get_inventory()->set_list("main", std::vector<ItemStack>(32));
         p.set_wielded_item(ItemStack("test:digger"));
-        return s.routines().dig("p", pos);
+        return s.actions().dig("p", pos);
     }
     // The player's main list as stack strings, empty slots and the digging tool left out.
     std::vector<std::string> gained() const {

@@ -9,7 +9,7 @@
 #include "engine/content/registry.h"
 #include "engine/media/events.h"
 #include "engine/objects/player.h"
-#include "engine/server/routines.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
 #include "engine/host/game.h"
@@ -215,18 +215,18 @@ TEST_F(ToolsTest, PlayerDigsWearAndBreakTools) {
     g.fill(at, at, "test:hard");
 
     alice.set_wielded_item(ItemStack("default:pick_stone"));
-    EXPECT_FALSE(g.server().routines().dig("alice", at));
+    EXPECT_FALSE(g.server().actions().dig("alice", at));
     EXPECT_EQ(g.server().world().get_node(at).name, "test:hard");
 
     alice.set_wielded_item(ItemStack("default:pick_steel"));
-    EXPECT_TRUE(g.server().routines().dig("alice", at));
+    EXPECT_TRUE(g.server().actions().dig("alice", at));
     EXPECT_EQ(g.server().world().get_node(at).name, "air");
     EXPECT_EQ(alice.get_wielded_item().wear(), 65536 / 20);
 
     // On its last use the tool breaks with its sound.
     g.fill(at, at, "test:hard");
     alice.set_wielded_item(ItemStack("default:pick_steel", 1, 65535 - 100));
-    EXPECT_TRUE(g.server().routines().dig("alice", at));
+    EXPECT_TRUE(g.server().actions().dig("alice", at));
     EXPECT_TRUE(alice.get_wielded_item().empty());
     bool heard = false;
     for (const std::string& line : g.seen("alice", "sound"))
@@ -330,7 +330,7 @@ protected:
         alice.player()->set_player_control(c);
     }
     bool place_at(Pos under) {
-        return g.server().routines().place("alice", under, under + Pos{0, 1, 0});
+        return g.server().actions().place("alice", under, under + Pos{0, 1, 0});
     }
 
     static constexpr Pos kBox{1, 10, 0}, kHole{-1, 10, 0}, kPlain{0, 10, 1};

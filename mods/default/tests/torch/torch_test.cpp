@@ -11,6 +11,7 @@
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/liquid.h"
@@ -161,7 +162,7 @@ TEST_F(TorchTest, ThePointedFaceChoosesTheKindAndTheHandKeepsTheFloorTorch) {
     uint32_t count = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(s().routines().place("ann", c.under, c.above));
+        ASSERT_TRUE(s().actions().place("ann", c.under, c.above));
         EXPECT_EQ(w().get_node(c.above).name, c.kind);
         EXPECT_EQ(w().get_node(c.above).param2, c.wall_side);
         EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:torch", --count));
@@ -173,7 +174,7 @@ TEST_F(TorchTest, ThePointedFaceChoosesTheKindAndTheHandKeepsTheFloorTorch) {
     std::vector<int> sides;
     for (Pos wall : {Pos{-4, 1, -5}, Pos{-6, 1, -5}, Pos{-5, 1, -4}, Pos{-5, 1, -6}}) {
         w().set_node({-5, 1, -5}, Node{"air"});
-        ASSERT_TRUE(s().routines().place("ann", wall, {-5, 1, -5}));
+        ASSERT_TRUE(s().actions().place("ann", wall, {-5, 1, -5}));
         EXPECT_EQ(at({-5, 1, -5}), "default:torch_wall");
         sides.push_back(w().get_node({-5, 1, -5}).param2);
     }
@@ -182,7 +183,7 @@ TEST_F(TorchTest, ThePointedFaceChoosesTheKindAndTheHandKeepsTheFloorTorch) {
 
 TEST_F(TorchTest, ARefusedPlacementStillLeavesTheFloorTorchInHand) {
     s().routines().is_protected = [](Pos, const std::string&) { return true; };
-    ASSERT_TRUE(s().routines().place("ann", {2, 1, 2}, {2, 1, 1}));
+    ASSERT_TRUE(s().actions().place("ann", {2, 1, 2}, {2, 1, 1}));
     EXPECT_EQ(at({2, 1, 1}), "air");
     EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:torch", 10));
 
@@ -194,7 +195,7 @@ TEST_F(TorchTest, ARefusedPlacementStillLeavesTheFloorTorchInHand) {
 
 TEST_F(TorchTest, CreativePlacingTakesNothing) {
     s().routines().is_creative_enabled = [](const std::string&) { return true; };
-    ASSERT_TRUE(s().routines().place("ann", {0, -1, 0}, {0, 0, 0}));
+    ASSERT_TRUE(s().actions().place("ann", {0, -1, 0}, {0, 0, 0}));
     EXPECT_EQ(at({0, 0, 0}), "default:torch");
     EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:torch", 10));
 }
@@ -215,7 +216,7 @@ TEST_F(TorchTest, EveryKindDigsIntoTheFloorTorch) {
     const uint8_t sides[] = {1, 4, 0};
     for (int i = 0; i < 3; ++i) w().set_node(cells[i], Node{kinds[i], 0, sides[i]});
     ann.set_wielded_item(ItemStack("test:knife"));
-    for (const Pos& c : cells) ASSERT_TRUE(s().routines().dig("ann", c));
+    for (const Pos& c : cells) ASSERT_TRUE(s().actions().dig("ann", c));
     EXPECT_EQ(ann.get_inventory()->get_stack("main", 1), ItemStack("default:torch", 3));
 }
 

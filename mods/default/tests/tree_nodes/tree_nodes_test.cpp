@@ -14,6 +14,7 @@
 #include "engine/env/env.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/light.h"
@@ -230,7 +231,7 @@ TEST_F(TreeNodesTest, DiggingLeavesHandsOverExactlyOneItem) {
     const Pos cell{0, 0, 0};
     for (int i = 0; i < 60; ++i) {
         w().set_node(cell, Node{"default:leaves"});
-        ASSERT_TRUE(s().routines().dig("ann", cell));
+        ASSERT_TRUE(s().actions().dig("ann", cell));
         EXPECT_EQ(w().get_node(cell).name, "air");
     }
     EXPECT_EQ(count_in_main("default:leaves") + count_in_main("default:sapling"), 60u);
@@ -267,7 +268,7 @@ TEST_F(TreeNodesTest, TrunksLieAlongTheLookAgainstWallsAndStandOnFloors) {
             ctl.sneak = c.sneak;
             ann.player()->set_player_control(ctl);
             wield("default:tree 5");
-            ASSERT_TRUE(s().routines().place("ann", c.under, c.above));
+            ASSERT_TRUE(s().actions().place("ann", c.under, c.above));
             EXPECT_EQ(w().get_node(c.above), (Node{"default:tree", w().get_node(c.above).param1,
                                                    static_cast<uint8_t>(c.want)}));
             EXPECT_EQ(ann.get_wielded_item().count(), 4u);
@@ -396,7 +397,7 @@ protected:
 };
 
 TEST_F(AppleTest, PickedGrownAppleLeavesAMarkerThatRegrowsInTheLight) {
-    ASSERT_TRUE(s().routines().dig("ann", apple));
+    ASSERT_TRUE(s().actions().dig("ann", apple));
     EXPECT_EQ(count_in_main("default:apple"), 1u);
     EXPECT_EQ(w().get_node(apple).name, "default:apple_mark");
     NodeTimer t = w().get_node_timer(apple);
@@ -413,12 +414,12 @@ TEST_F(AppleTest, PickedGrownAppleLeavesAMarkerThatRegrowsInTheLight) {
     EXPECT_EQ(w().get_node(apple), (Node{"default:apple", w().get_node(apple).param1, 0}));
 
     // A regrown apple is grown again: picking it leaves another marker.
-    ASSERT_TRUE(s().routines().dig("ann", apple));
+    ASSERT_TRUE(s().actions().dig("ann", apple));
     EXPECT_EQ(w().get_node(apple).name, "default:apple_mark");
 }
 
 TEST_F(AppleTest, MarkerWaitsInTheDarkInStepsOf200Seconds) {
-    ASSERT_TRUE(s().routines().dig("ann", apple));
+    ASSERT_TRUE(s().actions().dig("ann", apple));
     s().lighting().set_light_override(apple, 10);
     expire(apple);
     EXPECT_EQ(w().get_node(apple).name, "default:apple_mark");
@@ -434,7 +435,7 @@ TEST_F(AppleTest, MarkerWaitsInTheDarkInStepsOf200Seconds) {
 }
 
 TEST_F(AppleTest, MarkerWithoutAppleTreeLeavesVanishes) {
-    ASSERT_TRUE(s().routines().dig("ann", apple));
+    ASSERT_TRUE(s().actions().dig("ann", apple));
     // Other trees' leaves do not bear apples; leaves two cells away are too far.
     w().set_node(leaves, Node{"default:jungleleaves"});
     w().set_node(apple + Pos{2, 0, 0}, Node{"default:leaves"});
@@ -454,7 +455,7 @@ TEST_F(AppleTest, PlacedApplesAreMarkedAndDoNotRegrow) {
     EXPECT_EQ(ann.get_wielded_item().count(), 1u);
 
     wield("test:knife");  // an apple in hand would be eaten, not dig
-    ASSERT_TRUE(s().routines().dig("ann", cell));
+    ASSERT_TRUE(s().actions().dig("ann", cell));
     EXPECT_EQ(w().get_node(cell).name, "air");
     EXPECT_FALSE(w().get_node_timer(cell).is_started());
 
@@ -467,14 +468,14 @@ TEST_F(AppleTest, PlacedApplesAreMarkedAndDoNotRegrow) {
 }
 
 TEST_F(AppleTest, MarkerCannotBeDugAndABlockPlacedIntoItReplacesIt) {
-    ASSERT_TRUE(s().routines().dig("ann", apple));
-    EXPECT_FALSE(s().routines().dig("ann", apple));
+    ASSERT_TRUE(s().actions().dig("ann", apple));
+    EXPECT_FALSE(s().actions().dig("ann", apple));
     EXPECT_EQ(w().get_node(apple).name, "default:apple_mark");
 
     // Pointing at the block under the marker: the marker's cell can be built over.
     w().set_node(apple.below(), Node{"test:ground"});
     wield("default:wood");
-    ASSERT_TRUE(s().routines().place("ann", apple.below(), apple));
+    ASSERT_TRUE(s().actions().place("ann", apple.below(), apple));
     EXPECT_EQ(w().get_node(apple).name, "default:wood");
     EXPECT_FALSE(w().get_node_timer(apple).is_started());
 }
@@ -482,7 +483,7 @@ TEST_F(AppleTest, MarkerCannotBeDugAndABlockPlacedIntoItReplacesIt) {
 TEST_F(AppleTest, EatingAnAppleGivesTwoHealthAndTakesOne) {
     ann.set_hp(10);
     wield("default:apple 3");
-    ASSERT_TRUE(s().routines().use("ann"));
+    ASSERT_TRUE(s().actions().use("ann"));
     EXPECT_EQ(ann.get_hp(), 12);
     EXPECT_EQ(ann.get_wielded_item().to_string(), "default:apple 2");
 }

@@ -19,6 +19,7 @@
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/light.h"
@@ -782,7 +783,7 @@ TEST_F(PlaceTest, CreativePlacingAndTrueFromThePlaceCallbacksKeepTheItem) {
 
 TEST_F(PlaceTest, ThePlayersRightClickPlacesThroughTheSaplingsOwnCallback) {
     ann.set_wielded_item(ItemStack("default:sapling", 2));
-    ASSERT_TRUE(s().routines().place("ann", {0, -1, 0}, {0, 0, 0}));
+    ASSERT_TRUE(s().actions().place("ann", {0, -1, 0}, {0, 0, 0}));
     EXPECT_EQ(at({0, 0, 0}), "default:sapling");
     EXPECT_EQ(ann.get_wielded_item(), ItemStack("default:sapling", 1));
 }

@@ -10,6 +10,7 @@
 #include "engine/media/events.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/light.h"
@@ -350,7 +351,7 @@ protected:
 
 TEST_F(DigUpTest, DiggingTheFootDigsTheColumnBottomUpWithEachDropAndTheToolsWear) {
     put({2, 0, 0}, "test:stalk");
-    ASSERT_TRUE(s().routines().dig("ann", {2, 0, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", {2, 0, 0}));
     const uint32_t one_dig = ann.get_wielded_item().wear();
     ASSERT_GT(one_dig, 0u);
     for (int y = 0; y < 3; ++y) put({0, y, 0}, "test:stalk");
@@ -358,7 +359,7 @@ TEST_F(DigUpTest, DiggingTheFootDigsTheColumnBottomUpWithEachDropAndTheToolsWear
     std::vector<int> order;
     s().callbacks().register_on_dignode(
         [&](Pos p, const Node&, const ObjectRef&) { order.push_back(p.y); });
-    ASSERT_TRUE(s().routines().dig("ann", {0, 0, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", {0, 0, 0}));
     for (int y = 0; y < 3; ++y) EXPECT_EQ(at({0, y, 0}), "air") << y;
     EXPECT_EQ(at({0, 3, 0}), "default:stone");
     EXPECT_EQ(in_main("test:stalk"), 4u);
@@ -374,7 +375,7 @@ TEST_F(DigUpTest, AProtectedCellStopsTheColumnAndNoDiggerDigsNothingAbove) {
     s().routines().is_protected = [](Pos p, const std::string& name) {
         return p == Pos{0, 1, 0} && name == "ann";
     };
-    ASSERT_TRUE(s().routines().dig("ann", {0, 0, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", {0, 0, 0}));
     EXPECT_EQ(at({0, 0, 0}), "air");
     EXPECT_EQ(at({0, 1, 0}), "test:stalk");
     EXPECT_EQ(at({0, 2, 0}), "test:stalk");
@@ -386,7 +387,7 @@ TEST_F(DigUpTest, AProtectedCellStopsTheColumnAndNoDiggerDigsNothingAbove) {
 TEST_F(DigUpTest, ThePapyrusDigsItsColumn) {
     put({0, -1, 0}, "default:dirt");
     for (int y = 0; y < 3; ++y) put({0, y, 0}, "default:papyrus");
-    ASSERT_TRUE(s().routines().dig("ann", {0, 0, 0}));
+    ASSERT_TRUE(s().actions().dig("ann", {0, 0, 0}));
     for (int y = 0; y < 3; ++y) EXPECT_EQ(at({0, y, 0}), "air") << y;
     EXPECT_EQ(in_main("default:papyrus"), 3u);
 }

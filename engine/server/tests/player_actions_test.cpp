@@ -1,0 +1,152 @@
+// The player's actions: stored block screens and their fields, dropping, clicking and punching
+// objects and blocks within reach.
+#include <gtest/gtest.h>
+
+#include "engine/objects/dropped_item.h"
+#include "engine/objects/scripted_object.h"
+#include "engine/server/tests/server_fixture.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/screens.h"
+#include "engine/world/node_meta.h"
+
+namespace tessera::testing {
+namespace {
+
+using PlayerActions_ = ServerTest;
+
+// --- stored block screens -------------------------------------------------------------------
+
+TEST_F(PlayerActions_, StoredScreenShownWithSubstitutionAndFieldsRouted) {
+    std::vector<std::pair<Pos, std::string>> received;
+    NodeDef box;
+    box.name = "test:box";
+    box.description = "Box";
+    box.on_receive_fields = [&](Pos pos, const std::string& form, const Fields& f,
+                                const ObjectRef&) {
+        received.emplace_back(pos, form + " " + (f.count("ok") ? f.at("ok") : ""));
+    };
+    {
+        PackageScope scope(s.registry());
+        s.registry().register_node(box);
+    }
+    const Pos at{3, 1, 0};
+    s.world().set_node(at, Node{"test:box"});
+    NodeMeta& meta = s.world().get_meta(at);
+    meta.set_string("uidesc", "size[8,9]label[0,0;${infotext}]");
+    meta.set_string("infotext", "hi];button[0,0;1,1;evil;E");
+    join();
+    join("bob");
+
+    ASSERT_TRUE(s.actions().rightclick_node("alice", at));
+    const ShownScreen* shown = s.screens().shown("alice");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name, "nodemeta:3,1,0");
+    auto elements = parse_screen(shown->text);
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[1].name, "label");
+    EXPECT_EQ(elements[1].arg(1), "hi];button[0,0;1,1;evil;E");
+
+    EXPECT_TRUE(s.screens().accept_fields("alice", "nodemeta:3,1,0", {{"ok", "1"}}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, at);
+    EXPECT_EQ(received[0].second, "nodemeta:3,1,0 1");
+    // Forged: a screen alice was not shown, or one shown to someone else.
+    EXPECT_FALSE(s.screens().accept_fields("alice", "nodemeta:1,0,0", {{"ok", "2"}}));
+    EXPECT_FALSE(s.screens().accept_fields("bob", "nodemeta:3,1,0", {{"ok", "3"}}));
+    EXPECT_EQ(received.size(), 1u);
+
+    // A block without a stored screen and without on_rightclick does nothing.
+    EXPECT_FALSE(s.actions().rightclick_node("alice", {1, 0, 0}));
+}
+
+TEST_F(PlayerActions_, ItemDropSpawnsInFrontWithTheDroppersName) {
+    ObjectRef p = join();
+    p.get_inventory()->set_stack("main", 2, ItemStack("test:plank", 7));
+    ASSERT_TRUE(s.actions().drop_item("alice", "main", 2, 3));
+    EXPECT_EQ(p.get_inventory()->get_stack("main", 2).count(), 4u);
+    std::vector<ObjectRef> items;
+    for (const ObjectRef& o : s.objects().all_objects())
+        if (o.get_entity_name() == "__builtin:item") items.push_back(o);
+    ASSERT_EQ(items.size(), 1u);
+    auto* item = dynamic_cast<DroppedItem*>(items[0].entity());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->dropped_by(), "alice");
+    EXPECT_EQ(item->stack().to_string(), "test:plank 3");
+    EXPECT_GT(items[0].get_velocity()->z, 0);  // yaw 0 looks along +z
+}
+
+TEST_F(PlayerActions_, ObjectActionsNeedAnotherObjectWithinReach) {
+    struct Sign : ScriptedObject {
+        std::vector<std::string>* clicks = nullptr;
+        void on_rightclick(const ObjectRef& clicker) override {
+            clicks->push_back(clicker.get_player_name());
+        }
+    };
+    std::vector<std::string> clicks;
+    EntityDef sign;
+    sign.name = "test:sign";
+    sign.make = [&clicks] {
+        auto o = std::make_shared<Sign>();
+        o->clicks = &clicks;
+        return o;
+    };
+    {
+        PackageScope scope(s.registry());
+        s.registry().register_entity(sign);
+    }
+    ObjectRef alice = join("alice");
+    wield(alice, "test:pick");
+    ObjectRef near = s.objects().add_entity({2, 1, 0}, "test:sign");
+    ObjectRef far =
+        s.objects().add_entity({0, 1, 11}, "test:sign");  // 11 cells from the eye's column
+    ASSERT_TRUE(near.is_valid());
+    ASSERT_TRUE(far.is_valid());
+
+    EXPECT_TRUE(s.actions().rightclick_object("alice", near.id()));
+    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
+    for (uint32_t id : {far.id(), alice.id(), 9999u}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(s.actions().rightclick_object("alice", id));
+        EXPECT_FALSE(s.actions().punch_object("alice", id));
+    }
+    EXPECT_FALSE(s.actions().rightclick_object("nobody", near.id()));
+    EXPECT_EQ(clicks, std::vector<std::string>{"alice"});
+    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
+}
+
+TEST_F(PlayerActions_, PunchWearsTheToolUnlessCreative) {
+    s.registry().override_item("test:pick",
+                               [](ItemDef& d) { d.tool_capabilities->punch_attack_uses = 1; });
+    ObjectRef alice = join("alice");
+    ObjectRef bob = join("bob");
+    bob.set_pos({1, 1, 0});
+    // Under the creative query the tool takes no wear.
+    s.settings().set_bool("creative_mode", true);
+    wield(alice, "test:pick");
+    ASSERT_TRUE(s.actions().punch_object("alice", bob.id()));
+    EXPECT_LT(bob.get_hp(), 20);
+    EXPECT_EQ(alice.get_wielded_item().to_string(), "test:pick");
+    // A tool of one hit breaks with its sound.
+    s.settings().set_bool("creative_mode", false);
+    s.clocks().game_time += 5;
+    ASSERT_TRUE(s.actions().punch_object("alice", bob.id()));
+    EXPECT_TRUE(alice.get_wielded_item().empty());
+    EXPECT_TRUE(heard(s, "test_tool_breaks"));
+}
+
+TEST_F(PlayerActions_, PunchNodeRunsKindThenHandlers) {
+    std::vector<std::string> order;
+    s.registry().override_node("test:stone", [&](NodeDef& d) {
+        d.on_punch = [&](Pos, const Node&, const ObjectRef&, const PointedThing&) {
+            order.push_back("kind");
+        };
+    });
+    s.callbacks().register_on_punchnode(
+        [&](Pos, const Node&, const ObjectRef&, const PointedThing&) { order.push_back("hook"); });
+    join();
+    ASSERT_TRUE(s.actions().punch_node("alice", {1, 0, 0}));
+    EXPECT_EQ(order, (std::vector<std::string>{"kind", "hook"}));
+}
+
+}  // namespace
+}  // namespace tessera::testing
