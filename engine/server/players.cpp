@@ -57,7 +57,6 @@ std::string find_or_empty(const PlayerRecord& r, const char* key) {
 }  // namespace
 
 Players::Players(Server& server) : server_(server) {
-    server_.callbacks().attach(server_.objects(), server_.crafting(), server_.chat());
     server_.chat().set_priv_query(
         [this](const std::string& player, const std::string& priv) { return has_priv(player, priv); });
     server_.objects().spawn_provider = [this] { return spawn_pos(); };
