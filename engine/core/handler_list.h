@@ -44,8 +44,6 @@ public:
         sweep();
     }
 
-    bool empty() const { return entries_.empty(); }
-
     // Calls `call(handler)` for each handler; a call answering true (when it answers at all)
     // ends the run. True when one did. The general form the others are made of, and the one
     // for folds (each handler seeing what the previous one made of a value).

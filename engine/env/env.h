@@ -191,6 +191,7 @@ private:
     double delayed_time_ = 0;
     std::multimap<double, std::unique_ptr<Delayed>> delayed_;
 
+    // Deques keep an action in place while a running one registers more.
     std::deque<PeriodicAction> abms_;
     std::vector<double> abm_timers_;
     std::optional<std::vector<Pos>> active_set_;

@@ -198,7 +198,7 @@ private:
     std::unique_ptr<ObstacleGrid> obstacles_;
     std::unique_ptr<ShapeCache> shapes_;
 
-    HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};
+    HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};  // the rule of health.h
     HandlerList<HpObserver> hp_observers_;
     HandlerList<DieHandler> die_handlers_;
     HandlerList<RespawnHandler> respawn_handlers_;
