@@ -270,7 +270,7 @@ const CraftRecipe& Crafting::add(CraftRecipe recipe) {
     e->recipe = std::move(recipe);
     entries_.push_back(std::move(e));
     const CraftRecipe& stored = entries_.back()->recipe;
-    for (const auto& fn : observers_) fn(stored);
+    observers_.run_all(stored);
     return stored;
 }
 
@@ -507,9 +507,9 @@ CraftOutcome Crafting::craft(Inventory& inv, std::string_view grid_list, const O
         if (!left.empty()) out.leftovers.push_back(std::move(left));
     }
     ItemStack item = std::move(r.item);
-    const auto reactions = on_craft_;  // reactions registered meanwhile wait for the next craft
-    for (const auto& fn : reactions)
+    on_craft_.each([&](const CraftReaction& fn) {
         if (auto changed = fn(item, player, old_grid, inv)) item = std::move(*changed);
+    });
     out.item = std::move(item);
     return out;
 }
@@ -523,9 +523,9 @@ ItemStack Crafting::craft_predict(Inventory& inv, std::string_view grid_list,
     CraftResult r = get_craft_result(CraftMethod::Normal, width, grid);
     if (!r.matched()) return {};
     ItemStack item = std::move(r.item);
-    const auto reactions = on_predict_;
-    for (const auto& fn : reactions)
+    on_predict_.each([&](const CraftReaction& fn) {
         if (auto changed = fn(item, player, grid, inv)) item = std::move(*changed);
+    });
     return item;
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/content/item_stack.h"
+#include "engine/core/handler_list.h"
 
 namespace tessera {
 
@@ -101,10 +102,10 @@ public:
     // Any kind; package and serial are filled in here.
     const CraftRecipe& register_craft(CraftRecipe recipe);
 
-    // Observers run after every registration (the recipe guide notes repair bonuses and
-    // replacements this way).
+    // Observers run after every registration, in registration order (the recipe guide notes
+    // repair bonuses and replacements this way).
     using RecipeObserver = std::function<void(const CraftRecipe&)>;
-    void on_register_craft(RecipeObserver fn) { observers_.push_back(std::move(fn)); }
+    void on_register_craft(RecipeObserver fn) { observers_.add(std::move(fn)); }
 
     // --- queries -------------------------------------------------------------------------
     CraftResult get_craft_result(CraftMethod method, int width,
@@ -135,8 +136,8 @@ public:
     using CraftReaction = std::function<std::optional<ItemStack>(
         ItemStack result, const ObjectRef& player, const std::vector<ItemStack>& old_grid,
         Inventory& inv)>;
-    void register_on_craft(CraftReaction fn) { on_craft_.push_back(std::move(fn)); }
-    void register_craft_predict(CraftReaction fn) { on_predict_.push_back(std::move(fn)); }
+    void register_on_craft(CraftReaction fn) { on_craft_.add(std::move(fn)); }
+    void register_craft_predict(CraftReaction fn) { on_predict_.add(std::move(fn)); }
 
     // Takes one craft from list `grid_list` of `inv` (a list without a width counts as three
     // wide): consumes one of each input, puts replacements in place or into
@@ -160,9 +161,9 @@ private:
     const Registry& reg_;
     std::vector<std::unique_ptr<Entry>> entries_;  // registration order
     uint64_t next_serial_ = 1;
-    std::vector<RecipeObserver> observers_;
-    std::vector<CraftReaction> on_craft_;
-    std::vector<CraftReaction> on_predict_;
+    HandlerList<RecipeObserver> observers_;
+    HandlerList<CraftReaction> on_craft_;
+    HandlerList<CraftReaction> on_predict_;
 };
 
 }  // namespace tessera

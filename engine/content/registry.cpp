@@ -184,7 +184,7 @@ ItemDef& Registry::store(std::unique_ptr<ItemDef> def) {
     owners_[name] = current_package_;
     ItemDef& stored = *items_.find(name)->second;
     if (stored.type == ItemType::Node) by_id_[id] = static_cast<const NodeDef*>(&stored);
-    for (const auto& fn : item_observers_) fn(stored);
+    item_observers_.run_all(stored);
     return stored;
 }
 

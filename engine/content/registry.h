@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/handler_list.h"
 
 namespace tessera {
 
@@ -120,9 +121,10 @@ public:
     std::vector<ContentId> ids_matching(const std::vector<std::string>& names,
                                         bool stored_names = false) const;
 
-    // Observers run after every registration (the recipe guide wraps registration this way).
+    // Observers run after every registration, in registration order (the recipe guide wraps
+    // registration this way).
     using ItemObserver = std::function<void(const ItemDef&)>;
-    void on_register_item(ItemObserver fn) { item_observers_.push_back(std::move(fn)); }
+    void on_register_item(ItemObserver fn) { item_observers_.add(std::move(fn)); }
 
 private:
     // The stored form of a name given to a register call, or RegistrationError naming the
@@ -151,7 +153,7 @@ private:
     std::vector<std::unique_ptr<NodeDef>> retired_;  // unknown copies behind vanished kinds' ids
     // Removed definitions stay alive: a caller may still hold a reference from before.
     std::vector<std::unique_ptr<ItemDef>> removed_;
-    std::vector<ItemObserver> item_observers_;
+    HandlerList<ItemObserver> item_observers_;
 };
 
 }  // namespace tessera

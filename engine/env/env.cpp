@@ -49,8 +49,6 @@ void Env::declare_settings(SettingTable& table) {
 
 // --- hooks and delayed calls ---------------------------------------------------------------
 
-void Env::add_step_hook(std::function<void(double)> fn) { hooks_.push_back(std::move(fn)); }
-
 DelayedCall Env::after(double seconds, std::function<void()> fn) {
     auto d = std::make_unique<Delayed>();
     d->made_in_step = step_count_;
@@ -98,8 +96,7 @@ void Env::step(double dtime) {
         time_of_day_ -= days;
     }
 
-    const size_t hook_count = hooks_.size();
-    for (size_t i = 0; i < hook_count; ++i) hooks_[i](dtime);
+    hooks_.run_all(dtime);
 
     delayed_time_ += dtime;
     run_delayed();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/handler_list.h"
 #include "engine/core/pos.h"
 
 namespace tessera {
@@ -123,7 +124,7 @@ public:
     void declare_settings(SettingTable& table);
 
     // --- step hooks and delayed calls -------------------------------------------------------
-    void add_step_hook(std::function<void(double dtime)> fn);
+    void add_step_hook(std::function<void(double dtime)> fn) { hooks_.add(std::move(fn)); }
     // Runs fn once `seconds` of game time have passed (0: the next step).
     DelayedCall after(double seconds, std::function<void()> fn);
 
@@ -186,11 +187,11 @@ private:
     double time_speed_ = 72;
 
     uint64_t step_count_ = 0;
-    // Deques keep entries in place while a running callback adds more.
-    std::deque<std::function<void(double)>> hooks_;
+    HandlerList<void(double)> hooks_;
     double delayed_time_ = 0;
     std::multimap<double, std::unique_ptr<Delayed>> delayed_;
 
+    // Deques keep an action in place while a running one registers more.
     std::deque<PeriodicAction> abms_;
     std::vector<double> abm_timers_;
     std::optional<std::vector<Pos>> active_set_;

@@ -499,7 +499,7 @@ void MapGenerator::generate_chunk(Pos minp) {
         }
     }
     last_ = std::move(out);
-    for (size_t i = 0; i < hooks_.size(); ++i) hooks_[i](minp, maxp, last_.chunk_seed);
+    hooks_.run_all(minp, maxp, last_.chunk_seed);
 }
 
 // --- queries -------------------------------------------------------------------------------

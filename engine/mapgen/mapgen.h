@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/handler_list.h"
 #include "engine/core/pos.h"
 #include "engine/mapgen/registries.h"
 
@@ -109,7 +110,8 @@ public:
     // The seed of the chunk at `minp` (stable for the world seed).
     uint32_t chunk_seed(Pos minp) const;
 
-    void add_generated_hook(GeneratedHook hook) { hooks_.push_back(std::move(hook)); }
+    // Registration order.
+    void add_generated_hook(GeneratedHook hook) { hooks_.add(std::move(hook)); }
     // The chunk generated last (empty before the first).
     const GeneratedChunk& last_chunk() const { return last_; }
 
@@ -142,7 +144,7 @@ private:
     MapgenParams params_;
     MapgenKind kind_ = MapgenKind::Flat;
     MapgenRegistry registries_;
-    std::vector<GeneratedHook> hooks_;
+    HandlerList<GeneratedHook> hooks_;
     GeneratedChunk last_;
     std::unique_ptr<Impl> impl_;
 };

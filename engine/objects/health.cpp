@@ -47,15 +47,14 @@ void ObjectTable::apply_player_hp(ObjectData& o, int hp, const HpChangeReason& r
     int change = std::clamp(hp, 0, std::max(o.props.hp_max, 0)) - o.hp;
     if (change == 0) return;
 
-    // Handlers registered from here on (by the handlers themselves) wait for the next dispatch.
-    const auto observer_count = static_cast<std::ptrdiff_t>(hp_observers_.size());
-    const auto die_count = static_cast<std::ptrdiff_t>(die_handlers_.size());
-    std::vector<HpModifier> modifiers = hp_modifiers_;
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
-        HpModifierResult r = (*it)(player, change, reason);
+    // The whole change is one dispatch: handlers registered meanwhile wait for the next change.
+    const auto observers_held = hp_observers_.hold();
+    const auto die_handlers_held = die_handlers_.hold();
+    hp_modifiers_.each([&](const HpModifier& fn) {
+        HpModifierResult r = fn(player, change, reason);
         change = r.hp_change;
-        if (r.stop) break;
-    }
+        return r.stop;
+    });
     ObjectData* p = find_data(id);
     if (!p || change == 0) return;
     const int before = p->hp;
@@ -63,13 +62,8 @@ void ObjectTable::apply_player_hp(ObjectData& o, int hp, const HpChangeReason& r
     if (after == before) return;
     p->hp = after;
 
-    std::vector<HpObserver> observers(hp_observers_.begin(),
-                                      hp_observers_.begin() + observer_count);
-    for (const auto& fn : observers) fn(player, after - before, reason);
-    if (after == 0 && before > 0) {
-        std::vector<DieHandler> handlers(die_handlers_.begin(), die_handlers_.begin() + die_count);
-        for (const auto& fn : handlers) fn(player, reason);
-    }
+    hp_observers_.run_all(player, after - before, reason);
+    if (after == 0 && before > 0) die_handlers_.run_all(player, reason);
 }
 
 double ObjectTable::default_knockback(const ObjectRef&, const ObjectRef&, double,
@@ -104,8 +98,7 @@ HitParams ObjectTable::punch_object(uint32_t id, const ObjectRef& puncher,
     }
     if (!o->player) return hit;
 
-    if (on_punch_player &&
-        on_punch_player(target, puncher, time_from_last_punch, tool_caps, dir, damage))
+    if (punch_handlers_.run_any(target, puncher, time_from_last_punch, tool_caps, dir, damage))
         return hit;
     o = find_data(id);
     if (!o || damage == 0 || !enable_damage_) return hit;
@@ -140,10 +133,7 @@ void ObjectTable::respawn_player(const ObjectRef& player) {
     o->breath = std::max(o->props.breath_max, 0);
     o->ticks = PlayerTicks{};
 
-    bool placed = false;
-    std::vector<RespawnHandler> handlers = respawn_handlers_;
-    for (const auto& fn : handlers)
-        if (fn(player)) placed = true;
+    const bool placed = respawn_handlers_.run_any(player);
     o = find_data(id);
     if (!o || placed) return;
     o->pos = spawn_provider ? spawn_provider() : Vec3{};

@@ -43,8 +43,9 @@ struct HpModifierResult {
 
 // Dispatch rules: modifiers run newest registration first, each seeing the change as the
 // previous one left it; when the final change is 0 nothing happens. Observers then run in
-// registration order with the change actually applied. Handlers registered during a dispatch
-// take part from the next dispatch on.
+// registration order with the change actually applied, then, when the change killed, the die
+// handlers. One change is one dispatch of all three lists: a handler registered during it
+// takes part from the next change on.
 using HpModifier =
     std::function<HpModifierResult(const ObjectRef& player, int hp_change, const HpChangeReason&)>;
 using HpObserver =
@@ -59,8 +60,9 @@ using KnockbackFn = std::function<double(
     const ObjectRef& player, const ObjectRef& hitter, double time_from_last_punch,
     const ToolCapabilities& tool_caps, Vec3 dir, double distance, int damage)>;
 
-// The server's punch event for players: true means handled (no damage, no knockback).
-using PunchPlayerHook = std::function<bool(
+// A punch of a player. Registration order, all run; true from any means handled (no damage,
+// no knockback).
+using PunchPlayerHandler = std::function<bool(
     const ObjectRef& player, const ObjectRef& hitter, double time_from_last_punch,
     const ToolCapabilities& tool_caps, Vec3 dir, int damage)>;
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/handler_list.h"
 #include "engine/core/pos.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
@@ -88,12 +89,11 @@ public:
     std::vector<ObjectRef> players() const;
 
     // --- health events (see health.h for the dispatch rules) -------------------------------
-    void register_hp_modifier(HpModifier fn) { hp_modifiers_.push_back(std::move(fn)); }
-    void register_hp_observer(HpObserver fn) { hp_observers_.push_back(std::move(fn)); }
-    void register_on_dieplayer(DieHandler fn) { die_handlers_.push_back(std::move(fn)); }
-    void register_on_respawnplayer(RespawnHandler fn) {
-        respawn_handlers_.push_back(std::move(fn));
-    }
+    void register_hp_modifier(HpModifier fn) { hp_modifiers_.add(std::move(fn)); }
+    void register_hp_observer(HpObserver fn) { hp_observers_.add(std::move(fn)); }
+    void register_on_dieplayer(DieHandler fn) { die_handlers_.add(std::move(fn)); }
+    void register_on_respawnplayer(RespawnHandler fn) { respawn_handlers_.add(std::move(fn)); }
+    void register_on_punchplayer(PunchPlayerHandler fn) { punch_handlers_.add(std::move(fn)); }
     // Health and breath back to their maxima (reason "respawn"), then the respawn handlers;
     // unless one of them answered true the player is put at spawn_provider().
     void respawn_player(const ObjectRef& player);
@@ -102,8 +102,6 @@ public:
     std::function<Vec3()> spawn_provider;
     // Replaceable; a package wraps it by keeping the old value. Default: default_knockback.
     KnockbackFn calculate_knockback;
-    // The server's punch event for players (unset: no handler).
-    PunchPlayerHook on_punch_player;
     // 1.5 cells/s per point of damage, at most 20; nothing for no damage.
     static double default_knockback(const ObjectRef& player, const ObjectRef& hitter,
                                     double time_from_last_punch, const ToolCapabilities& tool_caps,
@@ -201,10 +199,11 @@ private:
     std::unique_ptr<ObstacleGrid> obstacles_;
     std::unique_ptr<ShapeCache> shapes_;
 
-    std::vector<HpModifier> hp_modifiers_;
-    std::vector<HpObserver> hp_observers_;
-    std::vector<DieHandler> die_handlers_;
-    std::vector<RespawnHandler> respawn_handlers_;
+    HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};  // the rule of health.h
+    HandlerList<HpObserver> hp_observers_;
+    HandlerList<DieHandler> die_handlers_;
+    HandlerList<RespawnHandler> respawn_handlers_;
+    HandlerList<PunchPlayerHandler> punch_handlers_;
 
     std::unordered_set<Pos, PosHash> active_sections_;
     std::function<double()> clock_;

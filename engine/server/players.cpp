@@ -63,7 +63,6 @@ Players::Players(Server& server) : server_(server) {
         {"default_privs", SettingType::Text, "interact, shout", 0, 0,
          "privileges a new player gets, comma-separated"},
     });
-    server_.callbacks().attach(server_.objects(), server_.crafting(), server_.chat());
     server_.chat().set_priv_query(
         [this](const std::string& player, const std::string& priv) { return has_priv(player, priv); });
     server_.objects().spawn_provider = [this] { return spawn_pos(); };

@@ -78,18 +78,12 @@ std::pair<bool, std::string> Chat::execute(const std::string& player, std::strin
     return answer(ok, std::move(text));
 }
 
-void Chat::register_on_chat_message(MessageHandler handler) {
-    handlers_.push_back(std::move(handler));
-}
-
 void Chat::receive(const std::string& player, const std::string& message) {
     if (!message.empty() && message.front() == '/') {
         execute(player, message);
         return;
     }
-    const size_t count = handlers_.size();
-    for (size_t i = 0; i < count; ++i)
-        if (handlers_[i](player, message)) return;
+    if (handlers_.run_until_true(player, message)) return;
     send_all("<" + player + "> " + message);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Chat: lines sent to players (recorded as "chat" events), chat message handlers and chat
 // commands with their privilege check.
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -9,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/core/handler_list.h"
 
 namespace tessera {
 
@@ -50,9 +51,8 @@ public:
     // privileges: X, Y).". Returns (success, that text).
     std::pair<bool, std::string> execute(const std::string& player, std::string_view line);
 
-    // Handlers run in registration order until one returns true; a handler registered during
-    // dispatch runs from the next message on.
-    void register_on_chat_message(MessageHandler handler);
+    // Handlers run in registration order until one returns true.
+    void register_on_chat_message(MessageHandler handler) { handlers_.add(std::move(handler)); }
     // A message typed by a player: a line starting with "/" runs as a command; any other goes
     // to the handlers and, when none handled it, to everyone as "<name> message".
     void receive(const std::string& player, const std::string& message);
@@ -61,7 +61,7 @@ private:
     EventLog& events_;
     PrivQuery has_priv_;
     std::map<std::string, ChatCommand, std::less<>> commands_;
-    std::deque<MessageHandler> handlers_;  // never moves a running handler
+    HandlerList<MessageHandler> handlers_;
 };
 
 }  // namespace tessera

@@ -54,7 +54,7 @@ bool Privileges::grant(const std::string& player, const std::string& priv,
         auto reaction = def->on_grant;
         reaction(player, granter);
     }
-    notify(on_grant_, player, granter, priv);
+    on_grant_.run_all(player, granter, priv);
     return true;
 }
 
@@ -66,14 +66,8 @@ bool Privileges::revoke(const std::string& player, const std::string& priv,
         auto reaction = def->on_revoke;
         reaction(player, revoker);
     }
-    notify(on_revoke_, player, revoker, priv);
+    on_revoke_.run_all(player, revoker, priv);
     return true;
-}
-
-void Privileges::notify(const std::deque<ChangeObserver>& observers, const std::string& player,
-                        const std::string& by, const std::string& priv) {
-    const size_t count = observers.size();
-    for (size_t i = 0; i < count; ++i) observers[i](player, by, priv);
 }
 
 bool Privileges::has(std::string_view player, std::string_view priv) const {

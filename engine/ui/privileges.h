@@ -1,6 +1,5 @@
 #pragma once
 // Privileges: registered kinds with their reactions, and the set each player holds.
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -8,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/handler_list.h"
 
 namespace tessera {
 
@@ -53,18 +54,13 @@ public:
                                               const std::string& priv)>;
     // Observers of every grant and revoke that changed a set, whatever the privilege: unlike a
     // definition's reactions they stay when a privilege is registered again. Registration
-    // order, after the privilege's own reaction; one registered while they run runs from the
-    // next change on.
-    void register_on_priv_grant(ChangeObserver fn) { on_grant_.push_back(std::move(fn)); }
-    void register_on_priv_revoke(ChangeObserver fn) { on_revoke_.push_back(std::move(fn)); }
+    // order, after the privilege's own reaction.
+    void register_on_priv_grant(ChangeObserver fn) { on_grant_.add(std::move(fn)); }
+    void register_on_priv_revoke(ChangeObserver fn) { on_revoke_.add(std::move(fn)); }
 
 private:
-    static void notify(const std::deque<ChangeObserver>& observers, const std::string& player,
-                       const std::string& by, const std::string& priv);
-
     std::map<std::string, PrivilegeDef, std::less<>> defs_;
-    // Deques: registering while they run never moves the observer that is running.
-    std::deque<ChangeObserver> on_grant_, on_revoke_;
+    HandlerList<ChangeObserver> on_grant_, on_revoke_;
     std::map<std::string, PrivSet, std::less<>> granted_;
 };
 

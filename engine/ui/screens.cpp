@@ -108,14 +108,7 @@ bool Screens::accept_fields(const std::string& player, const std::string& screen
 
 bool Screens::dispatch_fields(const std::string& player, const std::string& screen_name,
                               const Fields& fields) {
-    const size_t count = handlers_.size();
-    for (size_t i = 0; i < count; ++i)
-        if (handlers_[i](player, screen_name, fields)) return true;
-    return false;
-}
-
-void Screens::register_on_player_receive_fields(ReceiveFields handler) {
-    handlers_.push_back(std::move(handler));
+    return handlers_.run_until_true(player, screen_name, fields);
 }
 
 void Screens::remove_player(std::string_view player) {

@@ -8,12 +8,13 @@
 // registration order until one reports them handled.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/handler_list.h"
 
 namespace tessera {
 
@@ -67,12 +68,13 @@ public:
     // closes the screen once the handlers have seen it.
     bool accept_fields(const std::string& player, const std::string& screen_name,
                        const Fields& fields, std::string* why = nullptr);
-    // Hands fields to the handlers without any check; true when one handled them. A handler
-    // registered meanwhile runs from the next dispatch on.
+    // Hands fields to the handlers without any check; true when one handled them.
     bool dispatch_fields(const std::string& player, const std::string& screen_name,
                          const Fields& fields);
 
-    void register_on_player_receive_fields(ReceiveFields handler);
+    void register_on_player_receive_fields(ReceiveFields handler) {
+        handlers_.add(std::move(handler));
+    }
 
     // The player left: their screens are forgotten (no handler runs).
     void remove_player(std::string_view player);
@@ -88,8 +90,7 @@ private:
     EventLog& events_;
     Logger& log_;
     std::map<std::string, PlayerScreens, std::less<>> players_;
-    // A deque, so that registering during dispatch never moves a running handler.
-    std::deque<ReceiveFields> handlers_;
+    HandlerList<ReceiveFields> handlers_;
 };
 
 }  // namespace tessera

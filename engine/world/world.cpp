@@ -235,40 +235,4 @@ std::vector<Pos> World::find_nodes_in_area_under_air(Pos minp, Pos maxp,
     return found;
 }
 
-// --- observers ----------------------------------------------------------------------------
-
-int World::add_change_observer(ChangeObserver fn) {
-    const int id = next_observer_id_++;
-    observers_.emplace_back(id, std::move(fn));
-    return id;
-}
-
-void World::remove_change_observer(int id) {
-    for (auto& [oid, fn] : observers_)
-        if (oid == id) {
-            // Entries are only erased between dispatches so that a dispatch in progress is
-            // not disturbed.
-            fn = nullptr;
-            observers_removed_ = true;
-        }
-    sweep_removed_observers();
-}
-
-void World::sweep_removed_observers() {
-    if (notifying_ > 0 || !observers_removed_) return;
-    std::erase_if(observers_, [](const auto& e) { return !e.second; });
-    observers_removed_ = false;
-}
-
-void World::notify(Pos pos, MapNode old_node, MapNode new_node) {
-    if (observers_.empty()) return;
-    ++notifying_;
-    // Observers added during the dispatch hear from the next write on.
-    const size_t n = observers_.size();
-    for (size_t k = 0; k < n; ++k)
-        if (observers_[k].second) observers_[k].second(pos, old_node, new_node);
-    --notifying_;
-    sweep_removed_observers();
-}
-
 }  // namespace tessera

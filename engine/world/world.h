@@ -3,7 +3,6 @@
 // blocks, metadata and timers per cell, change observers, finding blocks, and the loose
 // inventories that belong to no cell.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/handler_list.h"
 #include "engine/world/map.h"
 #include "engine/world/node_timer.h"
 
@@ -105,25 +105,21 @@ public:
 
     // --- change observers -------------------------------------------------------------------
     // Run in registration order. Returns an id for remove_change_observer.
-    int add_change_observer(ChangeObserver fn);
-    void remove_change_observer(int id);
+    int add_change_observer(ChangeObserver fn) { return observers_.add(std::move(fn)); }
+    void remove_change_observer(int id) { observers_.remove(id); }
 
 private:
     friend class NodeTimer;
-    void notify(Pos pos, MapNode old_node, MapNode new_node);
-    // Drops the observers removed while no dispatch runs.
-    void sweep_removed_observers();
+    void notify(Pos pos, MapNode old_node, MapNode new_node) {
+        observers_.run_all(pos, old_node, new_node);
+    }
 
     Registry& registry_;
     Logger& logger_;
     Map map_;
     std::unique_ptr<DetachedInventories> detached_;
     std::unique_ptr<NodeMeta> scratch_meta_;
-    // A deque keeps an observer in place while observers are added during a dispatch.
-    std::deque<std::pair<int, ChangeObserver>> observers_;
-    int next_observer_id_ = 1;
-    int notifying_ = 0;
-    bool observers_removed_ = false;
+    HandlerList<ChangeObserver> observers_;
 };
 
 }  // namespace tessera

@@ -5,7 +5,6 @@
 #include "engine/content/registry.h"
 #include "engine/core/json.h"
 #include "engine/objects/object_ref.h"
-#include "engine/server/callbacks.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/ui/chat.h"
@@ -62,9 +61,9 @@ void Access::register_craft_metadata_copy(const std::string& ingredient,
                                           const std::string& result) {
     Server& server = static_cast<Default&>(*this).server();
     server.crafting().register_shapeless(result, {ingredient, result});
-    server.callbacks().register_on_craft([result](ItemStack crafted, const ObjectRef&,
-                                                  const std::vector<ItemStack>& old_grid,
-                                                  Inventory& inv) -> std::optional<ItemStack> {
+    server.crafting().register_on_craft([result](ItemStack crafted, const ObjectRef&,
+                                                 const std::vector<ItemStack>& old_grid,
+                                                 Inventory& inv) -> std::optional<ItemStack> {
         if (crafted.name() != result) return std::nullopt;
         // The last slot that held the result is the model; it goes back into the grid as
         // it was, so that only the ingredient is used up.

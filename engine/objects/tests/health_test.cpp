@@ -297,14 +297,15 @@ TEST_F(HealthTest, PunchedPlayerIsPushedAndHurt) {
     EXPECT_EQ(got, "punch bob -2");
     EXPECT_EQ(*p.get_velocity(), Vec3(0, 0, 6));  // 2 * 1.5 * 2 along the punch
 
-    // The server's punch event can take the punch over.
-    objects->on_punch_player = [](const ObjectRef&, const ObjectRef&, double,
-                                  const ToolCapabilities&, Vec3, int) { return true; };
+    // A punch handler can take the punch over.
+    bool take_over = true;
+    objects->register_on_punchplayer([&](const ObjectRef&, const ObjectRef&, double,
+                                         const ToolCapabilities&, Vec3, int) { return take_over; });
     p.punch(bob, 1.0, fists(2));
     EXPECT_EQ(p.get_hp(), 18);
 
     // With damage off a punch neither hurts nor pushes.
-    objects->on_punch_player = nullptr;
+    take_over = false;
     objects->set_enable_damage(false);
     p.set_velocity({});
     p.punch(bob, 1.0, fists(2));

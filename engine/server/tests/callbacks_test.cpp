@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/server/tests/server_fixture.h"
+#include "engine/ui/chat.h"
 
 namespace tessera::testing {
 namespace {
@@ -80,13 +81,13 @@ TEST_F(CallbacksOnServer, PunchplayerAnyTrueCancelsDamage) {
     bob.set_pos({1, 1, 0});
     bool cancel = true;
     int calls = 0;
-    s.callbacks().register_on_punchplayer([&](const ObjectRef&, const ObjectRef& hitter, double,
-                                              const ToolCapabilities&, Vec3, int) {
+    s.objects().register_on_punchplayer([&](const ObjectRef&, const ObjectRef& hitter, double,
+                                            const ToolCapabilities&, Vec3, int) {
         ++calls;
         EXPECT_EQ(hitter.get_player_name(), "alice");
         return false;
     });
-    s.callbacks().register_on_punchplayer(
+    s.objects().register_on_punchplayer(
         [&](const ObjectRef&, const ObjectRef&, double, const ToolCapabilities&, Vec3, int) {
             ++calls;
             return cancel;
@@ -101,40 +102,31 @@ TEST_F(CallbacksOnServer, PunchplayerAnyTrueCancelsDamage) {
     EXPECT_LT(bob.get_hp(), 20);
 }
 
-TEST_F(CallbacksOnServer, ForwardedListsReachTheirArea) {
+// Lists of events another area raises live in that area, ready when the server is made.
+TEST_F(CallbacksOnServer, AreaListsHearTheServersPlayers) {
     ObjectRef p = join();
     int deaths = 0;
-    s.callbacks().register_on_dieplayer([&](const ObjectRef&, const HpChangeReason&) { ++deaths; });
+    s.objects().register_on_dieplayer([&](const ObjectRef&, const HpChangeReason&) { ++deaths; });
     p.set_hp(0);
     EXPECT_EQ(deaths, 1);
-    int messages = 0;
-    s.callbacks().register_on_chat_message([&](const std::string&, const std::string& text) {
+    int messages = 0, later_messages = 0;
+    s.chat().register_on_chat_message([&](const std::string&, const std::string& text) {
         ++messages;
         return text != "pass";
     });
-    s.chat().receive("alice", "hello");
-    EXPECT_EQ(messages, 1);
-
-    // Registered before attaching: handed over then, behind the handlers already there.
-    Callbacks early;
-    int early_messages = 0, early_deaths = 0;
-    early.register_on_chat_message([&](const std::string&, const std::string&) {
-        ++early_messages;
+    s.chat().register_on_chat_message([&](const std::string&, const std::string&) {
+        ++later_messages;
         return false;
     });
-    early.register_on_dieplayer([&](const ObjectRef&, const HpChangeReason&) { ++early_deaths; });
-    early.attach(s.objects(), s.crafting(), s.chat());
-    s.chat().receive("alice", "again");  // the first handler handles it: the later one waits
-    EXPECT_EQ(early_messages, 0);
-    EXPECT_EQ(messages, 2);
+    s.chat().receive("alice", "hello");  // the first handler handles it: the later one waits
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(later_messages, 0);
     s.chat().receive("alice", "pass");
-    EXPECT_EQ(early_messages, 1);
-    EXPECT_EQ(messages, 3);
+    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(later_messages, 1);
     s.objects().respawn_player(p);
     p.set_hp(0);
     EXPECT_EQ(deaths, 2);
-    EXPECT_EQ(early_deaths, 1);
-    s.callbacks().attach(s.objects(), s.crafting(), s.chat());  // the punch hook back
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(Players_, RespawnAtSpawnUnlessAHandlerPlacedThePlayer) {
     s.objects().respawn_player(p);
     EXPECT_EQ(*p.get_pos(), (Vec3{4, 1, 4}));
     bool placed = true;
-    s.callbacks().register_on_respawnplayer([&](const ObjectRef&) { return placed; });
+    s.objects().register_on_respawnplayer([&](const ObjectRef&) { return placed; });
     p.set_pos({1, 1, 1});
     s.objects().respawn_player(p);
     EXPECT_EQ(*p.get_pos(), (Vec3{1, 1, 1}));
