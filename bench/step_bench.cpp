@@ -60,7 +60,7 @@ struct Scene {
         s.set("fixed_map_seed", "1234");
         // No automatic saves: the world stays in memory and the figure is the step alone.
         server->apply_settings();
-        game = std::make_unique<Game>(*server, TESSERA_MODS_DIR);
+        game = std::make_unique<Game>(*server, game_mods_dir());
         game->load(game_packages());
 
         Registry& reg = server->registry();

@@ -17,4 +17,6 @@ std::vector<PackageEntry> game_packages() {
     };
 }
 
+std::filesystem::path game_mods_dir() { return TESSERA_MODS_DIR; }
+
 }  // namespace tessera

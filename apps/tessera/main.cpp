@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         } else if (a == "--help-settings") {
             // Every package loaded on a world in memory, so that the list holds their keys too.
             Server server;
-            Game game(server, TESSERA_MODS_DIR);
+            Game game(server, game_mods_dir());
             try {
                 game.load(game_packages());
             } catch (const GameLoadError& e) {
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         std::cerr << "tessera: cannot open world " << world_dir << ": " << error << "\n";
         return 1;
     }
-    Game game(server, TESSERA_MODS_DIR);
+    Game game(server, game_mods_dir());
     try {
         game.load(game_packages());
     } catch (const GameLoadError& e) {

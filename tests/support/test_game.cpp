@@ -38,7 +38,7 @@ TestGame::TestGame(TestGameOptions options) {
     server_->apply_settings();
     if (options.all_sections_active) server_->set_all_sections_active(true);
 
-    game_ = std::make_unique<Game>(*server_, TESSERA_MODS_DIR);
+    game_ = std::make_unique<Game>(*server_, game_mods_dir());
     std::vector<PackageEntry> order;
     for (auto& e : game_packages()) {
         if (options.all_packages ||

@@ -213,7 +213,7 @@ TEST(TerrainSetClearing, RulesOfEarlierPackagesGoThoseOfLaterOnesStay) {
     for (const char* kind : {"biomes", "v6"}) {
         SCOPED_TRACE(kind);
         TestGame g({.mg_name = kind});  // no package yet
-        Game game(g.server(), TESSERA_MODS_DIR);
+        Game game(g.server(), game_mods_dir());
         game.load({package_entry<LoadedBefore>("test_before"), default_entry(),
                    package_entry<LoadedAfter>("test_after")});
         const MapgenRegistry& r = registries(g);
