@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/walker.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -14,18 +15,7 @@
 namespace tessera {
 namespace {
 
-class Walker : public ScriptedObject {
-public:
-    void on_step(double, const MoveResult& m) override {
-        if (!m.collides) return;
-        for (const Collision& c : m.collisions)
-            if (c.axis != 1) {
-                Vec3 v = c.old_velocity;
-                object().set_velocity({-v.x, v.y, -v.z});
-                return;
-            }
-    }
-};
+using bench::Walker;
 
 struct Scene {
     Logger logger{LogLevel::Error};

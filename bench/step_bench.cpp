@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/walker.h"
 #include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
@@ -32,19 +33,7 @@ namespace {
 constexpr double STEP = 0.09;
 constexpr int SPREAD = 120;
 
-// A creature that walks straight on and turns back when it bumps into something.
-class Walker : public ScriptedObject {
-public:
-    void on_step(double, const MoveResult& m) override {
-        if (!m.collides) return;
-        for (const Collision& c : m.collisions)
-            if (c.axis != 1) {
-                Vec3 v = c.old_velocity;
-                object().set_velocity({-v.x, v.y, -v.z});
-                return;
-            }
-    }
-};
+using bench::Walker;
 
 enum class Terrain { Flat, Generated };
 enum class Kind { RestingItems, WalkingCreatures };

@@ -38,6 +38,17 @@ const char* HELP_HEAD =
     "                  standard input is a terminal); otherwise only `step` moves time\n"
     "\n";
 
+// Loads the game's packages; a load-stopping error is reported and false returned.
+bool load_packages(tessera::Game& game) {
+    try {
+        game.load(tessera::game_packages());
+    } catch (const tessera::GameLoadError& e) {
+        std::cerr << "tessera: load stopped: " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,12 +71,7 @@ int main(int argc, char** argv) {
             // Every package loaded on a world in memory, so that the list holds their keys too.
             Server server;
             Game game(server, game_mods_dir());
-            try {
-                game.load(game_packages());
-            } catch (const GameLoadError& e) {
-                std::cerr << "tessera: load stopped: " << e.what() << "\n";
-                return 1;
-            }
+            if (!load_packages(game)) return 1;
             std::cout << server.setting_table().help_text();
             return 0;
         } else if (a == "--version") {
@@ -102,12 +108,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Game game(server, game_mods_dir());
-    try {
-        game.load(game_packages());
-    } catch (const GameLoadError& e) {
-        std::cerr << "tessera: load stopped: " << e.what() << "\n";
-        return 1;
-    }
+    if (!load_packages(game)) return 1;
 
     // No SA_RESTART: a signal ends a blocking read of the next command, so the loop can save.
     struct sigaction sa {};
