@@ -122,6 +122,11 @@ struct Server::Impl {
         uint64_t seen_in_pass = 0;
     };
     std::unordered_map<uint32_t, PlayerSection> player_sections;
+    // Per section position within active_block_range (in sections) of a player, how many
+    // players it is near; the area is those of them that exist. A player who moves changes
+    // only the counts around the old and the new section.
+    std::unordered_map<Pos, uint32_t, PosHash> coverage;
+    int covered_range = -1;
     uint64_t area_pass = 0;
     bool area_stale = true;
     // The map's section count the area was made for, plus what emerge_area brought since
@@ -130,6 +135,18 @@ struct Server::Impl {
     int emerge_depth = 0;
     Pos arrival_lo, arrival_hi;  // sections an outer emerge_area and those within it reached
 
+    void cover(Pos centre, int range, int delta) {
+        for (int z = -range; z <= range; ++z)
+            for (int y = -range; y <= range; ++y)
+                for (int x = -range; x <= range; ++x) {
+                    const Pos sp = centre + Pos{x, y, z};
+                    if (delta > 0) {
+                        ++coverage[sp];
+                    } else if (auto it = coverage.find(sp); it != coverage.end() && --it->second == 0) {
+                        coverage.erase(it);
+                    }
+                }
+    }
     void reach(Pos lo, Pos hi) {
         arrival_lo = {std::min(arrival_lo.x, lo.x), std::min(arrival_lo.y, lo.y),
                       std::min(arrival_lo.z, lo.z)};
@@ -180,7 +197,6 @@ void Server::declare_settings() {
     impl_->env.declare_settings(t);
     impl_->objects.declare_settings(t);
     active_range_ = &t.value("active_block_range");
-    t.watch({"active_block_range"}, [this] { impl_->area_stale = true; });
     const SettingValue& save_interval = t.value("server_map_save_interval");
     save_interval_ = save_interval.number;
     t.watch({"server_map_save_interval"},
@@ -429,6 +445,13 @@ void Server::shutdown() {
 void Server::update_active_area() {
     if (all_sections_active_) return;
     Impl& m = *impl_;
+    const int range = static_cast<int>(active_range_->integer);
+    if (range != m.covered_range) {
+        m.coverage.clear();
+        for (const auto& [id, p] : m.player_sections) m.cover(p.section, range, +1);
+        m.covered_range = range;
+        m.area_stale = true;
+    }
     // Around a player who came to a new section (joined, walked or was moved) the map is made
     // present, so that players always stand on generated ground.
     const uint64_t pass = ++m.area_pass;
@@ -441,13 +464,18 @@ void Server::update_active_area() {
         it->second.seen_in_pass = pass;
         ++present;
         if (!joined && it->second.section == c) continue;
+        if (!joined) m.cover(it->second.section, range, -1);
+        m.cover(c, range, +1);
         it->second.section = c;
         m.area_stale = true;
         emerge_area(section_origin(c - Pos{1, 1, 1}), section_origin(c + Pos{2, 2, 2}) - Pos{1, 1, 1});
     }
     if (present != m.player_sections.size()) {
-        std::erase_if(m.player_sections,
-                      [pass](const auto& e) { return e.second.seen_in_pass != pass; });
+        std::erase_if(m.player_sections, [&](const auto& e) {
+            if (e.second.seen_in_pass == pass) return false;
+            m.cover(e.second.section, range, -1);
+            return true;
+        });
         m.area_stale = true;
     }
     const int64_t sections = static_cast<int64_t>(m.world.map().section_count());
@@ -456,22 +484,11 @@ void Server::update_active_area() {
     m.area_stale = false;
     m.sections_accounted = sections;
 
-    // Sections within active_block_range (in sections) of a player are in play.
-    const int range = static_cast<int>(active_range_->integer);
-    std::vector<Pos> centres;
-    centres.reserve(m.player_sections.size());
-    for (const auto& [id, p] : m.player_sections) centres.push_back(p.section);
-    std::sort(centres.begin(), centres.end());
-    centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
     const Map& map = m.world.map();
     std::vector<Pos> active;
-    for (const Pos& c : centres)
-        for (int z = -range; z <= range; ++z)
-            for (int y = -range; y <= range; ++y)
-                for (int x = -range; x <= range; ++x) {
-                    const Pos sp = c + Pos{x, y, z};
-                    if (map.has_section(sp)) active.push_back(sp);
-                }
+    active.reserve(m.coverage.size());
+    for (const auto& [sp, players] : m.coverage)
+        if (map.has_section(sp)) active.push_back(sp);
     m.env.set_active_sections(std::move(active));
 }
 
