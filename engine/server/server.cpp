@@ -142,9 +142,10 @@ struct Server::Impl {
                     const Pos sp = centre + Pos{x, y, z};
                     if (delta > 0) {
                         ++coverage[sp];
-                    } else if (auto it = coverage.find(sp); it != coverage.end() && --it->second == 0) {
-                        coverage.erase(it);
+                        continue;
                     }
+                    auto it = coverage.find(sp);
+                    if (it != coverage.end() && --it->second == 0) coverage.erase(it);
                 }
     }
     void reach(Pos lo, Pos hi) {
