@@ -197,7 +197,7 @@ private:
     std::deque<PeriodicAction> abms_;
     std::vector<double> abm_timers_;
     std::optional<std::vector<Pos>> active_set_;
-    // Both sorted: the sections active in the last step, and those put back in place since.
+    // The sections active in the last step (sorted), and those put back in place since.
     std::vector<Pos> active_last_;
     std::vector<Pos> reloaded_;
     std::function<int(Pos)> object_counter_;
