@@ -104,9 +104,7 @@ void Env::step(double dtime) {
     // Sections that came into play since the last step make up for the time they were away.
     // The active list is taken once per step; sections that go away meanwhile are skipped.
     const std::vector<Pos> active = current_active();
-    for (Pos p : active)
-        if (!active_last_.count(p)) catch_up(p, step_start);
-    active_last_ = std::unordered_set<Pos, PosHash>(active.begin(), active.end());
+    for (Pos p : take_newly_active(active)) catch_up(p, step_start);
     run_abms(active, dtime);
 
     run_lbms();
@@ -136,6 +134,25 @@ std::vector<Pos> Env::current_active() const {
 }
 
 std::vector<Pos> Env::active_sections() const { return current_active(); }
+
+std::vector<Pos> Env::take_newly_active(const std::vector<Pos>& active) {
+    std::vector<Pos> out;
+    if (active != active_last_ || !reloaded_.empty()) {
+        std::sort(reloaded_.begin(), reloaded_.end());
+        auto last = active_last_.cbegin();
+        auto back = reloaded_.cbegin();
+        for (Pos p : active) {
+            while (last != active_last_.cend() && *last < p) ++last;
+            while (back != reloaded_.cend() && *back < p) ++back;
+            const bool was_active = last != active_last_.cend() && *last == p;
+            const bool put_back = back != reloaded_.cend() && *back == p;
+            if (!was_active || put_back) out.push_back(p);
+        }
+        reloaded_.clear();
+        active_last_ = active;
+    }
+    return out;
+}
 
 void Env::set_object_counter(std::function<int(Pos)> counter) { object_counter_ = std::move(counter); }
 
@@ -276,7 +293,7 @@ void Env::on_section_loaded(Pos section_pos, double stored_timestamp) {
     pending_loads_.push_back({section_pos, stored_timestamp});
     // A section put back in place catches up at the next step even if its position stayed
     // in the active list.
-    active_last_.erase(section_pos);
+    reloaded_.push_back(section_pos);
 }
 
 std::string Env::lbm_record() const {

@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -175,6 +174,9 @@ private:
     void run_timers(const std::vector<Pos>& active, double dtime);
     void introduce_lbms() const;
     std::vector<Pos> current_active() const;
+    // Of this step's active sections (sorted), those new to play or put back in place since
+    // the last step; remembers `active` for the next.
+    std::vector<Pos> take_newly_active(const std::vector<Pos>& active);
     int count_objects(Pos section_pos) const;
     bool roll(int chance);
 
@@ -195,7 +197,9 @@ private:
     std::deque<PeriodicAction> abms_;
     std::vector<double> abm_timers_;
     std::optional<std::vector<Pos>> active_set_;
-    std::unordered_set<Pos, PosHash> active_last_;
+    // The sections active in the last step (sorted), and those put back in place since.
+    std::vector<Pos> active_last_;
+    std::vector<Pos> reloaded_;
     std::function<int(Pos)> object_counter_;
     std::unique_ptr<PcgRandom> own_rng_;
     RandomGenerator* rng_ = nullptr;

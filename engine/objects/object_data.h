@@ -41,9 +41,8 @@ struct ObjectData {
     std::vector<uint32_t> children;
 
     MoveResult move;
-    // Resting on blocks with nothing changed since: the next motion would give the same.
+    // Resting on blocks with nothing near changed since: the next motion would give the same.
     bool resting = false;
-    uint64_t rest_version = 0;
     Vec3 rest_acceleration;
     PlayerTicks ticks;
 

@@ -69,7 +69,8 @@ ObjectTable::ObjectTable(World& world, Logger& logger)
       shapes_(std::make_unique<ShapeCache>()) {
     calculate_knockback = &ObjectTable::default_knockback;
     register_builtin_entities(world_.registry());
-    observer_id_ = world_.add_change_observer([this](Pos, MapNode, MapNode) { ++map_version_; });
+    observer_id_ = world_.add_change_observer(
+        [this](Pos pos, MapNode, MapNode) { note_changed_section(section_of(pos)); });
 }
 
 void ObjectTable::declare_settings(SettingTable& table) {
@@ -338,7 +339,46 @@ void ObjectTable::follow_parents() {
 
 // --- step -------------------------------------------------------------------------------------
 
+void ObjectTable::note_changed_section(Pos section_pos) {
+    // Writes come in runs within one section; the rest is sorted out before the motion pass.
+    if (!changed_sections_.empty() && changed_sections_.back() == section_pos) return;
+    changed_sections_.push_back(section_pos);
+    // Many writes between two passes (a generator at work) stay as many entries as sections.
+    if (changed_sections_.size() >= 4096 && (changed_sections_.size() & 4095) == 0)
+        distinct_changed_sections();
+}
+
+void ObjectTable::distinct_changed_sections() {
+    std::sort(changed_sections_.begin(), changed_sections_.end());
+    changed_sections_.erase(std::unique(changed_sections_.begin(), changed_sections_.end()),
+                            changed_sections_.end());
+}
+
+bool ObjectTable::near_changed_section(const ObjectData& o) const {
+    if (changed_sections_.empty()) return false;
+    // One cell around the box covers what its motion reads: the layer it stands on, the step
+    // it may climb, and the neighbours that shape a joining block's boxes.
+    const Aabb box = Aabb::around(o.pos, o.props.collisionbox);
+    const Pos lo = section_of((box.min - Vec3(1, 1, 1)).round());
+    const Pos hi = section_of((box.max + Vec3(1, 1, 1)).round());
+    const auto within = [&](Pos s) {
+        return s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y && s.z >= lo.z &&
+               s.z <= hi.z;
+    };
+    const int64_t spanned = int64_t{hi.x - lo.x + 1} * (hi.y - lo.y + 1) * (hi.z - lo.z + 1);
+    if (spanned >= static_cast<int64_t>(changed_sections_.size()))
+        return std::any_of(changed_sections_.begin(), changed_sections_.end(), within);
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x)
+                if (std::binary_search(changed_sections_.begin(), changed_sections_.end(),
+                                       Pos{x, y, z}))
+                    return true;
+    return false;
+}
+
 void ObjectTable::move_all(double dtime) {
+    distinct_changed_sections();
     shapes_->new_step();
     // The obstacles are gathered when the first mover needs them: a world at rest needs none.
     bool obstacles_ready = false;
@@ -369,7 +409,7 @@ void ObjectTable::move_all(double dtime) {
             if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
             continue;
         }
-        if (o.resting && o.rest_version == map_version_ && o.rest_acceleration == acc) continue;
+        if (o.resting && o.rest_acceleration == acc && !near_changed_section(o)) continue;
         MoveInput in;
         in.box = o.props.collisionbox;
         in.stepheight = o.props.stepheight;
@@ -384,9 +424,9 @@ void ObjectTable::move_all(double dtime) {
         // steps skipped holds no collision of how the object got there (a landing).
         o.resting = m.unchanged && o.move.touching_ground && !o.move.standing_on_object &&
                     o.velocity == Vec3{} && acc.x == 0 && acc.z == 0 && acc.y <= 0;
-        o.rest_version = map_version_;
         o.rest_acceleration = acc;
     }
+    changed_sections_.clear();
     follow_parents();
 }
 

@@ -174,6 +174,9 @@ private:
     ObjectRef ref(const ObjectData& o) const;
     void compact();
     void move_all(double dtime);
+    void note_changed_section(Pos section_pos);
+    void distinct_changed_sections();
+    bool near_changed_section(const ObjectData& o) const;
     void follow_parents();
     void player_ticks(ObjectData& o, double dtime);
     void apply_player_hp(ObjectData& o, int hp, const HpChangeReason& reason);
@@ -208,7 +211,9 @@ private:
     std::unordered_set<Pos, PosHash> active_sections_;
     std::function<double()> clock_;
     double own_time_ = 0;
-    uint64_t map_version_ = 0;  // bumped by every cell write: resting objects need no motion
+    // Sections written (or brought into play) since the last motion pass: a resting object
+    // works its motion out again only when its box, grown by one cell, reaches one of them.
+    std::vector<Pos> changed_sections_;
     int observer_id_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <random>
-#include <set>
+#include <unordered_map>
 
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
@@ -114,6 +114,56 @@ struct Server::Impl {
     std::unique_ptr<WorldStorage> storage;
 
     std::vector<SaveBatch::DataChange> pending_data;
+
+    // The active area is worked out again only when one of the things that decide it
+    // changes: a player's section, the range, or the sections present within range.
+    struct PlayerSection {
+        Pos section;
+        uint64_t seen_in_pass = 0;
+    };
+    std::unordered_map<uint32_t, PlayerSection> player_sections;
+    // Per section position within active_block_range (in sections) of a player, how many
+    // players it is near; the area is those of them that exist. A player who moves changes
+    // only the counts around the old and the new section.
+    std::unordered_map<Pos, uint32_t, PosHash> coverage;
+    int covered_range = -1;
+    uint64_t area_pass = 0;
+    bool area_stale = true;
+    // The map's section count the area was made for, plus what emerge_area brought since
+    // outside the range; any other difference is a section made or taken elsewhere.
+    int64_t sections_accounted = 0;
+    int emerge_depth = 0;
+    Pos arrival_lo, arrival_hi;  // sections an outer emerge_area and those within it reached
+
+    void cover(Pos centre, int range, int delta) {
+        for (int z = -range; z <= range; ++z)
+            for (int y = -range; y <= range; ++y)
+                for (int x = -range; x <= range; ++x) {
+                    const Pos sp = centre + Pos{x, y, z};
+                    if (delta > 0) {
+                        ++coverage[sp];
+                        continue;
+                    }
+                    auto it = coverage.find(sp);
+                    if (it != coverage.end() && --it->second == 0) coverage.erase(it);
+                }
+    }
+    void reach(Pos lo, Pos hi) {
+        arrival_lo = {std::min(arrival_lo.x, lo.x), std::min(arrival_lo.y, lo.y),
+                      std::min(arrival_lo.z, lo.z)};
+        arrival_hi = {std::max(arrival_hi.x, hi.x), std::max(arrival_hi.y, hi.y),
+                      std::max(arrival_hi.z, hi.z)};
+    }
+    bool within_range_of_a_player(Pos lo, Pos hi, int range) const {
+        for (const auto& [id, p] : player_sections) {
+            const Pos c = p.section;
+            const int dx = std::max({lo.x - c.x, c.x - hi.x, 0});
+            const int dy = std::max({lo.y - c.y, c.y - hi.y, 0});
+            const int dz = std::max({lo.z - c.z, c.z - hi.z, 0});
+            if (std::max({dx, dy, dz}) <= range) return true;
+        }
+        return false;
+    }
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
@@ -243,25 +293,52 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
 void Server::emerge_area(Pos minp, Pos maxp) {
     Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
     Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
-    Map& map = impl_->world.map();
-    std::vector<Pos> chunks;
+    Impl& m = *impl_;
     const Pos slo = section_of(lo), shi = section_of(hi);
+    const bool outermost = m.emerge_depth++ == 0;
+    const int64_t count_before = static_cast<int64_t>(m.world.map().section_count());
+    if (outermost) {
+        m.arrival_lo = slo;
+        m.arrival_hi = shi;
+    } else {
+        m.reach(slo, shi);
+    }
+    emerge_sections(slo, shi);
+    --m.emerge_depth;
+    if (!outermost) return;
+    // Packages' generation callbacks may make or emerge more: their sections count here too.
+    const int64_t arrived = static_cast<int64_t>(m.world.map().section_count()) - count_before;
+    if (arrived == 0) return;
+    m.sections_accounted += arrived;
+    if (m.within_range_of_a_player(m.arrival_lo, m.arrival_hi,
+                                   static_cast<int>(active_range_->integer)))
+        m.area_stale = true;
+}
+
+void Server::emerge_sections(Pos slo, Pos shi) {
+    Impl& m = *impl_;
+    Map& map = m.world.map();
+    std::vector<Pos> chunks;
     for (int z = slo.z; z <= shi.z; ++z)
         for (int y = slo.y; y <= shi.y; ++y)
             for (int x = slo.x; x <= shi.x; ++x) {
                 const Pos sp{x, y, z};
                 if (map.has_section(sp)) continue;
                 const Pos origin = section_origin(sp);
-                if (!impl_->mapgen.within_limit(origin) &&
-                    !impl_->mapgen.within_limit(origin + Pos{15, 15, 15}))
+                if (!m.mapgen.within_limit(origin) &&
+                    !m.mapgen.within_limit(origin + Pos{15, 15, 15}))
                     continue;
                 const StoredSection got = load_stored_section(sp);
                 if (got == StoredSection::Loaded || got == StoredSection::Unreadable) continue;
-                Pos cmin = impl_->mapgen.chunk_min(origin);
+                Pos cmin = m.mapgen.chunk_min(origin);
                 if (std::find(chunks.begin(), chunks.end(), cmin) == chunks.end())
                     chunks.push_back(cmin);
             }
-    for (const Pos& cmin : chunks) generate_chunk_at(cmin);
+    const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
+    for (const Pos& cmin : chunks) {
+        m.reach(section_of(cmin), section_of(cmin + chunk_extent));
+        generate_chunk_at(cmin);
+    }
 }
 
 Server::StoredSection Server::load_stored_section(Pos sp) {
@@ -368,28 +445,58 @@ void Server::shutdown() {
 
 void Server::update_active_area() {
     if (all_sections_active_) return;
-    // Sections within active_block_range (in sections) of a player are in play; around them
-    // the map is made present so that players always stand on generated ground.
+    Impl& m = *impl_;
     const int range = static_cast<int>(active_range_->integer);
-    std::vector<Pos> active;
-    std::set<Pos> seen;
-    for (const ObjectRef& p : impl_->objects.players()) {
+    if (range != m.covered_range) {
+        m.coverage.clear();
+        for (const auto& [id, p] : m.player_sections) m.cover(p.section, range, +1);
+        m.covered_range = range;
+        m.area_stale = true;
+    }
+    // Around a player who came to a new section (joined, walked or was moved) the map is made
+    // present, so that players always stand on generated ground.
+    const uint64_t pass = ++m.area_pass;
+    size_t present = 0;
+    for (const ObjectRef& p : m.objects.players()) {
         auto pos = p.get_pos();
         if (!pos) continue;
         const Pos c = section_of(pos->round());
+        auto [it, joined] = m.player_sections.try_emplace(p.id(), Impl::PlayerSection{c, pass});
+        it->second.seen_in_pass = pass;
+        ++present;
+        if (!joined && it->second.section == c) continue;
+        if (!joined) m.cover(it->second.section, range, -1);
+        m.cover(c, range, +1);
+        it->second.section = c;
+        m.area_stale = true;
         emerge_area(section_origin(c - Pos{1, 1, 1}), section_origin(c + Pos{2, 2, 2}) - Pos{1, 1, 1});
-        for (int z = -range; z <= range; ++z)
-            for (int y = -range; y <= range; ++y)
-                for (int x = -range; x <= range; ++x) {
-                    const Pos sp = c + Pos{x, y, z};
-                    if (impl_->world.map().has_section(sp) && seen.insert(sp).second)
-                        active.push_back(sp);
-                }
     }
-    impl_->env.set_active_sections(std::move(active));
+    if (present != m.player_sections.size()) {
+        std::erase_if(m.player_sections, [&](const auto& e) {
+            if (e.second.seen_in_pass == pass) return false;
+            m.cover(e.second.section, range, -1);
+            return true;
+        });
+        m.area_stale = true;
+    }
+    const int64_t sections = static_cast<int64_t>(m.world.map().section_count());
+    if (sections != m.sections_accounted) m.area_stale = true;
+    if (!m.area_stale) return;
+    m.area_stale = false;
+    m.sections_accounted = sections;
+
+    const Map& map = m.world.map();
+    std::vector<Pos> active;
+    active.reserve(m.coverage.size());
+    for (const auto& [sp, players] : m.coverage)
+        if (map.has_section(sp)) active.push_back(sp);
+    m.env.set_active_sections(std::move(active));
 }
 
-void Server::set_all_sections_active(bool on) { all_sections_active_ = on; }
+void Server::set_all_sections_active(bool on) {
+    all_sections_active_ = on;
+    impl_->area_stale = true;
+}
 
 std::optional<std::string> Server::get_world_data(const std::string& package,
                                                   const std::string& key) {

@@ -134,6 +134,7 @@ private:
     // Puts the stored section in place; a section that does not decode is set aside (Absent).
     StoredSection load_stored_section(Pos section_pos);
     void generate_chunk_at(Pos chunk_min);
+    void emerge_sections(Pos section_lo, Pos section_hi);
     void update_active_area();
     void declare_settings();
 

@@ -87,6 +87,42 @@ TEST_F(MotionTest, RestingObjectFallsWhenTheGroundGoes) {
     EXPECT_TRUE(recorder(b)->last_move.touching_ground);
 }
 
+// A resting object is woken by writes near its box, wherever the section borders fall: the
+// cell it stands on may lie in the section below (its box ends on the border) or, for a box
+// across a border, in the section beside the one holding its position.
+TEST_F(MotionTest, RestingObjectFallsWhenItsSupportIsDugAcrossSectionBorders) {
+    struct Case {
+        const char* what;
+        Vec3 at;                   // where the body rests
+        std::vector<Pos> support;  // stone cells it stands on (placed first, beside the ground)
+        std::vector<Pos> dug;      // dug one step apart, after it came to rest
+        double fallen_to;          // its height afterwards
+    };
+    const Case cases[] = {
+        {"next to the dug block in its own section", {5, 4, 5}, {{5, 3, 5}}, {{5, 3, 5}}, 0},
+        {"on the top layer of the section below", {3, 0, 3}, {}, {{3, -1, 3}}, -1},
+        {"across a section border, the last support dug beside its own section",
+         {15.5, 4, 8}, {{15, 3, 8}, {16, 3, 8}}, {{16, 3, 8}, {15, 3, 8}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Pos p : c.support) set(p, "test:stone");
+        ObjectRef b = body(*objects, c.at);
+        steps(10);
+        ASSERT_EQ(*b.get_pos(), c.at);
+        for (Pos p : c.dug) {
+            // The body is at rest before each write: only the write can set it moving.
+            steps(5);
+            ASSERT_EQ(*b.get_pos(), c.at);
+            world->remove_node(p);
+        }
+        steps(30);
+        EXPECT_EQ(b.get_pos()->y, c.fallen_to);
+        EXPECT_TRUE(recorder(b)->last_move.touching_ground);
+        b.remove();
+    }
+}
+
 TEST_F(MotionTest, ObjectLandsOnAnotherColliding) {
     ObjectRef below = body(*objects, {0, 0, 0});
     ObjectRef above = body(*objects, {0, 3, 0});
