@@ -165,12 +165,28 @@ private:
         double stored_timestamp;
     };
 
+    // An action's way through the active sections: the sections as they were when its
+    // interval came round, a share of them visited at each step until the next interval, so
+    // that no single step takes them all.
+    struct AbmRound {
+        double timer = 0;
+        std::vector<Pos> sections;
+        size_t next = 0;        // sections before it are done
+        double progress = 0;    // share of the interval gone since the round began
+    };
+    struct AbmPlan;
+
     void run_delayed();
+    // `active` is sorted.
     void run_abms(const std::vector<Pos>& active, double dtime);
-    // (action index, chance to use this time)
+    // (action index, chance to use this time), in registration order
     using AbmRun = std::vector<std::pair<size_t, int>>;
     void catch_up(Pos section_pos, double step_start);
     void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
+    AbmPlan make_plan(const AbmRun& which) const;
+    // This step's plan for the actions of `which` (kinds are resolved once per step).
+    const AbmPlan& plan_for(const AbmRun& which);
+    void visit_section(const AbmPlan& plan, const AbmRun& which, Pos section_pos);
     void run_lbms();
     void run_timers(const std::vector<Pos>& active, double dtime);
     void introduce_lbms() const;
@@ -193,7 +209,8 @@ private:
 
     // Deques keep an action in place while a running one registers more.
     std::deque<PeriodicAction> abms_;
-    std::vector<double> abm_timers_;
+    std::vector<AbmRound> abm_rounds_;
+    std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
     std::optional<std::vector<Pos>> active_set_;
     std::unordered_set<Pos, PosHash> active_last_;
     std::function<int(Pos)> object_counter_;
