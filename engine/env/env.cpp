@@ -166,8 +166,10 @@ void Env::run_abms(const std::vector<Pos>& active, double dtime) {
     auto take = [&](AbmRound& r, size_t i, bool all) {
         const size_t size = r.sections.size();
         size_t upto = size;
-        if (!all && r.progress < 1)
-            upto = std::min(size, static_cast<size_t>(std::ceil(r.progress * static_cast<double>(size))));
+        if (!all && r.progress < 1) {
+            const double share = std::ceil(r.progress * static_cast<double>(size));
+            upto = std::min(size, static_cast<size_t>(share));
+        }
         for (; r.next < upto; ++r.next) {
             const Pos p = r.sections[r.next];
             // Sections that left the active area since the round began wait for their return.
@@ -289,6 +291,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
             break;
         }
     if (!wanted) return;
+    ++abm_scans_;
 
     auto has_neighbor = [&](Pos p, const ContentFilter& f) {
         for (int dz = -1; dz <= 1; ++dz)

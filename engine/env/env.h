@@ -134,6 +134,9 @@ public:
     // Runs the action with this label over the active sections now, with its own chance.
     // false when no action has that label.
     bool run_abm_now(std::string_view label);
+    // Sections whose cells periodic actions have read so far; the others visited were passed
+    // over for holding none of the kinds wanted.
+    uint64_t abm_sections_scanned() const { return abm_scans_; }
     // The sections that periodic actions and timers see (the server sets them from the
     // players). Until this is called, every loaded section is active.
     void set_active_sections(std::vector<Pos> section_positions);
@@ -211,6 +214,7 @@ private:
     std::deque<PeriodicAction> abms_;
     std::vector<AbmRound> abm_rounds_;
     std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
+    uint64_t abm_scans_ = 0;
     std::optional<std::vector<Pos>> active_set_;
     std::unordered_set<Pos, PosHash> active_last_;
     std::function<int(Pos)> object_counter_;
