@@ -12,11 +12,12 @@
 
 namespace tessera {
 
-// The kinds a set of actions takes, resolved for a step.
+// The kinds a set of actions takes, resolved from the registry.
 struct Env::AbmPlan {
     std::vector<size_t> actions;
     // Per content id, the positions in `actions` of the actions that take it.
     std::vector<std::vector<uint16_t>> by_id;
+    std::vector<uint8_t> taken;  // per content id: some action takes it
     std::vector<ContentFilter> neighbors;
 };
 
@@ -112,7 +113,6 @@ void Env::step(double dtime) {
     // Sections that came into play since the last step make up for the time they were away.
     // The active list is taken once per step; sections that go away meanwhile are skipped.
     const std::vector<Pos> active = current_active();
-    abm_plans_.clear();
     for (Pos p : active)
         if (!active_last_.count(p)) catch_up(p, step_start);
     active_last_ = std::unordered_set<Pos, PosHash>(active.begin(), active.end());
@@ -263,6 +263,8 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
         }
         plan.neighbors.emplace_back(reg, a.neighbors);
     }
+    plan.taken.resize(plan.by_id.size());
+    for (size_t id = 0; id < plan.by_id.size(); ++id) plan.taken[id] = !plan.by_id[id].empty();
     return plan;
 }
 
@@ -273,6 +275,12 @@ const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
             if (p.actions[k] != which[k].first) return false;
         return true;
     };
+    // Sets of actions come in few combinations; a registry change makes them all stale.
+    const uint64_t revision = world_.registry().revision();
+    if (revision != abm_plans_revision_ || abm_plans_.size() >= 64) {
+        abm_plans_.clear();
+        abm_plans_revision_ = revision;
+    }
     for (const auto& p : abm_plans_)
         if (same_actions(*p)) return *p;
     abm_plans_.push_back(std::make_unique<AbmPlan>(make_plan(which)));
@@ -284,9 +292,11 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
     const MapSection* s = map.section(spos);
     if (!s) return;
     const auto& by_id = plan.by_id;
+    const uint8_t* taken = plan.taken.data();
+    const size_t id_end = plan.taken.size();
     bool wanted = false;
     for (const MapSection::KindCount& k : s->kind_counts())
-        if (k.id < by_id.size() && !by_id[k.id].empty()) {
+        if (k.id < id_end && taken[k.id]) {
             wanted = true;
             break;
         }
@@ -308,7 +318,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
     int objects = -1, objects_wider = -1;
     for (int i = 0; i < SECTION_VOLUME; ++i) {
         const ContentId id = s->ids()[i];
-        if (id >= by_id.size()) continue;
+        if (id >= id_end || !taken[id]) continue;
         const std::vector<uint16_t>& takers = by_id[id];
         for (size_t slot = 0; slot < takers.size(); ++slot) {
             // Re-read each time: once an action changed this cell, the cell is done.

@@ -187,7 +187,7 @@ private:
     void catch_up(Pos section_pos, double step_start);
     void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
     AbmPlan make_plan(const AbmRun& which) const;
-    // This step's plan for the actions of `which` (kinds are resolved once per step).
+    // The plan for the actions of `which`, kept until the registry changes.
     const AbmPlan& plan_for(const AbmRun& which);
     void visit_section(const AbmPlan& plan, const AbmRun& which, Pos section_pos);
     void run_lbms();
@@ -214,6 +214,7 @@ private:
     std::deque<PeriodicAction> abms_;
     std::vector<AbmRound> abm_rounds_;
     std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
+    uint64_t abm_plans_revision_ = 0;
     uint64_t abm_scans_ = 0;
     std::optional<std::vector<Pos>> active_set_;
     std::unordered_set<Pos, PosHash> active_last_;

@@ -485,6 +485,25 @@ TEST_F(EnvTest, ARoundIsSpreadOverItsIntervalAndVisitsEverySectionOncePerInterva
     EXPECT_EQ(visits.size(), size_t{SECTIONS});
 }
 
+TEST_F(EnvTest, KindsAreResolvedAgainWhenTheRegistryChanges) {
+    put({1, 1, 1}, "test:stone");
+    put({2, 1, 1}, "test:water");
+    PeriodicAction a;
+    a.label = "wet";
+    a.nodenames = {"group:water"};
+    a.interval = 1;
+    a.chance = 1;
+    std::vector<std::string> seen;
+    a.action = [&](Pos, const Node& n, int, int) { seen.push_back(n.name); };
+    env.register_abm(a);
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"test:water"}));
+    reg.override_node("test:stone", [](NodeDef& d) { d.groups["water"] = 1; });
+    seen.clear();
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"test:stone", "test:water"}));
+}
+
 TEST_F(EnvTest, ASectionThatLeavesDuringARoundIsNotVisitedWhileAway) {
     for (int x = 0; x < 10; ++x) {
         world.ensure_section({x, 0, 0});
