@@ -161,7 +161,14 @@ void Env::register_abm(PeriodicAction action) {
     abm_rounds_.emplace_back();
 }
 
-void Env::run_abms(const std::vector<Pos>& active, double dtime) {
+void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
+    // Membership is a binary search; the list comes sorted, but a copy keeps that true.
+    std::vector<Pos> sorted;
+    if (!std::is_sorted(active_list.begin(), active_list.end())) {
+        sorted = active_list;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<Pos>& active = sorted.empty() ? active_list : sorted;
     std::vector<std::pair<Pos, size_t>> visits;  // (section, action) for this step
     auto take = [&](AbmRound& r, size_t i, bool all) {
         const size_t size = r.sections.size();

@@ -9,7 +9,11 @@
 //      a call made during a step runs in a later step;
 //   3. sections that became active catch up (timers gain the time they were away; periodic
 //      actions with catch_up run once with their chance divided by the missed intervals),
-//      then the periodic actions whose interval has come run over the active sections;
+//      then the periodic actions run: when an action's interval comes round it takes the
+//      active sections of that moment and visits a share of them at each step until the
+//      interval is over (all of them at once when a step is as long as the interval), so
+//      every section is visited once per interval and no step takes them all; sections
+//      holding none of an action's kinds are passed over;
 //   4. load-time actions queued by on_section_loaded;
 //   5. block timers of the active sections.
 // Active sections then carry the current game time as their timestamp.
@@ -180,7 +184,6 @@ private:
     struct AbmPlan;
 
     void run_delayed();
-    // `active` is sorted.
     void run_abms(const std::vector<Pos>& active, double dtime);
     // (action index, chance to use this time), in registration order
     using AbmRun = std::vector<std::pair<size_t, int>>;
