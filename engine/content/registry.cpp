@@ -172,6 +172,7 @@ ItemDef& Registry::store(std::unique_ptr<ItemDef> def) {
     ContentId id = 0;
     if (def->type == ItemType::Node) id = assign_id(name);  // may throw: nothing changed yet
 
+    ++revision_;
     aliases_.erase(name);  // a registered item hides an older alias of its name
     auto old = items_.find(name);
     if (old != items_.end()) {
@@ -266,6 +267,7 @@ void Registry::override_item(std::string_view name, const std::function<void(Ite
     // An override changes what a thing does, never what it is.
     std::string keep_name = def->name;
     ItemType keep_type = def->type;
+    ++revision_;
     edit(*def);
     def->name = std::move(keep_name);
     def->type = keep_type;
@@ -278,6 +280,7 @@ void Registry::override_node(std::string_view name, const std::function<void(Nod
                                 quoted(name) + ": no such block kind");
     auto* node = static_cast<NodeDef*>(def);
     std::string keep_name = node->name;
+    ++revision_;
     edit(*node);
     node->name = std::move(keep_name);
     node->type = ItemType::Node;
@@ -303,6 +306,7 @@ void Registry::unregister_item(std::string_view raw) {
         warn("Not unregistering " + quoted(name) + ": no such item");
         return;
     }
+    ++revision_;
     if (it->second->type == ItemType::Node) by_id_[ids_.at(name)] = make_unknown_copy(name);
     removed_.push_back(std::move(it->second));
     items_.erase(it);
@@ -319,6 +323,7 @@ bool Registry::register_alias(std::string_view raw_alias, std::string_view raw_t
         return false;
     }
     aliases_[alias] = target;
+    ++revision_;
     return true;
 }
 
@@ -326,6 +331,7 @@ void Registry::register_alias_force(std::string_view raw_alias, std::string_view
     std::string alias = strip_colon(raw_alias);
     if (items_.count(alias)) unregister_item(alias);
     aliases_[alias] = strip_colon(raw_target);
+    ++revision_;
 }
 
 std::string Registry::resolve(std::string_view name) const {
@@ -415,6 +421,7 @@ ContentId Registry::id_for_stored_name(std::string_view name) {
     std::string kept(name);
     ContentId id = assign_id(kept);
     by_id_[id] = make_unknown_copy(kept);
+    ++revision_;
     return id;
 }
 

@@ -121,6 +121,10 @@ public:
     std::vector<ContentId> ids_matching(const std::vector<std::string>& names,
                                         bool stored_names = false) const;
 
+    // Grows with every change that can change what a name or group matches (registration,
+    // override, removal, alias), so that tables built from the names can tell they are stale.
+    uint64_t revision() const { return revision_; }
+
     // Observers run after every registration, in registration order (the recipe guide wraps
     // registration this way).
     using ItemObserver = std::function<void(const ItemDef&)>;
@@ -154,6 +158,7 @@ private:
     // Removed definitions stay alive: a caller may still hold a reference from before.
     std::vector<std::unique_ptr<ItemDef>> removed_;
     HandlerList<ItemObserver> item_observers_;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace tessera

@@ -12,6 +12,15 @@
 
 namespace tessera {
 
+// The kinds a set of actions takes, resolved from the registry.
+struct Env::AbmPlan {
+    std::vector<size_t> actions;
+    // Per content id, the positions in `actions` of the actions that take it.
+    std::vector<std::vector<uint16_t>> by_id;
+    std::vector<uint8_t> taken;  // per content id: some action takes it
+    std::vector<ContentFilter> neighbors;
+};
+
 struct Env::Delayed {
     uint64_t made_in_step = 0;
     std::function<void()> fn;
@@ -166,30 +175,74 @@ bool Env::roll(int chance) { return chance <= 1 || rng_->next(1, chance) == 1; }
 
 void Env::register_abm(PeriodicAction action) {
     abms_.push_back(std::move(action));
-    abm_timers_.push_back(0);
+    abm_rounds_.emplace_back();
 }
 
-void Env::run_abms(const std::vector<Pos>& active, double dtime) {
-    AbmRun which;
-    for (size_t i = 0; i < abms_.size(); ++i) {
+void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
+    // Membership is a binary search; the list comes sorted, but a copy keeps that true.
+    std::vector<Pos> sorted;
+    if (!std::is_sorted(active_list.begin(), active_list.end())) {
+        sorted = active_list;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<Pos>& active = sorted.empty() ? active_list : sorted;
+    std::vector<std::pair<Pos, size_t>> visits;  // (section, action) for this step
+    auto take = [&](AbmRound& r, size_t i, bool all) {
+        const size_t size = r.sections.size();
+        size_t upto = size;
+        if (!all && r.progress < 1) {
+            const double share = std::ceil(r.progress * static_cast<double>(size));
+            upto = std::min(size, static_cast<size_t>(share));
+        }
+        for (; r.next < upto; ++r.next) {
+            const Pos p = r.sections[r.next];
+            // Sections that left the active area since the round began wait for their return.
+            if (std::binary_search(active.begin(), active.end(), p)) visits.emplace_back(p, i);
+        }
+    };
+    const size_t count = abms_.size();
+    for (size_t i = 0; i < count; ++i) {
         const double interval = abms_[i].interval;
         if (!(interval > 0)) {
-            which.emplace_back(i, abms_[i].chance);
+            for (Pos p : active) visits.emplace_back(p, i);
             continue;
         }
-        abm_timers_[i] += dtime;
-        if (abm_timers_[i] < interval) continue;
-        // One run per step at most: a step far longer than the interval does not repeat it.
-        abm_timers_[i] = std::fmod(abm_timers_[i] - interval, interval);
-        which.emplace_back(i, abms_[i].chance);
+        AbmRound& r = abm_rounds_[i];
+        r.timer += dtime;
+        const bool due = r.timer >= interval;
+        if (r.next < r.sections.size()) {
+            r.progress += dtime / interval;
+            take(r, i, due);  // a round ends before the next one begins
+        }
+        if (!due) continue;
+        // One round per step at most: a step far longer than the interval does not repeat it.
+        r.timer = std::fmod(r.timer - interval, interval);
+        r.sections = active;
+        r.next = 0;
+        r.progress = dtime / interval;
+        take(r, i, false);
     }
-    if (!which.empty()) apply_abms(active, which);
+    if (visits.empty()) return;
+
+    // Section by section in map order, each with its actions in registration order.
+    std::sort(visits.begin(), visits.end());
+    visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
+    AbmRun which;
+    for (size_t v = 0; v < visits.size();) {
+        const Pos spos = visits[v].first;
+        which.clear();
+        for (; v < visits.size() && visits[v].first == spos; ++v)
+            which.emplace_back(visits[v].second, abms_[visits[v].second].chance);
+        visit_section(plan_for(which), which, spos);
+    }
 }
 
 bool Env::run_abm_now(std::string_view label) {
     for (size_t i = 0; i < abms_.size(); ++i)
         if (abms_[i].label == label) {
-            apply_abms(current_active(), AbmRun{{i, abms_[i].chance}});
+            const AbmRun which{{i, abms_[i].chance}};
+            const AbmPlan plan = make_plan(which);
+            for (Pos spos : current_active()) visit_section(plan, which, spos);
             return true;
         }
     return false;
@@ -217,21 +270,62 @@ void Env::catch_up(Pos section_pos, double step_start) {
 }
 
 void Env::apply_abms(const std::vector<Pos>& sections, const AbmRun& which) {
+    const AbmPlan& plan = plan_for(which);
+    for (Pos spos : sections) visit_section(plan, which, spos);
+}
+
+Env::AbmPlan Env::make_plan(const AbmRun& which) const {
     const Registry& reg = world_.registry();
-    Map& map = world_.map();
-    // Per content id, the positions in `which` of the actions that take it.
-    std::vector<std::vector<uint16_t>> by_id;
-    std::vector<ContentFilter> neighbor_filters;
-    neighbor_filters.reserve(which.size());
+    AbmPlan plan;
+    plan.neighbors.reserve(which.size());
     for (size_t k = 0; k < which.size(); ++k) {
         const PeriodicAction& a = abms_[which[k].first];
+        plan.actions.push_back(which[k].first);
         for (ContentId id : reg.ids_matching(a.nodenames)) {
-            if (id >= by_id.size()) by_id.resize(static_cast<size_t>(id) + 1);
-            by_id[id].push_back(static_cast<uint16_t>(k));
+            if (id >= plan.by_id.size()) plan.by_id.resize(static_cast<size_t>(id) + 1);
+            plan.by_id[id].push_back(static_cast<uint16_t>(k));
         }
-        neighbor_filters.emplace_back(reg, a.neighbors);
+        plan.neighbors.emplace_back(reg, a.neighbors);
     }
-    if (by_id.empty()) return;
+    plan.taken.resize(plan.by_id.size());
+    for (size_t id = 0; id < plan.by_id.size(); ++id) plan.taken[id] = !plan.by_id[id].empty();
+    return plan;
+}
+
+const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
+    auto same_actions = [&](const AbmPlan& p) {
+        if (p.actions.size() != which.size()) return false;
+        for (size_t k = 0; k < which.size(); ++k)
+            if (p.actions[k] != which[k].first) return false;
+        return true;
+    };
+    // Sets of actions come in few combinations; a registry change makes them all stale.
+    const uint64_t revision = world_.registry().revision();
+    if (revision != abm_plans_revision_ || abm_plans_.size() >= 64) {
+        abm_plans_.clear();
+        abm_plans_revision_ = revision;
+    }
+    for (const auto& p : abm_plans_)
+        if (same_actions(*p)) return *p;
+    abm_plans_.push_back(std::make_unique<AbmPlan>(make_plan(which)));
+    return *abm_plans_.back();
+}
+
+void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
+    Map& map = world_.map();
+    const MapSection* s = map.section(spos);
+    if (!s) return;
+    const auto& by_id = plan.by_id;
+    const uint8_t* taken = plan.taken.data();
+    const size_t id_end = plan.taken.size();
+    bool wanted = false;
+    for (const MapSection::KindCount& k : s->kind_counts())
+        if (k.id < id_end && taken[k.id]) {
+            wanted = true;
+            break;
+        }
+    if (!wanted) return;
+    ++abm_scans_;
 
     auto has_neighbor = [&](Pos p, const ContentFilter& f) {
         for (int dz = -1; dz <= 1; ++dz)
@@ -243,36 +337,37 @@ void Env::apply_abms(const std::vector<Pos>& sections, const AbmRun& which) {
         return false;
     };
 
-    for (Pos spos : sections) {
-        if (!map.has_section(spos)) continue;
-        const Pos origin = section_origin(spos);
-        int objects = -1, objects_wider = -1;
-        for (int i = 0; i < SECTION_VOLUME; ++i) {
-            const MapSection* first = map.section(spos);
-            if (!first) break;
-            const ContentId id = first->ids()[i];
-            if (id >= by_id.size()) continue;
-            for (size_t slot = 0; slot < by_id[id].size(); ++slot) {
-                // Re-read each time: once an action changed this cell, the cell is done.
-                const MapSection* s = map.section(spos);
-                if (!s) break;
-                const MapNode n = s->get(i);
-                if (n.id != id) break;
-                const size_t k = by_id[id][slot];
-                const PeriodicAction& a = abms_[which[k].first];
-                const Pos p = origin + MapSection::local_pos(i);
-                if (p.y < a.min_y || p.y > a.max_y || !a.action) continue;
-                if (!roll(which[k].second)) continue;
-                if (!a.neighbors.empty() && !has_neighbor(p, neighbor_filters[k])) continue;
-                if (objects < 0) {
-                    objects = count_objects(spos);
-                    objects_wider = 0;
-                    for (int dz = -1; dz <= 1; ++dz)
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx)
-                                objects_wider += count_objects(spos + Pos{dx, dy, dz});
-                }
-                a.action(p, world_.to_node(n), objects, objects_wider);
+    const Pos origin = section_origin(spos);
+    uint64_t removals = map.removals();
+    int objects = -1, objects_wider = -1;
+    for (int i = 0; i < SECTION_VOLUME; ++i) {
+        const ContentId id = s->ids()[i];
+        if (id >= id_end || !taken[id]) continue;
+        const std::vector<uint16_t>& takers = by_id[id];
+        for (size_t slot = 0; slot < takers.size(); ++slot) {
+            // Re-read each time: once an action changed this cell, the cell is done.
+            const MapNode n = s->get(i);
+            if (n.id != id) break;
+            const size_t k = takers[slot];
+            const PeriodicAction& a = abms_[which[k].first];
+            const Pos p = origin + MapSection::local_pos(i);
+            if (p.y < a.min_y || p.y > a.max_y || !a.action) continue;
+            if (!roll(which[k].second)) continue;
+            if (!a.neighbors.empty() && !has_neighbor(p, plan.neighbors[k])) continue;
+            if (objects < 0) {
+                objects = count_objects(spos);
+                objects_wider = 0;
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            objects_wider += count_objects(spos + Pos{dx, dy, dz});
+            }
+            a.action(p, world_.to_node(n), objects, objects_wider);
+            // The action may have taken the section out or put another in its place.
+            if (map.removals() != removals) {
+                removals = map.removals();
+                s = map.section(spos);
+                if (!s) return;
             }
         }
     }

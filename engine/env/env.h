@@ -9,7 +9,11 @@
 //      a call made during a step runs in a later step;
 //   3. sections that became active catch up (timers gain the time they were away; periodic
 //      actions with catch_up run once with their chance divided by the missed intervals),
-//      then the periodic actions whose interval has come run over the active sections;
+//      then the periodic actions run: when an action's interval comes round it takes the
+//      active sections of that moment and visits a share of them at each step until the
+//      interval is over (all of them at once when a step is as long as the interval), so
+//      every section is visited once per interval and no step takes them all; sections
+//      holding none of an action's kinds are passed over;
 //   4. load-time actions queued by on_section_loaded;
 //   5. block timers of the active sections.
 // Active sections then carry the current game time as their timestamp.
@@ -133,6 +137,9 @@ public:
     // Runs the action with this label over the active sections now, with its own chance.
     // false when no action has that label.
     bool run_abm_now(std::string_view label);
+    // Sections whose cells periodic actions have read so far; the others visited were passed
+    // over for holding none of the kinds wanted.
+    uint64_t abm_sections_scanned() const { return abm_scans_; }
     // The sections that periodic actions and timers see (the server sets them from the
     // players). Until this is called, every loaded section is active.
     void set_active_sections(std::vector<Pos> section_positions);
@@ -164,12 +171,27 @@ private:
         double stored_timestamp;
     };
 
+    // An action's way through the active sections: the sections as they were when its
+    // interval came round, a share of them visited at each step until the next interval, so
+    // that no single step takes them all.
+    struct AbmRound {
+        double timer = 0;
+        std::vector<Pos> sections;
+        size_t next = 0;        // sections before it are done
+        double progress = 0;    // share of the interval gone since the round began
+    };
+    struct AbmPlan;
+
     void run_delayed();
     void run_abms(const std::vector<Pos>& active, double dtime);
-    // (action index, chance to use this time)
+    // (action index, chance to use this time), in registration order
     using AbmRun = std::vector<std::pair<size_t, int>>;
     void catch_up(Pos section_pos, double step_start);
     void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
+    AbmPlan make_plan(const AbmRun& which) const;
+    // The plan for the actions of `which`, kept until the registry changes.
+    const AbmPlan& plan_for(const AbmRun& which);
+    void visit_section(const AbmPlan& plan, const AbmRun& which, Pos section_pos);
     void run_lbms();
     void run_timers(const std::vector<Pos>& active, double dtime);
     void introduce_lbms() const;
@@ -195,7 +217,10 @@ private:
 
     // Deques keep an action in place while a running one registers more.
     std::deque<PeriodicAction> abms_;
-    std::vector<double> abm_timers_;
+    std::vector<AbmRound> abm_rounds_;
+    std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
+    uint64_t abm_plans_revision_ = 0;
+    uint64_t abm_scans_ = 0;
     std::optional<std::vector<Pos>> active_set_;
     // The sections active in the last step (sorted), and those put back in place since.
     std::vector<Pos> active_last_;

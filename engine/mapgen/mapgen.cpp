@@ -487,14 +487,16 @@ void MapGenerator::generate_chunk(Pos minp) {
         for (const Pos& sp : fresh) {
             MapSection& s = map.ensure_section(sp, MapNode{CONTENT_AIR, 0, 0});
             const Pos o = s.origin();
-            int si = 0;
-            for (int z = 0; z < 16; ++z) {
-                size_t bi = w.index(o.x, o.y, o.z + z);
-                for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
-                    std::copy_n(cells + bi, 16, s.ids() + si);
-                    std::copy_n(p2 + bi, 16, s.param2s() + si);
+            s.rewrite_ids([&](ContentId* ids) {
+                int si = 0;
+                for (int z = 0; z < 16; ++z) {
+                    size_t bi = w.index(o.x, o.y, o.z + z);
+                    for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
+                        std::copy_n(cells + bi, 16, ids + si);
+                        std::copy_n(p2 + bi, 16, s.param2s() + si);
+                    }
                 }
-            }
+            });
             s.set_dirty(true);
         }
     }

@@ -10,7 +10,51 @@ void MapSection::fill(MapNode n) {
     std::fill(std::begin(ids_), std::end(ids_), n.id);
     std::fill(std::begin(param1_), std::end(param1_), n.param1);
     std::fill(std::begin(param2_), std::end(param2_), n.param2);
+    kinds_.assign(1, KindCount{n.id, static_cast<uint16_t>(SECTION_VOLUME)});
     dirty_ = true;
+}
+
+int MapSection::count_of(ContentId id) const {
+    for (const KindCount& k : kinds_)
+        if (k.id == id) return k.count;
+    return 0;
+}
+
+void MapSection::move_count(ContentId from, ContentId to) {
+    for (size_t k = 0; k < kinds_.size(); ++k)
+        if (kinds_[k].id == from) {
+            if (--kinds_[k].count == 0) {
+                kinds_[k] = kinds_.back();
+                kinds_.pop_back();
+            }
+            break;
+        }
+    for (KindCount& k : kinds_)
+        if (k.id == to) {
+            ++k.count;
+            return;
+        }
+    kinds_.push_back(KindCount{to, 1});
+}
+
+void MapSection::count_kinds() {
+    kinds_.clear();
+    // Runs of one kind are the rule (air, stone), so the table is consulted once per run.
+    for (int i = 0; i < SECTION_VOLUME;) {
+        const ContentId id = ids_[i];
+        int end = i + 1;
+        while (end < SECTION_VOLUME && ids_[end] == id) ++end;
+        const auto run = static_cast<uint16_t>(end - i);
+        bool found = false;
+        for (KindCount& k : kinds_)
+            if (k.id == id) {
+                k.count = static_cast<uint16_t>(k.count + run);
+                found = true;
+                break;
+            }
+        if (!found) kinds_.push_back(KindCount{id, run});
+        i = end;
+    }
 }
 
 NodeMeta* MapSection::find_meta(int i) {
@@ -106,6 +150,7 @@ MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
 MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     Pos p = section->pos();
     auto& slot = sections_[p];
+    if (slot) ++removals_;
     slot = std::move(section);
     remember(p, slot.get());
     return *slot;
@@ -116,11 +161,13 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     if (it == sections_.end()) return nullptr;
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
+    ++removals_;
     remember(section_pos, nullptr);
     return out;
 }
 
 void Map::clear() {
+    if (!sections_.empty()) ++removals_;
     sections_.clear();
     cache_ = empty_cache();
 }

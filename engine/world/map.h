@@ -59,6 +59,7 @@ public:
 
     MapNode get(int i) const { return {ids_[i], param1_[i], param2_[i]}; }
     void set(int i, MapNode n) {
+        if (ids_[i] != n.id) move_count(ids_[i], n.id);
         ids_[i] = n.id;
         param1_[i] = n.param1;
         param2_[i] = n.param2;
@@ -67,12 +68,27 @@ public:
     void fill(MapNode n);
 
     // The compact arrays, for bulk readers and writers (who set the dirty flag themselves).
-    ContentId* ids() { return ids_; }
+    // Kinds are written in bulk through rewrite_ids(), which keeps the kind counts true.
     const ContentId* ids() const { return ids_; }
+    template <class Write>
+    void rewrite_ids(Write&& write) {
+        write(static_cast<ContentId*>(ids_));
+        count_kinds();
+    }
     uint8_t* param1s() { return param1_; }
     const uint8_t* param1s() const { return param1_; }
     uint8_t* param2s() { return param2_; }
     const uint8_t* param2s() const { return param2_; }
+
+    // How many cells hold each kind, so that a pass looking for some kinds skips the sections
+    // without them. Every write of a kind keeps it true.
+    struct KindCount {
+        ContentId id;
+        uint16_t count;
+    };
+    // In no particular order; no entry has a zero count.
+    const std::vector<KindCount>& kind_counts() const { return kinds_; }
+    int count_of(ContentId id) const;
 
     // --- block metadata by cell index ------------------------------------------------------
     NodeMeta* find_meta(int i);
@@ -107,6 +123,9 @@ public:
     bool same_content(const MapSection& o) const;
 
 private:
+    void move_count(ContentId from, ContentId to);
+    void count_kinds();
+
     Pos pos_;
     ContentId ids_[SECTION_VOLUME];
     uint8_t param1_[SECTION_VOLUME];
@@ -114,6 +133,7 @@ private:
     std::map<uint16_t, NodeMeta> metas_;
     std::map<uint16_t, NodeTimerState> timers_;
     std::vector<StoredObject> objects_;
+    std::vector<KindCount> kinds_;
     double timestamp_ = TIMESTAMP_UNDEFINED;
     bool dirty_ = false;
 };
@@ -157,6 +177,9 @@ public:
     void clear();
 
     size_t section_count() const { return sections_.size(); }
+    // Grows whenever a section is taken out or replaced: a section pointer read while it
+    // stays the same is still good.
+    uint64_t removals() const { return removals_; }
     // Every section position, sorted (x, then y, then z) so that passes over the map are
     // deterministic.
     std::vector<Pos> section_positions() const;
@@ -216,6 +239,7 @@ private:
 
     std::unordered_map<Pos, std::unique_ptr<MapSection>, PosHash> sections_;
     MapSection* const missing_ = missing();
+    uint64_t removals_ = 0;
     mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();
 };
 

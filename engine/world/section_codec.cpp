@@ -193,13 +193,20 @@ SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Regis
 
     auto section = std::make_unique<MapSection>(section_pos);
     if (r.remaining() < size_t{SECTION_VOLUME} * 4) return fail("truncated cells");
-    ContentId* cell_ids = section->ids();
-    for (int i = 0; i < SECTION_VOLUME; ++i) {
-        uint16_t c = 0;
-        r.u16(c);
-        if (c >= name_count) return fail("cell names id " + std::to_string(c) + " past the table");
-        cell_ids[i] = ids[c];
-    }
+    uint16_t bad_id = 0;
+    section->rewrite_ids([&](ContentId* cell_ids) {
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            uint16_t c = 0;
+            r.u16(c);
+            if (c >= name_count) {
+                bad_id = c;
+                return;
+            }
+            cell_ids[i] = ids[c];
+        }
+    });
+    if (bad_id >= name_count)
+        return fail("cell names id " + std::to_string(bad_id) + " past the table");
     std::string_view p1, p2;
     r.bytes(SECTION_VOLUME, p1);
     r.bytes(SECTION_VOLUME, p2);

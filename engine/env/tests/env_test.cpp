@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -8,6 +12,7 @@
 #include "engine/env/env.h"
 #include "engine/world/map.h"
 #include "engine/world/section_codec.h"
+#include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -371,6 +376,159 @@ TEST_F(EnvTest, ActionsMayChangeTheWorldTheyWalk) {
     env.register_abm(a);
     env.run_abm_now("eat");
     EXPECT_EQ(n, 3);
+}
+
+class KindSkipTest : public EnvTest {
+protected:
+    KindSkipTest() {
+        PeriodicAction a;
+        a.label = "stone";
+        a.nodenames = {"test:stone"};
+        a.chance = 1;
+        a.action = [this](Pos p, const Node&, int, int) { hits.push_back(p); };
+        env.register_abm(a);
+        world.ensure_section({1, 0, 0});
+    }
+    // The cells the action reached and how many sections it read, in one forced run.
+    std::pair<std::vector<Pos>, uint64_t> run() {
+        hits.clear();
+        const uint64_t before = env.abm_sections_scanned();
+        env.run_abm_now("stone");
+        return {hits, env.abm_sections_scanned() - before};
+    }
+    std::vector<Pos> hits;
+};
+
+TEST_F(KindSkipTest, ASectionWhoseLastCellOfAKindIsOverwrittenIsSkipped) {
+    put({3, 3, 3}, "test:stone");
+    put({4, 3, 3}, "test:stone");
+    EXPECT_EQ(run(), (std::pair<std::vector<Pos>, uint64_t>{{{3, 3, 3}, {4, 3, 3}}, 1}));
+    put({3, 3, 3}, "test:dirt");
+    EXPECT_EQ(run().second, 1u);  // one stone is left
+    ASSERT_TRUE(world.set_node({4, 3, 3}, {"test:water"}));
+    EXPECT_EQ(run(), (std::pair<std::vector<Pos>, uint64_t>{{}, 0}));
+}
+
+TEST_F(KindSkipTest, EveryWayOfWritingAKindMakesTheSectionSeenAgain) {
+    const Pos cell{20, 5, 6};  // in section (1, 0, 0)
+    const MapNode stone = *world.to_map_node({"test:stone"});
+    auto replace_section = [&](const MapSection& with) {
+        SectionDecodeResult r = decode_section(encode_section(with, reg), {1, 0, 0}, reg);
+        ASSERT_TRUE(r) << r.error;
+        world.map().insert_section(std::move(r.section));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"set_node", [&] { ASSERT_TRUE(world.set_node(cell, {"test:stone"})); }},
+        {"swap_node", [&] { ASSERT_TRUE(world.swap_node(cell, {"test:stone"})); }},
+        {"set_raw", [&] { ASSERT_TRUE(world.set_raw(cell, stone)); }},
+        {"map set", [&] { ASSERT_TRUE(world.map().set(cell, stone)); }},
+        {"bulk buffer",
+         [&] {
+             VoxelBuffer vm(world, cell - Pos{1, 1, 1}, cell + Pos{1, 1, 1});
+             vm.set_node_at(cell, stone);
+             EXPECT_EQ(vm.write(), 1u);
+         }},
+        {"decoded section",
+         [&] {
+             MapSection loaded({1, 0, 0});
+             loaded.set(MapSection::index_of(cell), stone);
+             replace_section(loaded);
+         }},
+    };
+    for (const auto& [how, write] : writes) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(run().second, 0u);
+        write();
+        EXPECT_EQ(run(), (std::pair<std::vector<Pos>, uint64_t>{{cell}, 1}));
+        ASSERT_TRUE(world.set_node(cell, {"air"}));
+    }
+    world.map().section({1, 0, 0})->fill(stone);
+    EXPECT_EQ(run().first.size(), size_t{SECTION_VOLUME});
+    world.map().section({1, 0, 0})->fill(MapNode{});
+    EXPECT_EQ(run().second, 0u);
+}
+
+TEST_F(EnvTest, ARoundIsSpreadOverItsIntervalAndVisitsEverySectionOncePerInterval) {
+    constexpr int SECTIONS = 20;
+    for (int x = 0; x < SECTIONS; ++x) {
+        world.ensure_section({x, 0, 0});
+        put({x * 16 + 3, 4, 5}, "test:stone");
+    }
+    PeriodicAction a;
+    a.label = "spread";
+    a.nodenames = {"test:stone"};
+    a.interval = 1;
+    a.chance = 1;
+    int step = 0;
+    std::map<int, std::vector<int>> visits;  // section x -> steps it was visited in
+    std::map<int, int> per_step;
+    a.action = [&](Pos p, const Node&, int, int) {
+        visits[p.x >> 4].push_back(step);
+        ++per_step[step];
+    };
+    env.register_abm(a);
+    for (step = 1; step <= 40; ++step) env.step(0.1);
+
+    ASSERT_EQ(visits.size(), size_t{SECTIONS});
+    for (const auto& [x, steps] : visits) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(steps.front(), 9);  // not before the interval has come
+        ASSERT_EQ(steps.size(), 3u);  // rounds begin at about 1, 2 and 3 s
+        for (size_t k = 1; k < steps.size(); ++k) EXPECT_NEAR(steps[k] - steps[k - 1], 10, 1);
+    }
+    for (const auto& [s, n] : per_step) EXPECT_LE(n, 3) << "step " << s;
+
+    // A step as long as the interval takes the whole round at once.
+    visits.clear();
+    step = 100;
+    env.step(1);
+    EXPECT_EQ(visits.size(), size_t{SECTIONS});
+}
+
+TEST_F(EnvTest, KindsAreResolvedAgainWhenTheRegistryChanges) {
+    put({1, 1, 1}, "test:stone");
+    put({2, 1, 1}, "test:water");
+    PeriodicAction a;
+    a.label = "wet";
+    a.nodenames = {"group:water"};
+    a.interval = 1;
+    a.chance = 1;
+    std::vector<std::string> seen;
+    a.action = [&](Pos, const Node& n, int, int) { seen.push_back(n.name); };
+    env.register_abm(a);
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"test:water"}));
+    reg.override_node("test:stone", [](NodeDef& d) { d.groups["water"] = 1; });
+    seen.clear();
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"test:stone", "test:water"}));
+}
+
+TEST_F(EnvTest, ASectionThatLeavesDuringARoundIsNotVisitedWhileAway) {
+    for (int x = 0; x < 10; ++x) {
+        world.ensure_section({x, 0, 0});
+        put({x * 16, 0, 0}, "test:stone");
+    }
+    PeriodicAction a;
+    a.label = "spread";
+    a.nodenames = {"test:stone"};
+    a.interval = 1;
+    a.chance = 1;
+    a.catch_up = false;
+    std::vector<int> seen;
+    a.action = [&](Pos p, const Node&, int, int) { seen.push_back(p.x >> 4); };
+    env.register_abm(a);
+    std::vector<Pos> all;
+    for (int x = 0; x < 10; ++x) all.push_back({x, 0, 0});
+    env.set_active_sections(all);
+    env.step(0.5);
+    env.step(0.5);  // the round begins and takes half the sections
+    ASSERT_EQ(seen.size(), 5u);
+    std::vector<Pos> without_last(all.begin(), all.end() - 1);
+    env.set_active_sections(without_last);
+    env.step(0.5);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // --- load-time block actions --------------------------------------------------------------

@@ -2,6 +2,8 @@
 // already present being left as they are.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/mapgen/mapgen.h"
@@ -90,6 +92,23 @@ TEST_F(MapgenTest, SectionsAlreadyPresentKeepWhatTheyHold) {
     EXPECT_EQ(world.get_node({0, 8, 0}).name, "air");  // would be grass if generated over
     EXPECT_EQ(world.get_node({0, 0, 0}).name, "t:stone");
     EXPECT_EQ(world.get_node({16, 8, 0}).name, "t:grass");
+}
+
+TEST_F(MapgenTest, GeneratedSectionsCountTheKindsTheyHold) {
+    MapgenParams p;
+    p.flat_ground_level = 3;  // grass, dirt and stone meet inside one section
+    gen.configure(p);
+    gen.generate_chunk(gen.chunk_min({0, 0, 0}));
+    ASSERT_GT(world.map().section_count(), 0u);
+    for (Pos sp : world.map().section_positions()) {
+        SCOPED_TRACE(pos_to_string(sp));
+        const MapSection& s = *world.map().section(sp);
+        std::map<ContentId, int> cells, counts;
+        for (int i = 0; i < SECTION_VOLUME; ++i) ++cells[s.ids()[i]];
+        for (const MapSection::KindCount& k : s.kind_counts()) counts[k.id] = k.count;
+        EXPECT_EQ(counts, cells);
+    }
+    EXPECT_EQ(world.map().section({0, 0, 0})->count_of(reg.id_of("t:grass")), 256);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "engine/world/map.h"
 
 namespace tessera {
@@ -125,6 +128,68 @@ TEST(MapSection, DirtyFlagAndMetaTimerBookkeeping) {
     s.prune_empty_meta();
     EXPECT_EQ(s.find_meta(7), nullptr);
     EXPECT_NE(s.find_meta(8), nullptr);
+}
+
+// The kind counts as the cells give them.
+std::map<ContentId, int> counted(const MapSection& s) {
+    std::map<ContentId, int> out;
+    for (int i = 0; i < SECTION_VOLUME; ++i) ++out[s.ids()[i]];
+    return out;
+}
+
+std::map<ContentId, int> kept(const MapSection& s) {
+    std::map<ContentId, int> out;
+    for (const MapSection::KindCount& k : s.kind_counts()) {
+        EXPECT_GT(k.count, 0) << "kind " << k.id;
+        EXPECT_TRUE(out.emplace(k.id, k.count).second) << "kind " << k.id << " twice";
+    }
+    return out;
+}
+
+TEST(MapSection, KindCountsFollowEveryWrite) {
+    MapSection s({0, 0, 0}, MapNode{7, 0, 0});
+    EXPECT_EQ(kept(s), (std::map<ContentId, int>{{7, SECTION_VOLUME}}));
+    s.set(0, MapNode{8, 0, 0});
+    s.set(1, MapNode{8, 0, 0});
+    s.set(1, MapNode{8, 5, 3});  // same kind, other bytes
+    s.set(SECTION_VOLUME - 1, MapNode{9, 0, 0});
+    EXPECT_EQ(kept(s), (std::map<ContentId, int>{{7, SECTION_VOLUME - 3}, {8, 2}, {9, 1}}));
+    s.set(SECTION_VOLUME - 1, MapNode{7, 0, 0});  // the last 9 goes
+    EXPECT_EQ(s.count_of(9), 0);
+    EXPECT_EQ(kept(s), counted(s));
+
+    s.rewrite_ids([](ContentId* ids) {
+        for (int i = 0; i < SECTION_VOLUME; ++i)
+            ids[i] = static_cast<ContentId>(i % 3 == 0 ? 4 : 5 + (i >> 10));
+    });
+    EXPECT_EQ(kept(s), counted(s));
+    EXPECT_EQ(s.count_of(4), 1366);
+    s.fill(MapNode{2, 0, 0});
+    EXPECT_EQ(kept(s), (std::map<ContentId, int>{{2, SECTION_VOLUME}}));
+
+    MapSection copy = s;  // copies keep their counts apart
+    copy.set(3, MapNode{6, 0, 0});
+    EXPECT_EQ(s.count_of(6), 0);
+    EXPECT_EQ(copy.count_of(6), 1);
+}
+
+TEST(Map, RemovalsCountSectionsTakenOrReplaced) {
+    Map map;
+    map.ensure_section({0, 0, 0});
+    map.ensure_section({1, 0, 0});
+    const uint64_t start = map.removals();
+    map.insert_section(std::make_unique<MapSection>(Pos{2, 0, 0}));  // new: nothing replaced
+    EXPECT_EQ(map.removals(), start);
+    map.insert_section(std::make_unique<MapSection>(Pos{0, 0, 0}));
+    EXPECT_GT(map.removals(), start);
+    const uint64_t replaced = map.removals();
+    map.take_section({1, 0, 0});
+    EXPECT_GT(map.removals(), replaced);
+    const uint64_t taken = map.removals();
+    map.take_section({1, 0, 0});  // nothing there
+    EXPECT_EQ(map.removals(), taken);
+    map.clear();
+    EXPECT_GT(map.removals(), taken);
 }
 
 }  // namespace
