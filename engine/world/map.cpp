@@ -10,7 +10,12 @@ void MapSection::fill(MapNode n) {
     std::fill(std::begin(ids_), std::end(ids_), n.id);
     std::fill(std::begin(param1_), std::end(param1_), n.param1);
     std::fill(std::begin(param2_), std::end(param2_), n.param2);
+    set_dirty();
+}
+
+void MapSection::mark_dirty() {
     dirty_ = true;
+    if (owner_.map) owner_.map->dirty_.push_back(pos_);
 }
 
 NodeMeta* MapSection::find_meta(int i) {
@@ -27,7 +32,7 @@ NodeMeta& MapSection::get_meta(int i) { return metas_[static_cast<uint16_t>(i)];
 
 bool MapSection::remove_meta(int i) {
     if (metas_.erase(static_cast<uint16_t>(i)) == 0) return false;
-    dirty_ = true;
+    set_dirty();
     return true;
 }
 
@@ -42,12 +47,12 @@ const NodeTimerState* MapSection::find_timer(int i) const {
 
 void MapSection::set_timer(int i, NodeTimerState t) {
     timers_[static_cast<uint16_t>(i)] = t;
-    dirty_ = true;
+    set_dirty();
 }
 
 bool MapSection::remove_timer(int i) {
     if (timers_.erase(static_cast<uint16_t>(i)) == 0) return false;
-    dirty_ = true;
+    set_dirty();
     return true;
 }
 
@@ -95,19 +100,27 @@ MapSection* Map::fill_slot(Pos section_pos) const {
     return s;
 }
 
+void Map::adopt(MapSection& s) {
+    s.owner_.map = this;
+    if (s.dirty_) dirty_.push_back(s.pos_);
+}
+
 MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
     if (MapSection* s = lookup(section_pos)) return *s;
     auto& slot = sections_[section_pos];
     slot = std::make_unique<MapSection>(section_pos, fill);
     remember(section_pos, slot.get());
+    adopt(*slot);
     return *slot;
 }
 
 MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     Pos p = section->pos();
     auto& slot = sections_[p];
+    if (slot) slot->owner_.map = nullptr;
     slot = std::move(section);
     remember(p, slot.get());
+    adopt(*slot);
     return *slot;
 }
 
@@ -117,12 +130,24 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
     remember(section_pos, nullptr);
+    out->owner_.map = nullptr;
     return out;
 }
 
 void Map::clear() {
     sections_.clear();
+    dirty_.clear();
     cache_ = empty_cache();
+}
+
+std::vector<Pos> Map::dirty_sections() {
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    std::erase_if(dirty_, [this](Pos p) {
+        const MapSection* s = section(p);
+        return !s || !s->dirty();
+    });
+    return dirty_;
 }
 
 std::vector<Pos> Map::section_positions() const {

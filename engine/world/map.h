@@ -17,6 +17,8 @@
 
 namespace tessera {
 
+class Map;
+
 struct MapNode {
     ContentId id = CONTENT_AIR;
     uint8_t param1 = 0;  // light byte
@@ -62,7 +64,7 @@ public:
         ids_[i] = n.id;
         param1_[i] = n.param1;
         param2_[i] = n.param2;
-        if (!dirty_) dirty_ = true;  // a load is cheaper than a fourth store per write
+        if (!dirty_) [[unlikely]] mark_dirty();  // a load is cheaper than a fourth store per write
     }
     void fill(MapNode n);
 
@@ -98,15 +100,29 @@ public:
     double timestamp() const { return timestamp_; }
     void set_timestamp(double t) { timestamp_ = t; }
 
-    // Changed since it was last stored.
+    // Changed since it was last stored. A section of a map turning dirty joins the map's
+    // dirty set.
     bool dirty() const { return dirty_; }
-    void set_dirty(bool d = true) { dirty_ = d; }
+    void set_dirty(bool d = true) {
+        if (!d) dirty_ = false;
+        else if (!dirty_) mark_dirty();
+    }
 
     // Same cells, metadata (compared as tables), timers, objects and timestamp; the dirty
     // flag is not part of the content.
     bool same_content(const MapSection& o) const;
 
 private:
+    friend class Map;
+    // The map holding the section; a copy belongs to no map.
+    struct Owner {
+        Map* map = nullptr;
+        Owner() = default;
+        Owner(const Owner&) {}
+        Owner& operator=(const Owner&) { return *this; }
+    };
+    void mark_dirty();
+
     Pos pos_;
     ContentId ids_[SECTION_VOLUME];
     uint8_t param1_[SECTION_VOLUME];
@@ -116,6 +132,7 @@ private:
     std::vector<StoredObject> objects_;
     double timestamp_ = TIMESTAMP_UNDEFINED;
     bool dirty_ = false;
+    Owner owner_;
 };
 
 // Sections by section position, with recent lookups cached so that reads around one place
@@ -157,11 +174,17 @@ public:
     void clear();
 
     size_t section_count() const { return sections_.size(); }
+    // The dirty sections, sorted: what a save writes. Kept as sections turn dirty, so finding
+    // them costs what changed rather than a pass over every loaded section.
+    std::vector<Pos> dirty_sections();
     // Every section position, sorted (x, then y, then z) so that passes over the map are
     // deterministic.
     std::vector<Pos> section_positions() const;
 
 private:
+    friend class MapSection;
+    void adopt(MapSection& s);
+
     // A direct-mapped cache of recent lookups: any 4x4x4 block of sections fits without
     // collisions. Missing sections are cached too, as a shared stand-in section of "ignore"
     // cells, so a read needs no null test. Every change of `sections_` goes through
@@ -215,6 +238,9 @@ private:
     }
 
     std::unordered_map<Pos, std::unique_ptr<MapSection>, PosHash> sections_;
+    // Positions of sections that turned dirty since the last dirty_sections() (some may be
+    // clean or gone again by then).
+    std::vector<Pos> dirty_;
     MapSection* const missing_ = missing();
     mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();
 };
