@@ -40,24 +40,57 @@ void MapSection::prune_empty_meta() {
     std::erase_if(metas_, [](const auto& kv) { return kv.second.empty(); });
 }
 
-const NodeTimerState* MapSection::find_timer(int i) const {
+NodeTimerState MapSection::live(const TimerSlot& slot) const {
+    if (!owner_.timers_running) return slot.state;
+    const double now = owner_.map->timer_schedule_.clock();
+    return {slot.state.timeout, slot.state.elapsed + (now - slot.mark)};
+}
+
+std::optional<NodeTimerState> MapSection::find_timer(int i) const {
     auto it = timers_.find(static_cast<uint16_t>(i));
-    return it == timers_.end() ? nullptr : &it->second;
+    if (it == timers_.end()) return std::nullopt;
+    return live(it->second);
+}
+
+std::vector<std::pair<uint16_t, NodeTimerState>> MapSection::timers() const {
+    std::vector<std::pair<uint16_t, NodeTimerState>> out;
+    out.reserve(timers_.size());
+    for (const auto& [i, slot] : timers_) out.emplace_back(i, live(slot));
+    return out;
 }
 
 void MapSection::set_timer(int i, NodeTimerState t) {
-    timers_[static_cast<uint16_t>(i)] = t;
+    const auto index = static_cast<uint16_t>(i);
+    auto [it, fresh] = timers_.try_emplace(index);
+    if (owner_.timers_running) {
+        NodeTimerSchedule& schedule = owner_.map->timer_schedule_;
+        if (!fresh) schedule.erase(*this, index, it->second.mark, it->second.state);
+        it->second = {t, schedule.clock()};
+        schedule.insert(*this, index, it->second.mark, t);
+    } else {
+        it->second = {t, 0};
+        if (owner_.map) owner_.map->timer_schedule_.wake(*this);
+    }
     set_dirty();
 }
 
 bool MapSection::remove_timer(int i) {
-    if (timers_.erase(static_cast<uint16_t>(i)) == 0) return false;
+    auto it = timers_.find(static_cast<uint16_t>(i));
+    if (it == timers_.end()) return false;
+    if (owner_.timers_running) {
+        NodeTimerSchedule& schedule = owner_.map->timer_schedule_;
+        schedule.erase(*this, it->first, it->second.mark, it->second.state);
+        timers_.erase(it);
+        if (timers_.empty()) schedule.freeze(*this);
+    } else {
+        timers_.erase(it);
+    }
     set_dirty();
     return true;
 }
 
 bool MapSection::same_content(const MapSection& o) const {
-    if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers_ != o.timers_ || objects_ != o.objects_)
+    if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers() != o.timers() || objects_ != o.objects_)
         return false;
     if (!std::equal(std::begin(ids_), std::end(ids_), std::begin(o.ids_)) ||
         !std::equal(std::begin(param1_), std::end(param1_), std::begin(o.param1_)) ||
@@ -103,6 +136,12 @@ MapSection* Map::fill_slot(Pos section_pos) const {
 void Map::adopt(MapSection& s) {
     s.owner_.map = this;
     if (s.dirty_) dirty_.push_back(s.pos_);
+    timer_schedule_.wake(s);
+}
+
+void Map::release(MapSection& s) {
+    timer_schedule_.detach(s);
+    s.owner_.map = nullptr;
 }
 
 MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
@@ -117,7 +156,7 @@ MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
 MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     Pos p = section->pos();
     auto& slot = sections_[p];
-    if (slot) slot->owner_.map = nullptr;
+    if (slot) release(*slot);
     slot = std::move(section);
     remember(p, slot.get());
     adopt(*slot);
@@ -130,11 +169,12 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
     remember(section_pos, nullptr);
-    out->owner_.map = nullptr;
+    release(*out);
     return out;
 }
 
 void Map::clear() {
+    timer_schedule_.clear();
     sections_.clear();
     dirty_.clear();
     cache_ = empty_cache();

@@ -145,7 +145,7 @@ TEST(MapSection, DirtyFlagAndMetaTimerBookkeeping) {
     s.set_dirty(false);
     s.set_timer(5, {2.0, 0.5});
     EXPECT_TRUE(s.dirty());
-    ASSERT_NE(s.find_timer(5), nullptr);
+    ASSERT_TRUE(s.find_timer(5).has_value());
     EXPECT_EQ(*s.find_timer(5), (NodeTimerState{2.0, 0.5}));
     EXPECT_TRUE(s.remove_timer(5));
     EXPECT_FALSE(s.remove_timer(5));
