@@ -4,7 +4,8 @@
 // BM_SaveChangedSections/changed:N — one Server::save of N changed sections among 4,000 loaded
 //   ones (singlenode world, no packages): finding the changed sections, encoding each (id table,
 //   cells, metadata, timers, deflate) and the SQLite transaction. Counter us_per_section.
-// BM_EncodeSection — encode_section of one layered ground section with ores and light.
+// BM_EncodeSection — encode_section of one layered ground section with ores and light
+//   (BM_EncodeSectionReused: the same through one SectionEncoder kept between calls).
 // BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
 //   (an hour each) in 100 sections and 5 timers firing every step. Counters median_us, p99_us.
 #include <benchmark/benchmark.h>
@@ -129,6 +130,17 @@ void BM_EncodeSection(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encode_section(s, reg));
 }
 BENCHMARK(BM_EncodeSection)->Unit(benchmark::kMicrosecond);
+
+// The same through one encoder kept between sections, as a save does.
+void BM_EncodeSectionReused(benchmark::State& state) {
+    Registry reg;
+    register_kinds(reg);
+    MapSection s({0, 0, 0});
+    fill_ground(s, reg, 99);
+    SectionEncoder encoder;
+    for (auto _ : state) benchmark::DoNotOptimize(encoder.encode(s, reg).data());
+}
+BENCHMARK(BM_EncodeSectionReused)->Unit(benchmark::kMicrosecond);
 
 void BM_StepIdleTimers(benchmark::State& state) {
     constexpr int SECTIONS = 100, PER_SECTION = 200, FIRING = 5;
