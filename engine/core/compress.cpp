@@ -17,28 +17,57 @@ void set_error(std::string* error, std::string text) {
 
 }  // namespace
 
-std::string zlib_compress(std::string_view data, int level) {
+struct Deflater::Stream {
     z_stream zs{};
-    if (deflateInit(&zs, std::clamp(level, -1, 9)) != Z_OK) return {};
-    std::string out;
+    bool ready = false;
+};
+
+Deflater::Deflater(int level) : stream_(std::make_unique<Stream>()) {
+    stream_->ready = deflateInit(&stream_->zs, std::clamp(level, -1, 9)) == Z_OK;
+}
+
+Deflater::~Deflater() {
+    if (stream_->ready) deflateEnd(&stream_->zs);
+}
+
+bool Deflater::compress(std::string_view data, std::string& out) {
+    z_stream& zs = stream_->zs;
+    if (!stream_->ready || deflateReset(&zs) != Z_OK) return false;
+    const size_t start = out.size();
+    size_t used = start;
     size_t offset = 0;
-    char buf[CHUNK];
-    int flush = Z_NO_FLUSH;
     int rc = Z_OK;
     do {
-        if (zs.avail_in == 0 && flush != Z_FINISH) {
+        if (zs.avail_in == 0 && offset < data.size()) {
             size_t take = std::min<size_t>(data.size() - offset, std::numeric_limits<uInt>::max());
             zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
             zs.avail_in = static_cast<uInt>(take);
             offset += take;
-            if (offset == data.size()) flush = Z_FINISH;
         }
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof buf;
+        const int flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+        // Room for the whole rest at once, so a buffer that fits in one call takes one call.
+        if (out.size() - used < CHUNK / 4) {
+            const size_t rest = deflateBound(&zs, static_cast<uLong>(data.size() - offset + zs.avail_in));
+            out.resize(used + std::max<size_t>(rest, CHUNK / 4));
+        }
+        const size_t room = std::min<size_t>(out.size() - used, std::numeric_limits<uInt>::max());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        zs.avail_out = static_cast<uInt>(room);
         rc = deflate(&zs, flush);
-        out.append(buf, sizeof buf - zs.avail_out);
+        used += room - zs.avail_out;
     } while (rc != Z_STREAM_END && rc != Z_STREAM_ERROR);
-    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        out.resize(start);
+        return false;
+    }
+    out.resize(used);
+    return true;
+}
+
+std::string zlib_compress(std::string_view data, int level) {
+    Deflater deflater(level);
+    std::string out;
+    deflater.compress(data, out);
     return out;
 }
 

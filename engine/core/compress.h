@@ -2,13 +2,31 @@
 // zlib streams. Inflating outside data is capped so that a small input cannot expand without
 // bound.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tessera {
 
-// level -1 is zlib's default, 0..9 otherwise.
+// A deflate stream kept between uses: compressing many small buffers one after another (the
+// sections of a save) sets zlib up once rather than once per buffer.
+class Deflater {
+public:
+    // level -1 is zlib's default, 0..9 otherwise.
+    explicit Deflater(int level = -1);
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Appends the zlib stream of `data` to `out`; false (with `out` as it was) when zlib fails.
+    bool compress(std::string_view data, std::string& out);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+};
+
 std::string zlib_compress(std::string_view data, int level = -1);
 // The inflated bytes, or nothing with a message when the stream is corrupt, truncated or would
 // inflate past `max_output` bytes.

@@ -251,11 +251,14 @@ bool Env::run_abm_now(std::string_view label) {
 void Env::catch_up(Pos section_pos, double step_start) {
     MapSection* s = world_.map().section(section_pos);
     if (!s) return;
+    NodeTimerSchedule& timers = world_.map().timer_schedule();
+    // Its timers (frozen while it was away) start at this step's timer pass.
+    timers.wake(*s);
     const double stamp = s->timestamp();
     if (stamp < 0 || !(stamp < step_start)) return;
     const double missed = step_start - stamp;
 
-    for (auto& [i, t] : s->timers()) t.elapsed += missed;
+    timers.add_elapsed(*s, missed);
 
     AbmRun which;
     for (size_t i = 0; i < abms_.size(); ++i) {
@@ -472,30 +475,27 @@ void Env::run_lbms() {
 // --- block timers -------------------------------------------------------------------------
 
 void Env::run_timers(const std::vector<Pos>& active, double dtime) {
-    struct Fired {
-        Pos pos;
-        double timeout;
-        double elapsed;
+    NodeTimerSchedule& schedule = world_.map().timer_schedule();
+    // The schedule holds the timers of the sections in play: those that left stop with their
+    // elapsed time kept, those that came (or got timers) while frozen start now, before the
+    // clock moves, so that they gain this step too.
+    auto in_play = [&](const MapSection& s) {
+        return std::binary_search(active.begin(), active.end(), s.pos());
     };
-    std::vector<Fired> fired;
-    Map& map = world_.map();
-    // Advance every timer first, then fire: timers started by a callback wait for the next step.
-    for (Pos spos : active) {
-        MapSection* s = map.section(spos);
-        if (!s || s->timers().empty()) continue;
-        auto& timers = s->timers();
-        for (auto it = timers.begin(); it != timers.end();) {
-            it->second.elapsed += dtime;
-            if (it->second.elapsed >= it->second.timeout) {
-                fired.push_back({s->cell_pos(it->first), it->second.timeout, it->second.elapsed});
-                it = timers.erase(it);
-                s->set_dirty();
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (const Fired& f : fired) {
+    schedule.freeze_unless(in_play);
+    for (MapSection* s : schedule.take_waiting())
+        if (in_play(*s)) schedule.start(*s);
+    schedule.advance(dtime);
+    // Every due timer is taken out before any fires: timers started by a callback wait for the
+    // next step. They fire in map order (section, then cell), as callbacks that draw random
+    // numbers or touch each other's cells expect.
+    std::vector<DueTimer> fired = schedule.take_due();
+    std::sort(fired.begin(), fired.end(), [](const DueTimer& a, const DueTimer& b) {
+        const Pos sa = section_of(a.pos), sb = section_of(b.pos);
+        if (sa != sb) return sa < sb;
+        return MapSection::index_of(a.pos) < MapSection::index_of(b.pos);
+    });
+    for (const DueTimer& f : fired) {
         const NodeDef& def = world_.def_at(f.pos);
         if (!def.on_timer) continue;
         if (def.on_timer(f.pos, f.elapsed)) world_.get_node_timer(f.pos).start(f.timeout);

@@ -394,14 +394,14 @@ bool Server::save(std::string* error) {
     SaveBatch batch;
     Map& map = impl_->world.map();
     std::vector<MapSection*> saved;
-    for (const Pos& sp : map.section_positions()) {
+    SectionEncoder encoder;
+    for (const Pos& sp : map.dirty_sections()) {
         MapSection* s = map.section(sp);
-        if (!s || !s->dirty()) continue;
         s->prune_empty_meta();
         // Sections in play carry the current time already; one out of play keeps the time it
         // left, so that it makes up for its whole absence when it comes back.
         if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(impl_->clocks.game_time);
-        batch.put_section(sp, encode_section(*s, impl_->registry));
+        batch.put_section(sp, std::string(encoder.encode(*s, impl_->registry)));
         saved.push_back(s);
     }
     impl_->players->save_records(batch);

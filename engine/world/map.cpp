@@ -11,7 +11,12 @@ void MapSection::fill(MapNode n) {
     std::fill(std::begin(param1_), std::end(param1_), n.param1);
     std::fill(std::begin(param2_), std::end(param2_), n.param2);
     kinds_.assign(1, KindCount{n.id, static_cast<uint16_t>(SECTION_VOLUME)});
+    set_dirty();
+}
+
+void MapSection::mark_dirty() {
     dirty_ = true;
+    if (owner_.map) owner_.map->dirty_.push_back(pos_);
 }
 
 int MapSection::count_of(ContentId id) const {
@@ -71,7 +76,7 @@ NodeMeta& MapSection::get_meta(int i) { return metas_[static_cast<uint16_t>(i)];
 
 bool MapSection::remove_meta(int i) {
     if (metas_.erase(static_cast<uint16_t>(i)) == 0) return false;
-    dirty_ = true;
+    set_dirty();
     return true;
 }
 
@@ -79,24 +84,57 @@ void MapSection::prune_empty_meta() {
     std::erase_if(metas_, [](const auto& kv) { return kv.second.empty(); });
 }
 
-const NodeTimerState* MapSection::find_timer(int i) const {
+NodeTimerState MapSection::live(const TimerSlot& slot) const {
+    if (!owner_.timers_running) return slot.state;
+    const double now = owner_.map->timer_schedule_.clock();
+    return {slot.state.timeout, slot.state.elapsed + (now - slot.mark)};
+}
+
+std::optional<NodeTimerState> MapSection::find_timer(int i) const {
     auto it = timers_.find(static_cast<uint16_t>(i));
-    return it == timers_.end() ? nullptr : &it->second;
+    if (it == timers_.end()) return std::nullopt;
+    return live(it->second);
+}
+
+std::vector<std::pair<uint16_t, NodeTimerState>> MapSection::timers() const {
+    std::vector<std::pair<uint16_t, NodeTimerState>> out;
+    out.reserve(timers_.size());
+    for (const auto& [i, slot] : timers_) out.emplace_back(i, live(slot));
+    return out;
 }
 
 void MapSection::set_timer(int i, NodeTimerState t) {
-    timers_[static_cast<uint16_t>(i)] = t;
-    dirty_ = true;
+    const auto index = static_cast<uint16_t>(i);
+    auto [it, fresh] = timers_.try_emplace(index);
+    if (owner_.timers_running) {
+        NodeTimerSchedule& schedule = owner_.map->timer_schedule_;
+        if (!fresh) schedule.erase(*this, index, it->second.mark, it->second.state);
+        it->second = {t, schedule.clock()};
+        schedule.insert(*this, index, it->second.mark, t);
+    } else {
+        it->second = {t, 0};
+        if (owner_.map) owner_.map->timer_schedule_.wake(*this);
+    }
+    set_dirty();
 }
 
 bool MapSection::remove_timer(int i) {
-    if (timers_.erase(static_cast<uint16_t>(i)) == 0) return false;
-    dirty_ = true;
+    auto it = timers_.find(static_cast<uint16_t>(i));
+    if (it == timers_.end()) return false;
+    if (owner_.timers_running) {
+        NodeTimerSchedule& schedule = owner_.map->timer_schedule_;
+        schedule.erase(*this, it->first, it->second.mark, it->second.state);
+        timers_.erase(it);
+        if (timers_.empty()) schedule.freeze(*this);
+    } else {
+        timers_.erase(it);
+    }
+    set_dirty();
     return true;
 }
 
 bool MapSection::same_content(const MapSection& o) const {
-    if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers_ != o.timers_ || objects_ != o.objects_)
+    if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers() != o.timers() || objects_ != o.objects_)
         return false;
     if (!std::equal(std::begin(ids_), std::end(ids_), std::begin(o.ids_)) ||
         !std::equal(std::begin(param1_), std::end(param1_), std::begin(o.param1_)) ||
@@ -139,20 +177,36 @@ MapSection* Map::fill_slot(Pos section_pos) const {
     return s;
 }
 
+void Map::adopt(MapSection& s) {
+    s.owner_.map = this;
+    if (s.dirty_) dirty_.push_back(s.pos_);
+    timer_schedule_.wake(s);
+}
+
+void Map::release(MapSection& s) {
+    timer_schedule_.detach(s);
+    s.owner_.map = nullptr;
+}
+
 MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
     if (MapSection* s = lookup(section_pos)) return *s;
     auto& slot = sections_[section_pos];
     slot = std::make_unique<MapSection>(section_pos, fill);
     remember(section_pos, slot.get());
+    adopt(*slot);
     return *slot;
 }
 
 MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     Pos p = section->pos();
     auto& slot = sections_[p];
-    if (slot) ++removals_;
+    if (slot) {
+        ++removals_;
+        release(*slot);
+    }
     slot = std::move(section);
     remember(p, slot.get());
+    adopt(*slot);
     return *slot;
 }
 
@@ -163,13 +217,26 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     sections_.erase(it);
     ++removals_;
     remember(section_pos, nullptr);
+    release(*out);
     return out;
 }
 
 void Map::clear() {
     if (!sections_.empty()) ++removals_;
+    timer_schedule_.clear();
     sections_.clear();
+    dirty_.clear();
     cache_ = empty_cache();
+}
+
+std::vector<Pos> Map::dirty_sections() {
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    std::erase_if(dirty_, [this](Pos p) {
+        const MapSection* s = section(p);
+        return !s || !s->dirty();
+    });
+    return dirty_;
 }
 
 std::vector<Pos> Map::section_positions() const {

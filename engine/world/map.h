@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "engine/world/node_timer.h"
 
 namespace tessera {
+
+class Map;
 
 struct MapNode {
     ContentId id = CONTENT_AIR;
@@ -46,6 +49,9 @@ struct StoredObject {
 class MapSection {
 public:
     explicit MapSection(Pos section_pos = {}, MapNode fill = {});
+    // A section moved elsewhere belongs to no map.
+    MapSection(MapSection&&) = default;
+    MapSection& operator=(MapSection&&) = default;
 
     Pos pos() const { return pos_; }
     Pos origin() const { return section_origin(pos_); }
@@ -63,7 +69,7 @@ public:
         ids_[i] = n.id;
         param1_[i] = n.param1;
         param2_[i] = n.param2;
-        if (!dirty_) dirty_ = true;  // a load is cheaper than a fourth store per write
+        if (!dirty_) [[unlikely]] mark_dirty();  // a load is cheaper than a fourth store per write
     }
     void fill(MapNode n);
 
@@ -101,11 +107,13 @@ public:
     void prune_empty_meta();
 
     // --- block timers by cell index --------------------------------------------------------
-    const NodeTimerState* find_timer(int i) const;
+    // Reads give the elapsed time as of now, also while the map's schedule runs the timers.
+    std::optional<NodeTimerState> find_timer(int i) const;
     void set_timer(int i, NodeTimerState t);
     bool remove_timer(int i);
-    std::map<uint16_t, NodeTimerState>& timers() { return timers_; }
-    const std::map<uint16_t, NodeTimerState>& timers() const { return timers_; }
+    // Every timer by cell index.
+    std::vector<std::pair<uint16_t, NodeTimerState>> timers() const;
+    bool has_timers() const { return !timers_.empty(); }
 
     std::vector<StoredObject>& objects() { return objects_; }
     const std::vector<StoredObject>& objects() const { return objects_; }
@@ -114,9 +122,13 @@ public:
     double timestamp() const { return timestamp_; }
     void set_timestamp(double t) { timestamp_ = t; }
 
-    // Changed since it was last stored.
+    // Changed since it was last stored. A section of a map turning dirty joins the map's
+    // dirty set.
     bool dirty() const { return dirty_; }
-    void set_dirty(bool d = true) { dirty_ = d; }
+    void set_dirty(bool d = true) {
+        if (!d) dirty_ = false;
+        else if (!dirty_) mark_dirty();
+    }
 
     // Same cells, metadata (compared as tables), timers, objects and timestamp; the dirty
     // flag is not part of the content.
@@ -125,17 +137,37 @@ public:
 private:
     void move_count(ContentId from, ContentId to);
     void count_kinds();
+    friend class Map;
+    friend class NodeTimerSchedule;
+    // The map holding the section and the section's place in its timer schedule; neither
+    // moves with the section.
+    struct Owner {
+        Map* map = nullptr;
+        bool timers_running = false;  // the timers are in the map's schedule
+        bool timers_woken = false;    // among the schedule's waiting sections
+        Owner() = default;
+        Owner(const Owner&) {}
+        Owner& operator=(const Owner&) { return *this; }
+    };
+    // A running timer's elapsed time is as of `mark` on the schedule's clock.
+    struct TimerSlot {
+        NodeTimerState state;
+        double mark = 0;
+    };
+    void mark_dirty();
+    NodeTimerState live(const TimerSlot& slot) const;
 
     Pos pos_;
     ContentId ids_[SECTION_VOLUME];
     uint8_t param1_[SECTION_VOLUME];
     uint8_t param2_[SECTION_VOLUME];
     std::map<uint16_t, NodeMeta> metas_;
-    std::map<uint16_t, NodeTimerState> timers_;
+    std::map<uint16_t, TimerSlot> timers_;
     std::vector<StoredObject> objects_;
     std::vector<KindCount> kinds_;
     double timestamp_ = TIMESTAMP_UNDEFINED;
     bool dirty_ = false;
+    Owner owner_;
 };
 
 // Sections by section position, with recent lookups cached so that reads around one place
@@ -180,11 +212,20 @@ public:
     // Grows whenever a section is taken out or replaced: a section pointer read while it
     // stays the same is still good.
     uint64_t removals() const { return removals_; }
+    // The dirty sections, sorted: what a save writes. Kept as sections turn dirty, so finding
+    // them costs what changed rather than a pass over every loaded section.
+    std::vector<Pos> dirty_sections();
+    // The running block timers of the sections in the map, by due time.
+    NodeTimerSchedule& timer_schedule() { return timer_schedule_; }
     // Every section position, sorted (x, then y, then z) so that passes over the map are
     // deterministic.
     std::vector<Pos> section_positions() const;
 
 private:
+    friend class MapSection;
+    void adopt(MapSection& s);
+    void release(MapSection& s);
+
     // A direct-mapped cache of recent lookups: any 4x4x4 block of sections fits without
     // collisions. Missing sections are cached too, as a shared stand-in section of "ignore"
     // cells, so a read needs no null test. Every change of `sections_` goes through
@@ -238,6 +279,10 @@ private:
     }
 
     std::unordered_map<Pos, std::unique_ptr<MapSection>, PosHash> sections_;
+    // Positions of sections that turned dirty since the last dirty_sections() (some may be
+    // clean or gone again by then).
+    std::vector<Pos> dirty_;
+    NodeTimerSchedule timer_schedule_;
     MapSection* const missing_ = missing();
     uint64_t removals_ = 0;
     mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();

@@ -2,8 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -23,16 +24,19 @@ namespace tessera {
 
 namespace {
 
+// Appends little-endian values to a buffer that keeps its capacity between sections.
 class Writer {
 public:
+    explicit Writer(std::string& out) : out_(out) {}
     void u8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
+        const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+        out_.append(b, 2);
     }
     void u32(uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
+        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+        out_.append(b, 4);
     }
     void u64(uint64_t v) {
         u32(static_cast<uint32_t>(v));
@@ -47,10 +51,15 @@ public:
         u32(static_cast<uint32_t>(s.size()));
         out_.append(s);
     }
-    std::string& data() { return out_; }
+    // n bytes to fill in place.
+    char* grow(size_t n) {
+        const size_t at = out_.size();
+        out_.resize(at + n);
+        return out_.data() + at;
+    }
 
 private:
-    std::string out_;
+    std::string& out_;
 };
 
 class Reader {
@@ -114,24 +123,52 @@ SectionDecodeResult fail(std::string message) {
 
 }  // namespace
 
-std::string encode_section(const MapSection& section, const Registry& registry) {
-    Writer w;
-    // The section's own id table, in order of first appearance.
-    std::unordered_map<ContentId, uint16_t> local;
+struct SectionEncoder::Scratch {
+    // Content id -> local id + 1 (0: not in the section yet). Only the entries of `order` are
+    // set between sections, and they are cleared again after each.
+    std::vector<uint16_t> local;
     std::vector<ContentId> order;
-    std::vector<uint16_t> cells(SECTION_VOLUME);
+    uint16_t cells[SECTION_VOLUME];
+    std::string payload;
+    std::string blob;
+    Deflater deflater;
+};
+
+SectionEncoder::SectionEncoder() : scratch_(std::make_unique<Scratch>()) {}
+SectionEncoder::~SectionEncoder() = default;
+
+namespace {
+
+void write_cells(Writer& w, const MapSection& section, const Registry& registry,
+                 std::vector<uint16_t>& local, std::vector<ContentId>& order, uint16_t* cells) {
     const ContentId* ids = section.ids();
+    const ContentId top = *std::max_element(ids, ids + SECTION_VOLUME);
+    if (top >= local.size()) local.resize(size_t{top} + 1, 0);
+    // The section's own id table, in order of first appearance.
+    order.clear();
     for (int i = 0; i < SECTION_VOLUME; ++i) {
-        auto [it, fresh] = local.try_emplace(ids[i], static_cast<uint16_t>(order.size()));
-        if (fresh) order.push_back(ids[i]);
-        cells[i] = it->second;
+        uint16_t& slot = local[ids[i]];
+        if (slot == 0) {
+            order.push_back(ids[i]);
+            slot = static_cast<uint16_t>(order.size());
+        }
+        cells[i] = static_cast<uint16_t>(slot - 1);
     }
     w.u16(static_cast<uint16_t>(order.size()));
-    for (ContentId id : order) w.str16(registry.name_of(id));
-    for (uint16_t c : cells) w.u16(c);
-    w.data().append(reinterpret_cast<const char*>(section.param1s()), SECTION_VOLUME);
-    w.data().append(reinterpret_cast<const char*>(section.param2s()), SECTION_VOLUME);
+    for (ContentId id : order) {
+        w.str16(registry.name_of(id));
+        local[id] = 0;
+    }
+    char* out = w.grow(size_t{SECTION_VOLUME} * 2);
+    for (int i = 0; i < SECTION_VOLUME; ++i) {
+        out[2 * i] = static_cast<char>(cells[i]);
+        out[2 * i + 1] = static_cast<char>(cells[i] >> 8);
+    }
+    std::memcpy(w.grow(SECTION_VOLUME), section.param1s(), SECTION_VOLUME);
+    std::memcpy(w.grow(SECTION_VOLUME), section.param2s(), SECTION_VOLUME);
+}
 
+void write_extras(Writer& w, const MapSection& section) {
     uint32_t meta_count = 0;
     for (const auto& kv : section.metas())
         if (!kv.second.empty()) ++meta_count;
@@ -147,8 +184,9 @@ std::string encode_section(const MapSection& section, const Registry& registry) 
         w.str32(meta.inventory().to_text());
     }
 
-    w.u32(static_cast<uint32_t>(section.timers().size()));
-    for (const auto& [i, t] : section.timers()) {
+    const auto& timers = section.timers();
+    w.u32(static_cast<uint32_t>(timers.size()));
+    for (const auto& [i, t] : timers) {
         w.u16(i);
         w.f64(t.timeout);
         w.f64(t.elapsed);
@@ -163,10 +201,26 @@ std::string encode_section(const MapSection& section, const Registry& registry) 
         w.str32(o.staticdata);
     }
     w.f64(section.timestamp());
+}
 
-    std::string blob(1, static_cast<char>(SECTION_FORMAT_VERSION));
-    blob += zlib_compress(w.data());
-    return blob;
+}  // namespace
+
+std::string_view SectionEncoder::encode(const MapSection& section, const Registry& registry) {
+    Scratch& s = *scratch_;
+    s.payload.clear();
+    // Cells, lights and orientations, plus room for a short name table and a few extras.
+    s.payload.reserve(size_t{SECTION_VOLUME} * 4 + 1024);
+    Writer w(s.payload);
+    write_cells(w, section, registry, s.local, s.order, s.cells);
+    write_extras(w, section);
+    s.blob.assign(1, static_cast<char>(SECTION_FORMAT_VERSION));
+    s.deflater.compress(s.payload, s.blob);
+    return s.blob;
+}
+
+std::string encode_section(const MapSection& section, const Registry& registry) {
+    SectionEncoder encoder;
+    return std::string(encoder.encode(section, registry));
 }
 
 SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Registry& registry) {

@@ -18,6 +18,24 @@ constexpr unsigned char SECTION_FORMAT_VERSION = 1;
 // No section inflates past this, whatever its header says.
 constexpr size_t MAX_SECTION_BYTES = 16u << 20;
 
+// Encodes sections one after another with one id table, one output buffer and one deflate
+// stream, so that a save of many sections sets them up once.
+class SectionEncoder {
+public:
+    SectionEncoder();
+    ~SectionEncoder();
+    SectionEncoder(const SectionEncoder&) = delete;
+    SectionEncoder& operator=(const SectionEncoder&) = delete;
+
+    // The stored form; it stays valid until the next call.
+    std::string_view encode(const MapSection& section, const Registry& registry);
+
+private:
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
+};
+
+// One section on its own (an encoder made for the call).
 std::string encode_section(const MapSection& section, const Registry& registry);
 
 struct SectionDecodeResult {

@@ -706,5 +706,145 @@ TEST_F(EnvTest, TimersStartedByATimerCallbackWaitForTheNextStep) {
     EXPECT_EQ(timer_calls[1].pos, (Pos{15, 15, 15}));
 }
 
+// Where in a step a timer is set decides the step it fires in: before the timer pass it gains
+// this step's time, after it (a timer callback, or between steps) it starts counting next step.
+TEST_F(EnvTest, ATimerSetDuringAStepFiresInTheRightStep) {
+    put({1, 1, 1}, "test:clock");
+    put({2, 1, 1}, "test:clock");
+    put({3, 1, 1}, "test:clock");
+    put({4, 1, 1}, "test:clock");
+    int step = 0;
+    env.add_step_hook([&](double) {
+        if (step == 1) world.get_node_timer({1, 1, 1}).start(0.5);  // due within this step
+        if (step == 1) world.get_node_timer({2, 1, 1}).start(0.75);  // due in the next one
+        if (step == 2) world.get_node_timer({4, 1, 1}).stop();       // stopped when due
+    });
+    world.get_node_timer({4, 1, 1}).start(1);
+    PeriodicAction abm;
+    abm.label = "arm";
+    abm.nodenames = {"test:clock"};
+    abm.interval = 0.5;
+    abm.chance = 1;
+    abm.action = [&](Pos p, const Node&, int, int) {
+        if (step == 1 && p == Pos{3, 1, 1}) world.get_node_timer(p).start(0.5);
+    };
+    env.register_abm(abm);
+    auto fired_in = [&](int at) {
+        std::vector<Pos> out;
+        for (const TimerCall& c : timer_calls)
+            if (c.at == at * 0.5) out.push_back(c.pos);
+        return out;
+    };
+    for (step = 1; step <= 3; ++step) env.step(0.5);
+    EXPECT_EQ(fired_in(1), (std::vector<Pos>{{1, 1, 1}, {3, 1, 1}}));
+    EXPECT_EQ(fired_in(2), (std::vector<Pos>{{2, 1, 1}}));
+    EXPECT_TRUE(fired_in(3).empty());
+    EXPECT_EQ(timer_calls.size(), 3u);
+
+    // Between steps: the timer waits for the next pass and gains only its time.
+    world.get_node_timer({1, 1, 1}).start(0.5);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 0);
+    env.step(0.25);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 0.25);
+    // Set again while running: the new timeout and elapsed time count, not the old ones.
+    world.get_node_timer({1, 1, 1}).set(2, 1.5);
+    env.step(0.25);
+    EXPECT_EQ(timer_calls.size(), 3u);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 1.75);
+    env.step(0.25);
+    ASSERT_EQ(timer_calls.size(), 4u);
+    EXPECT_EQ(timer_calls[3].elapsed, 2);
+}
+
+// Many timers of many timeouts over several sections, some set again or stopped on the way:
+// each fires in the first step its elapsed time reaches its timeout, and in map order.
+TEST_F(EnvTest, TimersOfManyTimeoutsFireEachInItsStepInMapOrder) {
+    for (int sx = 0; sx < 3; ++sx) world.ensure_section({sx, 0, 0});
+    struct Expect {
+        double at;       // game time of the step it fires in
+        double elapsed;  // what its callback is given
+    };
+    std::vector<Pos> cells;
+    std::map<Pos, Expect> expected;
+    for (int k = 0; k < 300; ++k) {
+        const Pos p{(k * 7) % 48, (k / 48) % 16, k % 5};
+        if (expected.count(p)) continue;
+        put(p, "test:clock");
+        // Whole steps of 0.25 s, so each fires with exactly its timeout.
+        const double timeout = 0.25 * (1 + (k * 13) % 40);
+        world.get_node_timer(p).start(timeout);
+        cells.push_back(p);
+        expected[p] = {timeout, timeout};
+    }
+    // A few are stopped (one through a bad timeout), a few set to fire at the first step.
+    for (size_t k = 0; k < cells.size(); k += 37) {
+        world.get_node_timer(cells[k]).stop();
+        expected.erase(cells[k]);
+    }
+    world.get_node_timer(cells[3]).set(-1, 0);
+    expected.erase(cells[3]);
+    for (size_t k = 5; k < cells.size(); k += 41) {
+        world.get_node_timer(cells[k]).set(1, 1);
+        expected[cells[k]] = {0.25, 1.25};
+    }
+
+    for (int step = 1; step <= 41; ++step) env.step(0.25);
+    std::map<Pos, Expect> fired;
+    for (const TimerCall& c : timer_calls)
+        EXPECT_TRUE(fired.emplace(c.pos, Expect{c.at, c.elapsed}).second) << "fired twice";
+    ASSERT_EQ(fired.size(), expected.size());
+    for (const auto& [p, e] : expected) {
+        EXPECT_EQ(fired[p].at, e.at) << p.x << "," << p.y << "," << p.z;
+        EXPECT_EQ(fired[p].elapsed, e.elapsed) << p.x << "," << p.y << "," << p.z;
+    }
+    for (size_t k = 1; k < timer_calls.size(); ++k) {
+        if (timer_calls[k].at != timer_calls[k - 1].at) continue;
+        const Pos a = timer_calls[k - 1].pos, b = timer_calls[k].pos;
+        EXPECT_TRUE(section_of(a) < section_of(b) ||
+                    (section_of(a) == section_of(b) && MapSection::index_of(a) < MapSection::index_of(b)));
+    }
+}
+
+// A section that leaves play keeps its timers' elapsed time; when it comes back it makes up
+// for the time away. Taken out and put back in place while in play, it simply runs on.
+TEST_F(EnvTest, TimersOfSectionsLeavingAndEnteringPlay) {
+    world.ensure_section({1, 0, 0});
+    put({1, 1, 1}, "test:clock");
+    put({17, 1, 1}, "test:clock");
+    world.get_node_timer({1, 1, 1}).start(100);
+    world.get_node_timer({17, 1, 1}).start(100);
+    env.set_active_sections({{0, 0, 0}, {1, 0, 0}});
+    env.step(1);
+    env.step(1);
+    env.set_active_sections({{0, 0, 0}});
+    for (int i = 0; i < 3; ++i) env.step(1);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 5);
+    EXPECT_EQ(world.get_node_timer({17, 1, 1}).get_elapsed(), 2);
+    // Set while out of play: it stays put until the section is back, and then makes up for the
+    // section's whole absence like the others.
+    world.get_node_timer({18, 1, 1}).start(100);
+    env.step(1);
+    EXPECT_EQ(world.get_node_timer({18, 1, 1}).get_elapsed(), 0);
+    env.set_active_sections({{0, 0, 0}, {1, 0, 0}});
+    env.step(1);
+    EXPECT_EQ(world.get_node_timer({17, 1, 1}).get_elapsed(), 7);  // 2 + 4 away + 1
+    EXPECT_EQ(world.get_node_timer({18, 1, 1}).get_elapsed(), 5);  // 4 away + 1
+
+    // Taken out and put back between two steps: it runs on.
+    std::unique_ptr<MapSection> s = world.map().take_section({0, 0, 0});
+    EXPECT_EQ(s->find_timer(MapSection::index_of({1, 1, 1}))->elapsed, 7);
+    world.map().insert_section(std::move(s));
+    env.step(1);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 8);
+    // Away for a step: back, it makes up for that step.
+    s = world.map().take_section({0, 0, 0});
+    env.step(1);
+    world.map().insert_section(std::move(s));
+    env.step(1);
+    EXPECT_EQ(world.get_node_timer({1, 1, 1}).get_elapsed(), 10);
+    EXPECT_EQ(world.get_node_timer({17, 1, 1}).get_elapsed(), 10);
+    EXPECT_TRUE(timer_calls.empty());
+}
+
 }  // namespace
 }  // namespace tessera

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <random>
 
 #include "engine/content/inventory.h"
@@ -67,6 +69,71 @@ TEST_F(CodecTest, RoundTripIsEqual) {
     EXPECT_EQ(r.section->find_meta(102), nullptr);
     // Encoding the decoded section gives the same bytes.
     EXPECT_EQ(encode_section(*r.section, reg), encode_section(s, reg));
+}
+
+// What the encoder wrote for full_section({3, -2, 7}) before it kept its tables between
+// sections: stored worlds hold such bytes.
+constexpr const char* EARLIER_FULL_SECTION_HEX =
+        "01789ced9c4d4ac34000463f9baa6dfc2914dc87e2095a4110c4acbd4530230692496d466a114fe1853c82c7"
+        "71a79926288858281415de14deb46f5ea7b34e43028572a67267952bad099464b3565cddd494b6ead7ff67e7"
+        "0f9c01420821841042082184104208218410420821fc2dd6239076a4beb42f0dfc3fe9da967ad29e74e83375"
+        "a55d29940ed6eb071bde9f9e9e9e9e9e9e9e9e9e9e9e9e9e9e7e55fff5f3503afaae5bdf071bde1f8fc7e3f1"
+        "783c1e8fc7e3f178fccfbe538bd45f33f0170d54cead99d5eb4aacedd69333f76ee8e77919e699355534babd"
+        "2b9d4947a7b5cdb3ca454592d9e8241a87a698ba45983953449fcf1b88269376a1a54d43b3bcf1c06f5fda7c"
+        "e17ff63a3379ea8fd69ca619c7713377e3b741f3eee5a25d5a76fde5f9fc730c92996bf46b1b749e9bb917fb"
+        "e8a19a1a939e8f1f3fbee10fa955e3f2297e07e155a8e0";
+
+std::string from_hex(std::string_view hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+TEST_F(CodecTest, BytesOfTheEarlierEncoderDecodeEqualAndTheFormatIsUnchanged) {
+    const std::string earlier = from_hex(EARLIER_FULL_SECTION_HEX);
+    MapSection s = full_section({3, -2, 7});
+    SectionDecodeResult r = decode_section(earlier, {3, -2, 7}, reg);
+    ASSERT_TRUE(r) << r.error;
+    s.prune_empty_meta();
+    EXPECT_TRUE(r.section->same_content(s));
+    // The same payload byte for byte; the deflated bytes too, with the zlib these were made by.
+    const std::string earlier_payload =
+        *zlib_decompress(std::string_view(earlier).substr(1), MAX_SECTION_BYTES);
+    EXPECT_EQ(payload_of(s), earlier_payload);
+    if (std::string_view(zlibVersion()) == "1.2.13") {
+        EXPECT_EQ(encode_section(s, reg), earlier);
+    }
+}
+
+// One encoder over sections of different kinds: what one section put in the id table must not
+// show in the next one.
+TEST_F(CodecTest, AReusedEncoderGivesEachSectionItsOwnTable) {
+    std::vector<ContentId> many;
+    for (int k = 0; k < 300; ++k) {
+        NodeDef d;
+        d.name = "test:kind" + std::to_string(k);
+        reg.register_node(d);
+        many.push_back(reg.id_of(d.name));
+    }
+    std::mt19937 rng(5);
+    MapSection varied({1, 2, 3});
+    for (int i = 0; i < SECTION_VOLUME; ++i)
+        varied.set(i, MapNode{many[rng() % many.size()], static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())});
+    MapSection air({0, 0, 0});
+    MapSection stone({4, 4, 4}, MapNode{*reg.find_id("test:stone"), 0, 0});
+    stone.set(SECTION_VOLUME - 1, MapNode{many[299], 0, 0});
+
+    SectionEncoder encoder;
+    for (const MapSection* s : {&varied, &air, &stone, &varied, &stone}) {
+        const std::string blob(encoder.encode(*s, reg));
+        EXPECT_EQ(blob, encode_section(*s, reg));
+        SectionDecodeResult r = decode_section(blob, s->pos(), reg);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_TRUE(r.section->same_content(*s));
+    }
+    // Air alone: a table of one name.
+    EXPECT_EQ(static_cast<unsigned char>(payload_of(air)[0]), 1);
 }
 
 TEST_F(CodecTest, NamesNotIdsAreStored) {

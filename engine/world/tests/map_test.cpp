@@ -109,6 +109,36 @@ TEST(Map, SectionPositionsAreSorted) {
     EXPECT_EQ(map.section_positions(), (std::vector<Pos>{{-1, 5, 0}, {0, 0, -3}, {2, 0, 0}}));
 }
 
+TEST(Map, DirtySetFollowsWritesSavesAndRemovals) {
+    Map map;
+    for (Pos p : {Pos{2, 0, 0}, Pos{-1, 5, 0}, Pos{0, 0, -3}, Pos{7, 7, 7}}) map.ensure_section(p);
+    // New sections are dirty until stored.
+    EXPECT_EQ(map.dirty_sections(), (std::vector<Pos>{{-1, 5, 0}, {0, 0, -3}, {2, 0, 0}, {7, 7, 7}}));
+    for (Pos p : map.dirty_sections()) map.section(p)->set_dirty(false);
+    EXPECT_TRUE(map.dirty_sections().empty());
+
+    map.set({32, 1, 1}, MapNode{3, 0, 0});            // a cell write
+    map.set({33, 1, 1}, MapNode{4, 0, 0});            // the same section again: listed once
+    map.section({0, 0, -3})->set_timer(1, {1, 0});  // a timer
+    map.section({7, 7, 7})->set_dirty();            // a bulk writer
+    map.section({-1, 5, 0})->set(0, MapNode{3, 0, 0});
+    map.remove_section({-1, 5, 0});                 // gone before the save
+    EXPECT_EQ(map.dirty_sections(), (std::vector<Pos>{{0, 0, -3}, {2, 0, 0}, {7, 7, 7}}));
+
+    // A section put in place dirty is listed; one put in place clean (just loaded) is not, and
+    // a section taken out no longer reports to the map.
+    auto loaded = std::make_unique<MapSection>(Pos{-1, 5, 0});
+    loaded->set_dirty(false);
+    map.insert_section(std::move(loaded));
+    std::unique_ptr<MapSection> out = map.take_section({2, 0, 0});
+    out->set_dirty(false);
+    out->set(0, MapNode{5, 0, 0});
+    map.insert_section(std::make_unique<MapSection>(Pos{9, 9, 9}));
+    EXPECT_EQ(map.dirty_sections(), (std::vector<Pos>{{0, 0, -3}, {7, 7, 7}, {9, 9, 9}}));
+    // A failed save leaves them listed.
+    EXPECT_EQ(map.dirty_sections(), (std::vector<Pos>{{0, 0, -3}, {7, 7, 7}, {9, 9, 9}}));
+}
+
 TEST(MapSection, DirtyFlagAndMetaTimerBookkeeping) {
     MapSection s({0, 0, 0});
     s.set_dirty(false);
@@ -118,7 +148,7 @@ TEST(MapSection, DirtyFlagAndMetaTimerBookkeeping) {
     s.set_dirty(false);
     s.set_timer(5, {2.0, 0.5});
     EXPECT_TRUE(s.dirty());
-    ASSERT_NE(s.find_timer(5), nullptr);
+    ASSERT_TRUE(s.find_timer(5).has_value());
     EXPECT_EQ(*s.find_timer(5), (NodeTimerState{2.0, 0.5}));
     EXPECT_TRUE(s.remove_timer(5));
     EXPECT_FALSE(s.remove_timer(5));
@@ -167,10 +197,11 @@ TEST(MapSection, KindCountsFollowEveryWrite) {
     s.fill(MapNode{2, 0, 0});
     EXPECT_EQ(kept(s), (std::map<ContentId, int>{{2, SECTION_VOLUME}}));
 
-    MapSection copy = s;  // copies keep their counts apart
-    copy.set(3, MapNode{6, 0, 0});
-    EXPECT_EQ(s.count_of(6), 0);
-    EXPECT_EQ(copy.count_of(6), 1);
+    MapSection moved = std::move(s);  // the counts go with the cells
+    EXPECT_EQ(kept(moved), (std::map<ContentId, int>{{2, SECTION_VOLUME}}));
+    moved.set(3, MapNode{6, 0, 0});
+    EXPECT_EQ(moved.count_of(6), 1);
+    EXPECT_EQ(kept(moved), counted(moved));
 }
 
 TEST(Map, RemovalsCountSectionsTakenOrReplaced) {

@@ -1,0 +1,189 @@
+// Saving changed map sections and stepping a world full of block timers: both should cost what
+// changed or fired, not what the world holds.
+//
+// BM_SaveChangedSections/changed:N — one Server::save of N changed sections among 4,000 loaded
+//   ones (singlenode world, no packages): finding the changed sections, encoding each (id table,
+//   cells, metadata, timers, deflate) and the SQLite transaction. Counter us_per_section.
+// BM_EncodeSection — encode_section of one layered ground section with ores and light
+//   (BM_EncodeSectionReused: the same through one SectionEncoder kept between calls).
+// BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
+//   (an hour each) in 100 sections and 5 timers firing every step. Counters median_us, p99_us.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/registry.h"
+#include "engine/core/settings.h"
+#include "engine/server/server.h"
+#include "engine/world/map.h"
+#include "engine/world/section_codec.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LOADED_SECTIONS = 4000;
+
+class BenchDir {
+public:
+    explicit BenchDir(const char* name)
+        : path_(fs::temp_directory_path() /
+                ("tessera_bench_" + std::string(name) + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(path_);
+    }
+    ~BenchDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void register_kinds(Registry& reg) {
+    reg.set_current_package("bench");
+    for (const char* name : {"bench:stone", "bench:dirt", "bench:grass", "bench:ore", "bench:idle",
+                             "bench:pulse"}) {
+        NodeDef d;
+        d.name = name;
+        if (std::string(name) == "bench:idle") d.on_timer = [](Pos, double) { return true; };
+        if (std::string(name) == "bench:pulse") d.on_timer = [](Pos, double) { return true; };
+        reg.register_node(d);
+    }
+    reg.set_current_package("");
+}
+
+// Stone with scattered ore below, dirt, one layer of grass, then air; light rising with height.
+void fill_ground(MapSection& s, const Registry& reg, uint32_t seed) {
+    const ContentId stone = reg.id_of("bench:stone"), dirt = reg.id_of("bench:dirt"),
+                    grass = reg.id_of("bench:grass"), ore = reg.id_of("bench:ore");
+    for (int i = 0; i < SECTION_VOLUME; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int y = MapSection::local_pos(i).y;
+        MapNode n;
+        n.id = y < 9 ? ((seed >> 24) < 8 ? ore : stone) : y < 12 ? dirt : y == 12 ? grass : CONTENT_AIR;
+        n.param1 = static_cast<uint8_t>(y > 12 ? 15 : 0);
+        n.param2 = static_cast<uint8_t>(y == 12 ? (seed >> 16) & 3 : 0);
+        s.set(i, n);
+    }
+}
+
+Pos loaded_pos(int i) { return {i % 20 - 10, (i / 20) % 10 - 5, i / 200 - 10}; }
+
+void BM_SaveChangedSections(benchmark::State& state) {
+    const int changed = static_cast<int>(state.range(0));
+    BenchDir dir("save_sections");
+    Server server;
+    server.settings().set("mg_name", "singlenode");
+    server.settings().set("server_map_save_interval", "0");
+    server.apply_settings();
+    register_kinds(server.registry());
+    std::string error;
+    if (!server.open_world(dir.path(), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Map& map = server.world().map();
+    for (int i = 0; i < LOADED_SECTIONS; ++i)
+        fill_ground(map.ensure_section(loaded_pos(i)), server.registry(), static_cast<uint32_t>(i));
+    server.save();
+    const ContentId stone = server.registry().id_of("bench:stone");
+    std::vector<double> us;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int k = 0; k < changed; ++k) {
+            const int i = (k * 37 + round) % LOADED_SECTIONS;
+            map.section(loaded_pos(i))->set(round % SECTION_VOLUME, MapNode{stone, 0, 0});
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!server.save(&error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        us.push_back(t * 1e6 / changed);
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) state.counters["us_per_section"] = us[us.size() / 2];
+}
+BENCHMARK(BM_SaveChangedSections)
+    ->ArgName("changed")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EncodeSection(benchmark::State& state) {
+    Registry reg;
+    register_kinds(reg);
+    MapSection s({0, 0, 0});
+    fill_ground(s, reg, 99);
+    for (auto _ : state) benchmark::DoNotOptimize(encode_section(s, reg));
+}
+BENCHMARK(BM_EncodeSection)->Unit(benchmark::kMicrosecond);
+
+// The same through one encoder kept between sections, as a save does.
+void BM_EncodeSectionReused(benchmark::State& state) {
+    Registry reg;
+    register_kinds(reg);
+    MapSection s({0, 0, 0});
+    fill_ground(s, reg, 99);
+    SectionEncoder encoder;
+    for (auto _ : state) benchmark::DoNotOptimize(encoder.encode(s, reg).data());
+}
+BENCHMARK(BM_EncodeSectionReused)->Unit(benchmark::kMicrosecond);
+
+void BM_StepIdleTimers(benchmark::State& state) {
+    constexpr int SECTIONS = 100, PER_SECTION = 200, FIRING = 5;
+    Server server;
+    server.settings().set("mg_name", "singlenode");
+    server.apply_settings();
+    register_kinds(server.registry());
+    server.set_all_sections_active(true);
+    World& world = server.world();
+    const MapNode idle{server.registry().id_of("bench:idle"), 0, 0};
+    const MapNode pulse{server.registry().id_of("bench:pulse"), 0, 0};
+    for (int s = 0; s < SECTIONS; ++s) {
+        const Pos origin = section_origin({s % 10, 0, s / 10});
+        world.ensure_section(section_of(origin));
+        for (int k = 0; k < PER_SECTION; ++k) {
+            const Pos p = origin + MapSection::local_pos(k * 19 % SECTION_VOLUME);
+            world.set_raw(p, idle);
+            world.get_node_timer(p).start(3600 + k);
+        }
+    }
+    for (int k = 0; k < FIRING; ++k) {
+        const Pos p{k * 3, 15, 1};
+        world.set_raw(p, pulse);
+        world.get_node_timer(p).start(0.09);
+    }
+    for (int i = 0; i < 3; ++i) server.step(0.09);
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        server.step(0.09);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        us.push_back(t * 1e6);
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["median_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
+}
+BENCHMARK(BM_StepIdleTimers)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tessera
+
+BENCHMARK_MAIN();
