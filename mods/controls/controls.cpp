@@ -9,6 +9,7 @@
 
 namespace tessera::controls {
 
+// clang-format off
 // key name   reported as
 const std::array<Key, KEY_COUNT> KEYS = {{
     {"up",    &PlayerControls::up},
@@ -21,6 +22,7 @@ const std::array<Key, KEY_COUNT> KEYS = {{
     {"LMB",   &PlayerControls::dig},
     {"RMB",   &PlayerControls::place},
 }};
+// clang-format on
 
 const KeyState* Controls::key_state(std::string_view player_name, std::string_view key) const {
     auto it = players.find(player_name);

@@ -37,8 +37,7 @@ struct KeyState {
 using KeyStates = std::array<KeyState, KEY_COUNT>;
 
 using PressFn = std::function<void(const ObjectRef& player, const std::string& key)>;
-using HoldFn =
-    std::function<void(const ObjectRef& player, const std::string& key, double seconds)>;
+using HoldFn = std::function<void(const ObjectRef& player, const std::string& key, double seconds)>;
 
 class Controls : public Package {
 public:

@@ -15,6 +15,7 @@ ModelDef character_model() {
     ModelDef m;
     m.animation_speed = 30;
     m.textures = std::vector<std::string>{"character.png"};
+    // clang-format off
     // name          first  last
     m.animations = {
         {"stand",     {0, 79}},
@@ -24,6 +25,7 @@ ModelDef character_model() {
         {"mine",      {189, 198}},
         {"walk_mine", {200, 219}},
     };
+    // clang-format on
     return m;
 }
 
@@ -93,8 +95,8 @@ void PlayerApi::default_set_model(const ObjectRef& player, const std::string& mo
     const ModelDef& m = it->second;
     props->visual = "mesh";
     props->mesh = model_name;
-    props->textures = state.textures ? *state.textures
-                                     : m.textures.value_or(std::vector<std::string>{});
+    props->textures =
+        state.textures ? *state.textures : m.textures.value_or(std::vector<std::string>{});
     props->visual_size = m.visual_size;
     props->collisionbox = m.collisionbox;
     props->stepheight = m.stepheight;
@@ -187,10 +189,9 @@ void PlayerApi::load() {
     s.env().add_step_hook([this](double) { animate_players(); });
 
     KnockbackFn& knockback = s.routines().calculate_knockback();
-    knockback = [this, old = knockback](const ObjectRef& player, const ObjectRef& hitter,
-                                        double time_from_last_punch,
-                                        const ToolCapabilities& tool_caps, Vec3 dir,
-                                        double distance, int damage) {
+    knockback = [this, old = knockback](
+                    const ObjectRef& player, const ObjectRef& hitter, double time_from_last_punch,
+                    const ToolCapabilities& tool_caps, Vec3 dir, double distance, int damage) {
         if (is_attached(player.get_player_name())) return 0.0;
         return old(player, hitter, time_from_last_punch, tool_caps, dir, distance, damage);
     };

@@ -40,8 +40,8 @@ struct AnimationInfo {
 using RegisterModelFn = std::function<void(const std::string& name, ModelDef def)>;
 using GetAnimationFn = std::function<AnimationInfo(const ObjectRef& player)>;
 using SetModelFn = std::function<void(const ObjectRef& player, const std::string& model_name)>;
-using SetTexturesFn = std::function<void(const ObjectRef& player,
-                                         std::optional<std::vector<std::string>> textures)>;
+using SetTexturesFn =
+    std::function<void(const ObjectRef& player, std::optional<std::vector<std::string>> textures)>;
 using SetAnimationFn = std::function<void(const ObjectRef& player, const std::string& anim_name,
                                           std::optional<double> speed)>;
 // Player name -> attached (seated, lying, riding).

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::controls {
@@ -73,10 +73,10 @@ TEST_F(ControlsTest, EachOfTheNineKeysCarriesItsName) {
         const char* name;
     };
     const Case cases[] = {
-        {&PlayerControls::up, "up"},       {&PlayerControls::down, "down"},
-        {&PlayerControls::left, "left"},   {&PlayerControls::right, "right"},
-        {&PlayerControls::jump, "jump"},   {&PlayerControls::sneak, "sneak"},
-        {&PlayerControls::aux1, "aux1"},   {&PlayerControls::dig, "LMB"},
+        {&PlayerControls::up, "up"},     {&PlayerControls::down, "down"},
+        {&PlayerControls::left, "left"}, {&PlayerControls::right, "right"},
+        {&PlayerControls::jump, "jump"}, {&PlayerControls::sneak, "sneak"},
+        {&PlayerControls::aux1, "aux1"}, {&PlayerControls::dig, "LMB"},
         {&PlayerControls::place, "RMB"},
     };
     ObjectRef p = g.join("ann");

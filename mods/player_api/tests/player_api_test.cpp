@@ -4,11 +4,11 @@
 
 #include <sstream>
 
+#include "engine/host/game.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::player_api {
