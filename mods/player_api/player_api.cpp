@@ -108,6 +108,7 @@ void PlayerApi::default_set_model(const ObjectRef& player, const std::string& mo
 
 void PlayerApi::default_set_textures(const ObjectRef& player,
                                      std::optional<std::vector<std::string>> textures) {
+    if (!player.is_player()) return;
     PlayerModel& state = players_[player.get_player_name()];
     if (!textures) {
         if (const ModelDef* m = model_of(state)) textures = m->textures;

@@ -92,6 +92,20 @@ TEST_F(ControlsTest, EachOfTheNineKeysCarriesItsName) {
     }
 }
 
+TEST_F(ControlsTest, CallbacksRunInRegistrationOrderAndLateOnesFromTheNextStep) {
+    ObjectRef p = g.join("ann");
+    c.register_on_press([&](const ObjectRef&, const std::string& key) {
+        events.push_back("second " + key);
+        c.register_on_hold(
+            [&](const ObjectRef&, const std::string& k, double) { events.push_back("late " + k); });
+    });
+    hold(p, {.jump = true});
+    step(0.1);
+    EXPECT_EQ(take(), (Lines{"press ann jump", "second jump"}));
+    step(0.1);
+    EXPECT_EQ(take(), (Lines{"hold ann jump 0.1", "late jump"}));
+}
+
 TEST_F(ControlsTest, KeyDownAndUpBetweenTwoStepsGivesNothing) {
     ObjectRef p = g.join("ann");
     step(0.1);
