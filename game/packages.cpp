@@ -1,6 +1,8 @@
 #include "game/packages.h"
+#include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
 
@@ -10,10 +12,12 @@ namespace tessera {
 // while it loads.
 std::vector<PackageEntry> game_packages() {
     return {
+        package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
+        package_entry<controls::Controls>("controls"),
     };
 }
 
