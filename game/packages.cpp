@@ -1,4 +1,6 @@
 #include "game/packages.h"
+#include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/pockui/pockui.h"
@@ -14,6 +16,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<vessels::Vessels>("vessels"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
+        package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
+        package_entry<show_wielded_item::ShowWieldedItem>("show_wielded_item",
+                                                          "HUD/show_wielded_item"),
     };
 }
 

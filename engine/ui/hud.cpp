@@ -39,8 +39,9 @@ std::string colour_text(uint32_t c) {
     return out;
 }
 
-// The fields that differ from a fresh element, "key=value" each.
-std::string describe(const HudElement& e) {
+}  // namespace
+
+std::string hud_element_fields(const HudElement& e) {
     static const HudElement fresh;
     std::string out;
     auto add = [&out](std::string_view key, std::string_view value) {
@@ -63,6 +64,8 @@ std::string describe(const HudElement& e) {
     if (e.colour != fresh.colour) add("colour", colour_text(e.colour));
     return out;
 }
+
+namespace {
 
 bool set_vec(HudVec& field, const HudValue& v) {
     const HudVec* p = std::get_if<HudVec>(&v);
@@ -192,7 +195,7 @@ int Hud::add(const std::string& player, const HudElement& element) {
     p.elements.emplace(id, element);
     events_.record("hud", player,
                    "add " + player + " " + std::to_string(id) + " " +
-                       std::string(hud_type_name(element.type)) + describe(element));
+                       std::string(hud_type_name(element.type)) + hud_element_fields(element));
     return id;
 }
 
@@ -201,7 +204,9 @@ bool Hud::change(const std::string& player, int id, std::string_view field, cons
     if (p == players_.end()) return false;
     auto e = p->second.elements.find(id);
     if (e == p->second.elements.end()) return false;
+    const HudElement before = e->second;
     if (!set_field(e->second, field, value)) return false;
+    if (e->second == before) return true;
     events_.record("hud", player,
                    "change " + player + " " + std::to_string(id) + " " + std::string(field) + " " +
                        value_text(value));
