@@ -94,7 +94,9 @@ void ShowWieldedItem::step(double dtime) {
         auto it = labels_.find(player.get_player_name());
         if (it == labels_.end()) continue;
         PlayerLabel& l = it->second;
-        if (l.dtime && *l.dtime < SHOW_SECONDS) {
+        // Counting on until the time has passed, not merely reached: a label that reached
+        // exactly three seconds would otherwise stay for good.
+        if (l.dtime && *l.dtime <= SHOW_SECONDS) {
             *l.dtime += dtime;
             if (*l.dtime > SHOW_SECONDS && l.hud_id) hud.change(it->first, *l.hud_id, "text", "");
         }
