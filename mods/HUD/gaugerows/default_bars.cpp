@@ -2,6 +2,8 @@
 // observer, the respawn handler and the refresh job.
 #include <algorithm>
 
+#include "engine/content/definitions.h"
+
 #include "engine/core/translate.h"
 #include "engine/env/env.h"
 #include "engine/objects/health.h"
@@ -26,7 +28,7 @@ struct BreathValues {
 };
 
 BreathValues breath_of(const ObjectRef& player) {
-    const auto props = player.get_properties();
+    const ObjectProperties* props = player.properties();
     const int breath_max = props ? props->breath_max : 0;
     const int breath = player.get_breath();
     return {static_cast<double>(std::min(breath, breath_max - 1)),
@@ -34,7 +36,7 @@ BreathValues breath_of(const ObjectRef& player) {
 }
 
 double hp_max_of(const ObjectRef& player) {
-    const auto props = player.get_properties();
+    const ObjectProperties* props = player.properties();
     return props ? props->hp_max : 0;
 }
 
