@@ -49,7 +49,8 @@ struct Scene {
         s.set("fixed_map_seed", "1234");
         server->apply_settings();
         game = std::make_unique<Game>(*server, game_mods_dir());
-        server->env().add_step_hook([this](double) { hooks_start = std::chrono::steady_clock::now(); });
+        server->env().add_step_hook(
+            [this](double) { hooks_start = std::chrono::steady_clock::now(); });
         std::vector<PackageEntry> order;
         for (PackageEntry& e : game_packages())
             if (e.name == "gaugerows" || e.name == "show_wielded_item" ? hud : others)

@@ -143,8 +143,7 @@ bool Gaugerows::init_gaugerow(const ObjectRef& player, std::string_view identifi
     if (it == hudtables.end()) return false;
     HudTable& t = it->second;
     add_all(t, player, start_value.value_or(t.default_start_value),
-            start_max.value_or(t.default_start_max),
-            start_hidden.value_or(t.default_start_hidden));
+            start_max.value_or(t.default_start_max), start_hidden.value_or(t.default_start_hidden));
     return true;
 }
 

@@ -45,14 +45,14 @@ double hp_max_of(const ObjectRef& player) {
 void Gaugerows::register_default_bars() {
     const Translator S("gaugerows");
     // id     text colour  label           bar texture, icon, background icon        start
-    register_gaugerow(HEALTH, 0xFFFFFF, S("Health"),
-                      {"gaugerows_icon_health.png", "gaugerows_bgicon_health.png",
-                       "gaugerows_bar_health.png"},
-                      20, 20, false);
-    register_gaugerow(BREATH, 0xFFFFFF, S("Breath"),
-                      {"gaugerows_icon_breath.png", "gaugerows_bgicon_breath.png",
-                       "gaugerows_bar_breath.png"},
-                      10, 10, true);
+    register_gaugerow(
+        HEALTH, 0xFFFFFF, S("Health"),
+        {"gaugerows_icon_health.png", "gaugerows_bgicon_health.png", "gaugerows_bar_health.png"},
+        20, 20, false);
+    register_gaugerow(
+        BREATH, 0xFFFFFF, S("Breath"),
+        {"gaugerows_icon_breath.png", "gaugerows_bgicon_breath.png", "gaugerows_bar_breath.png"},
+        10, 10, true);
 }
 
 void Gaugerows::on_join(const ObjectRef& player) {
@@ -62,8 +62,7 @@ void Gaugerows::on_join(const ObjectRef& player) {
     if ((damage || settings.forceload_default_gaugerows) && hudtables.count(HEALTH) &&
         hudtables.count(BREATH)) {
         const double hp_max = hp_max_of(player);
-        init_gaugerow(player, HEALTH, std::min<double>(player.get_hp(), hp_max), hp_max,
-                      !damage);
+        init_gaugerow(player, HEALTH, std::min<double>(player.get_hp(), hp_max), hp_max, !damage);
         const BreathValues b = breath_of(player);
         init_gaugerow(player, BREATH, b.value, b.max,
                       (b.full && settings.autohide_breath) || !damage);

@@ -1,8 +1,8 @@
 #include "mods/HUD/gaugerows/gaugerows.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -18,8 +18,7 @@ const char* const SORTING_KEY = "gaugerows_sorting";
 
 // identifier  slot
 const std::pair<const char*, int> DEFAULT_SORTING[] = {
-    {"health", 0}, {"hunger", 1},     {"armor", 2},
-    {"breath", 3}, {"exhaustion", 4}, {"saturation", 5},
+    {"health", 0}, {"hunger", 1}, {"armor", 2}, {"breath", 3}, {"exhaustion", 4}, {"saturation", 5},
 };
 
 // The keys of the settings file, declared once so that --help-settings lists them. They carry
@@ -45,14 +44,14 @@ const std::vector<SettingDef>& setting_rows() {
          "progress bars: pixel offset x of the first right row"},
         {"gaugerows_start_offset_right_y", SettingType::Number, "-86", -NO_LIMIT, NO_LIMIT,
          "progress bars: pixel offset y of the first right row"},
-        {"gaugerows_start_statbar_offset_left_x", SettingType::Number, "-265", -NO_LIMIT,
-         NO_LIMIT, "icon bars: pixel offset x of the first left row"},
-        {"gaugerows_start_statbar_offset_left_y", SettingType::Number, "-90", -NO_LIMIT,
-         NO_LIMIT, "icon bars: pixel offset y of the first left row"},
-        {"gaugerows_start_statbar_offset_right_x", SettingType::Number, "25", -NO_LIMIT,
-         NO_LIMIT, "icon bars: pixel offset x of the first right row"},
-        {"gaugerows_start_statbar_offset_right_y", SettingType::Number, "-90", -NO_LIMIT,
-         NO_LIMIT, "icon bars: pixel offset y of the first right row"},
+        {"gaugerows_start_statbar_offset_left_x", SettingType::Number, "-265", -NO_LIMIT, NO_LIMIT,
+         "icon bars: pixel offset x of the first left row"},
+        {"gaugerows_start_statbar_offset_left_y", SettingType::Number, "-90", -NO_LIMIT, NO_LIMIT,
+         "icon bars: pixel offset y of the first left row"},
+        {"gaugerows_start_statbar_offset_right_x", SettingType::Number, "25", -NO_LIMIT, NO_LIMIT,
+         "icon bars: pixel offset x of the first right row"},
+        {"gaugerows_start_statbar_offset_right_y", SettingType::Number, "-90", -NO_LIMIT, NO_LIMIT,
+         "icon bars: pixel offset y of the first right row"},
         {"gaugerows_vmargin", SettingType::Number, "28", -NO_LIMIT, NO_LIMIT,
          "pixels between bar rows"},
         {"gaugerows_tick", SettingType::Number, "0.1", -NO_LIMIT, NO_LIMIT,
@@ -69,7 +68,9 @@ const std::vector<SettingDef>& setting_rows() {
     return rows;
 }
 
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
 
 // Pairs of a run of letters and digits, "=" and another run; anything else separates them. A
 // pair whose number part is no whole number (letters in it) is skipped.

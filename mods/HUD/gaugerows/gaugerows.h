@@ -147,8 +147,7 @@ private:
     void read_settings();
     void register_default_bars();
     void install_default_bar_handlers();
-    void add_all(HudTable& table, const ObjectRef& player, double value, double max,
-                 bool hidden);
+    void add_all(HudTable& table, const ObjectRef& player, double value, double max, bool hidden);
     void check_values(const std::string& prefix, const char* max_name, const char* value_name,
                       double value, double max) const;
     bool damage_on() const;

@@ -32,7 +32,7 @@ public:
     struct PlayerLabel {
         std::optional<int> hud_id;
         std::string wielded_item;
-        int wield_index = 0;  // hotbar slot, from 1
+        int wield_index = 0;          // hotbar slot, from 1
         std::optional<double> dtime;  // since the last change; none before the first
     };
     // null for a player who is not in.

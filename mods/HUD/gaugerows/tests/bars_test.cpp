@@ -122,9 +122,12 @@ TEST(GaugerowsBars, ChangeSendsOnlyWhatDiffersFromTheLastDrawing) {
 TEST(GaugerowsBars, IconLooksTakeIconsAndIgnoreTextItems) {
     BarFixture f;
     ASSERT_TRUE(f.init());
-    EXPECT_TRUE(f.gq.change_gaugerow(
-        f.p, "mana", {.new_icon = "i2.png", .new_bgicon = "bg2.png", .new_bar = "b2.png",
-                      .new_label = "Magic", .new_text_color = 0xFF}));
+    EXPECT_TRUE(f.gq.change_gaugerow(f.p, "mana",
+                                     {.new_icon = "i2.png",
+                                      .new_bgicon = "bg2.png",
+                                      .new_bar = "b2.png",
+                                      .new_label = "Magic",
+                                      .new_text_color = 0xFF}));
     EXPECT_EQ(f.el(f.ids().bar).text, "i2.png");
     EXPECT_EQ(f.el(f.ids().bg).text, "bg2.png");
     EXPECT_EQ(f.gq.get_hudtable("mana")->label, "Mana");
@@ -178,26 +181,28 @@ TEST(GaugerowsBars, UnhideRedrawsAShownBar) {
 TEST(GaugerowsBars, InconsistentValuesAreLoggedAndKept) {
     BarFixture f;
     ASSERT_TRUE(f.init(12.5, -2));
-    EXPECT_EQ(f.g.server().log().captured_messages(LogLevel::Error),
-              (std::vector<std::string>{
-                  "[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9Cmana\xE2\x80\x9D "
-                  "for player p. start_max (-2) is smaller than start_value (12.5)!",
-                  "[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9Cmana\xE2\x80\x9D "
-                  "for player p. start_max (-2) is smaller than 0!"}));
+    EXPECT_EQ(
+        f.g.server().log().captured_messages(LogLevel::Error),
+        (std::vector<std::string>{
+            "[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9Cmana\xE2\x80\x9D "
+            "for player p. start_max (-2) is smaller than start_value (12.5)!",
+            "[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9Cmana\xE2\x80\x9D "
+            "for player p. start_max (-2) is smaller than 0!"}));
     f.g.server().log().clear_captured();
     EXPECT_TRUE(f.gq.change_gaugerow(f.p, "mana", {.new_value = -1, .new_max_value = 1e20}));
-    EXPECT_EQ(f.g.server().log().captured_messages(LogLevel::Error),
-              (std::vector<std::string>{
-                  "[gaugerows] Bad call to gq.change_gaugerow, identifier: \xE2\x80\x9Cmana\xE2\x80\x9D, "
-                  "player name: \xE2\x80\x9Cp\xE2\x80\x9D. new_value (-1) is smaller than 0!"}));
+    EXPECT_EQ(
+        f.g.server().log().captured_messages(LogLevel::Error),
+        (std::vector<std::string>{
+            "[gaugerows] Bad call to gq.change_gaugerow, identifier: \xE2\x80\x9Cmana\xE2\x80\x9D, "
+            "player name: \xE2\x80\x9Cp\xE2\x80\x9D. new_value (-1) is smaller than 0!"}));
     EXPECT_EQ(f.gq.get_gaugerow_state(f.p, "mana")->value, -1);
 }
 
 TEST(GaugerowsBars, LabelTextFollowsTheFormat) {
     BarFixture f(Conf{{"gaugerows_bar_type", "progress_bar"}});
-    f.gq.register_gaugerow("heat", 0xFFFFFF, "Heat", {}, 0, 10, false, "@3 of @2 (@1)",
-                           {.order = std::vector<std::string>{"value", "max_value", "label"},
-                            .format_value = "%.1f"});
+    f.gq.register_gaugerow(
+        "heat", 0xFFFFFF, "Heat", {}, 0, 10, false, "@3 of @2 (@1)",
+        {.order = std::vector<std::string>{"value", "max_value", "label"}, .format_value = "%.1f"});
     const HudTable& t = *f.gq.get_hudtable("heat");
     EXPECT_EQ(f.gq.label_text(t, 2.25, 10.9), "Heat of 10 (2.2)");
     const HudTable& mana = *f.gq.get_hudtable("mana");

@@ -56,7 +56,9 @@ TEST(GaugerowsHealth, TheBarShowsTheNewHealthAtTheChange) {
     Player f;
     std::vector<int> seen_by_observer;
     f.g.server().objects().register_hp_observer(
-        [&](const ObjectRef& who, int, const HpChangeReason&) { seen_by_observer.push_back(who.get_hp()); });
+        [&](const ObjectRef& who, int, const HpChangeReason&) {
+            seen_by_observer.push_back(who.get_hp());
+        });
     f.p.set_hp(13);
     EXPECT_EQ(f.drawn("health"), 13);
     EXPECT_EQ(f.state("health").value, 13);

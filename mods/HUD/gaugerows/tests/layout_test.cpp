@@ -20,7 +20,8 @@ std::unique_ptr<TestGame> game_with(Settings settings) {
 
 // Registers bars the way the armour and hunger packages will, then one of nobody's.
 void register_more(Gaugerows& gq) {
-    for (const char* id : {"hunger", "armor", "other"}) gq.register_gaugerow(id, 0xFFFFFF, id, {}, 0, 20, false);
+    for (const char* id : {"hunger", "armor", "other"})
+        gq.register_gaugerow(id, 0xFFFFFF, id, {}, 0, 20, false);
 }
 
 struct Row {
@@ -100,7 +101,8 @@ TEST(GaugerowsLayout, FreeSlotsFollowTheSortingText) {
     Gaugerows& gq = g->game().get<Gaugerows>();
     gq.register_gaugerow("armor", 0xFFFFFF, "Armor", {}, 0, 20, false);
     gq.register_gaugerow("hunger", 0xFFFFFF, "Hunger", {}, 0, 20, false);
-    EXPECT_EQ(gq.registered_slots, (std::map<int, bool>{{0, true}, {1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(gq.registered_slots,
+              (std::map<int, bool>{{0, true}, {1, true}, {2, true}, {3, true}}));
     EXPECT_EQ(gq.get_hudtable("armor")->offset, (HudVec{-265, -118}));
     EXPECT_EQ(gq.get_hudtable("hunger")->offset, (HudVec{25, -118}));
     EXPECT_EQ(gq.settings.sorting_reverse.at(0), "breath");
@@ -116,8 +118,8 @@ TEST(GaugerowsLayout, BarLengthRoundsHalvesAwayFromZero) {
         int icons, progress;
     };
     const Case cases[] = {
-        {19, 20, 19, 152}, {1, 3, 7, 53},  {1, 40, 1, 4},    {-1, 40, -1, -4},
-        {0, 0, 0, 0},      {5, 0, 0, 0},   {20, 20, 20, 160}, {30, 20, 30, 240},
+        {19, 20, 19, 152}, {1, 3, 7, 53}, {1, 40, 1, 4},     {-1, 40, -1, -4},
+        {0, 0, 0, 0},      {5, 0, 0, 0},  {20, 20, 20, 160}, {30, 20, 30, 240},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(i.value_to_barlength(c.value, c.max), c.icons) << c.value << "/" << c.max;
@@ -148,8 +150,9 @@ TEST(GaugerowsSettings, LoadSettingReadsTypesAndTreatsBadNumbersAsUnset) {
     EXPECT_EQ(gq.load_setting("word", "string", "a", {"a", "b"}).as_string(), "b");
     // A number outside its list: the default, written as a plain decimal.
     EXPECT_EQ(gq.load_setting("n", "number", 1e21, {1, 2}).as_number(), 1e21);
-    EXPECT_TRUE(g->logged("[gaugerows] Invalid value for n! Using default value "
-                          "(1000000000000000000000)."));
+    EXPECT_TRUE(
+        g->logged("[gaugerows] Invalid value for n! Using default value "
+                  "(1000000000000000000000)."));
 }
 
 TEST(GaugerowsSettings, TheKeysAreDeclared) {
@@ -161,7 +164,8 @@ TEST(GaugerowsSettings, TheKeysAreDeclared) {
 }
 
 TEST(GaugerowsSettings, DamageOffWithoutForceloadRegistersNoBars) {
-    auto g = game_with({{"enable_damage", "false"}, {"gaugerows_forceload_default_gaugerows", "false"}});
+    auto g =
+        game_with({{"enable_damage", "false"}, {"gaugerows_forceload_default_gaugerows", "false"}});
     EXPECT_TRUE(g->game().get<Gaugerows>().get_gaugerow_identifiers().empty());
     g->join("p");
     // The built-in displays are off all the same, and nothing else is drawn.

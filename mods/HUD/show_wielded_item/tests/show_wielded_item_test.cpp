@@ -45,8 +45,8 @@ TEST(ShowWieldedItemHeight, SitsAboveTheBarRows) {
         {4, {{"gaugerows_vmargin", "28"}}, -132},
         {4, {{"gaugerows_vmargin", "many"}}, -124},
         {6, {}, -148},
-        {5, {{"gaugerows_vmargin", "28"}}, -181},  // -160 lies in the status band
-        {6, {{"gaugerows_vmargin", "31"}}, -169},  // just above the band
+        {5, {{"gaugerows_vmargin", "28"}}, -181},            // -160 lies in the status band
+        {6, {{"gaugerows_vmargin", "31"}}, -169},            // just above the band
         {4, {{"show_wielded_item_y_offset", "160"}}, -160},  // a fixed height is never moved
         {4, {{"show_wielded_item_y_offset", "-1"}}, -124},
         {4, {{"show_wielded_item_y_offset", "high"}}, -124},
@@ -89,7 +89,7 @@ struct Label : ::testing::Test {
 
 TEST_F(Label, ShowsTheDescriptionOfWhatIsTakenInHand) {
     g.step(0.1);
-    EXPECT_EQ(shown(), "test:stone");  // the empty hand of the join got a stack
+    EXPECT_EQ(shown(), "test:stone");            // the empty hand of the join got a stack
     EXPECT_EQ(after_wielding(1), "test:stone");  // same item, another slot
     EXPECT_EQ(after_wielding(2), "Lamp");        // the first line only
     EXPECT_EQ(after_wielding(3), "Grandma's lamp");
