@@ -1,5 +1,7 @@
 #include "game/packages.h"
 #include "mods/controls/controls.h"
+#include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/player_api/player_api.h"
@@ -18,6 +20,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
+        package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
+        package_entry<show_wielded_item::ShowWieldedItem>("show_wielded_item",
+                                                          "HUD/show_wielded_item"),
     };
 }
 

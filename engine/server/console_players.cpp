@@ -4,6 +4,7 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
+#include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/console.h"
@@ -105,6 +106,12 @@ void keys(Run& r) {
     p.player()->set_player_control(c);
 }
 
+void hp(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    const int hp = static_cast<int>(parse_whole(r.arg(1), "health", 0, 65535));
+    p.set_hp(hp, HpChangeReason::of("set_hp"));
+}
+
 void player(Run& r) {
     ObjectRef p = r.online(r.arg(0));
     std::string name(r.arg(0));
@@ -171,6 +178,10 @@ CommandSection player_commands() {
                  "holds these keys until the next keys (none: release all); keys: up down left "
                  "right jump sneak aux1 dig place",
                  keys},
+                {"hp NAME N",
+                 "sets the player's health to N (0..65535, cut to the maximum) as a health "
+                 "change of reason set_hp, through the modifiers and observers",
+                 hp},
                 {"player NAME",
                  "player NAME hp=N breath=N pos=(x,y,z) yaw=DEG pitch=DEG wield=STACK privs=a,b",
                  player},
