@@ -1,6 +1,9 @@
 #include "game/packages.h"
+#include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/binoculars/binoculars.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/map/map.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
 
@@ -14,6 +17,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<vessels::Vessels>("vessels"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
+        package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
+        package_entry<binoculars::Binoculars>("binoculars"),
+        package_entry<map::Map>("map"),
     };
 }
 
