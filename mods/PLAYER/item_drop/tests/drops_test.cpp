@@ -13,6 +13,7 @@
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/player_actions.h"
+#include "engine/server/players.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
@@ -130,6 +131,26 @@ TEST(DugItemsSettings, DropSpawningFollowsItsKeysAndCreativeMode) {
             << c.settings.size() << (c.settings.empty() ? "" : c.settings[0].first);
         EXPECT_EQ(p.get_inventory()->is_empty("main"), c.spawns);
     }
+}
+
+TEST(DugItemsAndCreative, LoadedAfterCreativeModeItHasTheLastWordForEveryDigger) {
+    TestGameOptions o = options();
+    o.packages = {"default", "pockui", "creative", "item_drop"};
+    TestGame g(o);
+    ObjectRef p = g.arena("default:stone", 3).player;
+    g.server().players().grant("p", "creative");
+    g.server().world().set_node({1, 0, 0}, {"default:dirt"});
+    ASSERT_TRUE(g.server().actions().dig("p", {1, 0, 0}));
+    EXPECT_EQ(items_near(g, {1, 0, 0}).size(), 1u);
+    EXPECT_TRUE(p.get_inventory()->is_empty("main"));
+}
+
+TEST(DugItemsAndCreative, AWorldInCreativeModeKeepsThePickupLoop) {
+    TestGame g(options({{"creative_mode", "true"}}));
+    g.arena("default:stone", 2);
+    ObjectRef item = g.server().objects().spawn_item({0, -0.2, 0}, ItemStack("default:dirt"));
+    g.step(0.5, 7);
+    EXPECT_FALSE(item.is_valid());
 }
 
 TEST(PickupSettings, NewKeysWinOverOlderOnesThatWinOverDefaults) {

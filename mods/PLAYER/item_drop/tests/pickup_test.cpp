@@ -234,6 +234,24 @@ TEST_F(Magnet, AFlyingItemThatFindsNoRoomIsStoppedAfterTheMagnetTime) {
     EXPECT_LT(item.get_acceleration()->y, 0) << "falls again once stopped";
 }
 
+TEST_F(Magnet, AFlyingItemStillEligibleAfterTheMagnetTimeIsCollectedWhereItIs) {
+    ObjectRef item = put("default:dirt", {2.5, -0.2, 0});
+    g.step(0.05, 61);
+    ASSERT_TRUE(item.is_valid());
+    // The player steps away at once: no pass finds the item again.
+    player.set_pos({0, -0.5, 40});
+    g.step(0.1, 45);
+    ASSERT_TRUE(item.is_valid());
+    const Vec3 at = *item.get_pos();
+    g.step(0.1, 6);
+    EXPECT_FALSE(item.is_valid());
+    EXPECT_EQ(main_slot(0).to_string(), "default:dirt");
+    const std::string sound = g.seen("p", "sound").back();
+    EXPECT_NE(sound.find("pos=("), std::string::npos);
+    EXPECT_EQ(sound.find("pos=(0,0,40)"), std::string::npos) << "collected at the player: " << sound;
+    EXPECT_LT(at.x, 0) << "it flew towards where the player was";
+}
+
 class ZeroVelocity : public Pickup {
 protected:
     ZeroVelocity() : Pickup({{"item_drop.pickup_age", "-1"}}) {}
