@@ -1,5 +1,6 @@
 #include "mods/PLAYER/item_drop/item_drop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
