@@ -166,6 +166,16 @@ TEST_F(ConsoleTest, EventsAndActionLogLinesComeBeforeOk) {
     EXPECT_EQ(run1("chat alice /nope"), (Lines{"chat alice Invalid command: /nope", "ok"}));
 }
 
+TEST_F(ConsoleTest, PlainLinesForTheServersRunnerStayOutOfTheOutput) {
+    run1("join alice");
+    server().chat().register_chatcommand(
+        "report", ChatCommand{"", "", {}, [this](const std::string&, const std::string&) {
+                                  server().log().print("[pkg] loaded after ca. 0.5 seconds.");
+                                  return std::pair<bool, std::string>{true, ""};
+                              }});
+    EXPECT_EQ(run1("chat alice /report"), (Lines{"ok"}));
+}
+
 TEST_F(ConsoleTest, AnExceptionBecomesOneInternalError) {
     run1("join alice");
     server().chat().register_chatcommand(
