@@ -37,8 +37,9 @@ void Binoculars::load() {
     Server& s = server();
     creative_ = game().find<creative::Creative>();
     creative_mode_ = s.setting_table().get_bool("creative_mode");
-    s.callbacks().register_on_joinplayer(
-        [this](const ObjectRef& player, std::optional<int64_t>) { update_player_property(player); });
+    s.callbacks().register_on_joinplayer([this](const ObjectRef& player, std::optional<int64_t>) {
+        update_player_property(player);
+    });
     schedule();
 }
 

@@ -25,18 +25,24 @@ struct NamedKey {
     bool PlayerControls::*member;
 };
 const std::array<NamedKey, 11> CONTROL_KEYS = {{
-    {"up", &PlayerControls::up},     {"down", &PlayerControls::down},
-    {"left", &PlayerControls::left}, {"right", &PlayerControls::right},
-    {"jump", &PlayerControls::jump}, {"sneak", &PlayerControls::sneak},
-    {"aux1", &PlayerControls::aux1}, {"dig", &PlayerControls::dig},
-    {"place", &PlayerControls::place}, {"LMB", &PlayerControls::dig},
+    {"up", &PlayerControls::up},
+    {"down", &PlayerControls::down},
+    {"left", &PlayerControls::left},
+    {"right", &PlayerControls::right},
+    {"jump", &PlayerControls::jump},
+    {"sneak", &PlayerControls::sneak},
+    {"aux1", &PlayerControls::aux1},
+    {"dig", &PlayerControls::dig},
+    {"place", &PlayerControls::place},
+    {"LMB", &PlayerControls::dig},
     {"RMB", &PlayerControls::place},
 }};
 
 // Draw styles whose inventory look is a cube of three of their tiles.
 constexpr std::array<std::string_view, 8> CUBE_DRAWTYPES = {
-    "normal",           "allfaces", "allfaces_optional", "glasslike", "glasslike_framed",
-    "glasslike_framed_optional", "liquid", "flowingliquid"};
+    "normal",    "allfaces",         "allfaces_optional",
+    "glasslike", "glasslike_framed", "glasslike_framed_optional",
+    "liquid",    "flowingliquid"};
 
 // 1/a with a drawn from -5..5 without 0.
 double push(RandomGenerator& rng) {

@@ -184,9 +184,8 @@ void ItemDrop::load() {
 }
 
 void ItemDrop::schedule_pass(double delay) {
-    server().env().after(delay, [this] {
-        schedule_pass(pickup_pass() ? PASS_AFTER_PICKUP : PASS);
-    });
+    server().env().after(delay,
+                         [this] { schedule_pass(pickup_pass() ? PASS_AFTER_PICKUP : PASS); });
 }
 
 bool ItemDrop::pickup_pass() {
@@ -201,8 +200,7 @@ bool ItemDrop::wants_pickup(const ObjectRef& player) {
         const bool held = p && pickup_key_held(options_.pickup_keytype, p->get_player_control());
         if (held == options_.pickup_keyinvert) return false;
     }
-    return server().players().has_priv(player.get_player_name(), "interact") &&
-           player.get_hp() > 0;
+    return server().players().has_priv(player.get_player_name(), "interact") && player.get_hp() > 0;
 }
 
 bool ItemDrop::eligible(const ObjectRef& object) const {
@@ -239,10 +237,9 @@ bool ItemDrop::turn(const ObjectRef& player) {
         if (flying && !flying->is_magnet_item()) {
             object.set_acceleration({});
             flying->set_magnet_item(true);
-            server().env().after(options_.magnet_time,
-                                 [this, object, name = player.get_player_name()] {
-                                     after_flight(object, name);
-                                 });
+            server().env().after(
+                options_.magnet_time,
+                [this, object, name = player.get_player_name()] { after_flight(object, name); });
         }
     }
     return false;

@@ -5,10 +5,10 @@
 
 #include "engine/content/definitions.h"
 #include "engine/content/inventory.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::binoculars {
@@ -23,7 +23,9 @@ TestGameOptions options(bool creative_package, bool creative_mode = false) {
     return o;
 }
 
-double zoom(const ObjectRef& p) { return p.get_properties()->zoom_fov; }
+double zoom(const ObjectRef& p) {
+    return p.get_properties()->zoom_fov;
+}
 
 TEST(Zoom, FollowsTheCreativePrivilegeWithinOnePeriod) {
     TestGame g(options(true));
@@ -45,11 +47,9 @@ TEST(Zoom, ByWorldModeAndBinocularsAtJoin) {
         double fov;
     };
     const Case cases[] = {
-        {true, false, false, 0},
-        {true, true, false, 15},
+        {true, false, false, 0},  {true, true, false, 15},
         {false, true, false, 15},  // the world's mode counts without the creative package
-        {false, false, true, 10},
-        {true, true, true, 10},
+        {false, false, true, 10}, {true, true, true, 10},
     };
     for (const Case& c : cases) {
         TestGame g(options(c.creative_package, c.creative_mode));

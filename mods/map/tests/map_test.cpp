@@ -5,11 +5,11 @@
 
 #include "engine/content/definitions.h"
 #include "engine/content/inventory.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "engine/ui/hud.h"
-#include "engine/host/game.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::map {

@@ -10,6 +10,7 @@
 #include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/host/game.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/player_actions.h"
@@ -17,7 +18,6 @@
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
-#include "engine/host/game.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/default/item_entity.h"
 #include "tests/support/test_game.h"
@@ -169,7 +169,10 @@ TEST(PickupSettings, NewKeysWinOverOlderOnesThatWinOverDefaults) {
         // Asking for items with the key gets them even when just thrown.
         {{{"item_drop.pickup_keyinvert", "false"}}, 0.75, 0.2, 0, "Use"},
         {{{"item_drop.pickup_keyinvert", "false"}, {"enable_item_pickup_key", "false"}},
-         0.75, 0.2, 0.5, "Use"},
+         0.75,
+         0.2,
+         0.5,
+         "Use"},
     };
     for (const Case& c : cases) {
         TestGame g(options(c.settings));

@@ -3,12 +3,12 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
+#include "engine/host/game.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "tests/support/test_game.h"
 
@@ -95,7 +95,8 @@ TEST_F(Pickup, NoPickupWithoutInteractDeadOrWithAFullMainList) {
         {"no interact", [&] { g.server().players().revoke("p", "interact"); },
          [&] { g.server().players().grant("p", "interact"); }},
         {"dead", [&] { player.set_hp(0); }, [&] { g.server().objects().respawn_player(player); }},
-        {"full", [&] {
+        {"full",
+         [&] {
              for (size_t i = 0; i < inv->get_size("main"); ++i)
                  inv->set_stack("main", i, ItemStack("default:stone", 99));
          },
@@ -138,8 +139,8 @@ TEST_F(Pickup, ReplacedHooksDecideAndSeeEachCollection) {
         return dynamic_cast<DroppedItem*>(item.entity())->stack().name() != "default:dirt";
     };
     d.before_collect = [&](const ObjectRef& item, Vec3, const ObjectRef& p) {
-        seen.push_back("before " + dynamic_cast<DroppedItem*>(item.entity())->itemstring() +
-                       " " + p.get_player_name());
+        seen.push_back("before " + dynamic_cast<DroppedItem*>(item.entity())->itemstring() + " " +
+                       p.get_player_name());
     };
     d.after_collect = [&](const ObjectRef& item, Vec3, const ObjectRef&) {
         seen.push_back(std::string("after ") + (item.is_valid() ? "still there" : "gone"));
@@ -173,8 +174,9 @@ TEST(PickupKey, ConditionsByKeyType) {
         {"SneakAndRMB", keys({&C::sneak, &C::place}), true},
         {"jump", keys({&C::jump}), true},
         {"RMB", keys({&C::place}), true},
-        {"zoom", keys({&C::up, &C::down, &C::left, &C::right, &C::jump, &C::sneak, &C::aux1,
-                       &C::dig, &C::place}),
+        {"zoom",
+         keys({&C::up, &C::down, &C::left, &C::right, &C::jump, &C::sneak, &C::aux1, &C::dig,
+               &C::place}),
          false},
     };
     for (const Case& c : cases)
@@ -248,7 +250,8 @@ TEST_F(Magnet, AFlyingItemStillEligibleAfterTheMagnetTimeIsCollectedWhereItIs) {
     EXPECT_EQ(main_slot(0).to_string(), "default:dirt");
     const std::string sound = g.seen("p", "sound").back();
     EXPECT_NE(sound.find("pos=("), std::string::npos);
-    EXPECT_EQ(sound.find("pos=(0,0,40)"), std::string::npos) << "collected at the player: " << sound;
+    EXPECT_EQ(sound.find("pos=(0,0,40)"), std::string::npos)
+        << "collected at the player: " << sound;
     EXPECT_LT(at.x, 0) << "it flew towards where the player was";
 }
 
