@@ -1,9 +1,12 @@
 #include "game/packages.h"
+#include "mods/binoculars/binoculars.h"
 #include "mods/controls/controls.h"
-#include "mods/HUD/gaugerows/gaugerows.h"
-#include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/show_wielded_item/show_wielded_item.h"
+#include "mods/map/map.h"
+#include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
@@ -23,6 +26,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
         package_entry<show_wielded_item::ShowWieldedItem>("show_wielded_item",
                                                           "HUD/show_wielded_item"),
+        package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
+        package_entry<binoculars::Binoculars>("binoculars"),
+        package_entry<map::Map>("map"),
     };
 }
 

@@ -257,12 +257,15 @@ bool Hud::set_flags(const std::string& player,
     for (const auto& kv : flags)
         if (!flag_member(kv.first)) return false;
     PlayerHud& p = players_[player];
+    const HudFlags before = p.flags;
     std::string text = "flags " + player;
     for (const auto& [name, on] : flags) {
         p.flags.set(name, on);
         text += " " + name + "=" + (on ? "true" : "false");
     }
-    events_.record("hud", player, std::move(text));
+    // Packages that refresh flags on a period write the same values again and again; the
+    // player is shown only a write that changes something.
+    if (p.flags != before) events_.record("hud", player, std::move(text));
     return true;
 }
 

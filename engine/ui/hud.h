@@ -90,7 +90,8 @@ public:
 
     HudFlags flags(std::string_view player) const;
     std::optional<bool> get_flag(std::string_view player, std::string_view name) const;
-    // Sets the named flags and keeps the others. An unknown name refuses the whole call.
+    // Sets the named flags and keeps the others. An unknown name refuses the whole call; a
+    // call that changes no flag records no event.
     bool set_flags(const std::string& player,
                    const std::map<std::string, bool, std::less<>>& flags);
 

@@ -158,6 +158,16 @@ TEST_F(HudTest, FlagsStartOnAndSetOnlyTheNamedOnes) {
     EXPECT_EQ(events.events().size(), before);
 }
 
+TEST_F(HudTest, AFlagWriteThatChangesNothingRecordsNothing) {
+    hud.set_flags("ana", {{"minimap", true}, {"minimap_radar", true}});  // as they start
+    EXPECT_TRUE(events.events().empty());
+    hud.set_flags("ana", {{"minimap", false}, {"minimap_radar", true}});
+    EXPECT_EQ(last_line(), "hud flags ana minimap=false minimap_radar=true");
+    size_t before = events.events().size();
+    EXPECT_TRUE(hud.set_flags("ana", {{"minimap", false}, {"minimap_radar", true}}));
+    EXPECT_EQ(events.events().size(), before);
+}
+
 TEST_F(HudTest, LeavingForgetsElementsAndFlags) {
     hud.add("ana", health_bar());
     hud.set_flags("ana", {{"chat", false}});
