@@ -1,6 +1,8 @@
 #include "game/packages.h"
+#include "mods/butterflies/butterflies.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/fireflies/fireflies.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
 
@@ -12,6 +14,8 @@ std::vector<PackageEntry> game_packages() {
     return {
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<butterflies::Butterflies>("butterflies"),
+        package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
     };
