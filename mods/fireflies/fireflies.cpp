@@ -1,5 +1,6 @@
 #include "mods/fireflies/fireflies.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -85,7 +86,7 @@ void register_bug_net(Fireflies& f) {
     net.description = f.S("Bug Net");
     net.inventory_image = "fireflies_bugnet.png";
     net.on_use = [&f](ItemStack stack, const ObjectRef& user, const PointedThing& pt) {
-        return f.bug_net_use(std::move(stack), user, pt);
+        return use_bug_net(f.server(), std::move(stack), user, pt);
     };
     f.server().registry().register_tool(std::move(net));
     f.server().crafting().register_shaped("fireflies:bug_net",
@@ -117,7 +118,7 @@ void register_bottle(Fireflies& f) {
     def.sounds = default_::node_sound_glass_defaults();
     def.on_rightclick = [&f](Pos pos, const Node&, const ObjectRef& clicker, ItemStack,
                              const PointedThing&) -> std::optional<ItemStack> {
-        f.release_firefly(pos, clicker);
+        release(f.server(), pos, clicker);
         return std::nullopt;
     };
     f.server().registry().register_node(std::move(def));
@@ -164,13 +165,6 @@ void register_decorations(Server& s) {
 }
 
 }  // namespace
-
-Fireflies::Fireflies(Game& game) : Package(game) {
-    bug_net_use = [this](ItemStack net, const ObjectRef& user, const PointedThing& pt) {
-        return use_bug_net(server(), std::move(net), user, pt);
-    };
-    release_firefly = [this](Pos pos, const ObjectRef& clicker) { release(server(), pos, clicker); };
-}
 
 void Fireflies::load() {
     register_firefly(*this);
