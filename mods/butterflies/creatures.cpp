@@ -20,6 +20,10 @@ namespace tessera::butterflies {
 
 namespace {
 
+bool creature_shows(const CreaturePair& pair, int light) {
+    return pair.shows_in_bright ? light >= CREATURE_LIGHT_SWAP : light <= CREATURE_LIGHT_SWAP;
+}
+
 // A player's placement of any creature kind: only into air, with both cells allowed; the item
 // is taken even under the creative query.
 std::optional<ItemStack> place_creature(Server& s, ItemStack stack, const ObjectRef& placer,
@@ -68,10 +72,6 @@ NodeDef common_def(Server& s, const CreaturePair& pair, const std::string& name)
 }
 
 }  // namespace
-
-bool creature_shows(const CreaturePair& pair, int light) {
-    return pair.shows_in_bright ? light >= CREATURE_LIGHT_SWAP : light <= CREATURE_LIGHT_SWAP;
-}
 
 void register_creature_pair(Server& s, const Translator& S, const CreaturePair& pair) {
     NodeDef visible = common_def(s, pair, pair.visible);

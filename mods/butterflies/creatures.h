@@ -30,9 +30,6 @@ struct CreaturePair {
     bool hidden_buildable_to = false;
 };
 
-// Whether a creature of the pair shows at this light level.
-bool creature_shows(const CreaturePair& pair, int light);
-
 // Registers both kinds (with their place and timer callbacks), translated with `S`.
 void register_creature_pair(Server& server, const Translator& S, const CreaturePair& pair);
 
