@@ -1,8 +1,10 @@
 #include "game/packages.h"
 #include "mods/binoculars/binoculars.h"
+#include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/fireflies/fireflies.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
@@ -20,6 +22,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<butterflies::Butterflies>("butterflies"),
+        package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
