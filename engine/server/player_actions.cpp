@@ -91,8 +91,8 @@ bool PlayerActions::reaches_cell(const ObjectRef& player, Pos cell) const {
 bool PlayerActions::can_point_at(const ObjectRef& player, Pos cell) const {
     if (!reaches_cell(player, cell)) return false;
     const NodeDef& def = server_.world().def_at(cell);
-    if (!def.pointable) return false;
-    if (!def.is_liquid()) return true;
+    // A liquid's own pointable flag (off for the game's waters) gives way to the held item's.
+    if (!def.is_liquid()) return def.pointable;
     const ItemStack wielded = player.get_wielded_item();
     const ItemDef* wdef =
         wielded.empty() ? &server_.registry().hand() : server_.registry().find_item(wielded.name());

@@ -68,8 +68,8 @@ public:
 
     // A player who is in, the cell loaded and within MAX_REACH of the player's eye.
     bool reaches_cell(const ObjectRef& player, Pos cell) const;
-    // The player reaches the cell and can point at it: its kind is pointable, and a liquid
-    // only while the wielded item has liquids_pointable.
+    // The player reaches the cell and can point at it: a liquid while the wielded item has
+    // liquids_pointable, any other kind when it is pointable.
     bool can_point_at(const ObjectRef& player, Pos cell) const;
     // Wears the user's wielded tool by `wear` (not under the creative query; only items
     // with tool capabilities) and puts it back; a tool that breaks plays its break sound.
