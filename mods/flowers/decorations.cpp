@@ -6,6 +6,7 @@
 #include "engine/mapgen/registries.h"
 #include "engine/server/server.h"
 #include "mods/flowers/flowers.h"
+#include "mods/flowers/loaders.h"
 
 namespace tessera::flowers {
 

@@ -1,4 +1,5 @@
 #include "mods/flowers/flowers.h"
+#include "mods/flowers/loaders.h"
 
 #include "engine/content/registry.h"
 #include "engine/env/env.h"
@@ -77,8 +78,7 @@ void register_plants(Flowers& f) {
     for (const FlowerData& data : f.datas) {
         NodeDef def = plant("flowers:" + data.name, f.S(data.description), data.selection_box);
         def.groups = data.groups;
-        for (const char* g : {"snappy", "flower", "flora", "attached_node"})
-            def.groups[g] = std::string_view(g) == "snappy" ? 3 : 1;
+        def.groups.insert({{"snappy", 3}, {"flower", 1}, {"flora", 1}, {"attached_node", 1}});
         reg.register_node(std::move(def));
     }
     for (const MushroomRow& m : kMushrooms) {

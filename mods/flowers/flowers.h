@@ -36,9 +36,4 @@ public:
     Translator S{"flowers"};
 };
 
-// Where the package's topics hand their defaults to the table (one file each).
-void install_spread(Flowers& f);
-void install_decorations(Flowers& f);
-void register_waterlily(Flowers& f);
-
 }  // namespace tessera::flowers

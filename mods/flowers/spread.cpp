@@ -9,6 +9,7 @@
 #include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "mods/flowers/flowers.h"
+#include "mods/flowers/loaders.h"
 
 namespace tessera::flowers {
 

@@ -9,6 +9,7 @@
 #include "engine/world/world.h"
 #include "mods/default/sounds.h"
 #include "mods/flowers/flowers.h"
+#include "mods/flowers/loaders.h"
 
 namespace tessera::flowers {
 
