@@ -15,6 +15,7 @@ struct Mix {
     const char* result;
 };
 
+// clang-format off
 // first         second        result: two of the result, in this order
 const Mix kMixes[] = {
     {"red",        "blue",       "violet"},
@@ -37,11 +38,15 @@ const Mix kMixes[] = {
     {"white",      "dark_grey",  "grey"},
     {"white",      "dark_green", "green"},
 };
+// clang-format on
 
-std::string item(const std::string& colour) { return "dye:" + colour; }
+std::string item(const std::string& colour) {
+    return "dye:" + colour;
+}
 
 }  // namespace
 
+// clang-format off
 Dye::Dye(Game& game)
     : Package(game),
       // colour name  description word
@@ -60,6 +65,7 @@ Dye::Dye(Game& game)
            {"red",        "Red"},
            {"magenta",    "Magenta"},
            {"pink",       "Pink"}} {}
+// clang-format on
 
 void Dye::load() {
     Server& s = game().server();

@@ -53,6 +53,7 @@ DecorationDef waterlily(std::string name, NoiseParams np, std::vector<std::strin
 }
 
 // The flower seeds of the general set, in the order of `datas`.
+// clang-format off
 // flower                  seed
 const std::pair<const char*, int32_t> kFlowerSeeds[] = {
     {"rose",                436},
@@ -70,6 +71,7 @@ const std::pair<const char*, int32_t> kFlowerSeeds[] = {
     {"sagebrush",           2020},
     {"blue_orchid",         9379992},
 };
+// clang-format on
 
 void register_mgv6(MapgenRegistry& r) {
     for (const char* flower :
@@ -98,10 +100,10 @@ void register_general(MapgenRegistry& r) {
                                      np, {"savanna"}, 1, HIGHEST, "flowers:dried_flower"));
     }
     for (const char* mushroom : {"flowers:mushroom_brown", "flowers:mushroom_red"}) {
-        r.register_decoration(simple(mushroom,
-                                     {"default:dirt_with_grass", "default:dirt_with_coniferous_litter"},
-                                     noise(0, 0.006, 250, 2, 0.66),
-                                     {"deciduous_forest", "coniferous_forest"}, 1, HIGHEST, mushroom));
+        r.register_decoration(
+            simple(mushroom, {"default:dirt_with_grass", "default:dirt_with_coniferous_litter"},
+                   noise(0, 0.006, 250, 2, 0.66), {"deciduous_forest", "coniferous_forest"}, 1,
+                   HIGHEST, mushroom));
     }
     r.register_decoration(
         waterlily("default:waterlily", noise(-0.12, 0.3, 200, 33, 0.7),

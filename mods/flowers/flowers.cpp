@@ -50,12 +50,15 @@ struct MushroomRow {
     Box box;
 };
 
+// clang-format off
 // name                      description      food   eaten  selection box
 const MushroomRow kMushrooms[] = {
     {"flowers:mushroom_red",   "Red Mushroom",   false, -5, {-4 / 16.0, -0.5, -4 / 16.0, 4 / 16.0, -1 / 16.0, 4 / 16.0}},
     {"flowers:mushroom_brown", "Brown Mushroom", true,  1,  {-3 / 16.0, -0.5, -3 / 16.0, 3 / 16.0, -2 / 16.0, 3 / 16.0}},
 };
+// clang-format on
 
+// clang-format off
 // old name                             current name
 const std::pair<const char*, const char*> kAliases[] = {
     {"flowers:flower_rose",              "flowers:rose"},
@@ -71,6 +74,7 @@ const std::pair<const char*, const char*> kAliases[] = {
     {"flowers:mushroom_fertile_red",     "flowers:mushroom_red"},
     {"mushroom:red_natural",             "flowers:mushroom_red"},
 };
+// clang-format on
 
 void register_plants(Flowers& f) {
     Server& s = f.game().server();
@@ -113,6 +117,7 @@ void register_spreading(Flowers& f) {
 
 }  // namespace
 
+// clang-format off
 Flowers::Flowers(Game& game)
     : Package(game),
       // name                   description            w   h  colour rating
@@ -130,6 +135,7 @@ Flowers::Flowers(Game& game)
             row("rose_pink",           "Pink Rose",           2,  3, "color_pink"),
             row("sagebrush",           "Sagebrush",           2,  3, "color_dark_grey"),
             row("blue_orchid",         "Blue orchid",         2,  3, "color_cyan")} {
+    // clang-format on
     install_spread(*this);
     install_decorations(*this);
 }

@@ -15,11 +15,11 @@ namespace tessera::flowers {
 
 namespace {
 
-constexpr int FLOWER_LIGHT = 13;     // the least light now in which a flower spreads
-constexpr int FLOWER_REACH = 4;      // the box reaches this far from the flower on each axis
-constexpr int MAX_FLORA = 3;         // more flora than this in the box stops the spread
+constexpr int FLOWER_LIGHT = 13;  // the least light now in which a flower spreads
+constexpr int FLOWER_REACH = 4;   // the box reaches this far from the flower on each axis
+constexpr int MAX_FLORA = 3;      // more flora than this in the box stops the spread
 constexpr int MAX_SEEDLINGS = 3;
-constexpr int MUSHROOM_LIGHT = 3;    // the most noon light in which a mushroom spreads
+constexpr int MUSHROOM_LIGHT = 3;  // the most noon light in which a mushroom spreads
 constexpr double NOON = 0.5;
 
 bool lit_at_least(Server& s, Pos pos, double time_of_day, int level) {

@@ -18,8 +18,11 @@ void Wool::load() {
         def.description = S(row.word + " Wool");
         def.tiles = {"wool_" + row.name + ".png"};
         def.is_ground_content = false;
-        def.groups = {{"snappy", 2},   {"choppy", 2}, {"oddly_breakable_by_hand", 3},
-                      {"flammable", 3}, {"wool", 1}};
+        def.groups = {{"snappy", 2},
+                      {"choppy", 2},
+                      {"oddly_breakable_by_hand", 3},
+                      {"flammable", 3},
+                      {"wool", 1}};
         def.sounds = default_::node_sound_defaults();
         reg.register_node(std::move(def));
         s.crafting().register_shapeless("wool:" + row.name,

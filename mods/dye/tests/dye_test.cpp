@@ -20,7 +20,10 @@ protected:
     std::string craft(std::vector<std::pair<int, std::string>> items) {
         std::vector<ItemStack> grid(9);
         for (const auto& [cell, name] : items) grid[cell] = ItemStack(name);
-        return g.server().crafting().get_craft_result(CraftMethod::Normal, 3, grid).item.to_string();
+        return g.server()
+            .crafting()
+            .get_craft_result(CraftMethod::Normal, 3, grid)
+            .item.to_string();
     }
     const dye::Dye& d() { return g.game().get<dye::Dye>(); }
 
@@ -57,13 +60,13 @@ TEST_F(DyeTest, FlowersCoalAndBlueberriesGiveDye) {
         const char* input;
         const char* output;
     };
-    for (Case c : {Case{"flowers:rose", "dye:red 4"}, Case{"flowers:waterlily", "dye:dark_green 4"},
-                   Case{"flowers:dandelion_yellow", "dye:yellow 4"},
-                   Case{"flowers:dried_flower", "dye:brown 4"},
-                   Case{"default:coal_lump", "dye:black 4"},
-                   Case{"default:blueberries", "dye:violet 2"},
-                   // A colour rating alone, without the flower rating, makes nothing.
-                   Case{"dye:red", ""}}) {
+    for (Case c :
+         {Case{"flowers:rose", "dye:red 4"}, Case{"flowers:waterlily", "dye:dark_green 4"},
+          Case{"flowers:dandelion_yellow", "dye:yellow 4"},
+          Case{"flowers:dried_flower", "dye:brown 4"}, Case{"default:coal_lump", "dye:black 4"},
+          Case{"default:blueberries", "dye:violet 2"},
+          // A colour rating alone, without the flower rating, makes nothing.
+          Case{"dye:red", ""}}) {
         EXPECT_EQ(craft({{4, c.input}}), c.output) << c.input;
     }
 }
@@ -75,14 +78,14 @@ TEST_F(DyeTest, MixesNameTheDyesInAnyCells) {
         const char* second;
         const char* result;
     };
-    for (Case c : {Case{0, 8, "dye:red", "dye:blue", "dye:violet 2"},
-                   Case{8, 0, "dye:blue", "dye:red", "dye:violet 2"},
-                   // a mix of another mix's output
-                   Case{1, 2, "dye:violet", "dye:yellow", "dye:dark_grey 2"},
-                   Case{3, 5, "dye:white", "dye:dark_green", "dye:green 2"},
-                   Case{4, 6, "dye:grey", "dye:black", "dye:dark_grey 2"},
-                   Case{0, 1, "dye:white", "dye:red", "dye:pink 2"},
-                   Case{0, 1, "dye:red", "dye:red", ""}}) {
+    for (Case c :
+         {Case{0, 8, "dye:red", "dye:blue", "dye:violet 2"},
+          Case{8, 0, "dye:blue", "dye:red", "dye:violet 2"},
+          // a mix of another mix's output
+          Case{1, 2, "dye:violet", "dye:yellow", "dye:dark_grey 2"},
+          Case{3, 5, "dye:white", "dye:dark_green", "dye:green 2"},
+          Case{4, 6, "dye:grey", "dye:black", "dye:dark_grey 2"},
+          Case{0, 1, "dye:white", "dye:red", "dye:pink 2"}, Case{0, 1, "dye:red", "dye:red", ""}}) {
         EXPECT_EQ(craft({{c.a, c.first}, {c.b, c.second}}), c.result) << c.first << c.second;
     }
     // Nineteen mixes, no two on the same pair of inputs.

@@ -30,8 +30,8 @@ TEST(FlowerDecorations, NineRulesWithoutBiomesForV6) {
     TestGame g(world_of("v6"));
     const auto rules = flower_rules(g);
     ASSERT_EQ(rules.size(), 9u);
-    const char* flowers[] = {"rose", "tulip", "dandelion_yellow", "geranium", "viola",
-                             "dandelion_white"};
+    const char* flowers[] = {"rose",     "tulip", "dandelion_yellow",
+                             "geranium", "viola", "dandelion_white"};
     for (size_t i = 0; i < 6; ++i) {
         const DecorationDef& d = *rules[i];
         EXPECT_EQ(d.name, std::string("flowers:") + flowers[i]);
@@ -129,9 +129,9 @@ Found check_chunk(TestGame& g, Pos place, bool v6) {
             EXPECT_LE(surface, 30) << name << at;
             if (name.rfind("flowers:mushroom", 0) == 0) {
                 // An apple-tree trunk beside the surface block or beside the mushroom.
-                EXPECT_FALSE(w.find_nodes_in_area(p + Pos{-1, -1, -1}, p + Pos{1, 0, 1},
-                                                  {"default:tree"})
-                                 .empty())
+                EXPECT_FALSE(
+                    w.find_nodes_in_area(p + Pos{-1, -1, -1}, p + Pos{1, 0, 1}, {"default:tree"})
+                        .empty())
                     << at;
             }
         } else if (name.rfind("flowers:mushroom", 0) == 0) {
@@ -155,11 +155,13 @@ TEST(FlowerDecorations, GeneratedFlowersStandOnTheirSurfacesAndHeights) {
         std::vector<std::string> expected;
     };
     for (const Case& c :
-         {Case{"v6", {{0, 0, 0}, {480, 0, 0}},
+         {Case{"v6",
+               {{0, 0, 0}, {480, 0, 0}},
                {"flowers:rose", "flowers:tulip", "flowers:dandelion_yellow", "flowers:geranium",
                 "flowers:viola", "flowers:dandelion_white", "flowers:mushroom_brown",
                 "flowers:mushroom_red"}},
-          Case{"biomes", {{320, 0, -480}, {-1440, 0, 0}, {-480, 0, -480}},
+          Case{"biomes",
+               {{320, 0, -480}, {-1440, 0, 0}, {-480, 0, -480}},
                {"flowers:waterlily_waving", "flowers:dried_flower", "flowers:mushroom_brown",
                 "flowers:blue_orchid", "flowers:allium"}}}) {
         TestGame g(world_of(c.kind));
@@ -167,7 +169,8 @@ TEST(FlowerDecorations, GeneratedFlowersStandOnTheirSurfacesAndHeights) {
         for (Pos chunk : c.chunks)
             for (const auto& [name, n] : check_chunk(g, chunk, std::string(c.kind) == "v6").counts)
                 counts[name] += n;
-        for (const std::string& name : c.expected) EXPECT_GT(counts[name], 0) << c.kind << " " << name;
+        for (const std::string& name : c.expected)
+            EXPECT_GT(counts[name], 0) << c.kind << " " << name;
         if (std::string(c.kind) == "v6") {
             // Only the six flowers of the set and the two mushrooms grow there.
             EXPECT_EQ(counts.size(), 8u);

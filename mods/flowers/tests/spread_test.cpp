@@ -126,7 +126,8 @@ TEST_F(Spread, ThePeriodicActionsCallTheTablesEntryOfTheMoment) {
         auto record = [&calls, label = std::string(c.label)](Pos, const Node& n) {
             calls.push_back(label + " " + n.name);
         };
-        (std::string(c.label) == "Flower spread" ? f().flower_spread : f().mushroom_spread) = record;
+        (std::string(c.label) == "Flower spread" ? f().flower_spread : f().mushroom_spread) =
+            record;
         it->action(rose, Node{"flowers:mushroom_red"}, 0, 0);
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"Flower spread flowers:mushroom_red",

@@ -81,10 +81,9 @@ TEST_F(Waterlily, LeavesATakenCellAsItIs) {
 
 TEST_F(Waterlily, ProtectionRefusesAndCreativeKeepsTheItem) {
     std::vector<Pos> violations;
-    g.server().callbacks().register_on_protection_violation(
-        [&](Pos at, const std::string& name) {
-            if (name == "p") violations.push_back(at);
-        });
+    g.server().callbacks().register_on_protection_violation([&](Pos at, const std::string& name) {
+        if (name == "p") violations.push_back(at);
+    });
     Routines& r = g.server().routines();
     auto plain = r.is_protected;
     r.is_protected = [](Pos, const std::string& name) { return name == "p"; };

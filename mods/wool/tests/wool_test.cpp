@@ -20,7 +20,10 @@ protected:
         std::vector<ItemStack> grid(9);
         grid[0] = ItemStack(a);
         grid[7] = ItemStack(b);
-        return g.server().crafting().get_craft_result(CraftMethod::Normal, 3, grid).item.to_string();
+        return g.server()
+            .crafting()
+            .get_craft_result(CraftMethod::Normal, 3, grid)
+            .item.to_string();
     }
 
     TestGame g{{.packages = {"default", "vessels", "flowers", "dye", "wool"}}};
@@ -47,12 +50,11 @@ TEST_F(WoolTest, AnyWoolTakesTheDyesColour) {
         const char* wool;
         const char* result;
     };
-    for (Case c : {Case{"dye:red", "wool:white", "wool:red"},
-                   Case{"dye:red", "wool:red", "wool:red"},
-                   Case{"dye:dark_green", "wool:pink", "wool:dark_green"},
-                   Case{"wool:black", "dye:white", "wool:white"},
-                   Case{"dye:red", "dye:red", ""},
-                   Case{"wool:red", "wool:blue", ""}}) {
+    for (Case c :
+         {Case{"dye:red", "wool:white", "wool:red"}, Case{"dye:red", "wool:red", "wool:red"},
+          Case{"dye:dark_green", "wool:pink", "wool:dark_green"},
+          Case{"wool:black", "dye:white", "wool:white"}, Case{"dye:red", "dye:red", ""},
+          Case{"wool:red", "wool:blue", ""}}) {
         EXPECT_EQ(craft(c.dye, c.wool), c.result) << c.dye << " + " << c.wool;
     }
 }
