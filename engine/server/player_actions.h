@@ -37,7 +37,8 @@ public:
     PlayerActions& operator=(const PlayerActions&) = delete;
 
     // Each is refused (false) for a player who is not in, a cell beyond MAX_REACH or one
-    // that is not loaded.
+    // that is not loaded; dig, place and use also for a cell the player cannot point at
+    // (can_point_at).
     // Left-click dig: the wielded item's on_use when set, else the kind's on_dig when set,
     // else node_dig. true when the block was dug (or on_use ran).
     bool dig(const std::string& player, Pos pos);
