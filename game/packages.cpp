@@ -4,7 +4,9 @@
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
+#include "mods/flowers/flowers.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
@@ -12,6 +14,7 @@
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
+#include "mods/wool/wool.h"
 
 namespace tessera {
 
@@ -22,6 +25,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<flowers::Flowers>("flowers"),
+        package_entry<dye::Dye>("dye"),
+        package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<pockui::Pockui>("pockui"),

@@ -139,8 +139,8 @@ TEST_F(FirefliesTest, BugNetDropsTheCatchWhenMainIsFullAndBreaksAfter256Uses) {
     EXPECT_TRUE(held().empty());
 }
 
-// Needs the engine's pointing rule: a cell whose kind is not pointable cannot be used on.
-TEST_F(FirefliesTest, DISABLED_HiddenCreaturesCannotBeNetted) {
+// A cell whose kind is not pointable cannot be used on: the hidden kinds are out of the net's reach.
+TEST_F(FirefliesTest, HiddenCreaturesCannotBeNetted) {
     for (const char* hidden : {"fireflies:hidden_firefly", "butterflies:hidden_butterfly_red"}) {
         SCOPED_TRACE(hidden);
         w().set_node({1, 0, 0}, Node{hidden});

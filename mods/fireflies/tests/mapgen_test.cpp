@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/registry.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
@@ -65,8 +66,21 @@ TEST(CreatureDecorations, OneRuleEachWithTheFieldsOfTheGeneratorKind) {
     }
 }
 
-// Every placement a chunk notices stands its rule's rise above the notice, with a 1-s timer;
-// after that second at night the fireflies show.
+// Whether a flower stands around the surface cell, level with it or one above.
+bool flower_beside(Server& s, Pos surface) {
+    for (int dy = 0; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx || dz) &&
+                    s.registry().item_group(s.world().get_node(surface + Pos{dx, dy, dz}).name,
+                                            "flower"))
+                    return true;
+    return false;
+}
+
+// Every placement a chunk notices stands its rule's rise above the notice, with a 1-s timer (a
+// butterfly beside a flower; flowers are sparse, so a handful of chunks may hold none); after
+// that second at night the fireflies show.
 TEST(CreatureDecorations, GeneratedCreaturesGetTheirFirstCheckAtEveryNotice) {
     struct Kind {
         const char* name;
@@ -101,16 +115,15 @@ TEST(CreatureDecorations, GeneratedCreaturesGetTheirFirstCheckAtEveryNotice) {
                         << rule.name << " at " << cell.x << "," << cell.y << "," << cell.z;
                     EXPECT_DOUBLE_EQ(world.get_node_timer(cell).get_timeout(), 1);
                     ++noticed[rule.name];
+                    if (rule.name[0] == 'b') {
+                        EXPECT_TRUE(flower_beside(s, n)) << cell.x << "," << cell.z;
+                    }
                     if (rule.name[0] == 'f') fireflies.push_back(cell);
                 }
             }
         }
         EXPECT_GT(noticed["fireflies:firefly_low"], 0);
         EXPECT_GT(noticed["fireflies:firefly_high"], 0);
-        // Butterflies stand only beside flowers.
-        if (g.game().has_package("flowers") && std::string(kind.name) == "biomes") {
-            EXPECT_GT(noticed["butterflies:butterfly"], 0);
-        }
         s.env().set_time_of_day(0);
         g.step(0.6, 2);
         for (const Pos& cell : fireflies) {
