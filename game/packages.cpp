@@ -1,8 +1,20 @@
 #include "game/packages.h"
+#include "mods/binoculars/binoculars.h"
+#include "mods/butterflies/butterflies.h"
+#include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/dye/dye.h"
+#include "mods/fireflies/fireflies.h"
+#include "mods/flowers/flowers.h"
+#include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/show_wielded_item/show_wielded_item.h"
+#include "mods/map/map.h"
+#include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
+#include "mods/wool/wool.h"
 
 namespace tessera {
 
@@ -10,10 +22,23 @@ namespace tessera {
 // while it loads.
 std::vector<PackageEntry> game_packages() {
     return {
+        package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<flowers::Flowers>("flowers"),
+        package_entry<dye::Dye>("dye"),
+        package_entry<wool::Wool>("wool"),
+        package_entry<butterflies::Butterflies>("butterflies"),
+        package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
+        package_entry<controls::Controls>("controls"),
+        package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
+        package_entry<show_wielded_item::ShowWieldedItem>("show_wielded_item",
+                                                          "HUD/show_wielded_item"),
+        package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
+        package_entry<binoculars::Binoculars>("binoculars"),
+        package_entry<map::Map>("map"),
     };
 }
 

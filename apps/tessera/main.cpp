@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
             auto now = std::chrono::steady_clock::now();
             double dt = std::chrono::duration<double>(now - last).count();
             if (dt >= step_len) {
-                server.step(dt);
+                server.program_step(dt);
                 console.flush();
                 last = now;
             }

@@ -68,6 +68,7 @@ void Logger::remove_sink(int id) {
 int Logger::add_stderr_sink() {
     return add_sink([](LogLevel level, std::string_view message) {
         std::string line = single_log_line(level, message);
+        if (level == LogLevel::None) line.erase(0, log_level_name(level).size() + 2);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     });
@@ -79,6 +80,12 @@ void Logger::log(LogLevel level, std::string_view message) {
     // A copy, so that a sink may add or remove sinks while being called.
     auto sinks = sinks_;
     for (const auto& [id, sink] : sinks) sink(level, message);
+}
+
+void Logger::print(std::string_view message) {
+    if (capture_) captured_.push_back({LogLevel::None, std::string(message)});
+    auto sinks = sinks_;
+    for (const auto& [id, sink] : sinks) sink(LogLevel::None, message);
 }
 
 std::vector<std::string> Logger::captured_text() const {

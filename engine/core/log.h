@@ -50,6 +50,11 @@ class Logger {
     void action(std::string_view m) { log(LogLevel::Action, m); }
     void info(std::string_view m) { log(LogLevel::Info, m); }
     void verbose(std::string_view m) { log(LogLevel::Verbose, m); }
+    // A plain line without a level, for whoever runs the server (load reports): every sink
+    // receives it as LogLevel::None whatever the filter, the standard error sink writes it
+    // bare, and the console, which shows only levelled lines, leaves it out. log(None, ...)
+    // stays dropped.
+    void print(std::string_view m);
 
     // Capture keeps every line that passes the level filter; sinks still receive them.
     void set_capture(bool on) { capture_ = on; }

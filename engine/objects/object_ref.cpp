@@ -139,6 +139,11 @@ std::optional<ObjectProperties> ObjectRef::get_properties() const {
     return o->props;
 }
 
+const ObjectProperties* ObjectRef::properties() const {
+    ObjectData* o = data_of(table_, id_);
+    return o ? &o->props : nullptr;
+}
+
 void ObjectRef::set_properties(const ObjectProperties& props) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;

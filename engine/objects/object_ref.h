@@ -77,6 +77,9 @@ public:
 
     // --- looks --------------------------------------------------------------------------
     std::optional<ObjectProperties> get_properties() const;
+    // The properties in place, for a read in every step without a copy; nullptr when the
+    // object is gone. Do not keep it past the current call.
+    const ObjectProperties* properties() const;
     // Replaces all properties; hp and breath are cut to the new maxima.
     void set_properties(const ObjectProperties& props) const;
     void set_animation(FrameRange frames, double speed = 15, double blend = 0,

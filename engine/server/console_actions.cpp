@@ -173,6 +173,19 @@ void moveitem(Run& r) {
     r.out.push_back("ok moved " + std::to_string(moved));
 }
 
+// LIST:INDEX of the player's own lists, the item dropped as the player's client drops it.
+void drop(Run& r) {
+    r.online(r.arg(0));
+    std::string_view w = r.arg(1);
+    const size_t colon = w.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        fail("bad slot: " + in_quotes(w) + " (LIST:INDEX expected)");
+    const int index = static_cast<int>(parse_whole(w.substr(colon + 1), "slot index", 1, 100000));
+    const int count = r.args() == 3 ? static_cast<int>(parse_whole(r.arg(2), "count", 1, 65535)) : 0;
+    r.done(r.server.actions().drop_item(std::string(r.arg(0)), std::string(w.substr(0, colon)),
+                                        index - 1, count));
+}
+
 void fields(Run& r) {
     r.online(r.arg(0));
     std::string screen;
@@ -225,6 +238,10 @@ CommandSection action_commands() {
                  "moves COUNT (default all) items between slots with every guard applied; "
                  "crafting is a move out of player:craftpreview:1; prints \"ok moved N\"",
                  moveitem},
+                {"drop NAME LIST:INDEX [COUNT]",
+                 "drops COUNT (default all) items of the player's slot in front of the player, "
+                 "the player recorded as the dropper",
+                 drop},
                 {"fields NAME SCREEN key=value...",
                  "sends fields for the screen SCREEN (- is the inventory screen); SCREEN, keys "
                  "and values percent-encoded",

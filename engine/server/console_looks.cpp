@@ -13,6 +13,8 @@
 #include "engine/server/console.h"
 #include "engine/server/console_run.h"
 #include "engine/server/server.h"
+#include "engine/media/events.h"
+#include "engine/ui/hud.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
 #include "engine/world/detached.h"
@@ -183,6 +185,25 @@ void screenof(Run& r) {
     for (const std::string& l : screen_element_lines(s->text)) r.out.push_back("screen   " + l);
 }
 
+void hudof(Run& r) {
+    r.online(r.arg(0));
+    const std::string name(r.arg(0));
+    const Hud& hud = r.server.hud();
+    // Written as event lines are, so that a line break in a text cannot end the line.
+    for (int id : hud.list(name)) {
+        const HudElement* e = hud.get(name, id);
+        r.out.push_back(Event{"hud", name,
+                              name + " " + std::to_string(id) + " " +
+                                  std::string(hud_type_name(e->type)) + hud_element_fields(*e)}
+                            .line());
+    }
+    const HudFlags flags = hud.flags(name);
+    std::string line = "hud " + name + " flags";
+    for (std::string_view flag : HudFlags::names())
+        line += " " + std::string(flag) + "=" + (*flags.get(flag) ? "true" : "false");
+    r.out.push_back(std::move(line));
+}
+
 void hotbar(Run& r) {
     ObjectRef p = r.online(r.arg(0));
     const Player* pl = p.player();
@@ -226,6 +247,11 @@ CommandSection looking_commands() {
                  "(indented per container), or \"screen NAME shows nothing\"; with - the "
                  "inventory screen (\"screen NAME shows - [PAGE]\", its elements)",
                  screenof},
+                {"hudof NAME",
+                 "hud NAME ID TYPE FIELD=VALUE... per display element of the player (the fields "
+                 "set, as hud add lines give them), then hud NAME flags FLAG=true|false... for "
+                 "the built-in displays",
+                 hudof},
                 {"hotbar NAME",
                  "hotbar NAME size=N image=IMAGE selected=IMAGE (percent-encoded; an image not "
                  "set is empty)",

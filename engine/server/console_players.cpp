@@ -1,10 +1,13 @@
-// Console commands about players: joining, leaving, talking, what they hold and where they are.
+// Console commands about players: joining, leaving, talking, what they hold, where they are and
+// how they look.
 #include <cmath>
 
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
+#include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
+#include "engine/server/console.h"
 #include "engine/server/console_run.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
@@ -103,6 +106,12 @@ void keys(Run& r) {
     p.player()->set_player_control(c);
 }
 
+void hp(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    const int hp = static_cast<int>(parse_whole(r.arg(1), "health", 0, 65535));
+    p.set_hp(hp, HpChangeReason::of("set_hp"));
+}
+
 void player(Run& r) {
     ObjectRef p = r.online(r.arg(0));
     std::string name(r.arg(0));
@@ -113,6 +122,39 @@ void player(Run& r) {
                     " pitch=" + num(p.get_look_vertical() * 180 / PI, 3) +
                     " wield=" + p.get_wielded_item().to_string() +
                     " privs=" + privs_to_string(r.server.players().get_privs(name)));
+}
+
+// One texture of a list: percent-encoded, its commas too, so that the list splits at commas.
+std::string list_word(std::string_view text) {
+    std::string out;
+    for (char c : Console::percent_encode(text)) {
+        if (c == ',')
+            out += "%2C";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void looks(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    const ObjectProperties props = p.get_properties().value_or(ObjectProperties{});
+    std::string line = "looks " + std::string(r.arg(0)) + " visual=" + list_word(props.visual) +
+                       " mesh=" + list_word(props.mesh) + " textures=";
+    for (size_t i = 0; i < props.textures.size(); ++i)
+        line += (i ? "," : "") + list_word(props.textures[i]);
+    if (std::optional<ObjectAnimation> a = p.get_animation())
+        line += " frames=" + num(a->frames.x, 3) + "," + num(a->frames.y, 3) +
+                " speed=" + num(a->speed, 3);
+    else
+        line += " frames=- speed=-";
+    const Vec3 size = props.visual_size;
+    const PhysicsOverride& physics = p.player()->get_physics_override();
+    line += " size=" + num(size.x, 3) + "," + num(size.y, 3) + "," + num(size.z, 3) +
+            " eye_height=" + num(props.eye_height, 3) + " zoom_fov=" + num(props.zoom_fov, 3) +
+            " physics=" + num(physics.speed, 3) + "," + num(physics.jump, 3) + "," +
+            num(physics.gravity, 3);
+    r.out.push_back(line);
 }
 
 }  // namespace
@@ -136,9 +178,18 @@ CommandSection player_commands() {
                  "holds these keys until the next keys (none: release all); keys: up down left "
                  "right jump sneak aux1 dig place",
                  keys},
+                {"hp NAME N",
+                 "sets the player's health to N (0..65535, cut to the maximum) as a health "
+                 "change of reason set_hp, through the modifiers and observers",
+                 hp},
                 {"player NAME",
                  "player NAME hp=N breath=N pos=(x,y,z) yaw=DEG pitch=DEG wield=STACK privs=a,b",
                  player},
+                {"looks NAME",
+                 "looks NAME visual=V mesh=M textures=T,T... frames=FIRST,LAST speed=FPS "
+                 "size=X,Y,Z eye_height=H zoom_fov=DEG physics=SPEED,JUMP,GRAVITY (names "
+                 "percent-encoded, commas inside as %2C; frames=- speed=- before any animation)",
+                 looks},
             }};
 }
 

@@ -67,7 +67,7 @@ void step(Run& r) {
     int count =
         r.args() == 2 ? static_cast<int>(parse_whole(r.arg(1), "count", 1, MAX_STEP_COUNT)) : 1;
     for (int i = 0; i < count; ++i) {
-        r.server.step(seconds);
+        r.server.program_step(seconds);
         r.collect_events();
     }
 }

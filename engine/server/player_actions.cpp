@@ -88,6 +88,17 @@ bool PlayerActions::reaches_cell(const ObjectRef& player, Pos cell) const {
     return n && n->name != "ignore";
 }
 
+bool PlayerActions::can_point_at(const ObjectRef& player, Pos cell) const {
+    if (!reaches_cell(player, cell)) return false;
+    const NodeDef& def = server_.world().def_at(cell);
+    // A liquid's own pointable flag (off for the game's waters) gives way to the held item's.
+    if (!def.is_liquid()) return def.pointable;
+    const ItemStack wielded = player.get_wielded_item();
+    const ItemDef* wdef =
+        wielded.empty() ? &server_.registry().hand() : server_.registry().find_item(wielded.name());
+    return wdef && wdef->liquids_pointable;
+}
+
 void PlayerActions::wear_tool(const ObjectRef& user, ItemStack tool, const ItemDef* def,
                               uint32_t wear) {
     if (wear == 0 || !def || !def->tool_capabilities ||
@@ -112,7 +123,7 @@ bool PlayerActions::use_wielded(const ObjectRef& player, const PointedThing& pt)
 
 bool PlayerActions::dig(const std::string& player, Pos pos) {
     ObjectRef p = player_ref(player);
-    if (!reaches_cell(p, pos)) return false;
+    if (!can_point_at(p, pos)) return false;
     const Node node = server_.world().get_node(pos);
     const PointedThing pt = pointed_by(p, pos);
     if (use_wielded(p, pt)) return true;
@@ -123,7 +134,7 @@ bool PlayerActions::dig(const std::string& player, Pos pos) {
 
 bool PlayerActions::place(const std::string& player, Pos under, Pos above) {
     ObjectRef p = player_ref(player);
-    if (!reaches_cell(p, under)) return false;
+    if (!can_point_at(p, under)) return false;
     const Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) return false;
     const PointedThing pt = PointedThing::node(under, above);
@@ -141,7 +152,7 @@ bool PlayerActions::use(const std::string& player, std::optional<PointedThing> p
     ObjectRef p = player_ref(player);
     if (!p.is_valid()) return false;
     const PointedThing pt = pointed.value_or(PointedThing{});
-    if (pt.type == PointedThing::Type::Node && !reaches_cell(p, pt.under)) return false;
+    if (pt.type == PointedThing::Type::Node && !can_point_at(p, pt.under)) return false;
     if (use_wielded(p, pt)) return true;
     if (pt.type == PointedThing::Type::Node) return punch_node(player, pt.under);
     if (pt.type == PointedThing::Type::Object) return punch_object(player, pt.object_id);

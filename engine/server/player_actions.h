@@ -37,7 +37,8 @@ public:
     PlayerActions& operator=(const PlayerActions&) = delete;
 
     // Each is refused (false) for a player who is not in, a cell beyond MAX_REACH or one
-    // that is not loaded.
+    // that is not loaded; dig, place and use also for a cell the player cannot point at
+    // (can_point_at).
     // Left-click dig: the wielded item's on_use when set, else the kind's on_dig when set,
     // else node_dig. true when the block was dug (or on_use ran).
     bool dig(const std::string& player, Pos pos);
@@ -68,6 +69,9 @@ public:
 
     // A player who is in, the cell loaded and within MAX_REACH of the player's eye.
     bool reaches_cell(const ObjectRef& player, Pos cell) const;
+    // The player reaches the cell and can point at it: a liquid while the wielded item has
+    // liquids_pointable, any other kind when it is pointable.
+    bool can_point_at(const ObjectRef& player, Pos cell) const;
     // Wears the user's wielded tool by `wear` (not under the creative query; only items
     // with tool capabilities) and puts it back; a tool that breaks plays its break sound.
     void wear_tool(const ObjectRef& user, ItemStack tool, const ItemDef* def, uint32_t wear);

@@ -434,6 +434,11 @@ void Server::step(double dtime) {
     if (impl_->storage && save_interval_ > 0 && since_save_ >= save_interval_) save();
 }
 
+void Server::program_step(double dtime) {
+    if (dtime > 0) impl_->clocks.process_seconds += dtime;
+    step(dtime);
+}
+
 void Server::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;

@@ -112,6 +112,11 @@ public:
     // One server step: the environment (hooks, delayed calls, block actions, timers), objects,
     // liquids, then an automatic save when its interval has passed.
     void step(double dtime);
+    // A step of the running program (its real-time loop and the console's `step`): the
+    // process clock moves by the stepped seconds first, as game time does, so that what is
+    // timed by it (held keys) follows the steps and transcripts stay fixed. Tests that call
+    // step() move the clocks themselves.
+    void program_step(double dtime);
     // Periodic actions and timers see every loaded section instead of those near players
     // (tests).
     void set_all_sections_active(bool on);

@@ -39,8 +39,9 @@ std::string colour_text(uint32_t c) {
     return out;
 }
 
-// The fields that differ from a fresh element, "key=value" each.
-std::string describe(const HudElement& e) {
+}  // namespace
+
+std::string hud_element_fields(const HudElement& e) {
     static const HudElement fresh;
     std::string out;
     auto add = [&out](std::string_view key, std::string_view value) {
@@ -64,58 +65,68 @@ std::string describe(const HudElement& e) {
     return out;
 }
 
-bool set_vec(HudVec& field, const HudValue& v) {
+namespace {
+
+// Each writer refuses a value of the wrong kind (false) and tells whether the field changed.
+template <class T>
+void assign(T& field, const T& value, bool& changed) {
+    if (field == value) return;
+    field = value;
+    changed = true;
+}
+
+bool set_vec(HudVec& field, const HudValue& v, bool& changed) {
     const HudVec* p = std::get_if<HudVec>(&v);
     if (!p) return false;
-    field = *p;
+    assign(field, *p, changed);
     return true;
 }
 
-bool set_text(std::string& field, const HudValue& v) {
+bool set_text(std::string& field, const HudValue& v, bool& changed) {
     const std::string* s = std::get_if<std::string>(&v);
     if (!s) return false;
-    field = *s;
+    assign(field, *s, changed);
     return true;
 }
 
-bool set_integer(int64_t& field, const HudValue& v) {
+bool set_integer(int64_t& field, const HudValue& v, bool& changed) {
     auto i = to_integer(v);
     if (!i) return false;
-    field = *i;
+    assign(field, *i, changed);
     return true;
 }
 
-bool set_field(HudElement& e, std::string_view field, const HudValue& v) {
-    if (field == "name") return set_text(e.name, v);
-    if (field == "position") return set_vec(e.position, v);
-    if (field == "offset") return set_vec(e.offset, v);
-    if (field == "alignment") return set_vec(e.alignment, v);
-    if (field == "scale") return set_vec(e.scale, v);
-    if (field == "size") return set_vec(e.size, v);
-    if (field == "text") return set_text(e.text, v);
-    if (field == "text2") return set_text(e.text2, v);
-    if (field == "number") return set_integer(e.number, v);
-    if (field == "item") return set_integer(e.item, v);
-    if (field == "direction") return set_integer(e.direction, v);
-    if (field == "style") return set_integer(e.style, v);
+bool set_field(HudElement& e, std::string_view field, const HudValue& v, bool& changed) {
+    if (field == "name") return set_text(e.name, v, changed);
+    if (field == "position") return set_vec(e.position, v, changed);
+    if (field == "offset") return set_vec(e.offset, v, changed);
+    if (field == "alignment") return set_vec(e.alignment, v, changed);
+    if (field == "scale") return set_vec(e.scale, v, changed);
+    if (field == "size") return set_vec(e.size, v, changed);
+    if (field == "text") return set_text(e.text, v, changed);
+    if (field == "text2") return set_text(e.text2, v, changed);
+    if (field == "number") return set_integer(e.number, v, changed);
+    if (field == "item") return set_integer(e.item, v, changed);
+    if (field == "direction") return set_integer(e.direction, v, changed);
+    if (field == "style") return set_integer(e.style, v, changed);
     if (field == "z_index") {
         auto i = to_integer(v);
         if (!i) return false;
         constexpr int64_t lo = std::numeric_limits<int>::min(),
                           hi = std::numeric_limits<int>::max();
-        e.z_index = static_cast<int>(*i < lo ? lo : *i > hi ? hi : *i);
+        assign(e.z_index, static_cast<int>(*i < lo ? lo : *i > hi ? hi : *i), changed);
         return true;
     }
     if (field == "colour") {
         auto i = to_integer(v);
         if (!i || *i < 0 || *i > 0xFFFFFF) return false;
-        e.colour = static_cast<uint32_t>(*i);
+        assign(e.colour, static_cast<uint32_t>(*i), changed);
         return true;
     }
     if (field == "world_pos") {
         const Vec3* p = std::get_if<Vec3>(&v);
         if (!p) return false;
-        e.world_pos = *p;
+        assign(e.world_pos, *p, changed);
         return true;
     }
     return false;
@@ -192,7 +203,7 @@ int Hud::add(const std::string& player, const HudElement& element) {
     p.elements.emplace(id, element);
     events_.record("hud", player,
                    "add " + player + " " + std::to_string(id) + " " +
-                       std::string(hud_type_name(element.type)) + describe(element));
+                       std::string(hud_type_name(element.type)) + hud_element_fields(element));
     return id;
 }
 
@@ -201,7 +212,9 @@ bool Hud::change(const std::string& player, int id, std::string_view field, cons
     if (p == players_.end()) return false;
     auto e = p->second.elements.find(id);
     if (e == p->second.elements.end()) return false;
-    if (!set_field(e->second, field, value)) return false;
+    bool changed = false;
+    if (!set_field(e->second, field, value, changed)) return false;
+    if (!changed) return true;
     events_.record("hud", player,
                    "change " + player + " " + std::to_string(id) + " " + std::string(field) + " " +
                        value_text(value));
@@ -244,12 +257,15 @@ bool Hud::set_flags(const std::string& player,
     for (const auto& kv : flags)
         if (!flag_member(kv.first)) return false;
     PlayerHud& p = players_[player];
+    const HudFlags before = p.flags;
     std::string text = "flags " + player;
     for (const auto& [name, on] : flags) {
         p.flags.set(name, on);
         text += " " + name + "=" + (on ? "true" : "false");
     }
-    events_.record("hud", player, std::move(text));
+    // Packages that refresh flags on a period write the same values again and again; the
+    // player is shown only a write that changes something.
+    if (p.flags != before) events_.record("hud", player, std::move(text));
     return true;
 }
 

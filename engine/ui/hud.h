@@ -47,6 +47,10 @@ struct HudElement {
     bool operator==(const HudElement&) const = default;
 };
 
+// The fields that differ from a fresh element, each as " key=value" (the form of a "hud add"
+// event line after the type).
+std::string hud_element_fields(const HudElement& element);
+
 // A value for Hud::change: a number, a text, a pair or a world position.
 using HudValue = std::variant<double, std::string, HudVec, Vec3>;
 
@@ -76,7 +80,8 @@ public:
     // Returns the element's id: from 1 up per player, not reused while the player stays.
     int add(const std::string& player, const HudElement& element);
     // `field` is a HudElement member name. False (nothing changed) for an unknown player, id
-    // or field, or a value of the wrong kind for the field.
+    // or field, or a value of the wrong kind for the field. A change that leaves the element as
+    // it was is accepted but sends nothing (no event): the player sees nothing new.
     bool change(const std::string& player, int id, std::string_view field, const HudValue& value);
     bool remove(const std::string& player, int id);
     const HudElement* get(std::string_view player, int id) const;
@@ -85,7 +90,8 @@ public:
 
     HudFlags flags(std::string_view player) const;
     std::optional<bool> get_flag(std::string_view player, std::string_view name) const;
-    // Sets the named flags and keeps the others. An unknown name refuses the whole call.
+    // Sets the named flags and keeps the others. An unknown name refuses the whole call; a
+    // call that changes no flag records no event.
     bool set_flags(const std::string& player,
                    const std::map<std::string, bool, std::less<>>& flags);
 

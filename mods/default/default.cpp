@@ -35,12 +35,6 @@ void load_nodes(Default& d) {
     load_leafdecay_sets(d);
 }
 
-void load_legacy(Default& d) {
-    d.gui_bg.clear();
-    d.gui_bg_img.clear();
-    d.gui_slots.clear();
-}
-
 struct PackageFile {
     const char* name;
     void (*load)(Default&);

@@ -29,6 +29,7 @@
 #include "mods/default/craftitems.h"
 #include "mods/default/crafting.h"
 #include "mods/default/mapgen.h"
+#include "mods/default/legacy.h"
 
 namespace tessera {
 class Server;
@@ -57,7 +58,8 @@ class Default : public Package,
                 public ItemEntity,
                 public CraftItems,
                 public CraftingRecipes,
-                public TerrainSets {
+                public TerrainSets,
+                public Legacy {
 public:
     explicit Default(Game& game);
     void load() override;
@@ -72,10 +74,6 @@ public:
     std::string get_hotbar_bg(double x, double y) const;
     // The plain survival inventory screen, for packages that want it.
     std::string gui_survival_form;
-
-    // Older names kept for packages written against earlier interfaces: screens concatenate
-    // the three, so they are empty.
-    std::string gui_bg, gui_bg_img, gui_slots;
 };
 
 // --- the framed screen: the elements every screen of the game repeats ----------------------

@@ -27,5 +27,6 @@ void load_craftitems(Default& d);  // craftitems.cpp
 void load_crafting(Default& d);  // crafting.cpp
 void load_mapgen(Default& d);  // mapgen.cpp
 void load_aliases(Default& d);  // aliases.cpp
+void load_legacy(Default& d);  // legacy.cpp
 
 }  // namespace tessera::default_

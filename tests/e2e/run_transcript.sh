@@ -2,13 +2,20 @@
 # Runs one console transcript and compares its standard output with the expected one:
 #   run_transcript.sh TESSERA SCRIPT.cmds EXPECTED.out CONFIG WORKDIR
 # A line "#--- restart" splits the script into runs made one after another on the same world
-# folder; their outputs are joined with that same line. With UPDATE=1 in the environment the
-# output is written to EXPECTED instead (read it through before keeping it).
+# folder; their outputs are joined with that same line. A NAME.conf beside NAME.cmds holds the
+# settings that one transcript needs at load; its lines come after CONFIG's, so they win. With
+# UPDATE=1 in the environment the output is written to EXPECTED instead (read it through before
+# keeping it).
 set -u
 tessera=$1 script=$2 expected=$3 config=$4 work=$5
 
 rm -rf "$work"
 mkdir -p "$work"
+own_conf="${script%.cmds}.conf"
+if [ -f "$own_conf" ]; then
+  cat "$config" "$own_conf" > "$work/merged.conf" || exit 1
+  config="$work/merged.conf"
+fi
 awk -v dir="$work" '
   BEGIN { n = 0; f = dir "/part0.cmds"; printf "" > f }
   { sub(/\r$/, "") }

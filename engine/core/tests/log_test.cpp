@@ -82,5 +82,19 @@ TEST(LogLines, LineBreaksInAMessageCannotForgeALineOfTheirOwn) {
     EXPECT_EQ(single_log_line(LogLevel::Warning, "plain"), "warning: plain");
 }
 
+TEST(Logger, PlainLinesReachEverySinkWhateverTheFilter) {
+    Logger log(LogLevel::None);
+    log.set_capture(true);
+    std::vector<std::pair<LogLevel, std::string>> got;
+    log.add_sink([&](LogLevel l, std::string_view m) { got.emplace_back(l, std::string(m)); });
+    log.print("[pkg] loaded after ca. 0.5 seconds.");
+    log.error("filtered");
+    log.log(LogLevel::None, "still dropped");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, LogLevel::None);
+    EXPECT_EQ(got[0].second, "[pkg] loaded after ca. 0.5 seconds.");
+    EXPECT_TRUE(log.has_captured(LogLevel::None, "[pkg] loaded after ca. 0.5 seconds."));
+}
+
 }  // namespace
 }  // namespace tessera

@@ -13,6 +13,7 @@
 #include "engine/core/settings.h"
 #include "engine/ui/privileges.h"
 #include "engine/env/env.h"
+#include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/players.h"
@@ -165,6 +166,16 @@ TEST_F(ConsoleTest, EventsAndActionLogLinesComeBeforeOk) {
     EXPECT_EQ(run1("chat alice /nope"), (Lines{"chat alice Invalid command: /nope", "ok"}));
 }
 
+TEST_F(ConsoleTest, PlainLinesForTheServersRunnerStayOutOfTheOutput) {
+    run1("join alice");
+    server().chat().register_chatcommand(
+        "report", ChatCommand{"", "", {}, [this](const std::string&, const std::string&) {
+                                  server().log().print("[pkg] loaded after ca. 0.5 seconds.");
+                                  return std::pair<bool, std::string>{true, ""};
+                              }});
+    EXPECT_EQ(run1("chat alice /report"), (Lines{"ok"}));
+}
+
 TEST_F(ConsoleTest, AnExceptionBecomesOneInternalError) {
     run1("join alice");
     server().chat().register_chatcommand(
@@ -214,6 +225,23 @@ TEST_F(ConsoleTest, MoveItemBetweenPlayerAndBlockSlots) {
     EXPECT_EQ(run1("inv detached@x:y"), (Lines{"inv detached@x:y main 1 test:dirt", "ok"}));
 }
 
+TEST_F(ConsoleTest, DropThrowsPartOfASlotAsThePlayer) {
+    run({"join alice", "move alice 0,9,0", "give alice test:dirt 10"});
+    EXPECT_EQ(run1("drop alice main:1 3"), (Lines{"ok"}));
+    EXPECT_EQ(run1("inv alice"), (Lines{"inv alice main 1 test:dirt 7", "ok"}));
+    std::vector<DroppedItem*> dropped;
+    for (const ObjectRef& o : server().objects().all_objects())
+        if (auto* item = dynamic_cast<DroppedItem*>(o.entity())) dropped.push_back(item);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0]->itemstring(), "test:dirt 3");
+    EXPECT_EQ(dropped[0]->dropped_by(), "alice");
+    EXPECT_EQ(run1("drop alice main:1"), (Lines{"ok"}));
+    EXPECT_EQ(run1("inv alice"), (Lines{"ok"}));
+    // An empty slot, or the craft result, gives nothing to drop.
+    EXPECT_EQ(run1("drop alice main:1"), (Lines{"ok refused"}));
+    EXPECT_EQ(run1("drop alice craftpreview:1"), (Lines{"ok refused"}));
+}
+
 TEST_F(ConsoleTest, ObjectsTimeAndStep) {
     run1("join alice");
     run1("move alice 3,9,0");
@@ -249,9 +277,9 @@ TEST_F(ConsoleTest, HelpListsEveryCommandAndEachIsKnown) {
     const std::string help = Console::help_text();
     for (const char* c :
          {"join", "leave", "chat", "give", "wield", "look", "move", "keys", "player", "dig", "place",
-          "use", "rightclick", "punch", "moveitem", "fields", "closescreen", "inv", "node", "meta",
-          "objects", "screenof", "setnode", "setmeta", "time", "step", "grant", "revoke", "set",
-          "save", "quit"}) {
+          "use", "rightclick", "punch", "moveitem", "drop", "fields", "closescreen", "inv", "node",
+          "meta", "objects", "screenof", "setnode", "setmeta", "time", "step", "grant", "revoke",
+          "set", "save", "quit"}) {
         EXPECT_NE(help.find(std::string("  ") + c + " "), std::string::npos) << c;
         const auto lines = run1(std::string(c) + " x y z w v u");
         ASSERT_EQ(lines.size(), 1u) << c;
@@ -325,6 +353,8 @@ TEST_F(ConsoleTest, MalformedLinesPrintOneErrorAndChangeNothing) {
         "place alice 0,8,0 0,8,0", "use alice 0,8,0 1,9,1", "inv bob", "inv node@1,2",
         "inv detached@nope", "inv detached@", "inv alice nolist", "inv node@0,9,0 nolist",
         "setmeta 0,9,0 k %zz", "setmeta 0,9,0 k %4", "setmeta 0,9,0 %", "screenof bob",
+        "drop alice", "drop alice main", "drop alice :1", "drop alice main:0", "drop alice main:x",
+        "drop alice main:1 0", "drop alice main:1 -2", "drop bob main:1",
     };
     for (const char* line : table) {
         const auto lines = run1(line);

@@ -148,5 +148,78 @@ TEST_F(PlayerActions_, PunchNodeRunsKindThenHandlers) {
     EXPECT_EQ(order, (std::vector<std::string>{"kind", "hook"}));
 }
 
+// --- what a player can point at --------------------------------------------------------------
+
+TEST_F(PlayerActions_, HiddenKindsAndLiquidsCannotBePointed) {
+    std::vector<std::string> calls;
+    {
+        PackageScope scope(s.registry());
+        NodeDef water;
+        water.name = "test:pond";
+        water.drawtype = "liquid";
+        water.liquidtype = LiquidType::Source;
+        water.walkable = false;
+        water.pointable = false;
+        s.registry().register_node(water);
+        NodeDef flowing = water;
+        flowing.name = "test:pond_flowing";
+        flowing.liquidtype = LiquidType::Flowing;
+        flowing.pointable = true;
+        s.registry().register_node(flowing);
+        NodeDef ghost;
+        ghost.name = "test:ghost";
+        ghost.pointable = false;
+        ghost.walkable = false;
+        s.registry().register_node(ghost);
+        for (bool liquids : {false, true}) {
+            ItemDef item;
+            item.name = liquids ? "test:scoop" : "test:stick";
+            item.liquids_pointable = liquids;
+            item.on_use = [&calls, n = item.name](ItemStack st, const ObjectRef&,
+                                                  const PointedThing&) {
+                calls.push_back(n + " use");
+                return st;
+            };
+            item.on_place = [&calls, n = item.name](ItemStack st, const ObjectRef&,
+                                                    const PointedThing&) {
+                calls.push_back(n + " place");
+                return st;
+            };
+            s.registry().register_craftitem(item);
+        }
+    }
+    ObjectRef alice = join();
+    const Pos cell{1, 0, 0};
+    struct Case {
+        const char* kind;
+        const char* item;
+        bool pointed;
+    };
+    for (Case c : {Case{"test:stone", "test:stick", true}, Case{"test:stone", "test:scoop", true},
+                   Case{"test:pond", "test:stick", false}, Case{"test:pond", "test:scoop", true},
+                   Case{"test:pond_flowing", "test:stick", false},
+                   Case{"test:pond_flowing", "test:scoop", true},
+                   Case{"test:ghost", "test:stick", false}, Case{"test:ghost", "test:scoop", false}}) {
+        s.world().set_node(cell, Node{c.kind});
+        wield(alice, c.item);
+        calls.clear();
+        const bool dug = s.actions().dig("alice", cell);
+        const bool placed = s.actions().place("alice", cell, cell.above());
+        const bool used = s.actions().use("alice", PointedThing::node(cell, cell.above()));
+        const std::string i = c.item;
+        const std::vector<std::string> expected =
+            c.pointed ? std::vector<std::string>{i + " use", i + " place", i + " use"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(calls, expected) << c.kind << " with " << c.item;
+        EXPECT_EQ(dug && placed && used, c.pointed) << c.kind << " with " << c.item;
+        EXPECT_EQ(dug || placed || used, c.pointed) << c.kind << " with " << c.item;
+    }
+    // Bare hands point at no liquid either.
+    s.world().set_node(cell, Node{"test:pond"});
+    alice.set_wielded_item(ItemStack());
+    EXPECT_FALSE(s.actions().place("alice", cell, cell.above()));
+    EXPECT_FALSE(s.actions().dig("alice", cell));
+}
+
 }  // namespace
 }  // namespace tessera::testing

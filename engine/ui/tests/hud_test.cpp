@@ -115,6 +115,19 @@ TEST_F(HudTest, EachChangeIsRecorded) {
     EXPECT_EQ(last_line(), "hud remove ana 1");
 }
 
+// A refresh that writes what an element already shows (a bar redrawn every tick) must not fill
+// every player's record with repeats.
+TEST_F(HudTest, ChangeToTheSameValueSendsNothing) {
+    int id = hud.add("ana", health_bar());
+    size_t before = events.events().size();
+    EXPECT_TRUE(hud.change("ana", id, "number", 20.0));
+    EXPECT_TRUE(hud.change("ana", id, "number", 20.7));  // cut off to the 20 it shows
+    EXPECT_TRUE(hud.change("ana", id, "text", std::string("heart.png")));
+    EXPECT_EQ(events.events().size(), before);
+    EXPECT_TRUE(hud.change("ana", id, "number", 19.0));
+    EXPECT_EQ(last_line(), "hud change ana 1 number 19");
+}
+
 TEST_F(HudTest, TypeNamesRoundTrip) {
     for (int i = 0; i <= static_cast<int>(HudType::Minimap); ++i) {
         auto t = static_cast<HudType>(i);
@@ -142,6 +155,16 @@ TEST_F(HudTest, FlagsStartOnAndSetOnlyTheNamedOnes) {
     size_t before = events.events().size();
     EXPECT_FALSE(hud.set_flags("ana", {{"minimap", false}, {"bogus", true}}));
     EXPECT_TRUE(hud.flags("ana").minimap);  // nothing of a refused call applies
+    EXPECT_EQ(events.events().size(), before);
+}
+
+TEST_F(HudTest, AFlagWriteThatChangesNothingRecordsNothing) {
+    hud.set_flags("ana", {{"minimap", true}, {"minimap_radar", true}});  // as they start
+    EXPECT_TRUE(events.events().empty());
+    hud.set_flags("ana", {{"minimap", false}, {"minimap_radar", true}});
+    EXPECT_EQ(last_line(), "hud flags ana minimap=false minimap_radar=true");
+    size_t before = events.events().size();
+    EXPECT_TRUE(hud.set_flags("ana", {{"minimap", false}, {"minimap_radar", true}}));
     EXPECT_EQ(events.events().size(), before);
 }
 

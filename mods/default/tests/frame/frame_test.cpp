@@ -176,3 +176,47 @@ TEST(Frame, OlderNamesOtherPackagesUseResolve) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// The older names are player_api's own operations and map: what one name changes, the other
+// shows.
+TEST(Frame, PlayerModelNamesAreThePlayerApisOwn) {
+    TestGame g({.packages = {"player_api", "default"}});
+    auto& d = g.game().get<default_::Default>();
+    auto& api = g.game().get<player_api::PlayerApi>();
+    EXPECT_EQ(d.player_register_model, &api.register_model);
+    EXPECT_EQ(d.player_set_model, &api.set_model);
+    EXPECT_EQ(d.player_set_textures, &api.set_textures);
+    EXPECT_EQ(d.player_set_animation, &api.set_animation);
+    ASSERT_EQ(d.player_attached, &api.player_attached);
+
+    ObjectRef p = g.join("ann");
+    (*d.player_attached)["ann"] = true;
+    EXPECT_TRUE(api.is_attached("ann"));
+    (*d.player_set_animation)(p, "sit", 30);
+    EXPECT_EQ(api.get_animation(p).animation, "sit");
+    api.player_attached["ann"] = false;
+    EXPECT_FALSE(d.player_attached->at("ann"));
+
+    // Replacing the operation under one name replaces it under the other.
+    std::string seen;
+    *d.player_set_model = [&](const ObjectRef&, const std::string& m) { seen = m; };
+    api.set_model(p, "plated_character.b3d");
+    EXPECT_EQ(seen, "plated_character.b3d");
+}
+
+TEST(Frame, WithoutThePlayerModelTheOlderNamesAreAbsent) {
+    TestGame g({.packages = {"default"}});
+    auto& d = g.game().get<default_::Default>();
+    EXPECT_EQ(d.player_register_model, nullptr);
+    EXPECT_EQ(d.player_set_model, nullptr);
+    EXPECT_EQ(d.player_set_textures, nullptr);
+    EXPECT_EQ(d.player_set_animation, nullptr);
+    EXPECT_EQ(d.player_attached, nullptr);
+    EXPECT_TRUE(g.server().registry().find_node("default:stone"));
+}
+
+}  // namespace
+}  // namespace tessera
