@@ -12,6 +12,25 @@ namespace tessera::gaugerows {
 
 namespace {
 
+// One player's row of a registered bar: nothing when the bar is unknown or the player has no
+// row of it (not initialised, or gone).
+struct PlayerRow {
+    HudTable* table;
+    BarState* state;
+    const HudIds* ids;
+};
+
+std::optional<PlayerRow> find_row(std::map<std::string, HudTable, std::less<>>& tables,
+                                  std::string_view identifier, const std::string& name) {
+    auto it = tables.find(identifier);
+    if (it == tables.end()) return std::nullopt;
+    HudTable& t = it->second;
+    auto st = t.hudstate.find(name);
+    auto ids = t.hudids.find(name);
+    if (st == t.hudstate.end() || ids == t.hudids.end()) return std::nullopt;
+    return PlayerRow{&t, &st->second, &ids->second};
+}
+
 constexpr int BACKGROUND_COUNT = 20;
 const HudVec ICON_SIZE{24, 24};
 
@@ -152,14 +171,11 @@ bool Gaugerows::change_gaugerow(const ObjectRef& player, std::string_view identi
     if (c.empty()) return true;
     if (!player.is_player()) return false;
     const std::string name = player.get_player_name();
-    auto it = hudtables.find(identifier);
-    if (it == hudtables.end()) return false;
-    HudTable& t = it->second;
-    auto st = t.hudstate.find(name);
-    auto ids_it = t.hudids.find(name);
-    if (st == t.hudstate.end() || ids_it == t.hudids.end()) return false;
-    BarState& s = st->second;
-    const HudIds& ids = ids_it->second;
+    const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
+    if (!row) return false;
+    HudTable& t = *row->table;
+    BarState& s = *row->state;
+    const HudIds& ids = *row->ids;
     Hud& hud = server().hud();
 
     bool value_changed = false, max_changed = false;
@@ -218,13 +234,9 @@ bool Gaugerows::change_gaugerow(const ObjectRef& player, std::string_view identi
 bool Gaugerows::hide_gaugerow(const ObjectRef& player, std::string_view identifier) {
     if (!player.is_player()) return false;
     const std::string name = player.get_player_name();
-    auto it = hudtables.find(identifier);
-    if (it == hudtables.end()) return false;
-    HudTable& t = it->second;
-    auto st = t.hudstate.find(name);
-    auto ids_it = t.hudids.find(name);
-    if (st == t.hudstate.end() || ids_it == t.hudids.end()) return false;
-    const HudIds& ids = ids_it->second;
+    const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
+    if (!row) return false;
+    const HudIds& ids = *row->ids;
     Hud& hud = server().hud();
     if (progress_look()) {
         if (ids.icon) hud.change(name, *ids.icon, "scale", HudVec{0, 0});
@@ -234,21 +246,18 @@ bool Gaugerows::hide_gaugerow(const ObjectRef& player, std::string_view identifi
         hud.change(name, *ids.bg, "number", 0.0);
     }
     if (ids.bar) hud.change(name, *ids.bar, "number", 0.0);
-    st->second.hidden = true;
+    row->state->hidden = true;
     return true;
 }
 
 bool Gaugerows::unhide_gaugerow(const ObjectRef& player, std::string_view identifier) {
     if (!player.is_player()) return false;
     const std::string name = player.get_player_name();
-    auto it = hudtables.find(identifier);
-    if (it == hudtables.end()) return false;
-    HudTable& t = it->second;
-    auto st = t.hudstate.find(name);
-    auto ids_it = t.hudids.find(name);
-    if (st == t.hudstate.end() || ids_it == t.hudids.end()) return false;
-    BarState& s = st->second;
-    const HudIds& ids = ids_it->second;
+    const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
+    if (!row) return false;
+    HudTable& t = *row->table;
+    BarState& s = *row->state;
+    const HudIds& ids = *row->ids;
     Hud& hud = server().hud();
     // What is drawn now is remembered, so that a later change compares with what the player
     // sees and not with what was drawn before the bar was hidden.
