@@ -122,6 +122,7 @@ ObjectData& ObjectTable::insert(std::unique_ptr<ObjectData> data) {
     ObjectData& o = *data;
     by_id_.emplace(o.id, &o);
     objects_.push_back(std::move(data));
+    ++positions_version_;
     return o;
 }
 
@@ -131,6 +132,7 @@ void ObjectTable::compact() {
                                   [](const std::unique_ptr<ObjectData>& o) { return o->gone; }),
                    objects_.end());
     needs_compact_ = false;
+    ++positions_version_;
 }
 
 std::vector<ObjectRef> ObjectTable::all_objects() const {
@@ -141,13 +143,78 @@ std::vector<ObjectRef> ObjectTable::all_objects() const {
     return out;
 }
 
+namespace {
+
+constexpr double INDEX_CELL = 8;
+constexpr int64_t INDEX_LIMIT = 1 << 20;  // cells beyond are clamped (far or broken positions)
+// Larger boxes are answered by a scan of the table.
+constexpr int64_t INDEX_MAX_CELLS = 4096;
+
+int64_t index_coord(double v) {
+    const double c = std::floor(v / INDEX_CELL);
+    if (!(c > -INDEX_LIMIT)) return -INDEX_LIMIT;  // NaN too
+    if (c >= INDEX_LIMIT) return INDEX_LIMIT - 1;
+    return static_cast<int64_t>(c);
+}
+
+uint64_t index_key(int64_t x, int64_t y, int64_t z) {
+    const auto part = [](int64_t v) { return static_cast<uint64_t>(v + INDEX_LIMIT) & 0x1FFFFF; };
+    return part(x) << 42 | part(y) << 21 | part(z);
+}
+
+}  // namespace
+
+struct ObjectTable::PositionIndex {
+    uint64_t version = ~uint64_t{0};
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+};
+
+std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi) const {
+    // One cell of margin: a position that passes the caller's test lies in the box up to
+    // rounding, and may sit just across a cell border.
+    const int64_t x0 = index_coord(lo.x) - 1, x1 = index_coord(hi.x) + 1;
+    const int64_t y0 = index_coord(lo.y) - 1, y1 = index_coord(hi.y) + 1;
+    const int64_t z0 = index_coord(lo.z) - 1, z1 = index_coord(hi.z) + 1;
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return std::nullopt;
+    const int64_t nx = x1 - x0 + 1, ny = y1 - y0 + 1, nz = z1 - z0 + 1;
+    // Each span first, so that the product cannot overflow.
+    if (nx > INDEX_MAX_CELLS || ny > INDEX_MAX_CELLS || nz > INDEX_MAX_CELLS ||
+        nx * ny * nz > INDEX_MAX_CELLS)
+        return std::nullopt;
+    if (!index_) index_ = std::make_unique<PositionIndex>();
+    if (index_->version != positions_version_) {
+        index_->cells.clear();
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const Vec3& p = objects_[i]->pos;
+            index_->cells[index_key(index_coord(p.x), index_coord(p.y), index_coord(p.z))]
+                .push_back(static_cast<uint32_t>(i));
+        }
+        index_->version = positions_version_;
+    }
+    std::vector<uint32_t> out;
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t y = y0; y <= y1; ++y)
+            for (int64_t z = z0; z <= z1; ++z) {
+                auto it = index_->cells.find(index_key(x, y, z));
+                if (it != index_->cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+            }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::vector<ObjectRef> ObjectTable::objects_inside_radius(Vec3 center, double radius) const {
     std::vector<ObjectRef> out;
-    double r2 = radius * radius;
-    for (const auto& o : objects_) {
-        if (o->gone) continue;
-        Vec3 d = o->pos - center;
-        if (d.dot(d) <= r2) out.push_back(ref(*o));
+    const double r2 = radius * radius;
+    auto test = [&](const ObjectData& o) {
+        if (o.gone) return;
+        Vec3 d = o.pos - center;
+        if (d.dot(d) <= r2) out.push_back(ref(o));
+    };
+    const Vec3 r{radius, radius, radius};
+    if (auto near = indexed_near(center - r, center + r)) {
+        for (uint32_t i : *near) test(*objects_[i]);
+    } else {
+        for (const auto& o : objects_) test(*o);
     }
     return out;
 }
@@ -156,11 +223,16 @@ std::vector<ObjectRef> ObjectTable::objects_in_area(Vec3 a, Vec3 b) const {
     Vec3 lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
     Vec3 hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
     std::vector<ObjectRef> out;
-    for (const auto& o : objects_) {
-        if (o->gone) continue;
-        const Vec3& p = o->pos;
+    auto test = [&](const ObjectData& o) {
+        if (o.gone) return;
+        const Vec3& p = o.pos;
         if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
-            out.push_back(ref(*o));
+            out.push_back(ref(o));
+    };
+    if (auto near = indexed_near(lo, hi)) {
+        for (uint32_t i : *near) test(*objects_[i]);
+    } else {
+        for (const auto& o : objects_) test(*o);
     }
     return out;
 }
@@ -294,6 +366,7 @@ bool ObjectTable::attach_object(uint32_t child, uint32_t parent, std::string bon
     c->attach_rotation = rotation;
     c->velocity = {};
     c->pos = p->pos + turned(offset, yaw_of(*p));
+    ++positions_version_;
     c->disturb();
     p->children.push_back(child);
     if (auto e = p->entity) e->on_attach_child(ObjectRef(this, child));
@@ -321,6 +394,7 @@ void ObjectTable::detach_object(uint32_t child) {
 }
 
 void ObjectTable::follow_parents() {
+    ++positions_version_;
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent == 0) continue;
@@ -428,6 +502,7 @@ void ObjectTable::move_all(double dtime) {
     }
     changed_sections_.clear();
     follow_parents();
+    ++positions_version_;
 }
 
 void ObjectTable::step(double dtime) {

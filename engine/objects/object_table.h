@@ -167,7 +167,15 @@ public:
     // The object's result of the last step's motion (empty for unknown ids).
     const MoveResult& last_move(uint32_t id) const;
 
+    // Tells the position index that an object's position was written outside the table's own
+    // motion pass (ObjectRef::set_pos).
+    void positions_changed() { ++positions_version_; }
+
 private:
+    struct PositionIndex;
+    // Indices into objects_ of the live objects near the box (a superset; the caller tests
+    // each position), in table order; nothing when the box spans too many index cells.
+    std::optional<std::vector<uint32_t>> indexed_near(Vec3 lo, Vec3 hi) const;
     ObjectData& insert(std::unique_ptr<ObjectData> data);
     ObjectRef make_entity(const EntityDef& def, Vec3 pos, const std::string& staticdata,
                           double dtime_s);
@@ -201,6 +209,12 @@ private:
     std::unique_ptr<PcgRandom> rng_;  // drops of blocks that fall or lose their support
     std::unique_ptr<ObstacleGrid> obstacles_;
     std::unique_ptr<ShapeCache> shapes_;
+    // Object positions by grid cell, for radius and area queries without a scan of the whole
+    // table. Built when first asked after a position, an addition or the table's order
+    // changed: the motion pass changes positions once a step, so a step's queries share one
+    // build, and a world at rest keeps it.
+    mutable std::unique_ptr<PositionIndex> index_;
+    uint64_t positions_version_ = 0;
 
     HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};  // the rule of health.h
     HandlerList<HpObserver> hp_observers_;
