@@ -137,7 +137,7 @@ void ObjectTable::respawn_player(const ObjectRef& player) {
     o = find_data(id);
     if (!o || placed) return;
     o->pos = spawn_provider ? spawn_provider() : Vec3{};
-    ++positions_version_;
+    positions_changed();
     o->velocity = {};
     o->disturb();
 }

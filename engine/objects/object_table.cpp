@@ -122,7 +122,7 @@ ObjectData& ObjectTable::insert(std::unique_ptr<ObjectData> data) {
     ObjectData& o = *data;
     by_id_.emplace(o.id, &o);
     objects_.push_back(std::move(data));
-    ++positions_version_;
+    positions_changed();
     return o;
 }
 
@@ -132,7 +132,7 @@ void ObjectTable::compact() {
                                   [](const std::unique_ptr<ObjectData>& o) { return o->gone; }),
                    objects_.end());
     needs_compact_ = false;
-    ++positions_version_;
+    positions_changed();
 }
 
 std::vector<ObjectRef> ObjectTable::all_objects() const {
@@ -190,6 +190,7 @@ std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi)
                 .push_back(static_cast<uint32_t>(i));
         }
         index_->version = positions_version_;
+        ++index_builds_;
     }
     std::vector<uint32_t> out;
     for (int64_t x = x0; x <= x1; ++x)
@@ -366,7 +367,7 @@ bool ObjectTable::attach_object(uint32_t child, uint32_t parent, std::string bon
     c->attach_rotation = rotation;
     c->velocity = {};
     c->pos = p->pos + turned(offset, yaw_of(*p));
-    ++positions_version_;
+    positions_changed();
     c->disturb();
     p->children.push_back(child);
     if (auto e = p->entity) e->on_attach_child(ObjectRef(this, child));
@@ -394,10 +395,10 @@ void ObjectTable::detach_object(uint32_t child) {
 }
 
 void ObjectTable::follow_parents() {
-    ++positions_version_;
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent == 0) continue;
+        positions_changed();
         // Walk up to the root, then place each link from the top down.
         ObjectData* chain[32];
         int n = 0;
@@ -471,6 +472,7 @@ void ObjectTable::move_all(double dtime) {
     };
     // Free flight is capped like collision motion, so that one rule says how far a step moves.
     const double free_dtime = std::min(dtime, MAX_MOTION_TIME);
+    bool moved = false;  // the position index stands while nothing moved
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent != 0) continue;
@@ -479,7 +481,9 @@ void ObjectTable::move_all(double dtime) {
         bool collides = o.player || o.props.physical;
         if (!collides) {
             o.velocity += acc * free_dtime;
+            const Vec3 before = o.pos;
             o.pos += o.velocity * free_dtime;
+            moved = moved || o.pos != before;
             if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
             continue;
         }
@@ -492,7 +496,9 @@ void ObjectTable::move_all(double dtime) {
         in.objects = o.props.collide_with_objects ? obstacles() : nullptr;
         in.shapes = shapes_.get();
         in.table = this;
+        const Vec3 before = o.pos;
         const StepMotion m = step_motion(world_, in, dtime, o.pos, o.velocity, acc, o.move);
+        moved = moved || o.pos != before;
         // At rest on blocks: until something changes, every further step gives the same. Only
         // a step that changed nothing from its start counts, so that the result kept for the
         // steps skipped holds no collision of how the object got there (a landing).
@@ -501,8 +507,8 @@ void ObjectTable::move_all(double dtime) {
         o.rest_acceleration = acc;
     }
     changed_sections_.clear();
+    if (moved) positions_changed();
     follow_parents();
-    ++positions_version_;
 }
 
 void ObjectTable::step(double dtime) {

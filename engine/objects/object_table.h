@@ -170,6 +170,8 @@ public:
     // Tells the position index that an object's position was written outside the table's own
     // motion pass (ObjectRef::set_pos).
     void positions_changed() { ++positions_version_; }
+    // How many times the position index was built (tests: an idle step keeps it).
+    uint64_t position_index_builds() const { return index_builds_; }
 
 private:
     struct PositionIndex;
@@ -215,6 +217,7 @@ private:
     // build, and a world at rest keeps it.
     mutable std::unique_ptr<PositionIndex> index_;
     uint64_t positions_version_ = 0;
+    mutable uint64_t index_builds_ = 0;
 
     HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};  // the rule of health.h
     HandlerList<HpObserver> hp_observers_;

@@ -84,6 +84,25 @@ TEST_F(ObjectQueryTest, QueriesMatchAScanWhateverMovedTheObjects) {
     }
 }
 
+TEST_F(ObjectQueryTest, AWorldAtRestKeepsItsIndex) {
+    ObjectRef body = objects->add_entity({0, 0, 0}, "test:body");
+    body.set_acceleration({0, -9.81, 0});
+    ObjectRef still = objects->add_entity({5, 3, 5}, "test:recorder");  // floats, not moving
+    for (int i = 0; i < 20; ++i) objects->step(0.1);  // the body lands and rests
+    ASSERT_EQ(objects->objects_inside_radius({0, 0, 0}, 1).size(), 1u);
+    const uint64_t builds = objects->position_index_builds();
+    for (int i = 0; i < 5; ++i) {
+        objects->step(0.1);
+        EXPECT_EQ(objects->objects_inside_radius({0, 0, 0}, 1).size(), 1u);
+    }
+    EXPECT_EQ(objects->position_index_builds(), builds);
+    // Anything that moves counts again.
+    still.set_velocity({20, 0, 0});
+    objects->step(0.5);
+    EXPECT_EQ(ids(objects->objects_inside_radius({15, 3, 5}, 1)), std::vector<uint32_t>{still.id()});
+    EXPECT_GT(objects->position_index_builds(), builds);
+}
+
 TEST_F(ObjectQueryTest, EdgesOfTheQueries) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     ObjectRef a = objects->add_entity({8, 0, 0}, "test:recorder");  // on a cell border
