@@ -198,10 +198,7 @@ void Server::declare_settings() {
     impl_->env.declare_settings(t);
     impl_->objects.declare_settings(t);
     active_range_ = &t.value("active_block_range");
-    const SettingValue& save_interval = t.value("server_map_save_interval");
-    save_interval_ = save_interval.number;
-    t.watch({"server_map_save_interval"},
-            [this, &save_interval] { save_interval_ = save_interval.number; });
+    save_interval_ = &t.value("server_map_save_interval");
     // A world's seed comes from its world.conf; fixed_map_seed seeds the map kept in memory.
     auto configure_mapgen = [this] {
         const SettingTable& t = impl_->table;
@@ -217,6 +214,8 @@ void Server::declare_settings() {
 }
 
 void Server::apply_settings() { impl_->table.notify_all(); }
+
+double Server::save_interval() const { return save_interval_->number; }
 
 Server::~Server() = default;
 
@@ -431,7 +430,7 @@ void Server::step(double dtime) {
     impl_->liquids.step();
     impl_->lighting.flush();
     since_save_ += dtime;
-    if (impl_->storage && save_interval_ > 0 && since_save_ >= save_interval_) save();
+    if (impl_->storage && save_interval() > 0 && since_save_ >= save_interval()) save();
 }
 
 void Server::program_step(double dtime) {

@@ -107,7 +107,7 @@ public:
     // Writes every changed section, the player records and package data in one transaction.
     bool save(std::string* error = nullptr);
     // Seconds between automatic saves while stepping (server_map_save_interval, default 5.3).
-    double save_interval() const { return save_interval_; }
+    double save_interval() const;
 
     // One server step: the environment (hooks, delayed calls, block actions, timers), objects,
     // liquids, then an automatic save when its interval has passed.
@@ -147,7 +147,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::filesystem::path world_dir_;
     int64_t seed_ = 0;
-    double save_interval_ = 5.3;
+    const SettingValue* save_interval_ = nullptr;
     const SettingValue* active_range_ = nullptr;
     double since_save_ = 0;
     bool shut_down_ = false;

@@ -86,6 +86,14 @@ TEST_F(ConsoleSetTest, TheActiveRangeFollowsItsSetting) {
     EXPECT_EQ(tg.server().mapgen().params().mg_name, "singlenode");
 }
 
+TEST_F(ConsoleSetTest, TheSaveIntervalFollowsItsSetting) {
+    EXPECT_DOUBLE_EQ(tg.server().save_interval(), 5.3);
+    run("set server_map_save_interval 0.5");
+    EXPECT_DOUBLE_EQ(tg.server().save_interval(), 0.5);
+    run("set server_map_save_interval -1");
+    EXPECT_DOUBLE_EQ(tg.server().save_interval(), -1);
+}
+
 struct TempDir {
     TempDir() {
         path = fs::temp_directory_path() /
