@@ -3,14 +3,13 @@
 #include <optional>
 
 #include "engine/content/inventory.h"
-#include "engine/core/setting_table.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "mods/creative/creative.h"
 
 namespace tessera::binoculars {
 
@@ -30,13 +29,11 @@ Binoculars::Binoculars(Game& game) : Package(game) {
 }
 
 bool Binoculars::creative_test(const std::string& name) const {
-    return (creative_ && creative_->is_enabled_for(name)) || creative_mode_;
+    return server().routines().is_creative_enabled(name);
 }
 
 void Binoculars::load() {
     Server& s = server();
-    creative_ = game().find<creative::Creative>();
-    creative_mode_ = s.setting_table().get_bool("creative_mode");
     s.callbacks().register_on_joinplayer([this](const ObjectRef& player, std::optional<int64_t>) {
         update_player_property(player);
     });

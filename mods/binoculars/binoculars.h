@@ -9,9 +9,6 @@
 namespace tessera {
 class ObjectRef;
 }
-namespace tessera::creative {
-class Creative;
-}
 
 namespace tessera::binoculars {
 
@@ -31,14 +28,11 @@ public:
     // the player's appearance reload.
     std::function<void(const ObjectRef& player)> update_player_property;
 
-    // The creative query for the player, or the whole world in creative mode.
+    // The server's creative query, which the creative package widens to its privilege.
     bool creative_test(const std::string& name) const;
 
 private:
     void schedule();
-
-    creative::Creative* creative_ = nullptr;  // optional
-    bool creative_mode_ = false;              // read at load
 };
 
 }  // namespace tessera::binoculars

@@ -9,9 +9,6 @@
 namespace tessera {
 class ObjectRef;
 }
-namespace tessera::creative {
-class Creative;
-}
 
 namespace tessera::map {
 
@@ -28,14 +25,11 @@ public:
     // flag (creative test), both at every call.
     std::function<void(const ObjectRef& player)> update_hud_flags;
 
-    // The creative query for the player, or the whole world in creative mode.
+    // The server's creative query, which the creative package widens to its privilege.
     bool creative_test(const std::string& name) const;
 
 private:
     void schedule();
-
-    creative::Creative* creative_ = nullptr;  // optional
-    bool creative_mode_ = false;              // read at load
 };
 
 }  // namespace tessera::map

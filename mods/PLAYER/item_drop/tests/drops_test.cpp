@@ -19,21 +19,12 @@
 #include "engine/server/server.h"
 #include "engine/world/world.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/PLAYER/item_drop/tests/options.h"
 #include "mods/default/item_entity.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::item_drop {
 namespace {
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-TestGameOptions options(Settings settings = {}) {
-    TestGameOptions o;
-    o.packages = {"default", "item_drop"};
-    o.mg_name = "singlenode";
-    o.settings = std::move(settings);
-    return o;
-}
 
 std::vector<DroppedItem*> items_near(TestGame& g, Vec3 at) {
     std::vector<DroppedItem*> out;

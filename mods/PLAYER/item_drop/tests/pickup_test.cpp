@@ -10,20 +10,11 @@
 #include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/PLAYER/item_drop/tests/options.h"
 #include "tests/support/test_game.h"
 
 namespace tessera::item_drop {
 namespace {
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-TestGameOptions options(Settings settings = {}) {
-    TestGameOptions o;
-    o.packages = {"default", "item_drop"};
-    o.mg_name = "singlenode";
-    o.settings = std::move(settings);
-    return o;
-}
 
 // A player standing on a stone floor; items are put down at its feet.
 class Pickup : public ::testing::Test {
