@@ -104,6 +104,15 @@ void TestGame::register_fixture_nodes() {
     reg.register_alias("mapgen_water_source", "test:water");
 }
 
+void TestGame::define_lamps() {
+    for (int level = 1; level <= 14; ++level) {
+        NodeDef lamp;
+        lamp.name = "test:lamp_" + std::to_string(level);
+        lamp.light_source = level;
+        define_node(std::move(lamp));
+    }
+}
+
 const NodeDef& TestGame::define_node(NodeDef def) {
     PackageScope scope(server_->registry());
     return server_->registry().register_node(std::move(def));

@@ -73,6 +73,9 @@ public:
     // "test:dirt", "test:grass" (crumbly), "test:sand" (falling), "test:water" (liquid),
     // "test:torch" (light 13), with the mapgen_* aliases pointing at them.
     void register_fixture_nodes();
+    // Registers "test:lamp_1" to "test:lamp_14", each giving off the light of its number, so a
+    // test can set the light at a cell to any level by placing one beside it.
+    void define_lamps();
     // Each registers one kind inside the "test" package scope.
     const NodeDef& define_node(NodeDef def);
     const ItemDef& define_item(ItemDef def);

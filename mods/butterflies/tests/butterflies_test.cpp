@@ -23,14 +23,7 @@ class CreatureWorld : public ::testing::Test {
 protected:
     CreatureWorld() {
         g.arena("default:stone", 3, "ann");
-        Registry& reg = g.server().registry();
-        PackageScope scope(reg);
-        for (int level = 1; level <= 14; ++level) {
-            NodeDef lamp;
-            lamp.name = "test:lamp_" + std::to_string(level);
-            lamp.light_source = level;
-            reg.register_node(lamp);
-        }
+        g.define_lamps();
     }
     Server& s() { return g.server(); }
     World& w() { return g.server().world(); }
