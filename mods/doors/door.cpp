@@ -112,8 +112,7 @@ bool Doors::door_toggle(Pos pos, std::optional<Node> given, const ObjectRef& cli
     int64_t state = stored ? *stored : (ends_with(node.name, "_b") ? 2 : 0);
 
     replace_old_owner_information(pos);
-    if (clicker.is_valid() &&
-        !game().get<default_::Default>().can_interact_with_node(clicker, pos))
+    if (clicker.is_valid() && !game().get<default_::Default>().can_interact_with_node(clicker, pos))
         return false;
 
     state += state % 2 != 0 ? -1 : 1;
@@ -230,7 +229,9 @@ void Doors::set_door_callbacks(const std::string& name, DoorDef& def) {
         return RotateAnswer::Refuse;
     };
     if (def.protected_) {
-        def.can_dig = [this](Pos pos, const ObjectRef& digger) { return can_dig_door(pos, digger); };
+        def.can_dig = [this](Pos pos, const ObjectRef& digger) {
+            return can_dig_door(pos, digger);
+        };
         def.on_blast = [](Pos, double) { return std::vector<ItemStack>{}; };
         def.on_key_use = [this](Pos pos, const ObjectRef& player) {
             if (auto door = get(pos)) door->toggle(player);
@@ -332,7 +333,8 @@ void Doors::register_conversion(const std::string& name) {
     lbm.nodenames = {name + "_b_1", name + "_b_2"};
     lbm.action = [this, name](Pos pos, const Node& node, double) {
         World& w = server().world();
-        const ConversionRow& row = conversion_row(node.name.back(), w.get_meta(pos).get_string("right"));
+        const ConversionRow& row =
+            conversion_row(node.name.back(), w.get_meta(pos).get_string("right"));
         const uint8_t p = node.param2;
         w.swap_node(pos, Node{name + row.suffix, node.param1, p});
         w.get_meta(pos).set_int("state", row.state);
@@ -374,8 +376,12 @@ bool DoorObject::toggle(const ObjectRef& player) {
                      : doors_->door_toggle(pos, std::nullopt, player);
 }
 
-bool DoorObject::open(const ObjectRef& player) { return !state() && toggle(player); }
+bool DoorObject::open(const ObjectRef& player) {
+    return !state() && toggle(player);
+}
 
-bool DoorObject::close(const ObjectRef& player) { return state() && toggle(player); }
+bool DoorObject::close(const ObjectRef& player) {
+    return state() && toggle(player);
+}
 
 }  // namespace tessera::doors

@@ -30,6 +30,7 @@ struct DoorRow {
     const char* material;  // three rows of two
 };
 
+// clang-format off
 // name                          description            texture                           culled  item image                       owned  groups                                                                       sounds                                    open / close sounds                                       material
 const DoorRow kDoors[] = {
     {"doors:door_wood",           "Wooden Door",         "doors_door_wood.png",            true,   "doors_item_wood.png",           false, {{"node", 1}, {"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 2}}, default_::node_sound_wood_defaults,  "doors_door_open",       "doors_door_close",       "group:wood"},
@@ -37,6 +38,7 @@ const DoorRow kDoors[] = {
     {"doors:door_glass",          "Glass Door",          "doors_door_glass.png",           false,  "doors_item_glass.png",          false, {{"node", 1}, {"cracky", 3}, {"oddly_breakable_by_hand", 3}},                  default_::node_sound_glass_defaults, "doors_glass_door_open", "doors_glass_door_close", "default:glass"},
     {"doors:door_obsidian_glass", "Obsidian Glass Door", "doors_door_obsidian_glass.png",  false,  "doors_item_obsidian_glass.png", false, {{"node", 1}, {"cracky", 3}},                                                  default_::node_sound_glass_defaults, "doors_glass_door_open", "doors_glass_door_close", "default:obsidian_glass"},
 };
+// clang-format on
 
 struct TrapdoorRow {
     const char* name;
@@ -50,11 +52,13 @@ struct TrapdoorRow {
     const char* sound_close;
 };
 
+// clang-format off
 // name                   description        image                       side texture                     owned  groups                                                                    sounds                               open / close sounds
 const TrapdoorRow kTrapdoors[] = {
     {"doors:trapdoor",       "Wooden Trapdoor", "doors_trapdoor.png",       "doors_trapdoor_side.png",       false, {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 2}, {"door", 1}}, default_::node_sound_wood_defaults,  "doors_door_open",       "doors_door_close"},
     {"doors:trapdoor_steel", "Steel Trapdoor",  "doors_trapdoor_steel.png", "doors_trapdoor_steel_side.png", true,  {{"cracky", 1}, {"level", 2}, {"door", 1}},                                   default_::node_sound_metal_defaults, "doors_steel_door_open", "doors_steel_door_close"},
 };
+// clang-format on
 
 struct GateRow {
     const char* name;
@@ -65,6 +69,7 @@ struct GateRow {
     double fuel;  // seconds, for the closed kind
 };
 
+// clang-format off
 // name                     description               texture                    material               groups                                                       fuel
 const GateRow kGates[] = {
     {"doors:gate_wood",        "Apple Wood Fence Gate",  "default_wood.png",        "default:wood",        {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 2}}, 7},
@@ -73,6 +78,7 @@ const GateRow kGates[] = {
     {"doors:gate_pine_wood",   "Pine Wood Fence Gate",   "default_pine_wood.png",   "default:pine_wood",   {{"choppy", 3}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}}, 6},
     {"doors:gate_aspen_wood",  "Aspen Wood Fence Gate",  "default_aspen_wood.png",  "default:aspen_wood",  {{"choppy", 3}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}}, 5},
 };
+// clang-format on
 
 }  // namespace
 

@@ -61,7 +61,8 @@ class Doors;
 // skips the access check.
 class DoorObject {
 public:
-    DoorObject(Doors& doors, Pos cell, bool trapdoor) : pos(cell), doors_(&doors), trapdoor_(trapdoor) {}
+    DoorObject(Doors& doors, Pos cell, bool trapdoor)
+        : pos(cell), doors_(&doors), trapdoor_(trapdoor) {}
     bool open(const ObjectRef& player);    // false when already open
     bool close(const ObjectRef& player);   // false when already closed
     bool toggle(const ObjectRef& player);  // false when refused

@@ -39,28 +39,29 @@ bool Doors::trapdoor_toggle(Pos pos, std::optional<Node> given, const ObjectRef&
     World& w = s.world();
     const Node node = given ? *given : w.get_node(pos);
     replace_old_owner_information(pos);
-    if (clicker.is_valid() &&
-        !game().get<default_::Default>().can_interact_with_node(clicker, pos))
+    if (clicker.is_valid() && !game().get<default_::Default>().can_interact_with_node(clicker, pos))
         return false;
     const NodeDef* def = s.registry().find_node(node.name);
     if (!def || !registered_trapdoors.count(node.name)) return false;
     const bool open = is_open_kind(node.name);
     auto sound = def->custom.find(open ? "sound_close" : "sound_open");
     if (sound != def->custom.end()) play_at(s, sound->second.as_string(), pos, 0.3, 10);
-    const std::string target = open ? node.name.substr(0, node.name.size() - OPEN.size())
-                                    : node.name + std::string(OPEN);
+    const std::string target =
+        open ? node.name.substr(0, node.name.size() - OPEN.size()) : node.name + std::string(OPEN);
     return w.swap_node(pos, Node{target, node.param1, node.param2});
 }
 
 void Doors::set_trapdoor_callbacks(const std::string& name, TrapdoorDef& def) {
     Server& s = server();
-    def.on_rightclick = [this](Pos pos, const Node& node, const ObjectRef& clicker,
-                               ItemStack stack, const PointedThing&) {
+    def.on_rightclick = [this](Pos pos, const Node& node, const ObjectRef& clicker, ItemStack stack,
+                               const PointedThing&) {
         trapdoor_toggle(pos, node, clicker);
         return std::optional<ItemStack>(std::move(stack));
     };
     if (def.protected_) {
-        def.can_dig = [this](Pos pos, const ObjectRef& digger) { return can_dig_door(pos, digger); };
+        def.can_dig = [this](Pos pos, const ObjectRef& digger) {
+            return can_dig_door(pos, digger);
+        };
         def.after_place_node = [this, &s](Pos pos, const ObjectRef& placer, ItemStack&,
                                           const PointedThing&) {
             const std::string pname = placer.get_player_name();
@@ -148,7 +149,8 @@ void Doors::register_fencegate(const std::string& name, FencegateDef def) {
     base.on_rightclick = [&s](Pos pos, const Node& node, const ObjectRef&, ItemStack stack,
                               const PointedThing&) {
         const NodeDef& kind = s.world().def_at(pos);
-        const std::string gate = kind.custom.count("gate") ? kind.custom.at("gate").as_string() : "";
+        const std::string gate =
+            kind.custom.count("gate") ? kind.custom.at("gate").as_string() : "";
         const std::string sound =
             kind.custom.count("sound") ? kind.custom.at("sound").as_string() : "";
         s.world().swap_node(pos, Node{gate, node.param1, node.param2});

@@ -7,13 +7,13 @@
 
 #include "engine/content/registry.h"
 #include "engine/content/tests/print.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
-#include "engine/host/game.h"
 #include "mods/doors/doors.h"
 #include "tests/support/test_game.h"
 

@@ -72,7 +72,8 @@ TEST_F(DoorTest, RecipesAndFuel) {
     EXPECT_EQ(recipe->width, 2);
     EXPECT_EQ(recipe->items, std::vector<std::string>(6, "default:steel_ingot"));
     ASSERT_TRUE(c.get_craft_recipe("doors:door_wood"));
-    EXPECT_EQ(c.get_craft_recipe("doors:door_wood")->items, std::vector<std::string>(6, "group:wood"));
+    EXPECT_EQ(c.get_craft_recipe("doors:door_wood")->items,
+              std::vector<std::string>(6, "group:wood"));
     EXPECT_EQ(c.get_craft_recipe("doors:door_wood")->output, "doors:door_wood");
     EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:door_wood")}).time,
                      14);
@@ -105,7 +106,8 @@ TEST_F(DoorTest, ToggleFollowsTheTransformTable) {
                                         static_cast<uint8_t>((f + c.turn) % 4)}));
             EXPECT_EQ(meta(cell).get_string("state"), std::to_string(c.expect_state));
             EXPECT_EQ(meta(cell).get_string("infotext"), "kept");
-            EXPECT_EQ(node(cell + Pos{0, 1, 0}), (Node{"doors:hidden", 0, static_cast<uint8_t>(f)}));
+            EXPECT_EQ(node(cell + Pos{0, 1, 0}),
+                      (Node{"doors:hidden", 0, static_cast<uint8_t>(f)}));
         }
     }
     // Four toggles bring a door back where it was.
@@ -170,8 +172,8 @@ TEST_F(DoorTest, PlacementBesideADoorOrTrapdoorToTheLeftMakesADoubleDoor) {
         bool right;
     };
     const Case cases[] = {
-        {"doors:door_glass_a", true},  {"doors:door_wood_d", true}, {"doors:trapdoor", true},
-        {"doors:trapdoor_steel_open", true}, {"default:stone", false}, {"air", false},
+        {"doors:door_glass_a", true},        {"doors:door_wood_d", true}, {"doors:trapdoor", true},
+        {"doors:trapdoor_steel_open", true}, {"default:stone", false},    {"air", false},
     };
     for (const Case& c : cases) {
         for (int f = 0; f < 4; ++f) {
@@ -196,7 +198,8 @@ TEST_F(DoorTest, PlacementSoundOwnerAndCreative) {
     face("ann", 0);
     wield("ann", ItemStack("doors:door_steel", 2));
     ASSERT_TRUE(place_on_floor("ann", cell));
-    EXPECT_EQ(last_sound(), "sound play -1 default_place_node_metal gain=0.5 pos=(1,0,1) ephemeral");
+    EXPECT_EQ(last_sound(),
+              "sound play -1 default_place_node_metal gain=0.5 pos=(1,0,1) ephemeral");
     EXPECT_EQ(meta(cell).get_string("owner"), "ann");
     EXPECT_EQ(meta(cell).get_string("infotext"), "Steel Door\nOwned by ann");
     EXPECT_EQ(player("ann").get_wielded_item(), ItemStack("doors:door_steel"));
@@ -224,9 +227,14 @@ TEST_F(DoorTest, PlacementRefusalsLeaveStackAndWorldAlone) {
     const Case cases[] = {
         {"lower occupied", [&](DoorTest& t) { t.world().set_node(cell, Node{"default:dirt"}); }},
         {"upper occupied", [&](DoorTest& t) { t.world().set_node(up, Node{"default:dirt"}); }},
-        {"upper unknown", [&](DoorTest& t) { t.world().set_raw(up, MapNode{gone, 0, 0}); }},
+        {"upper unknown",
+         [&](DoorTest& t) {
+             t.world().set_raw(up, MapNode{gone, 0, 0});
+         }},
         {"upper ignore",
-         [&](DoorTest& t) { t.world().set_raw(up, MapNode{CONTENT_IGNORE, 0, 0}); }},
+         [&](DoorTest& t) {
+             t.world().set_raw(up, MapNode{CONTENT_IGNORE, 0, 0});
+         }},
         {"lower protected",
          [&](DoorTest& t) {
              t.routines().is_protected = [&](Pos p, const std::string&) { return p == cell; };
@@ -237,7 +245,8 @@ TEST_F(DoorTest, PlacementRefusalsLeaveStackAndWorldAlone) {
          }},
     };
     int violations = 0;
-    s().callbacks().register_on_protection_violation([&](Pos, const std::string&) { ++violations; });
+    s().callbacks().register_on_protection_violation(
+        [&](Pos, const std::string&) { ++violations; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g.fill(Pos{-2, 0, -2}, Pos{2, 3, 2}, "air");
@@ -293,7 +302,8 @@ TEST_F(DoorTest, PlacementRunsThePlaceHooks) {
     });
     wield("ann", ItemStack("doors:door_wood", 2));
     ASSERT_TRUE(place_on_floor("ann", cell));
-    EXPECT_EQ(seen, std::vector<std::string>{"(1,0,1) doors:door_wood_a ann air doors:door_wood 2 (1,-1,1)"});
+    EXPECT_EQ(seen, std::vector<std::string>{
+                        "(1,0,1) doors:door_wood_a ann air doors:door_wood 2 (1,-1,1)"});
     EXPECT_EQ(player("ann").get_wielded_item(), ItemStack("doors:door_wood"));
 }
 
@@ -321,8 +331,7 @@ TEST_F(DoorTest, RemovalTakesOnlyAHiddenBlockAbove) {
         {"dug", [&](DoorTest& t) { ASSERT_TRUE(t.actions().dig("ann", cell)); }},
         {"overwritten", [&](DoorTest& t) { t.world().set_node(cell, Node{"default:dirt"}); }},
         {"removed", [&](DoorTest& t) { t.world().remove_node(cell); }},
-        {"blasted",
-         [&](DoorTest& t) { t.world().def_at(cell).on_blast(cell, 1.0); }},
+        {"blasted", [&](DoorTest& t) { t.world().def_at(cell).on_blast(cell, 1.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,8 +377,9 @@ TEST_F(DoorTest, TheHiddenSegment) {
     write_door("doors:door_wood_a", 0, cell);
     EXPECT_FALSE(actions().dig("ann", cell + Pos{0, 1, 0}));
     EXPECT_EQ(node(cell + Pos{0, 1, 0}).name, "doors:hidden");
-    EXPECT_EQ(s().registry().find_node("doors:door_wood_a")->on_rotate(
-                  cell, node(cell), player("ann"), 1, 1),
+    EXPECT_EQ(s().registry()
+                  .find_node("doors:door_wood_a")
+                  ->on_rotate(cell, node(cell), player("ann"), 1, 1),
               RotateAnswer::Refuse);
 }
 
@@ -418,7 +428,8 @@ TEST_F(OwnedDoorTest, KeyProtocol) {
     EXPECT_TRUE(open());
 
     EXPECT_EQ(def.on_skeleton_key_use(cell, player("bob"), "new"), std::nullopt);
-    EXPECT_EQ(g.chat_lines("bob"), std::vector<std::string>{"bob You do not own this locked door."});
+    EXPECT_EQ(g.chat_lines("bob"),
+              std::vector<std::string>{"bob You do not own this locked door."});
     auto info = world().def_at(cell).on_skeleton_key_use(cell, player("ann"), "first");
     ASSERT_TRUE(info);
     EXPECT_EQ(*info, (KeyLockInfo{"first", "a locked door", "ann"}));
@@ -503,7 +514,8 @@ TEST_F(DoorTest, OlderDoorsAreConvertedOnLoad) {
         EXPECT_EQ(meta(cell).get_string("state"), c.state);
         EXPECT_EQ(meta(cell).get_string("doors_owner"), "carl");
         EXPECT_EQ(meta(cell).get_string("right"), c.right);
-        EXPECT_EQ(node(cell + Pos{0, 1, 0}), (Node{"doors:hidden", 0, static_cast<uint8_t>(c.hidden)}));
+        EXPECT_EQ(node(cell + Pos{0, 1, 0}),
+                  (Node{"doors:hidden", 0, static_cast<uint8_t>(c.hidden)}));
         EXPECT_FALSE(meta(cell + Pos{0, 1, 0}).contains("junk"));
         meta(cell).clear();
     }
@@ -535,9 +547,10 @@ TEST_F(DoorTest, RegisteringDoorsFromOtherPackages) {
     older.groups = {{"cracky", 2}};
     older.only_placer_can_open = true;
     doors().register_door("castle:old", older);
-    EXPECT_TRUE(g.logged("castle registered door \"castle:old\" using deprecated API method "
-                         "\"doors.register_door()\" but did not provide the \"tiles\" parameter. "
-                         "A fallback tiledef will be used instead."));
+    EXPECT_TRUE(
+        g.logged("castle registered door \"castle:old\" using deprecated API method "
+                 "\"doors.register_door()\" but did not provide the \"tiles\" parameter. "
+                 "A fallback tiledef will be used instead."));
     const NodeDef& old = *s().registry().find_node("castle:old_a");
     EXPECT_EQ(old.tiles.at(0).name, "doors_door_steel.png");
     EXPECT_TRUE(old.can_dig);  // owned

@@ -29,7 +29,8 @@ TEST_F(TrapdoorTest, KindsShapesAndTextures) {
         EXPECT_EQ(open.group("not_in_creative_inventory"), 1);
         EXPECT_EQ(closed.drop.kind, DropSpec::Kind::Self);
         EXPECT_EQ(open.drop.simple, name);
-        EXPECT_EQ(closed.node_box.fixed, (std::vector<Box>{{-0.5, -0.5, -0.5, 0.5, -6.0 / 16, 0.5}}));
+        EXPECT_EQ(closed.node_box.fixed,
+                  (std::vector<Box>{{-0.5, -0.5, -0.5, 0.5, -6.0 / 16, 0.5}}));
         EXPECT_EQ(open.node_box.fixed, (std::vector<Box>{{-0.5, -0.5, 6.0 / 16, 0.5, 0.5, 0.5}}));
         EXPECT_EQ(closed.selection_box.fixed, closed.node_box.fixed);
         EXPECT_EQ(open.selection_box.fixed, open.node_box.fixed);
@@ -38,10 +39,11 @@ TEST_F(TrapdoorTest, KindsShapesAndTextures) {
     const NodeDef& open = *reg.find_node("doors:trapdoor_open");
     std::vector<std::string> tiles;
     for (const Tile& t : open.tiles) tiles.push_back(t.name);
-    EXPECT_EQ(tiles, (std::vector<std::string>{
-                         "doors_trapdoor_side.png", "doors_trapdoor_side.png^[transform2",
-                         "doors_trapdoor_side.png^[transform3", "doors_trapdoor_side.png^[transform1",
-                         "doors_trapdoor.png^[transform46", "doors_trapdoor.png^[transform6"}));
+    EXPECT_EQ(tiles,
+              (std::vector<std::string>{
+                  "doors_trapdoor_side.png", "doors_trapdoor_side.png^[transform2",
+                  "doors_trapdoor_side.png^[transform3", "doors_trapdoor_side.png^[transform1",
+                  "doors_trapdoor.png^[transform46", "doors_trapdoor.png^[transform6"}));
     EXPECT_EQ(reg.find_node("doors:trapdoor")->tiles.at(1).name, "doors_trapdoor.png^[transformFY");
     EXPECT_EQ(reg.find_node("doors:trapdoor_steel")->description, "Steel Trapdoor");
 }
@@ -50,11 +52,13 @@ TEST_F(TrapdoorTest, RecipesAndFuel) {
     Crafting& c = s().crafting();
     const ItemStack wood("default:wood");
     const std::vector<ItemStack> grid = {wood, wood, wood, wood, wood, wood, {}, {}, {}};
-    EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 3, grid).item, ItemStack("doors:trapdoor", 2));
+    EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 3, grid).item,
+              ItemStack("doors:trapdoor", 2));
     const ItemStack steel("default:steel_ingot");
     EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 2, {steel, steel, steel, steel}).item,
               ItemStack("doors:trapdoor_steel"));
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:trapdoor")}).time, 7);
+    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:trapdoor")}).time,
+                     7);
 }
 
 TEST_F(TrapdoorTest, RightClickSwapsKeepingFacingAndMetadataWithItsSounds) {
@@ -169,12 +173,15 @@ TEST_F(GateTest, KindsRecipesAndFuel) {
     }
     Crafting& c = s().crafting();
     const ItemStack stick("default:stick"), pine("default:pine_wood");
-    auto made = c.get_craft_result(CraftMethod::Normal, 3, {stick, pine, stick, stick, pine, stick});
+    auto made =
+        c.get_craft_result(CraftMethod::Normal, 3, {stick, pine, stick, stick, pine, stick});
     EXPECT_EQ(made.item, ItemStack("doors:gate_pine_wood_closed"));
     EXPECT_DOUBLE_EQ(
-        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_pine_wood_closed")}).time, 6);
+        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_pine_wood_closed")}).time,
+        6);
     EXPECT_DOUBLE_EQ(
-        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_junglewood_closed")}).time, 9);
+        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_junglewood_closed")}).time,
+        9);
 }
 
 // enable_fence_tall raises the collision tops by 3/8, never the open gate's wing.

@@ -7,13 +7,13 @@
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
 #include "engine/content/tests/print.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
-#include "engine/host/game.h"
 #include "mods/screwdriver/screwdriver.h"
 #include "tests/support/test_game.h"
 
@@ -29,9 +29,9 @@ TEST(RotationRules, FacingTurnsWithinItsAxisOrMovesToTheNext) {
         int param2, face, axis;
     };
     const Case cases[] = {
-        {0, 1, 4},    {3, 0, 4},    {4, 5, 8},   {5, 6, 8},   {7, 4, 8},   {11, 8, 12},
-        {15, 12, 16}, {19, 16, 20}, {22, 23, 0}, {23, 20, 0}, {24, 0, 0},  {31, 0, 0},
-        {37, 38, 40},  // colour bits 32 kept
+        {0, 1, 4},       {3, 0, 4},    {4, 5, 8},    {5, 6, 8},   {7, 4, 8},
+        {11, 8, 12},     {15, 12, 16}, {19, 16, 20}, {22, 23, 0}, {23, 20, 0},
+        {24, 0, 0},      {31, 0, 0},   {37, 38, 40},  // colour bits 32 kept
         {255, 224, 224},
     };
     for (const Case& c : cases) {
@@ -55,8 +55,9 @@ TEST(RotationRules, WallSideTable) {
         int param2, face, axis;
     };
     const Case cases[] = {
-        {0, 1, 3}, {1, 0, 0}, {2, 5, 5}, {3, 4, 4}, {4, 2, 2}, {5, 3, 1}, {6, 0, 0}, {7, 0, 0},
-        {8 + 5, 8 + 3, 8 + 1},  // colour bits kept
+        {0, 1, 3}, {1, 0, 0}, {2, 5, 5},
+        {3, 4, 4}, {4, 2, 2}, {5, 3, 1},
+        {6, 0, 0}, {7, 0, 0}, {8 + 5, 8 + 3, 8 + 1},  // colour bits kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param2);
@@ -112,7 +113,8 @@ protected:
             reg.register_node(self);
             NodeDef silent = plain;
             silent.name = "test:silent";
-            silent.on_rotate = [this](Pos, const Node&, const ObjectRef&, int mode, int new_param2) {
+            silent.on_rotate = [this](Pos, const Node&, const ObjectRef&, int mode,
+                                      int new_param2) {
                 asked.push_back({mode, new_param2});
                 return RotateAnswer::Default;
             };
