@@ -314,6 +314,25 @@ TEST(ScrewdriverInTheGame, DoorsAndTorchesRefuseTrapdoorsTurn) {
     EXPECT_EQ(turn("default:torch_wall", 2), std::make_pair(false, 2));
     EXPECT_EQ(turn("doors:trapdoor", 0), std::make_pair(true, 1));
     EXPECT_EQ(turn("doors:gate_wood_open", 3), std::make_pair(true, 0));
+
+    // An owned trapdoor asks its dig veto: a stranger is refused without wear, the owner
+    // turns it through every facing.
+    g.join("bob").set_pos(Vec3{0, 0.5, -1});
+    s.world().set_node(cell, Node{"doors:trapdoor_steel"});
+    s.world().get_meta(cell).set_string("owner", "ann");
+    const PointedThing pt = PointedThing::node(cell, cell + Pos{0, 1, 0});
+    EXPECT_EQ(sd.handler(ItemStack("screwdriver:screwdriver"), g.player("bob"), pt, ROTATE_FACE),
+              std::nullopt);
+    std::vector<int> seen;
+    for (int i = 0; i < 24; ++i) {
+        seen.push_back(s.world().get_node(cell).param2);
+        sd.handler(ItemStack("screwdriver:screwdriver"), g.player("ann"), pt,
+                   i % 4 == 3 ? ROTATE_AXIS : ROTATE_FACE);
+    }
+    std::vector<int> all(24);
+    for (int i = 0; i < 24; ++i) all[i] = i;
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(s.world().get_node(cell).param2, 0);
 }
 
 }  // namespace
