@@ -129,8 +129,7 @@ bool Doors::door_toggle(Pos pos, std::optional<Node> given, const ObjectRef& cli
 
 namespace {
 
-// The lower cell a door goes into, or nothing: the pointed cell when replaceable, else the
-// cell in front of the pointed face when that is loaded, registered and replaceable.
+// The cell when a door may go into it: loaded, of a registered kind, replaceable.
 std::optional<Pos> free_cell(const World& w, Pos pos) {
     std::optional<Node> n = w.get_node_or_nil(pos);
     if (!n || n->name == "ignore") return std::nullopt;
@@ -178,12 +177,8 @@ std::optional<ItemStack> Doors::place_door(const std::string& name, bool owned, 
         sp.pos = Vec3(*lower);
         s.sounds().play(*def.sounds.place, sp, true);
     }
-    // The hooks get copies: what they do to them must not reach the placer's stack.
-    const Pos hook_pos = *lower;
-    const Node hook_node = w.get_node(*lower);
-    const ItemStack hook_stack = before;
-    const PointedThing hook_pt = pt;
-    s.callbacks().run_on_placenode(hook_pos, hook_node, placer, old_node, hook_stack, hook_pt);
+    // As after an ordinary placement; a door takes its item whatever the hooks answer.
+    s.callbacks().run_on_placenode(*lower, w.get_node(*lower), placer, old_node, before, pt);
     s.objects().check_for_falling(*lower);
     return stack;
 }
