@@ -4,6 +4,7 @@
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/doors/doors.h"
 #include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
@@ -13,6 +14,7 @@
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
+#include "mods/screwdriver/screwdriver.h"
 #include "mods/vessels/vessels.h"
 #include "mods/wool/wool.h"
 
@@ -25,6 +27,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<doors::Doors>("doors"),
+        package_entry<screwdriver::Screwdriver>("screwdriver"),
         package_entry<flowers::Flowers>("flowers"),
         package_entry<dye::Dye>("dye"),
         package_entry<wool::Wool>("wool"),
