@@ -13,6 +13,8 @@
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
+#include "mods/stairs/stairs.h"
+#include "mods/tintblox/tintblox.h"
 #include "mods/vessels/vessels.h"
 #include "mods/wool/wool.h"
 
@@ -24,12 +26,14 @@ std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
+        package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<flowers::Flowers>("flowers"),
         package_entry<dye::Dye>("dye"),
         package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
+        package_entry<tintblox::Tintblox>("tintblox"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
