@@ -60,7 +60,8 @@ Vec3 face_intersection(const ObjectRef& player, Pos under, Pos above) {
     const double along = dir.dot(normal);
     const double distance = (centre + normal * 0.5 - eye).dot(normal);
     Vec3 hit = eye;
-    if (along > 0 ? distance >= 0 : along < 0 && distance <= 0) hit = eye + dir * (distance / along);
+    if (along > 0 ? distance >= 0 : along < 0 && distance <= 0)
+        hit = eye + dir * (distance / along);
     auto clamp_to_face = [](double v, double c, double n) {
         return n != 0 ? c + n * 0.5 : std::clamp(v, c - 0.5, c + 0.5);
     };

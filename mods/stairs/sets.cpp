@@ -11,6 +11,7 @@ namespace {
 
 enum class Sound { Wood, Stone, Metal, Glass, Snow };
 
+// clang-format off
 NodeSounds sounds_of(Sound s) {
     switch (s) {
         case Sound::Wood: return default_::node_sound_wood_defaults();
@@ -21,11 +22,12 @@ NodeSounds sounds_of(Sound s) {
     }
     return {};
 }
+// clang-format on
 
 struct SetRow {
     const char* subname;  // also the material "default:" + subname
     const char* texture;
-    const char* stem;     // "<stem> Stair", "<stem> Slab"
+    const char* stem;  // "<stem> Stair", "<stem> Slab"
     Groups groups;
     Sound sound;
     bool worldaligned;
@@ -79,15 +81,17 @@ const SetRow SETS[] = {
 struct GlassRow {
     const char* subname;
     Groups groups;
-    const char* stair, *slab, *inner, *outer;
+    const char *stair, *slab, *inner, *outer;
 };
 
+// clang-format off
 const GlassRow GLASS[] = {
     {"glass", {{"cracky", 3}, {"oddly_breakable_by_hand", 3}}, "Glass Stair", "Glass Slab",
      "Inner Glass Stair", "Outer Glass Stair"},
     {"obsidian_glass", {{"cracky", 3}}, "Obsidian Glass Stair", "Obsidian Glass Slab",
      "Inner Obsidian Glass Stair", "Outer Obsidian Glass Stair"},
 };
+// clang-format on
 
 }  // namespace
 

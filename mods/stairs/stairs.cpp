@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
@@ -41,17 +42,29 @@ struct ShapeRow {
     std::vector<RecipeRow> recipes;
 };
 
-// prefix                  rating  boxes            fuel   recipes
 const ShapeRow& shape_row(int shape) {
+    // prefix, rating, boxes at facing 0, fuel factor, recipes
     static const ShapeRow ROWS[] = {
-        {"stairs:stair_", "stair", {SLAB_BOX, BACK_HALF}, 0.75,
+        {"stairs:stair_",
+         "stair",
+         {SLAB_BOX, BACK_HALF},
+         0.75,
          {{{{"", "", "M"}, {"", "M", "M"}, {"M", "M", "M"}}, "S", 8},
           {{{"S", "S"}, {"S", "S"}}, "M", 3}}},
-        {"stairs:slab_", "slab", {SLAB_BOX}, 0.5,
+        {"stairs:slab_",
+         "slab",
+         {SLAB_BOX},
+         0.5,
          {{{{"M", "M", "M"}}, "S", 6}, {{{"S"}, {"S"}}, "M", 1}}},
-        {"stairs:stair_inner_", "stair", {SLAB_BOX, BACK_HALF, FRONT_LEFT_QUARTER}, 0.875,
+        {"stairs:stair_inner_",
+         "stair",
+         {SLAB_BOX, BACK_HALF, FRONT_LEFT_QUARTER},
+         0.875,
          {{{{"", "M", ""}, {"M", "", "M"}, {"M", "M", "M"}}, "S", 7}}},
-        {"stairs:stair_outer_", "stair", {SLAB_BOX, BACK_LEFT_QUARTER}, 0.625,
+        {"stairs:stair_outer_",
+         "stair",
+         {SLAB_BOX, BACK_LEFT_QUARTER},
+         0.625,
          {{{{"", "M", ""}, {"M", "M", "M"}}, "S", 6}}},
     };
     return ROWS[shape];
@@ -154,11 +167,10 @@ void Stairs::register_stair_and_slab(const std::string& subname, const std::stri
     register_slab(subname, recipeitem, groups, images, desc_slab, sounds, worldaligntex);
 }
 
-void Stairs::my_register_stair_and_slab(const std::string& subname,
-                                        const std::string& recipeitem, const Groups& groups,
-                                        const Images& images, const std::string& desc_stair,
-                                        const std::string& desc_slab, const NodeSounds& sounds,
-                                        bool worldaligntex) {
+void Stairs::my_register_stair_and_slab(const std::string& subname, const std::string& recipeitem,
+                                        const Groups& groups, const Images& images,
+                                        const std::string& desc_stair, const std::string& desc_slab,
+                                        const NodeSounds& sounds, bool worldaligntex) {
     register_stair(subname, recipeitem, groups, images, S(desc_stair), sounds, worldaligntex);
     register_stair_inner(subname, recipeitem, groups, images, "", sounds, worldaligntex,
                          S("Inner " + desc_stair));
@@ -167,9 +179,8 @@ void Stairs::my_register_stair_and_slab(const std::string& subname,
     register_slab(subname, recipeitem, groups, images, S(desc_slab), sounds, worldaligntex);
 }
 
-void Stairs::register_shape(Shape shape, const std::string& subname,
-                            const std::string& recipeitem, const Groups& groups,
-                            const Images& images, std::string description,
+void Stairs::register_shape(Shape shape, const std::string& subname, const std::string& recipeitem,
+                            const Groups& groups, const Images& images, std::string description,
                             const NodeSounds& sounds, bool worldaligntex) {
     const ShapeRow& row = shape_row(static_cast<int>(shape));
     const std::string name = row.prefix + subname;
@@ -214,8 +225,7 @@ void Stairs::register_legacy(const std::string& prefix, const std::string& subna
     register_or_replace(std::move(legacy));
 }
 
-void Stairs::register_recipes(Shape shape, const std::string& name,
-                              const std::string& recipeitem) {
+void Stairs::register_recipes(Shape shape, const std::string& name, const std::string& recipeitem) {
     Crafting& crafting = server().crafting();
     const ShapeRow& row = shape_row(static_cast<int>(shape));
     for (const RecipeRow& r : row.recipes) {

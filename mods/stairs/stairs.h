@@ -42,9 +42,8 @@ public:
 
     // A recipeitem "" means no recipes and no fuel; sounds default to none.
     void register_stair(const std::string& subname, const std::string& recipeitem,
-                        const Groups& groups, const Images& images,
-                        const std::string& description, const NodeSounds& sounds = {},
-                        bool worldaligntex = false);
+                        const Groups& groups, const Images& images, const std::string& description,
+                        const NodeSounds& sounds = {}, bool worldaligntex = false);
     void register_slab(const std::string& subname, const std::string& recipeitem,
                        const Groups& groups, const Images& images, const std::string& description,
                        const NodeSounds& sounds = {}, bool worldaligntex = false);
@@ -52,13 +51,11 @@ public:
     void register_stair_inner(const std::string& subname, const std::string& recipeitem,
                               const Groups& groups, const Images& images,
                               const std::string& description, const NodeSounds& sounds = {},
-                              bool worldaligntex = false,
-                              const std::string& full_description = "");
+                              bool worldaligntex = false, const std::string& full_description = "");
     void register_stair_outer(const std::string& subname, const std::string& recipeitem,
                               const Groups& groups, const Images& images,
                               const std::string& description, const NodeSounds& sounds = {},
-                              bool worldaligntex = false,
-                              const std::string& full_description = "");
+                              bool worldaligntex = false, const std::string& full_description = "");
     void register_stair_and_slab(const std::string& subname, const std::string& recipeitem,
                                  const Groups& groups, const Images& images,
                                  const std::string& desc_stair, const std::string& desc_slab,

@@ -111,10 +111,10 @@ void Tintblox::register_colour(const TintColour& c) {
     crafting.register_shaped("tintblox:glass_" + c.name + " 2",
                              {{"default:glass", "default:glass", dye}});
 
-    const NodeDef& planks = reg.register_node(oriented(
-        "tintblox:wood_" + c.name, c.word + " Wooden Planks", "default_wood.png" + tint,
-        {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}, {"wood", 1}},
-        default_::node_sound_wood_defaults()));
+    const NodeDef& planks = reg.register_node(
+        oriented("tintblox:wood_" + c.name, c.word + " Wooden Planks", "default_wood.png" + tint,
+                 {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}, {"wood", 1}},
+                 default_::node_sound_wood_defaults()));
     shapes("wood_" + c.name, planks);
     // Older worlds named the plank shapes colour first. A colour-first slope would lead to a
     // shape that no package of the game registers, so it gets no alias: its name stays as

@@ -42,9 +42,9 @@ TEST_F(StairPlacement, FacingFromThePlacerToTheCell) {
         Pos cell;
         int facing;
     };
-    for (const Case& c : {Case{{0, 0, 2}, 0}, Case{{2, 0, 1}, 1}, Case{{1, 0, -2}, 2},
-                          Case{{-2, 0, 1}, 3}, Case{{2, 0, 2}, 0}, Case{{-2, 0, -2}, 2},
-                          Case{{2, 0, -2}, 2}}) {
+    for (const Case& c :
+         {Case{{0, 0, 2}, 0}, Case{{2, 0, 1}, 1}, Case{{1, 0, -2}, 2}, Case{{-2, 0, 1}, 3},
+          Case{{2, 0, 2}, 0}, Case{{-2, 0, -2}, 2}, Case{{2, 0, -2}, 2}}) {
         hold("stairs:stair_wood 5");
         look(0, 60);
         ASSERT_TRUE(place(c.cell + Pos{0, -1, 0}, c.cell));
@@ -61,8 +61,8 @@ TEST_F(StairPlacement, UpsideDownForTheUpperHalfOfASideFace) {
         double hit_y;
         bool upside_down;
     };
-    for (const Case& c : {Case{-1.75, true}, Case{-1.25, false}, Case{0.25, true},
-                          Case{0.5, false}, Case{0.75, false}, Case{0, false}, Case{-2, false}}) {
+    for (const Case& c : {Case{-1.75, true}, Case{-1.25, false}, Case{0.25, true}, Case{0.5, false},
+                          Case{0.75, false}, Case{0, false}, Case{-2, false}}) {
         PointedThing pt = PointedThing::node({0, 0, 3}, {0, 0, 2});
         pt.intersection_point = {0, c.hit_y, 2.5};
         EXPECT_EQ(stairs::stair_param2(p, pt), c.upside_down ? 20 : 0) << c.hit_y;
@@ -104,13 +104,11 @@ TEST_F(StairPlacement, SlabOnSlabTakesThatSlabsByte) {
         uint8_t want;
     };
     for (const Case& c : {
-             Case{23, {0, 2, 2}, 3},   // on top of an upside-down slab: right way up
+             Case{23, {0, 2, 2}, 3},  // on top of an upside-down slab: right way up
              Case{20, {0, 2, 2}, 0},
-             Case{1, {0, 0, 2}, 21},   // against the underside: upside down, no exchange
-             Case{3, {0, 0, 2}, 23},
-             Case{2, {0, 1, 1}, 2},    // a side face: copied
-             Case{22, {0, 1, 1}, 22},
-             Case{0, {0, 2, 2}, 0},    // the top of a right-way-up slab
+             Case{1, {0, 0, 2}, 21},  // against the underside: upside down, no exchange
+             Case{3, {0, 0, 2}, 23}, Case{2, {0, 1, 1}, 2},   // a side face: copied
+             Case{22, {0, 1, 1}, 22}, Case{0, {0, 2, 2}, 0},  // the top of a right-way-up slab
              Case{21, {0, 0, 2}, 21},  // the underside of an upside-down slab
          }) {
         w().set_node({0, 1, 2}, Node{"stairs:slab_stone", 0, c.below});

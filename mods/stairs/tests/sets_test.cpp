@@ -26,10 +26,7 @@ protected:
         return out;
     }
     double burn(const std::string& item) {
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)})
-            .time;
+        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
     }
 
     TestGame g{{.packages = {"default", "stairs"}}};
@@ -60,10 +57,10 @@ TEST_F(StairSets, EveryShapeAndItsTextInTheCatalogue) {
         const std::string& n = def->name;
         const std::string sub = n.substr(n.find('_', 7) + 1);
         const std::string material =
-            "default:" + (n.rfind("stairs:stair_inner_", 0) == 0 ||
-                                  n.rfind("stairs:stair_outer_", 0) == 0
-                              ? n.substr(n.find('_', n.find('_', 7) + 1) + 1)
-                              : sub);
+            "default:" +
+            (n.rfind("stairs:stair_inner_", 0) == 0 || n.rfind("stairs:stair_outer_", 0) == 0
+                 ? n.substr(n.find('_', n.find('_', 7) + 1) + 1)
+                 : sub);
         EXPECT_TRUE(reg().is_known(material)) << n << " " << material;
     }
     EXPECT_EQ(described, catalogue);
@@ -73,8 +70,9 @@ TEST_F(StairSets, RowsThatMatter) {
     const NodeDef* wood = reg().find_node("stairs:stair_wood");
     ASSERT_NE(wood, nullptr);
     EXPECT_EQ(wood->description, "Wooden Stair");
-    EXPECT_EQ(wood->groups, (Groups{{"choppy", 2}, {"flammable", 2},
-                                    {"oddly_breakable_by_hand", 2}, {"stair", 1}}));
+    EXPECT_EQ(
+        wood->groups,
+        (Groups{{"choppy", 2}, {"flammable", 2}, {"oddly_breakable_by_hand", 2}, {"stair", 1}}));
     EXPECT_EQ(wood->tiles[0].align_style, "");
     EXPECT_EQ(reg().find_node("stairs:stair_inner_wood")->description, "Inner Wooden Stair");
     EXPECT_EQ(reg().find_node("stairs:slab_wood")->description, "Wooden Slab");
@@ -104,10 +102,10 @@ TEST_F(StairSets, OnlyTheWoodenSetsBurn) {
         const char* sub;
         double stair, slab, inner, outer;
     };
-    for (const Case& c : {Case{"wood", 5, 3, 6, 4}, Case{"junglewood", 6, 4, 7, 5},
-                          Case{"pine_wood", 4, 3, 5, 3}, Case{"acacia_wood", 6, 4, 7, 5},
-                          Case{"aspen_wood", 3, 2, 4, 3}, Case{"cobble", 0, 0, 0, 0},
-                          Case{"glass", 0, 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{"wood", 5, 3, 6, 4}, Case{"junglewood", 6, 4, 7, 5}, Case{"pine_wood", 4, 3, 5, 3},
+          Case{"acacia_wood", 6, 4, 7, 5}, Case{"aspen_wood", 3, 2, 4, 3},
+          Case{"cobble", 0, 0, 0, 0}, Case{"glass", 0, 0, 0, 0}}) {
         const std::string sub = c.sub;
         EXPECT_EQ(burn("stairs:stair_" + sub), c.stair) << sub;
         EXPECT_EQ(burn("stairs:slab_" + sub), c.slab) << sub;

@@ -48,10 +48,7 @@ protected:
             .item.to_string();
     }
     double burn(const std::string& item) {
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)})
-            .time;
+        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
     }
 
     TestGame g{{.packages = {"default", "stairs"}}};
@@ -72,11 +69,16 @@ TEST_F(StairOps, ShapesCarryThePrefixTheBoxesAndACopyOfTheRatings) {
     };
     const Box slab{-0.5, -0.5, -0.5, 0.5, 0, 0.5};
     for (const Case& c : {
-             Case{"stairs:stair_thing", "Thing Stair", "stair", {slab, {-0.5, 0, 0, 0.5, 0.5, 0.5}}},
+             Case{
+                 "stairs:stair_thing", "Thing Stair", "stair", {slab, {-0.5, 0, 0, 0.5, 0.5, 0.5}}},
              Case{"stairs:slab_thing", "Thing Slab", "slab", {slab}},
-             Case{"stairs:stair_inner_thing", "Inner Thing Stair", "stair",
+             Case{"stairs:stair_inner_thing",
+                  "Inner Thing Stair",
+                  "stair",
                   {slab, {-0.5, 0, 0, 0.5, 0.5, 0.5}, {-0.5, 0, -0.5, 0, 0.5, 0}}},
-             Case{"stairs:stair_outer_thing", "Outer Thing Stair", "stair",
+             Case{"stairs:stair_outer_thing",
+                  "Outer Thing Stair",
+                  "stair",
                   {slab, {-0.5, 0, 0, 0, 0.5, 0.5}}},
          }) {
         const NodeDef& def = node(c.name);
@@ -109,8 +111,7 @@ TEST_F(StairOps, TexturesConvertPerShape) {
     Tile user("u.png");
     user.align_style = "user";
     const std::vector<Image> images = {"a.png", Image::tile_record(Tile("b.png"), false),
-                                       Image::tile_record(Tile("c.png")),
-                                       Image::tile_record(user)};
+                                       Image::tile_record(Tile("c.png")), Image::tile_record(user)};
     {
         PackageScope scope(reg(), "test");
         st().register_stair("w", "", {}, images, "W", {}, true);
@@ -182,11 +183,8 @@ TEST_F(StairOps, ShapesBurnAFractionOfTheMaterial) {
         double stair, slab, inner, outer;
     };
     const Case cases[] = {
-        {"m7", 7, 5, 3, 6, 4},
-        {"m5", 5, 3, 2, 4, 3},
-        {"m9", 9, 6, 4, 7, 5},
-        {"m1", 1, 0, 0, 0, 0},
-        {"none", 0, 0, 0, 0, 0},
+        {"m7", 7, 5, 3, 6, 4}, {"m5", 5, 3, 2, 4, 3},   {"m9", 9, 6, 4, 7, 5},
+        {"m1", 1, 0, 0, 0, 0}, {"none", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string m = material(c.sub, c.material);
@@ -218,8 +216,8 @@ TEST_F(StairOps, LegacyKindsExistOnlyWithTheSetting) {
 // With the setting on, the old upside-down kinds turn into the plain shapes, turned over; a
 // byte above 3 is read by its facing, so no block ends with a byte above 23.
 TEST(StairLegacy, SlabReplaceTurnsOldKindsOver) {
-    TestGame g{{.packages = {"default", "stairs"},
-                .settings = {{"enable_stairs_replace_dez", "true"}}}};
+    TestGame g{
+        {.packages = {"default", "stairs"}, .settings = {{"enable_stairs_replace_dez", "true"}}}};
     Registry& reg = g.server().registry();
     const NodeDef* legacy = reg.find_node("stairs:slab_woodupside_down");
     ASSERT_NE(legacy, nullptr);
@@ -227,11 +225,8 @@ TEST(StairLegacy, SlabReplaceTurnsOldKindsOver) {
     EXPECT_EQ(legacy->custom.at("replace_name").as_string(), "stairs:slab_wood");
     EXPECT_TRUE(reg.is_known("stairs:stair_cobbleupside_down"));
     EXPECT_FALSE(reg.is_known("stairs:stair_inner_cobbleupside_down"));
-    EXPECT_EQ(reg.all_nodes().size() - 72, TestGame({.packages = {"default", "stairs"}})
-                                                .server()
-                                                .registry()
-                                                .all_nodes()
-                                                .size());
+    EXPECT_EQ(reg.all_nodes().size() - 72,
+              TestGame({.packages = {"default", "stairs"}}).server().registry().all_nodes().size());
 
     g.arena("default:stone", 3);
     World& w = g.server().world();

@@ -32,10 +32,7 @@ protected:
             .item.to_string();
     }
     double burn(const std::string& item) {
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)})
-            .time;
+        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
     }
 
     TestGame g{{.packages = {"default", "stairs", "vessels", "flowers", "dye", "tintblox"}}};
@@ -115,9 +112,11 @@ TEST_F(TintbloxTest, PlanksBurnByTheirGroupAndSoDoTheirShapes) {
 }
 
 TEST_F(TintbloxTest, ColourFirstPlankNamesResolve) {
-    EXPECT_EQ(reg().find_node("stairs:stair_dark_green_wood")->name, "stairs:stair_wood_dark_green");
+    EXPECT_EQ(reg().find_node("stairs:stair_dark_green_wood")->name,
+              "stairs:stair_wood_dark_green");
     EXPECT_EQ(reg().find_node("stairs:slab_red_wood")->name, "stairs:slab_wood_red");
-    EXPECT_EQ(reg().find_node("stairs:stair_outer_grey_wood")->name, "stairs:stair_outer_wood_grey");
+    EXPECT_EQ(reg().find_node("stairs:stair_outer_grey_wood")->name,
+              "stairs:stair_outer_wood_grey");
     EXPECT_EQ(reg().name_of(reg().id_for_stored_name("stairs:stair_inner_blue_wood")),
               "stairs:stair_inner_wood_blue");
     // Colour-first brick names lead nowhere.
