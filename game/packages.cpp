@@ -15,6 +15,8 @@
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/screwdriver/screwdriver.h"
+#include "mods/stairs/stairs.h"
+#include "mods/tintblox/tintblox.h"
 #include "mods/vessels/vessels.h"
 #include "mods/wool/wool.h"
 
@@ -26,6 +28,7 @@ std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
+        package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),
         package_entry<screwdriver::Screwdriver>("screwdriver"),
@@ -34,6 +37,7 @@ std::vector<PackageEntry> game_packages() {
         package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
+        package_entry<tintblox::Tintblox>("tintblox"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),

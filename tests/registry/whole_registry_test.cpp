@@ -21,7 +21,6 @@ namespace {
 // packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
 const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
     "farming",
-    "stairs",
 };
 
 class WholeRegistry : public ::testing::Test {
