@@ -116,11 +116,10 @@ void Tintblox::register_colour(const TintColour& c) {
                  {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}, {"wood", 1}},
                  default_::node_sound_wood_defaults()));
     shapes("wood_" + c.name, planks);
-    // Older worlds named the plank shapes colour first. A colour-first slope would lead to a
-    // shape that no package of the game registers, so it gets no alias: its name stays as
-    // unknown as the alias would leave it.
-    for (const char* prefix :
-         {"stairs:stair_", "stairs:slab_", "stairs:stair_inner_", "stairs:stair_outer_"})
+    // Older worlds named the plank shapes colour first. The slope leads to a shape that no
+    // package of the game registers; its alias is kept for a package that would add it.
+    for (const char* prefix : {"stairs:stair_", "stairs:slab_", "stairs:stair_inner_",
+                               "stairs:stair_outer_", "stairs:slope_"})
         reg.register_alias(prefix + c.name + "_wood", prefix + ("wood_" + c.name));
     crafting.register_shaped(planks.name + " 2", {{"group:wood", "group:wood", dye}});
 }

@@ -122,6 +122,9 @@ TEST_F(TintbloxTest, ColourFirstPlankNamesResolve) {
     // Colour-first brick names lead nowhere.
     EXPECT_EQ(reg().find_node("stairs:stair_red_stonebrick"), nullptr);
     EXPECT_EQ(reg().find_node("stairs:slab_red_stonebrick"), nullptr);
+    // The slope keeps its alias, though no package of the game makes the shape it leads to.
+    EXPECT_EQ(reg().aliases().at("stairs:slope_red_wood"), "stairs:slope_wood_red");
+    EXPECT_EQ(reg().find_node("stairs:slope_red_wood"), nullptr);
 }
 
 // Bricks and planks turn with the placement: upright on a floor, on their side against a wall.
