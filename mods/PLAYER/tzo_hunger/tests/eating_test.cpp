@@ -294,8 +294,10 @@ TEST(Poison, TheImagesGoBackOnlyWhenTheLastPoisoningOfAKindEnds) {
 
 TEST(Poison, ARespawnEndsEveryRunningPoisoningEvenWhenANewOneStarts) {
     PoisonFixture f;
+    f.state(10, 0, 0);
     f.use();
     f.g.step(1, 3);
+    ASSERT_EQ(f.p.get_hp(), 16);
     f.p.set_hp(0);
     f.s().objects().respawn_player(f.p);
     EXPECT_EQ(f.health_icon(), "gaugerows_icon_health.png");
@@ -326,7 +328,9 @@ TEST(Poison, ChancesAreDrawnFromZeroToAHundred) {
 
 TEST(Poison, LeavingEndsThePoisoning) {
     PoisonFixture f;
+    f.state(10, 0, 0);
     f.use();
+    ASSERT_EQ(f.p.get_hp(), 19);
     f.g.leave("p");
     f.g.step(1, 2);
     ObjectRef back = f.g.join("p");
