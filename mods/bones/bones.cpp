@@ -209,7 +209,8 @@ void Bones::place_bones(const ObjectRef& player, Pos at) {
     Server& s = server();
     const std::string name = player.get_player_name();
     World& w = s.world();
-    w.set_node(at, Node{NODE, 0, static_cast<uint8_t>(yaw_to_facedir(player.get_look_horizontal()))});
+    const auto facing = static_cast<uint8_t>(yaw_to_facedir(player.get_look_horizontal()));
+    w.set_node(at, Node{NODE, 0, facing});
     NodeMeta& meta = w.get_meta(at);
     Inventory& bones_inv = meta.inventory();
     bones_inv.set_size("main", SLOTS);

@@ -27,7 +27,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-bool is_pointing(const std::string& item) { return item.rfind(DeathCompass::DIR_PREFIX, 0) == 0; }
+bool is_pointing(const std::string& item) {
+    return item.rfind(DeathCompass::DIR_PREFIX, 0) == 0;
+}
 
 }  // namespace
 
@@ -46,18 +48,20 @@ void DeathCompass::load() {
 
 void DeathCompass::read_settings() {
     SettingTable& t = server().setting_table();
-    t.declare("death_compass", {
-        {"death_compass_duration", SettingType::Number, "0", 0, NO_LIMIT,
-         "seconds after the respawn during which a death compass points (0: no limit)"},
-        {"death_compass_automatic", SettingType::Bool, "true", 0, 0,
-         "every death gives a compass (off: only inert compasses carried at death point)"},
-        {"death_compass_hud_x", SettingType::Number, "0.5", 0, 1,
-         "screen position of the distance text, fraction of the width"},
-        {"death_compass_hud_y", SettingType::Number, "0.72", 0, 1,
-         "screen position of the distance text, fraction of the height"},
-        {"death_compass_hud_color", SettingType::Text, "FFFF00", 0, 0,
-         "colour of the distance text, RRGGBB"},
-    });
+    t.declare(
+        "death_compass",
+        {
+            {"death_compass_duration", SettingType::Number, "0", 0, NO_LIMIT,
+             "seconds after the respawn during which a death compass points (0: no limit)"},
+            {"death_compass_automatic", SettingType::Bool, "true", 0, 0,
+             "every death gives a compass (off: only inert compasses carried at death point)"},
+            {"death_compass_hud_x", SettingType::Number, "0.5", 0, 1,
+             "screen position of the distance text, fraction of the width"},
+            {"death_compass_hud_y", SettingType::Number, "0.72", 0, 1,
+             "screen position of the distance text, fraction of the height"},
+            {"death_compass_hud_color", SettingType::Text, "FFFF00", 0, 0,
+             "colour of the distance text, RRGGBB"},
+        });
     duration = t.get_number("death_compass_duration");
     automatic = t.get_bool("death_compass_automatic");
     hud_x = t.get_number("death_compass_hud_x");
@@ -65,15 +69,15 @@ void DeathCompass::read_settings() {
     const std::string colour = t.get_text("death_compass_hud_color");
     char* end = nullptr;
     const unsigned long v = std::strtoul(colour.c_str(), &end, 16);
-    hud_color = !colour.empty() && *end == '\0' && v <= 0xFFFFFF ? static_cast<uint32_t>(v)
-                                                                 : 0xFFFF00;
+    hud_color =
+        !colour.empty() && *end == '\0' && v <= 0xFFFFFF ? static_cast<uint32_t>(v) : 0xFFFF00;
 }
 
 std::string DeathCompass::documentation() const {
-    std::string text = S(
-        "This does nothing in its current inert state. If you have this in your inventory when "
-        "you die, however, it will follow you into your next life's inventory and point toward "
-        "the location of your previous life's end.");
+    std::string text =
+        S("This does nothing in its current inert state. If you have this in your inventory when "
+          "you die, however, it will follow you into your next life's inventory and point toward "
+          "the location of your previous life's end.");
     text += "\n";
     if (duration > 0)
         text += S("The Death Compass' guidance will only last for @1 after death.",
@@ -213,14 +217,15 @@ void DeathCompass::show_distance(const ObjectRef& player, const ItemStack& compa
     const std::string name = player.get_player_name();
     const double now = server().clocks().game_time;
     const double time_of_death = static_cast<double>(compass.meta().get_int("time_of_death"));
-    const std::string distance = std::to_string(static_cast<int64_t>(
-        std::floor(player.get_pos().value_or(Vec3{}).distance(*target))));
+    const std::string distance = std::to_string(
+        static_cast<int64_t>(std::floor(player.get_pos().value_or(Vec3{}).distance(*target))));
     const std::string corpse = compass.meta().get_string("target_corpse");
     std::string text;
     if (duration > 0) {
         const double remaining = time_of_death + duration - now;
         if (remaining < 0) return;
-        text = S("@1m to @2's corpse, @3 remaining", {distance, corpse, time_text(remaining, false)});
+        text =
+            S("@1m to @2's corpse, @3 remaining", {distance, corpse, time_text(remaining, false)});
     } else {
         text = S("@1m to @2's corpse, died @3 ago",
                  {distance, corpse, time_text(now - time_of_death, false)});
@@ -304,8 +309,7 @@ bool DeathCompass::on_respawn(const ObjectRef& player) {
         ItemStack compass(DIR_PREFIX + std::string("0"));
         compass.meta().set_string("target_pos", vec_to_string(record.pos));
         compass.meta().set_string("target_corpse", name);
-        compass.meta().set_int("time_of_death",
-                               static_cast<int64_t>(server().clocks().game_time));
+        compass.meta().set_int("time_of_death", static_cast<int64_t>(server().clocks().game_time));
         if (inv->room_for_item("main", compass)) inv->add_item("main", compass);
     }
     return false;

@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/setting_table.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/media/particles.h"
 #include "engine/media/sound.h"
 #include "engine/objects/health.h"
@@ -19,7 +20,6 @@
 #include "engine/server/players.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
 
@@ -27,8 +27,8 @@ namespace tessera::tzo_hunger {
 
 namespace {
 
-using gaugerows::Gaugerows;
 using gaugerows::GaugerowChange;
+using gaugerows::Gaugerows;
 
 struct FoodRow {
     const char* name;
@@ -37,6 +37,7 @@ struct FoodRow {
     std::optional<double> chance;  // absent: always
 };
 
+// clang-format off
 // item                              hunger poison s  health/tick  exhaustion/tick  chance %
 const FoodRow FOOD_LIST[] = {
     {"tzo_farming:potato_item_poison", 2,    4,        1,           0,               60},
@@ -45,6 +46,7 @@ const FoodRow FOOD_LIST[] = {
     {"tzo_mobitems:spider_eye",        2,    4,        1,           0,               std::nullopt},
     {"tzo_fishing:pufferfish_raw",     1,    30,       1,           300,             std::nullopt},
 };
+// clang-format on
 
 double custom_number(const ItemDef* def, const char* key, double fallback) {
     if (!def) return fallback;

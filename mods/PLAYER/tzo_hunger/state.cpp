@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/setting_table.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
@@ -15,7 +16,6 @@
 #include "engine/server/players.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
-#include "engine/host/game.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
 
@@ -23,8 +23,8 @@ namespace tessera::tzo_hunger {
 
 namespace {
 
-using gaugerows::Gaugerows;
 using gaugerows::GaugerowChange;
+using gaugerows::Gaugerows;
 
 // Whole numbers without a fraction, others with up to 14 significant digits.
 std::string decimal_text(double v) {
@@ -67,10 +67,11 @@ void TzoHunger::load() {
         return eating_routine(hp_change, replace, std::move(stack), user, pointed);
     };
     register_food_list();
-    s.setting_table().declare("tzo_hunger", {
-        {"tzo_hunger_debug", SettingType::Bool, "false", 0, 0,
-         "shows the saturation and exhaustion bars (read at load)"},
-    });
+    s.setting_table().declare("tzo_hunger",
+                              {
+                                  {"tzo_hunger_debug", SettingType::Bool, "false", 0, 0,
+                                   "shows the saturation and exhaustion bars (read at load)"},
+                              });
     if (!active) {
         s.callbacks().register_on_joinplayer([this](const ObjectRef& p, std::optional<int64_t>) {
             init_player(p);
@@ -214,7 +215,8 @@ void TzoHunger::update_saturation_hud(const ObjectRef& player, double saturation
 }
 
 void TzoHunger::update_exhaustion_hud(const ObjectRef& player, double exhaustion) {
-    if (debug) game().get<Gaugerows>().change_gaugerow(player, "exhaustion", value_change(exhaustion));
+    if (debug)
+        game().get<Gaugerows>().change_gaugerow(player, "exhaustion", value_change(exhaustion));
 }
 
 // --- bars and handlers --------------------------------------------------------------------

@@ -29,9 +29,9 @@ namespace tessera::tzo_hunger {
 struct FoodDef {
     double saturation = 0;
     std::string replace;
-    std::optional<double> poisontime;  // present: poisonous
-    double poison = 0;                 // health per tick
-    double exhaust = 0;                // exhaustion per tick
+    std::optional<double> poisontime;    // present: poisonous
+    double poison = 0;                   // health per tick
+    double exhaust = 0;                  // exhaustion per tick
     std::optional<double> poisonchance;  // percent; absent: always
     std::string sound;
 };
