@@ -102,7 +102,7 @@ std::optional<ItemStack> TzoHunger::eating_routine(int hp_change, const std::str
 ItemStack TzoHunger::eat(double hunger_change, const std::string& replace, ItemStack stack,
                          const ObjectRef& user, const PointedThing&) {
     if (auto it = registered_foods.find(stack.name()); it != registered_foods.end())
-        return item_eat(it->second, std::move(stack), user);
+        return meal(it->second, std::move(stack), user);
     FoodDef food;
     if (std::isnan(hunger_change)) {
         server().log().error("tzo_hunger: the use definition of " + stack.name() +
@@ -111,10 +111,17 @@ ItemStack TzoHunger::eat(double hunger_change, const std::string& replace, ItemS
     }
     food.saturation = hunger_change;
     food.replace = replace;
-    return item_eat(food, std::move(stack), user);
+    return meal(food, std::move(stack), user);
 }
 
-ItemStack TzoHunger::item_eat(const FoodDef& food, ItemStack stack, const ObjectRef& user) {
+TzoHunger::EatAction TzoHunger::item_eat(FoodDef food) {
+    return [this, food = std::move(food)](ItemStack stack, const ObjectRef& user,
+                                          const PointedThing&) -> std::optional<ItemStack> {
+        return meal(food, std::move(stack), user);
+    };
+}
+
+ItemStack TzoHunger::meal(const FoodDef& food, ItemStack stack, const ObjectRef& user) {
     if (!user.is_valid() || !user.is_player()) return stack;
     const bool creative = server().setting_table().get_bool("creative_mode");
     const ItemStack eaten = stack;

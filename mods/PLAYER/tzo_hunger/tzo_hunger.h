@@ -8,6 +8,7 @@
 // Active only when `enable_damage` is on while it loads; inactive, the reads answer the
 // new-player values, the writes store nothing and answer false.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,8 +91,12 @@ public:
     // counts as 1 (logged).
     ItemStack eat(double hunger_change, const std::string& replace, ItemStack stack,
                   const ObjectRef& user, const PointedThing& pointed);
-    // Runs a food record's meal on the stack.
-    ItemStack item_eat(const FoodDef& food, ItemStack stack, const ObjectRef& user);
+    using EatAction = std::function<std::optional<ItemStack>(ItemStack, const ObjectRef& user,
+                                                             const PointedThing&)>;
+    // The eat action of a food record: its meal, straight, without the routine's checks.
+    EatAction item_eat(FoodDef food);
+    // The meal of a food record on the stack, for the player who eats it.
+    ItemStack meal(const FoodDef& food, ItemStack stack, const ObjectRef& user);
     void register_food(const std::string& name, const FoodDef& food);
 
     bool active = false;

@@ -222,6 +222,18 @@ TEST(Eating, AnEatAmountThatIsNoNumberCountsAsOneAndIsLogged) {
     EXPECT_TRUE(f.g.logged("default:apple"));
 }
 
+TEST(Eating, AFoodRecordsEatActionFeedsWithoutTheRoutinesChecks) {
+    HungerFixture f;
+    f.state(10, 0, 0);
+    FoodDef soup;
+    soup.saturation = 3;
+    soup.replace = "default:dirt";
+    const TzoHunger::EatAction action = f.h.item_eat(soup);
+    EXPECT_EQ(action(ItemStack("default:apple"), f.p, {})->to_string(), "default:dirt");
+    EXPECT_EQ(action(ItemStack("default:apple"), f.p, {})->to_string(), "default:dirt");
+    EXPECT_EQ(f.h.get_hunger(f.p), 16);
+}
+
 TEST(Eating, InactiveHungerStillUsesUpTheFoodWithThePause) {
     HungerFixture f(Settings_{{"enable_damage", "false"}});
     f.food("test:carrot", 4, "default:dirt");
