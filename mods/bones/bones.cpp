@@ -198,10 +198,13 @@ void Bones::on_die(const ObjectRef& player) {
             if (InventoryList* l = inv->find_list(list)) l->clear();
         }
         drop(cell, ItemStack(NODE));
+        // What the emptied grid made must not stay on offer.
+        s.actions().update_craftpreview(name);
         s.log().action(death_line(name, cell, ". Inventory dropped"));
         return;
     }
     place_bones(player, at);
+    s.actions().update_craftpreview(name);
     s.log().action(death_line(name, cell, ". Bones placed"));
 }
 

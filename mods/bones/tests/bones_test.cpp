@@ -71,8 +71,11 @@ TEST(Bones, ADeathWithBelongingsPlacesOwnedBonesHoldingMainThenCraft) {
     f.give("main", 0, "default:dirt 5");
     f.give("main", 4, "default:stick 2");
     f.give("craft", 1, "default:wood 3");
+    f.s().actions().update_craftpreview("p");
+    ASSERT_FALSE(f.inv().is_empty("craftpreview"));
     f.p.set_look_horizontal(3.14159265 / 2);  // facing -x
     f.die();
+    EXPECT_TRUE(f.inv().is_empty("craftpreview"));
     ASSERT_EQ(f.node(f.death), Bones::NODE);
     EXPECT_EQ(f.w().get_node(f.death).param2, yaw_to_facedir(3.14159265 / 2));
     EXPECT_EQ(f.bones_list(f.death),
