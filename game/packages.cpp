@@ -1,5 +1,6 @@
 #include "game/packages.h"
 #include "mods/binoculars/binoculars.h"
+#include "mods/bones/bones.h"
 #include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
@@ -8,10 +9,13 @@
 #include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
+#include "mods/game_commands/game_commands.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
+#include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/screwdriver/screwdriver.h"
@@ -47,6 +51,11 @@ std::vector<PackageEntry> game_packages() {
         package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
         package_entry<binoculars::Binoculars>("binoculars"),
         package_entry<map::Map>("map"),
+        // Bones' death handler runs before the compass's, which sees the main list it left.
+        package_entry<bones::Bones>("bones"),
+        package_entry<game_commands::GameCommands>("game_commands"),
+        package_entry<tzo_hunger::TzoHunger>("tzo_hunger", "PLAYER/tzo_hunger"),
+        package_entry<death_compass::DeathCompass>("death_compass", "PLAYER/death_compass"),
     };
 }
 

@@ -41,9 +41,12 @@ class RandomGenerator;
 class PcgRandom;
 
 // The clocks the packages read. They only move when the server (or a test) moves them; step()
-// moves game_time.
+// moves game_time, the server's step also the wall clock.
 struct Clocks {
-    int64_t wall_seconds = 0;     // whole seconds of the calendar clock
+    // Whole seconds of the calendar clock: taken at start-up, then moved by the stepped
+    // seconds, so that what is timed or seeded by it follows the steps.
+    int64_t wall_seconds = 0;
+    double wall_fraction = 0;     // stepped seconds not yet a whole one
     double process_seconds = 0;   // processor time used by the server process
     double game_time = 0;         // seconds since the world began
 };

@@ -142,6 +142,11 @@ void ObjectTable::respawn_player(const ObjectRef& player) {
     o->disturb();
 }
 
+bool ObjectTable::run_respawn_handlers_until_placed(const ObjectRef& player) {
+    if (!find_data(player.id()) || player.table() != this) return false;
+    return respawn_handlers_.run_until_true(player);
+}
+
 void ObjectTable::player_ticks(ObjectData& o, double dtime) {
     if (o.hp <= 0) return;
     const uint32_t id = o.id;

@@ -97,6 +97,9 @@ public:
     // Health and breath back to their maxima (reason "respawn"), then the respawn handlers;
     // unless one of them answered true the player is put at spawn_provider().
     void respawn_player(const ObjectRef& player);
+    // The respawn handlers in registration order, up to the first that answers that it placed
+    // the player (those after it are not called); whether one did. Nothing else of a respawn.
+    bool run_respawn_handlers_until_placed(const ObjectRef& player);
 
     // Where respawned players go when no handler placed them; (0, 0, 0) unless set.
     std::function<Vec3()> spawn_provider;

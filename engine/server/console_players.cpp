@@ -1,11 +1,13 @@
 // Console commands about players: joining, leaving, talking, what they hold, where they are and
 // how they look.
 #include <cmath>
+#include <optional>
 
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
+#include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/console.h"
 #include "engine/server/console_run.h"
@@ -112,6 +114,35 @@ void hp(Run& r) {
     p.set_hp(hp, HpChangeReason::of("set_hp"));
 }
 
+void respawn(Run& r) {
+    ObjectRef p = r.online(r.arg(0));
+    if (p.get_hp() > 0) fail("player " + std::string(r.arg(0)) + " is not dead");
+    r.server.objects().respawn_player(p);
+}
+
+// Package keys only: the engine's own ("*pos", "*inventory", ...) have commands of their own.
+void record(Run& r) {
+    const std::string name = r.known_player(r.arg(0));
+    for (const auto& [k, v] : r.server.players().record_of(name)) {
+        if (k.empty() || k[0] == '*') continue;
+        r.out.push_back("record " + name + " " + Console::percent_encode(k) + "=" +
+                        Console::percent_encode(v));
+    }
+}
+
+void setrecord(Run& r) {
+    const std::string name = r.known_player(r.arg(0));
+    auto key = Console::percent_decode(r.arg(1));
+    if (!key) fail("bad percent-encoding in " + in_quotes(r.arg(1)));
+    if (key->empty() || (*key)[0] == '*')
+        fail("key " + in_quotes(r.arg(1)) + " is not a package key of the player record");
+    std::optional<std::string> value = std::string();
+    if (r.args() == 3) value = Console::percent_decode(r.arg(2));
+    if (!value) fail("bad percent-encoding in " + in_quotes(r.arg(2)));
+    if (!r.server.players().set_record(name, *key, *value))
+        fail("cannot write the record of " + name);
+}
+
 void player(Run& r) {
     ObjectRef p = r.online(r.arg(0));
     std::string name(r.arg(0));
@@ -182,9 +213,19 @@ CommandSection player_commands() {
                  "sets the player's health to N (0..65535, cut to the maximum) as a health "
                  "change of reason set_hp, through the modifiers and observers",
                  hp},
+                {"respawn NAME", "a dead player respawns (health back, the respawn handlers)",
+                 respawn},
                 {"player NAME",
                  "player NAME hp=N breath=N pos=(x,y,z) yaw=DEG pitch=DEG wield=STACK privs=a,b",
                  player},
+                {"record NAME",
+                 "record NAME KEY=VALUE per package key of a known player's record "
+                 "(percent-encoded)",
+                 record},
+                {"setrecord NAME KEY [VALUE]",
+                 "writes a package key of a known player's record (percent-encoded; no VALUE "
+                 "removes it; engine keys, starting with *, are refused)",
+                 setrecord},
                 {"looks NAME",
                  "looks NAME visual=V mesh=M textures=T,T... frames=FIRST,LAST speed=FPS "
                  "size=X,Y,Z eye_height=H zoom_fov=DEG physics=SPEED,JUMP,GRAVITY (names "

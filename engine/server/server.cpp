@@ -1,6 +1,7 @@
 #include "engine/server/server.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -190,6 +191,8 @@ void Server::declare_settings() {
          "seconds between automatic saves of changed sections (0 or less: only on exit)"},
         {"dedicated_server_step", SettingType::Number, "0.09", 0.001, 10,
          "seconds between steps of the server program in real time"},
+        {"fixed_wall_clock", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
+         "calendar second the wall clock starts from (unset: the calendar time at start-up)"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
          "every player builds in creative mode"},
@@ -198,6 +201,15 @@ void Server::declare_settings() {
     impl_->env.declare_settings(t);
     impl_->objects.declare_settings(t);
     active_range_ = &t.value("active_block_range");
+    // Pinned, the wall clock (and the seeds taken from it) is the same in every run.
+    impl_->clocks.wall_seconds = static_cast<int64_t>(std::time(nullptr));
+    auto pin_wall_clock = [this] {
+        if (!impl_->settings.has("fixed_wall_clock")) return;
+        impl_->clocks.wall_seconds = impl_->table.get_int("fixed_wall_clock");
+        impl_->clocks.wall_fraction = 0;
+    };
+    pin_wall_clock();
+    t.watch({"fixed_wall_clock"}, pin_wall_clock);
     save_interval_ = &t.value("server_map_save_interval");
     // A world's seed comes from its world.conf; fixed_map_seed seeds the map kept in memory.
     auto configure_mapgen = [this] {
@@ -424,6 +436,11 @@ bool Server::save(std::string* error) {
 
 void Server::step(double dtime) {
     if (dtime < 0) dtime = 0;
+    Clocks& c = impl_->clocks;
+    c.wall_fraction += dtime;
+    const double whole = std::floor(c.wall_fraction);
+    c.wall_seconds += static_cast<int64_t>(whole);
+    c.wall_fraction -= whole;
     update_active_area();
     impl_->env.step(dtime);
     impl_->objects.step(dtime);

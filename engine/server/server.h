@@ -109,13 +109,15 @@ public:
     // Seconds between automatic saves while stepping (server_map_save_interval, default 5.3).
     double save_interval() const;
 
-    // One server step: the environment (hooks, delayed calls, block actions, timers), objects,
-    // liquids, then an automatic save when its interval has passed.
+    // One server step: the wall clock moves by dtime (fractions carried to the next step),
+    // then the environment (game time, hooks, delayed calls, block actions, timers), objects,
+    // liquids, then an automatic save when its interval has passed. The wall clock starts at
+    // the calendar time, or at `fixed_wall_clock` when that is set.
     void step(double dtime);
     // A step of the running program (its real-time loop and the console's `step`): the
     // process clock moves by the stepped seconds first, as game time does, so that what is
     // timed by it (held keys) follows the steps and transcripts stay fixed. Tests that call
-    // step() move the clocks themselves.
+    // step() move the process clock themselves.
     void program_step(double dtime);
     // Periodic actions and timers see every loaded section instead of those near players
     // (tests).

@@ -34,6 +34,7 @@ TestGame::TestGame(TestGameOptions options) {
     Settings& s = server_->settings();
     s.set("mg_name", options.mg_name);
     s.set("fixed_map_seed", std::to_string(options.seed));
+    s.set("fixed_wall_clock", std::to_string(options.wall_clock));
     for (const auto& [k, v] : options.settings) s.set(k, v);
     server_->apply_settings();
     if (options.all_sections_active) server_->set_all_sections_active(true);

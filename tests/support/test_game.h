@@ -31,6 +31,8 @@ struct TestGameOptions {
     // "flat" (the default), "singlenode" or another generator kind.
     std::string mg_name = "flat";
     int64_t seed = 42;
+    // The wall clock's start (calendar seconds); it then moves only with the steps.
+    int64_t wall_clock = 1700000000;
     // Periodic actions and timers see every loaded section, not only those near players.
     bool all_sections_active = true;
     // A world folder to open (the world stays in memory when empty).

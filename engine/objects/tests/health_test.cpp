@@ -177,6 +177,30 @@ TEST_F(HealthTest, RespawnRestoresAndPlaces) {
     EXPECT_EQ(*p.get_pos(), Vec3(-7, 3, 2));
 }
 
+TEST_F(HealthTest, RespawnHandlersUntilPlacedStopAtTheFirstThatPlaced) {
+    ObjectRef p = objects->add_player("ann", {3, 4, 5});
+    objects->spawn_provider = [] { return Vec3{10, 0, 10}; };
+    std::vector<std::string> calls;
+    std::vector<bool> answers{false, true, true};
+    for (size_t i = 0; i < answers.size(); ++i)
+        objects->register_on_respawnplayer([&, i](const ObjectRef&) {
+            calls.push_back("h" + std::to_string(i));
+            return answers[i];
+        });
+    p.set_hp(7);
+    EXPECT_TRUE(objects->run_respawn_handlers_until_placed(p));
+    EXPECT_EQ(calls, (std::vector<std::string>{"h0", "h1"}));
+    // Only the handlers run: health and position are theirs to change.
+    EXPECT_EQ(p.get_hp(), 7);
+    EXPECT_EQ(*p.get_pos(), Vec3(3, 4, 5));
+
+    calls.clear();
+    answers = {false, false, false};
+    EXPECT_FALSE(objects->run_respawn_handlers_until_placed(p));
+    EXPECT_EQ(calls, (std::vector<std::string>{"h0", "h1", "h2"}));
+    EXPECT_EQ(*p.get_pos(), Vec3(3, 4, 5));
+}
+
 TEST_F(HealthTest, BreathRunsOutInADrowningBlockAndRefillsOutside) {
     ObjectRef p = objects->add_player("ann", ON_GROUND);
     set({0, 1, 0}, "test:water");  // head height 1.125

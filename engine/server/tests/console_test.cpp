@@ -279,7 +279,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandAndEachIsKnown) {
          {"join", "leave", "chat", "give", "wield", "look", "move", "keys", "player", "dig", "place",
           "use", "rightclick", "punch", "moveitem", "drop", "fields", "closescreen", "inv", "node",
           "meta", "objects", "screenof", "setnode", "setmeta", "time", "step", "grant", "revoke",
-          "set", "save", "quit"}) {
+          "set", "save", "quit", "respawn", "record", "setrecord"}) {
         EXPECT_NE(help.find(std::string("  ") + c + " "), std::string::npos) << c;
         const auto lines = run1(std::string(c) + " x y z w v u");
         ASSERT_EQ(lines.size(), 1u) << c;
