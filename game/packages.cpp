@@ -1,4 +1,5 @@
 #include "game/packages.h"
+#include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
@@ -13,7 +14,9 @@
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
+#include "mods/sethome/sethome.h"
 #include "mods/vessels/vessels.h"
+#include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
 
 namespace tessera {
@@ -30,6 +33,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
+        package_entry<beds::Beds>("beds"),
+        package_entry<sethome::Sethome>("sethome"),
+        package_entry<weather::Weather>("weather"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
