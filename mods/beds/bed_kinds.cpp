@@ -139,7 +139,8 @@ void Beds::register_bed(const std::string& name, const BedDef& def) {
     bottom.selection_box.type = "fixed";
     bottom.selection_box.fixed = {def.selectionbox};
     bottom.stack_max = 1;
-    bottom.groups = {{"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}, {"bed", FOOT}};
+    bottom.groups = {
+        {"choppy", 2}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}, {"bed", FOOT}};
     bottom.on_place = [kinds, name](ItemStack stack, const ObjectRef& placer,
                                     const PointedThing& pt) {
         return kinds.place(name, std::move(stack), placer, pt);
@@ -217,12 +218,9 @@ BedDef simple_bed(const Translator& S) {
                       "beds_bed_side_bottom_r.png^[transformfx",
                       "beds_transparent.png",
                       "beds_bed_side_bottom.png"};
-    d.tiles_top = {"beds_bed_top_top.png^[transformR90",
-                   "beds_bed_under.png",
-                   "beds_bed_side_top_r.png",
-                   "beds_bed_side_top_r.png^[transformfx",
-                   "beds_bed_side_top.png",
-                   "beds_transparent.png"};
+    d.tiles_top = {
+        "beds_bed_top_top.png^[transformR90",   "beds_bed_under.png",    "beds_bed_side_top_r.png",
+        "beds_bed_side_top_r.png^[transformfx", "beds_bed_side_top.png", "beds_transparent.png"};
     d.nodebox_bottom = d.nodebox_top = {{-0.5, -0.5, -0.5, 0.5, 0.0625, 0.5}};
     d.selectionbox = {-0.5, -0.5, -0.5, 0.5, 0.0625, 1.5};
     d.recipe = {{"wool:white", "wool:white", "wool:white"},

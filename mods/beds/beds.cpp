@@ -27,8 +27,7 @@ Beds::Beds(Game& game) : Package(game) {
     kick_players = [this] {
         // A copy: getting up changes the table.
         const ByName<int> lying = player;
-        for (const auto& entry : lying)
-            get_up(server().objects().find_player(entry.first), false);
+        for (const auto& entry : lying) get_up(server().objects().find_player(entry.first), false);
     };
     skip_night = [this] { server().env().set_time_of_day(MORNING); };
     read_spawns = [this] { default_read_spawns(); };
@@ -41,11 +40,11 @@ void Beds::load() {
     Server& s = server();
     // key, type, default, min, max, help
     s.setting_table().declare("beds", {
-        {"enable_bed_respawn", SettingType::Bool, "true", 0, 0,
-         "players who lay down in a bed respawn there"},
-        {"enable_bed_night_skip", SettingType::Bool, "true", 0, 0,
-         "the night passes when every player lies in a bed"},
-    });
+                                          {"enable_bed_respawn", SettingType::Bool, "true", 0, 0,
+                                           "players who lay down in a bed respawn there"},
+                                          {"enable_bed_night_skip", SettingType::Bool, "true", 0, 0,
+                                           "the night passes when every player lies in a bed"},
+                                      });
     singleplayer_ = s.objects().is_singleplayer();
     uidesc = "size[8,11;true]no_prepend[]" + default_::frame_bgcolor() +
              "button_exit[2,10;4,0.75;leave;" + escape(get_translator("Leave Bed")) + "]";
@@ -53,8 +52,7 @@ void Beds::load() {
         [this](const std::string& name, const std::string& screen, const Fields& fields) {
             return receive_fields(name, screen, fields);
         });
-    s.callbacks().register_on_leaveplayer(
-        [this](const ObjectRef& p, bool) { on_leave(p); });
+    s.callbacks().register_on_leaveplayer([this](const ObjectRef& p, bool) { on_leave(p); });
     // A player who dies lying would respawn still fastened to the bed, and the bed could
     // never be dug.
     s.objects().register_on_dieplayer([this](const ObjectRef& p, const HpChangeReason&) {

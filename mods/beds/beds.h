@@ -43,12 +43,12 @@ public:
 
     template <class T>
     using ByName = std::map<std::string, T, std::less<>>;
-    ByName<int> player;         // 1 while that player lies in a bed
-    ByName<Pos> bed_position;   // the bottom cell the player lies on
-    ByName<Vec3> pos;           // where the player stood when lying down; kept after getting up
-    ByName<Vec3> spawn;         // respawn positions; the spawn search reads this too
+    ByName<int> player;        // 1 while that player lies in a bed
+    ByName<Pos> bed_position;  // the bottom cell the player lies on
+    ByName<Vec3> pos;          // where the player stood when lying down; kept after getting up
+    ByName<Vec3> spawn;        // respawn positions; the spawn search reads this too
     Translator get_translator{"beds"};
-    std::string uidesc;         // the fixed part of the sleep screen
+    std::string uidesc;  // the fixed part of the sleep screen
 
     void register_bed(const std::string& name, const BedDef& def);
 

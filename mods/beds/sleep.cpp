@@ -23,8 +23,7 @@ namespace tessera::beds {
 namespace {
 
 // The look angle of a player lying in a bed of each facing value.
-constexpr double LYING_YAW[4] = {std::numbers::pi, std::numbers::pi / 2, 0,
-                                 -std::numbers::pi / 2};
+constexpr double LYING_YAW[4] = {std::numbers::pi, std::numbers::pi / 2, 0, -std::numbers::pi / 2};
 
 }  // namespace
 
@@ -70,7 +69,13 @@ void Beds::get_up(const ObjectRef& p, bool leaving) {
     api.player_attached[name] = false;
     // The factors of before lying down, so that what armour or another package set survives
     // a night; a player who was not lying keeps the factors as they are.
-    if (!physics.empty()) pl->set_physics_override(physics.mapped());
+    if (!physics.empty()) {
+        PhysicsOverride now = pl->get_physics_override();
+        now.speed = physics.mapped().speed;
+        now.jump = physics.mapped().jump;
+        now.gravity = physics.mapped().gravity;
+        pl->set_physics_override(now);
+    }
     s.hud().set_flags(name, {{"wielditem", true}});
     api.set_animation(p, "stand", 30);
 }

@@ -44,8 +44,8 @@ std::string one_decimal(double v) {
 std::string Beds::spawns_text(const ByName<Vec3>& spawns) {
     std::string out;
     for (const auto& [name, p] : spawns)
-        out += one_decimal(p.x) + " " + one_decimal(p.y) + " " + one_decimal(p.z) + " " + name +
-               "\n";
+        out +=
+            one_decimal(p.x) + " " + one_decimal(p.y) + " " + one_decimal(p.z) + " " + name + "\n";
     return out;
 }
 

@@ -44,8 +44,8 @@ std::map<std::string, Vec3, std::less<>> Sethome::read_homes(std::string_view te
 std::string Sethome::homes_text(const std::map<std::string, Vec3, std::less<>>& homes) {
     std::string out;
     for (const auto& [name, p] : homes)
-        out += one_decimal(p.x) + " " + one_decimal(p.y) + " " + one_decimal(p.z) + " " + name +
-               "\n";
+        out +=
+            one_decimal(p.x) + " " + one_decimal(p.y) + " " + one_decimal(p.z) + " " + name + "\n";
     return out;
 }
 
@@ -59,8 +59,8 @@ bool Sethome::set(const std::string& name, std::optional<Vec3> pos) {
     remaining.erase(name);
     std::string error = "no world folder";
     WorldStorage* storage = s.storage();
-    if (storage &&
-        storage->files().write_file(WorldStorage::ROOT, HOMES_FILE, homes_text(remaining), &error)) {
+    if (storage && storage->files().write_file(WorldStorage::ROOT, HOMES_FILE,
+                                               homes_text(remaining), &error)) {
         older_ = std::move(remaining);
     } else {
         s.log().error("sethome: cannot write " + std::string(HOMES_FILE) + ": " + error);
@@ -110,8 +110,7 @@ void Sethome::load() {
     sethome.privs = {"home"};
     sethome.func = [this](const std::string& name, const std::string&) {
         const ObjectRef p = server().objects().find_player(name);
-        if (p.is_valid() && set(name, p.get_pos()))
-            return std::make_pair(true, S("Home set!"));
+        if (p.is_valid() && set(name, p.get_pos())) return std::make_pair(true, S("Home set!"));
         return std::make_pair(false, S("Player not found!"));
     };
     s.chat().register_chatcommand("sethome", std::move(sethome));

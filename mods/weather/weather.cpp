@@ -25,10 +25,10 @@ struct CurveRow {
 
 // offset scale seed
 constexpr CurveRow kCurves[] = {
-    {0.5, 0.5, 813},     // density, 0..1
-    {0.5, 0.5, 96},      // thickness, 0..1
-    {0, 1, 911923},      // speed along x, -1..1
-    {0, 1, 5728},        // speed along z, -1..1
+    {0.5, 0.5, 813},  // density, 0..1
+    {0.5, 0.5, 96},   // thickness, 0..1
+    {0, 1, 911923},   // speed along x, -1..1
+    {0, 1, 5728},     // speed along z, -1..1
 };
 
 }  // namespace
@@ -48,10 +48,11 @@ Weather::~Weather() = default;
 
 void Weather::load() {
     Server& s = server();
-    s.setting_table().declare("weather", {
-        {"enable_weather", SettingType::Bool, "true", 0, 0,
-         "clouds vary over time and with the humidity where each player stands"},
-    });
+    s.setting_table().declare(
+        "weather", {
+                       {"enable_weather", SettingType::Bool, "true", 0, 0,
+                        "clouds vary over time and with the humidity where each player stands"},
+                   });
     const std::string mg = s.mapgen().get_mapgen_setting("mg_name").value_or("");
     if (mg == "v6" || mg == "singlenode" || !s.setting_table().get_bool("enable_weather")) return;
     active_ = true;

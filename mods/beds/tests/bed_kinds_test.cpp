@@ -40,7 +40,8 @@ TEST_F(BedsTest, EachBedIsTwoKindsWithAnAliasARecipeAndAFuel) {
         EXPECT_EQ(top->tiles.size(), 6u);
         // One selection box over both cells, drawn from the foot.
         ASSERT_EQ(bottom->selection_box.fixed.size(), 1u);
-        EXPECT_EQ(bottom->selection_box.fixed[0], (Box{-0.5, -0.5, -0.5, 0.5, r.selection_top, 1.5}));
+        EXPECT_EQ(bottom->selection_box.fixed[0],
+                  (Box{-0.5, -0.5, -0.5, 0.5, r.selection_top, 1.5}));
         EXPECT_EQ(reg.resolve(bed), bed + "_bottom");
         EXPECT_EQ(craft.get_craft_recipe(bed)->output, bed);
         std::vector<ItemStack> fuel{ItemStack(bed + "_bottom")};
@@ -209,7 +210,9 @@ TEST_F(BedRotation, RefusesAnAxisTurnAnOccupiedCellAProtectedCellOrABrokenBed) {
     std::vector<Pos> violations;
     g.server().routines().register_on_protection_violation(
         [&](Pos c, const std::string&) { violations.push_back(c); });
-    g.server().routines().is_protected = [](Pos c, const std::string&) { return c == Pos{-1, 0, 0}; };
+    g.server().routines().is_protected = [](Pos c, const std::string&) {
+        return c == Pos{-1, 0, 0};
+    };
     EXPECT_EQ(turn({0, 0, 0}, 3), RotateAnswer::Refuse);
     EXPECT_EQ(violations, (std::vector<Pos>{Pos{-1, 0, 0}}));
     // A head of another facing is not this bed's head.

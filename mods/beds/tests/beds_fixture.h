@@ -19,7 +19,8 @@
 
 namespace tessera::beds {
 
-inline TestGameOptions beds_options(std::vector<std::pair<std::string, std::string>> settings = {}) {
+inline TestGameOptions beds_options(
+    std::vector<std::pair<std::string, std::string>> settings = {}) {
     TestGameOptions o;
     o.packages = {"player_api", "default", "vessels", "flowers", "dye", "wool", "beds"};
     o.settings = std::move(settings);

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/env/env.h"
 #include "engine/core/settings.h"
+#include "engine/env/env.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/routines.h"
 #include "engine/ui/hud.h"
@@ -126,8 +126,8 @@ TEST_F(Sleeping, TheForceButtonNeedsMoreThanHalf) {
         int connected, lying;
         bool button;
     };
-    for (const Row& r : {Row{3, 2, true}, Row{2, 1, false}, Row{4, 2, false}, Row{4, 3, true},
-                         Row{5, 3, true}}) {
+    for (const Row& r :
+         {Row{3, 2, true}, Row{2, 1, false}, Row{4, 2, false}, Row{4, 3, true}, Row{5, 3, true}}) {
         SCOPED_TRACE(std::to_string(r.lying) + " of " + std::to_string(r.connected));
         TestGame t(beds_options());
         t.arena("default:stone", 6, "u0");
@@ -143,8 +143,8 @@ TEST_F(Sleeping, TheForceButtonNeedsMoreThanHalf) {
         const ShownScreen* s = t.server().screens().shown("u0");
         ASSERT_TRUE(s);
         EXPECT_EQ(s->name, Beds::SCREEN);
-        const std::string count = std::to_string(r.lying) + " of " +
-                                  std::to_string(r.connected) + " players are in bed";
+        const std::string count =
+            std::to_string(r.lying) + " of " + std::to_string(r.connected) + " players are in bed";
         EXPECT_NE(s->text.find(count), std::string::npos) << s->text;
         EXPECT_EQ(s->text.find("Force night skip") != std::string::npos, r.button);
         EXPECT_EQ(s->text.rfind(b.uidesc, 0), 0u);

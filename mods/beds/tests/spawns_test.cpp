@@ -42,8 +42,7 @@ TEST(SpawnLines, ALineThatDoesNotReadEndsTheReadKeepingWhatCameBefore) {
                          Row{"1.0 2.0 3.0 ann\nbroken line\n4.0 5.0 6.0 bob\n", {"ann"}},
                          Row{"1.0 2.0 3.0 ann\n4.0 five 6.0 bob\n", {"ann"}},
                          Row{"1.0 2.0 3.0 ann\n4.0 5.0 6.0\n", {"ann"}},
-                         Row{"  1 2 3 name with blanks", {"name with blanks"}},
-                         Row{"", {}}}) {
+                         Row{"  1 2 3 name with blanks", {"name with blanks"}}, Row{"", {}}}) {
         SCOPED_TRACE(r.text);
         Beds::ByName<Vec3> back;
         Beds::read_spawns_text(r.text, back);
@@ -58,7 +57,8 @@ class SpawnFiles : public ::testing::Test {
 protected:
     SpawnFiles() {
         dir = fs::temp_directory_path() /
-              ("beds_spawns_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("beds_spawns_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -126,6 +126,21 @@ TEST_F(SpawnFiles, DiggingTheBedDropsEverySpawnInItsCells) {
     EXPECT_EQ(file("beds_spawns"), "3.0 0.0 3.0 far\n");
 }
 
+TEST_F(SpawnFiles, LyingDownRecordsEveryLyingPlayer) {
+    TestGame t(options());
+    Arena a = t.arena("default:stone", 3);
+    ObjectRef q = t.join("q");
+    Beds& b = t.game().get<Beds>();
+    t.server().env().set_time_of_day(0);
+    bed_at(t, {0, 0, 0});
+    bed_at(t, {2, 0, 0});
+    b.on_rightclick({0, 0, 0}, a.player);
+    a.player.set_pos({1, 0, 3});
+    b.on_rightclick({2, 0, 0}, q);
+    EXPECT_EQ(b.spawn.at("p"), (Vec3{1, 0, 3}));
+    EXPECT_EQ(b.spawn.at("q"), (Vec3{2, 0.07, 0.5}));
+}
+
 TEST_F(SpawnFiles, ABedInAnAreaProtectedAgainstTheSleeperKeepsTheOldSpawn) {
     TestGame t(options());
     Arena a = t.arena("default:stone", 3);
@@ -140,7 +155,8 @@ TEST_F(SpawnFiles, ABedInAnAreaProtectedAgainstTheSleeperKeepsTheOldSpawn) {
 }
 
 TEST_F(SpawnFiles, TheOlderTableFileIsConvertedOnce) {
-    write("beds_player_spawns", "return {ann = {x = 1.25, y = 2, z = -3}, bob = {x = 0, y = 0, z = 0}}");
+    write("beds_player_spawns",
+          "return {ann = {x = 1.25, y = 2, z = -3}, bob = {x = 0, y = 0, z = 0}}");
     {
         TestGame t(options());
         EXPECT_EQ(t.game().get<Beds>().spawn.at("ann"), (Vec3{1.25, 2, -3}));

@@ -26,8 +26,7 @@ TEST(HomesFile, TheLineRuleTakesWholeLinesOfWellFormedNames) {
     };
     for (const Row& r : {Row{"1.0 2.0 3.0 ann\n4.0 5.0 6.0 bob_2-x\r\n", {"ann", "bob_2-x"}},
                          Row{"1.0 2.0 3.0 ann\n4.0 5.0 6.0 bob", {"ann"}},  // no line ending
-                         Row{"1.0 2.0 3.0 b!d\n", {}},
-                         Row{"1.0 2.0 3.0 an n\n", {}},
+                         Row{"1.0 2.0 3.0 b!d\n", {}}, Row{"1.0 2.0 3.0 an n\n", {}},
                          Row{"one two three ann\n", {}},  // no position
                          Row{"1.0 2.0 3.0\tann\n", {"ann"}}}) {
         SCOPED_TRACE(r.text);
@@ -66,7 +65,8 @@ TEST_F(SethomeTest, ThePrivilegeIsNotTheSinglePlayersAndBothCommandsNeedIt) {
 TEST_F(SethomeTest, AHomeIsStoredInShortestFormAndReturnedToExactly) {
     ObjectRef ann = g.join("ann");
     g.server().privileges().grant("ann", "home");
-    EXPECT_EQ(chat("ann", "/home"), std::make_pair(false, std::string("Set a home using /sethome")));
+    EXPECT_EQ(chat("ann", "/home"),
+              std::make_pair(false, std::string("Set a home using /sethome")));
     ann.set_pos({10.5, 3, -7.25});
     EXPECT_EQ(chat("ann", "/sethome"), std::make_pair(true, std::string("Home set!")));
     EXPECT_EQ(g.server().players().get_record("ann", "sethome:home"), "(10.5,3,-7.25)");
@@ -90,7 +90,8 @@ class OlderHomes : public ::testing::Test {
 protected:
     OlderHomes() {
         dir = fs::temp_directory_path() /
-              ("sethome_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("sethome_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "homes") << "1.0 2.0 3.0 ann\n-4.0 5.5 6.0 bob\n";

@@ -19,11 +19,11 @@ TEST(Clouds, HumidityScalesDensityAndThickness) {
         double h, d, k;
         double density, thickness;
     };
-    for (const Row& r : {Row{0, 1, 1, 0.25, 8}, Row{50, 0.5, 1, 0.4, 16},
-                         Row{100, 1, 1, 1.0, 32}, Row{100, 0.5, 0.5, 0.5, 16},
-                         Row{0, 1, 0.3, 0.25, 2},     // 8 * 0.3 rounds down to 2
-                         Row{50, 1, 0.01, 0.8, 2},    // never below 2
-                         Row{-20, 1, 0, 0.2, 2}}) {   // the ceiling keeps sparse clouds
+    for (const Row& r :
+         {Row{0, 1, 1, 0.25, 8}, Row{50, 0.5, 1, 0.4, 16}, Row{100, 1, 1, 1.0, 32},
+          Row{100, 0.5, 0.5, 0.5, 16}, Row{0, 1, 0.3, 0.25, 2},  // 8 * 0.3 rounds down to 2
+          Row{50, 1, 0.01, 0.8, 2},                              // never below 2
+          Row{-20, 1, 0, 0.2, 2}}) {                             // the ceiling keeps sparse clouds
         SCOPED_TRACE(r.h);
         const CloudParams c = clouds_for(r.h, r.d, r.k, 0.25, -0.5);
         EXPECT_NEAR(c.density, r.density, 1e-12);
@@ -42,7 +42,8 @@ TEST(Weather, InertForTheGeneratorsWithoutHumidityOrWhenSwitchedOff) {
     for (const Row& r : {Row{"flat", "true", true}, Row{"v6", "true", false},
                          Row{"singlenode", "true", false}, Row{"flat", "false", false}}) {
         SCOPED_TRACE(std::string(r.mg) + " " + r.enabled);
-        TestGame g({.packages = {"weather"}, .mg_name = r.mg,
+        TestGame g({.packages = {"weather"},
+                    .mg_name = r.mg,
                     .settings = {{"enable_weather", r.enabled}}});
         ObjectRef p = g.join("ann");
         const Value before = p.player()->get_clouds();
