@@ -2,8 +2,7 @@
 // The `weather` package: every player's clouds follow four slow noise curves over the wall
 // clock, shared by all, with density and thickness scaled by the humidity where the player
 // stands. Nothing but the clouds' parameters changes.
-#include <memory>
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/noise.h"
