@@ -1,4 +1,5 @@
 #include "game/packages.h"
+#include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/bones/bones.h"
 #include "mods/butterflies/butterflies.h"
@@ -21,7 +22,9 @@
 #include "mods/screwdriver/screwdriver.h"
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
+#include "mods/sethome/sethome.h"
 #include "mods/vessels/vessels.h"
+#include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
 
 namespace tessera {
@@ -42,6 +45,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<tintblox::Tintblox>("tintblox"),
+        package_entry<beds::Beds>("beds"),
+        package_entry<sethome::Sethome>("sethome"),
+        package_entry<weather::Weather>("weather"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
