@@ -8,6 +8,7 @@
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/guide/recipedex.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
@@ -23,6 +24,8 @@ namespace tessera {
 std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
+        package_entry<pockui::Pockui>("pockui"),
+        package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
         package_entry<default_::Default>("default"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<flowers::Flowers>("flowers"),
@@ -30,7 +33,6 @@ std::vector<PackageEntry> game_packages() {
         package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
-        package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
         package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
