@@ -195,6 +195,7 @@ std::string Recipedex::tooltip(const std::string& button, const std::string& ite
         text = group_label(group);
         if (text.empty()) {
             std::vector<std::string> groups = split_commas(group);
+            std::sort(groups.begin(), groups.end());
             std::string list;
             for (const std::string& g : groups)
                 list += (list.empty() ? "" : ", ") + colorize(VALUE_COLOUR, g);
