@@ -36,6 +36,9 @@ inline ItemDef item(const std::string& name, const std::string& description, Gro
 // (the one at load found nothing to list).
 class GuideFixture {
 public:
+    explicit GuideFixture(bool progressive_mode)
+        : GuideFixture(std::vector<std::pair<std::string, std::string>>{
+              {"recipedex_progressive_mode", progressive_mode ? "true" : "false"}}) {}
     explicit GuideFixture(std::vector<std::pair<std::string, std::string>> settings = {})
         : g(guide_options(false, std::move(settings))), dex(g.game().get<Recipedex>()),
           craft(g.server().crafting()) {}
