@@ -208,13 +208,16 @@ RecipeList Recipedex::apply_recipe_filters(const RecipeList& list, const ObjectR
 // --- the build pass ---------------------------------------------------------------------
 
 RecipeList Recipedex::cache_recipes(std::string_view item) {
-    std::vector<CraftRecipe> recs = server().crafting().get_all_craft_recipes(item);
+    // What the recipe query gives for the item (newest first), from the pass's index.
+    std::vector<const CraftRecipe*> recs;
+    if (auto it = by_output_.find(server().registry().resolve(item)); it != by_output_.end())
+        recs = it->second;
     // Recipes with replacements read oldest first, so that the k-th shown is the k-th made.
     const bool noted = std::any_of(recs.begin(), recs.end(),
-                                   [](const CraftRecipe& r) { return !r.replacements.empty(); });
+                                   [](const CraftRecipe* r) { return !r->replacements.empty(); });
     if (noted) std::reverse(recs.begin(), recs.end());
     RecipeList out;
-    for (const CraftRecipe& r : recs) out.push_back(keep(from_registry(r)));
+    for (const CraftRecipe* r : recs) out.push_back(keep(from_registry(*r)));
     return out;
 }
 
@@ -263,15 +266,16 @@ void Recipedex::get_usages(const GuideRecipe& recipe) {
         if (raw.empty()) continue;
         std::string cell = reg.resolve(raw[0] == ':' ? raw.substr(1) : raw);
         if (starts_with(cell, "group:")) {
-            const std::string_view groups = std::string_view(cell).substr(6);
-            for (const ItemDef* def : reg.all_items()) {
-                if (!is_shown(def) || !in_all_groups(*def, groups) || received.count(def->name))
-                    continue;
-                received.insert(def->name);
+            auto members = members_.find(cell);
+            if (members == members_.end())
+                members = members_.emplace(cell, groups_to_items(std::string_view(cell).substr(6)))
+                              .first;
+            for (const std::string& member : members->second) {
+                if (!received.insert(member).second) continue;
                 GuideRecipe copy = recipe;
                 for (std::string& c : copy.items)
-                    if (c == raw) c = def->name;
-                RecipeList& list = usages_cache_[def->name];
+                    if (c == raw) c = member;
+                RecipeList& list = usages_cache_[member];
                 list.insert(list.begin(), keep(std::move(copy)));
             }
         } else if (is_shown(reg.find_item(cell)) && !received.count(cell)) {
@@ -303,6 +307,13 @@ void Recipedex::resolve_aliases() {
 
 void Recipedex::build_caches() {
     const Registry& reg = server().registry();
+    for (const CraftRecipe* r : server().crafting().all_recipes()) {
+        if (r->kind != CraftKind::Shaped && r->kind != CraftKind::Shapeless &&
+            r->kind != CraftKind::Cooking)
+            continue;
+        auto& list = by_output_[reg.resolve(ItemStack::from_string(r->output).name())];
+        list.insert(list.begin(), r);  // registration order in, newest first out
+    }
     std::set<std::string, std::less<>> existed;
     for (const auto& [name, list] : recipes_cache_) existed.insert(name);
     std::vector<std::string> candidates;
@@ -343,6 +354,8 @@ void Recipedex::build_caches() {
         if (recipes_of(name) || usages_of(name)) init_items_.push_back(name);
     resolve_aliases();
     std::sort(init_items_.begin(), init_items_.end());
+    by_output_.clear();
+    members_.clear();
     built_ = true;
 }
 

@@ -176,7 +176,6 @@ public:
     void reset(GuideState& state) const;
 
 private:
-    struct Build;
     void read_settings();
     void register_builtin();
     void note_recipe(const CraftRecipe& recipe);
@@ -219,6 +218,10 @@ private:
     std::map<std::string, int, std::less<>> rcp_num_;
     std::optional<int> toolrepair_;
     std::map<std::string, CraftType, std::less<>> craft_types_;
+    // Only while the build pass runs: registry recipes by output, newest first, and the shown
+    // members of each group list, so that the pass reads the registries once.
+    std::map<std::string, std::vector<const CraftRecipe*>, std::less<>> by_output_;
+    std::map<std::string, std::vector<std::string>, std::less<>> members_;
     std::map<std::string, RecipeFilter, std::less<>> recipe_filters_;
     std::map<std::string, SearchFilter, std::less<>> search_filters_;
     std::map<std::string, GuideState, std::less<>> pdata_;
