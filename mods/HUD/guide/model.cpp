@@ -356,7 +356,6 @@ void Recipedex::build_caches() {
     std::sort(init_items_.begin(), init_items_.end());
     by_output_.clear();
     members_.clear();
-    built_ = true;
 }
 
 // --- queries ------------------------------------------------------------------------------

@@ -205,7 +205,6 @@ private:
 
     bool progressive_ = false;
     bool page_mode_ = false;
-    bool built_ = false;
     std::deque<GuideRecipe> store_;
     std::map<std::string, RecipeList, std::less<>> recipes_cache_;
     std::map<std::string, RecipeList, std::less<>> usages_cache_;

@@ -8,6 +8,7 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
 #include "mods/HUD/guide/tests/guide_fixture.h"
+#include "mods/pockui/pockui.h"
 
 namespace tessera::recipedex {
 namespace {
@@ -255,6 +256,45 @@ TEST(OutdatedClient, APlayerWithoutLanguageIsToldAtJoin) {
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->text.find("Your Quarnel client is outdated."), std::string::npos);
     EXPECT_FALSE(f.g.server().screens().shown("bob"));
+}
+
+}  // namespace
+}  // namespace tessera::recipedex
+
+namespace tessera::recipedex {
+namespace {
+
+TEST(PageMode, TheGuideIsAnInventoryPageOfFortyFiveItemsAndClicksFlipThePanel) {
+    GuideFixture f(std::vector<std::pair<std::string, std::string>>{{"recipedex_pockui_only", "true"}});
+    f.define_wood_set();
+    for (int i = 0; i < 50; ++i) f.define("test:i" + std::to_string(i), "Item");
+    {
+        PackageScope scope(f.g.server().registry());
+        for (int i = 0; i < 50; ++i)
+            f.craft.register_shapeless("test:i" + std::to_string(i), {"test:stick"});
+    }
+    f.build();
+    ASSERT_TRUE(f.dex.page_mode());
+    ObjectRef p = f.g.join("ann");
+    f.g.game().get<pockui::Pockui>().set_page(p, std::string(Recipedex::PAGE));
+    GuideState* st = f.dex.state("ann");
+    const std::string screen = f.g.server().screens().inventory_screen("ann");
+    EXPECT_EQ(find_elements(parse_screen(screen), "item_image_button").size(), 45u);
+    // The stick has a recipe and usages: the first click shows its recipe, the second its
+    // usages, another item shows recipes again.
+    ASSERT_TRUE(f.dex.fields(p, *st, {{"test:stick_inv", ""}}, true));
+    EXPECT_FALSE(st->show_usages);
+    f.dex.fields(p, *st, {{"test:stick_inv", ""}}, true);
+    EXPECT_TRUE(st->show_usages);
+    f.dex.fields(p, *st, {{"test:i3_inv", ""}}, true);
+    EXPECT_FALSE(st->show_usages);
+    EXPECT_EQ(st->query_item, "test:i3");
+    // Only a client that reports a language gets the tab.
+    f.g.join("bob", "");
+    const pockui::PageDef* page = f.g.game().get<pockui::Pockui>().find_page(Recipedex::PAGE);
+    pockui::PageContext ctx;
+    EXPECT_TRUE(page->is_in_nav(*page, p, ctx));
+    EXPECT_FALSE(page->is_in_nav(*page, f.g.player("bob"), ctx));
 }
 
 }  // namespace
