@@ -15,7 +15,9 @@ namespace tessera::recipedex {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool starts_with(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 GuideRecipe from_registry(const CraftRecipe& r) {
     GuideRecipe g;
@@ -23,19 +25,19 @@ GuideRecipe from_registry(const CraftRecipe& r) {
     g.replacements = r.replacements;
     g.items = r.items;
     switch (r.kind) {
-    case CraftKind::Shaped:
-        g.type = "normal";
-        g.width = r.width;
-        break;
-    case CraftKind::Shapeless:
-        g.type = "normal";
-        g.width = 0;
-        break;
-    default:
-        g.type = "cooking";
-        g.width = 1;
-        g.cooktime = r.cooktime;
-        break;
+        case CraftKind::Shaped:
+            g.type = "normal";
+            g.width = r.width;
+            break;
+        case CraftKind::Shapeless:
+            g.type = "normal";
+            g.width = 0;
+            break;
+        default:
+            g.type = "cooking";
+            g.width = 1;
+            g.cooktime = r.cooktime;
+            break;
     }
     return g;
 }
@@ -58,8 +60,8 @@ std::vector<std::string> row_cells(std::string_view row) {
         in_run = false;
     };
     for (char c : row) {
-        const bool name_char = std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-                               c == ':' || c == ' ';
+        const bool name_char =
+            std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == ' ';
         if (name_char) {
             run += c;
             in_run = true;
@@ -197,7 +199,9 @@ void Recipedex::set_recipe_filter(const std::string& name, RecipeFilter f) {
     recipe_filters_[name] = std::move(f);
 }
 
-void Recipedex::remove_recipe_filter(const std::string& name) { recipe_filters_.erase(name); }
+void Recipedex::remove_recipe_filter(const std::string& name) {
+    recipe_filters_.erase(name);
+}
 
 RecipeList Recipedex::apply_recipe_filters(const RecipeList& list, const ObjectRef& player) const {
     RecipeList out = list;
@@ -268,8 +272,8 @@ void Recipedex::get_usages(const GuideRecipe& recipe) {
         if (starts_with(cell, "group:")) {
             auto members = members_.find(cell);
             if (members == members_.end())
-                members = members_.emplace(cell, groups_to_items(std::string_view(cell).substr(6)))
-                              .first;
+                members =
+                    members_.emplace(cell, groups_to_items(std::string_view(cell).substr(6))).first;
             for (const std::string& member : members->second) {
                 if (!received.insert(member).second) continue;
                 GuideRecipe copy = recipe;
@@ -288,8 +292,8 @@ void Recipedex::get_usages(const GuideRecipe& recipe) {
 
 void Recipedex::resolve_aliases() {
     std::set<std::string, std::less<>> listed(init_items_.begin(), init_items_.end());
-    std::vector<std::pair<std::string, std::string>> aliases(
-        server().registry().aliases().begin(), server().registry().aliases().end());
+    std::vector<std::pair<std::string, std::string>> aliases(server().registry().aliases().begin(),
+                                                             server().registry().aliases().end());
     std::sort(aliases.begin(), aliases.end());
     for (const auto& [old_name, target] : aliases) {
         RecipeList old_list = cache_recipes(old_name);
@@ -406,13 +410,15 @@ std::pair<std::optional<RecipeList>, std::optional<RecipeList>> Recipedex::get_r
     const RecipeList* ul = usages_of(item);
     if (recipes.empty() && !ul) return {};
     if (page_mode_ && state) {
-        if (recipes.empty()) state->show_usages = true;
-        else if (!ul) state->show_usages = false;
+        if (recipes.empty())
+            state->show_usages = true;
+        else if (!ul)
+            state->show_usages = false;
     }
     RecipeList usages;
     if (ul)
-        usages = page_mode_ && state && !state->show_usages ? *ul
-                                                            : apply_recipe_filters(*ul, player);
+        usages =
+            page_mode_ && state && !state->show_usages ? *ul : apply_recipe_filters(*ul, player);
     auto opt = [](RecipeList l) { return l.empty() ? std::nullopt : std::optional(std::move(l)); };
     return {opt(std::move(recipes)), opt(std::move(usages))};
 }

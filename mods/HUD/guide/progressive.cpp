@@ -31,7 +31,9 @@ constexpr double NOTICE_TICK = 0.016;   // hold counter, each server step
 constexpr int NOTICE_Z = 57005;
 
 // Rest position 1; the notice stands `rise` moves above it.
-double notice_y(double base, int rise) { return base - NOTICE_MOVE * rise; }
+double notice_y(double base, int rise) {
+    return base - NOTICE_MOVE * rise;
+}
 
 }  // namespace
 
@@ -50,20 +52,19 @@ bool Recipedex::known_ingredient(std::string_view raw, const GuideState& st) con
 }
 
 void Recipedex::load_progressive() {
-    add_recipe_filter("Default progressive filter",
-                      [this](const RecipeList& list, const ObjectRef& player) {
-                          const GuideState* st = state(player.get_player_name());
-                          RecipeList out;
-                          if (!st || st->inv_items.empty()) return out;
-                          for (const GuideRecipe* r : list) {
-                              const bool visible = std::all_of(
-                                  r->items.begin(), r->items.end(), [&](const std::string& c) {
-                                      return c.empty() || known_ingredient(c, *st);
-                                  });
-                              if (visible) out.push_back(r);
-                          }
-                          return out;
-                      });
+    add_recipe_filter(
+        "Default progressive filter", [this](const RecipeList& list, const ObjectRef& player) {
+            const GuideState* st = state(player.get_player_name());
+            RecipeList out;
+            if (!st || st->inv_items.empty()) return out;
+            for (const GuideRecipe* r : list) {
+                const bool visible = std::all_of(
+                    r->items.begin(), r->items.end(),
+                    [&](const std::string& c) { return c.empty() || known_ingredient(c, *st); });
+                if (visible) out.push_back(r);
+            }
+            return out;
+        });
     server().env().add_step_hook([this](double dtime) { step_notice(dtime); });
     server().callbacks().register_on_shutdown([this] {
         for (auto& [name, st] : pdata_) save_progress(name, st);

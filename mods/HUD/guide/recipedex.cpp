@@ -56,12 +56,14 @@ GuideState* Recipedex::state(std::string_view player) {
 void Recipedex::read_settings() {
     SettingTable& t = server().setting_table();
     // key, type, default, min, max, help
-    t.declare("recipedex", {
-        {"recipedex_progressive_mode", SettingType::Bool, "false", 0, 0,
-         "the recipe guide shows only recipes whose every ingredient the player has held"},
-        {"recipedex_pockui_only", SettingType::Bool, "false", 0, 0,
-         "the recipe guide is a page of the inventory screen instead of a screen of its own"},
-    });
+    t.declare(
+        "recipedex",
+        {
+            {"recipedex_progressive_mode", SettingType::Bool, "false", 0, 0,
+             "the recipe guide shows only recipes whose every ingredient the player has held"},
+            {"recipedex_pockui_only", SettingType::Bool, "false", 0, 0,
+             "the recipe guide is a page of the inventory screen instead of a screen of its own"},
+        });
     progressive_ = t.get_bool("recipedex_progressive_mode");
     page_mode_ = t.get_bool("recipedex_pockui_only") && game().find<pockui::Pockui>() != nullptr;
 }
@@ -70,14 +72,14 @@ void Recipedex::register_builtin() {
     register_craft_type("digging", {get_translator("Digging"), "recipedex_steelpick.png"});
     register_craft_type("digging_chance",
                         {get_translator("Digging (by chance)"), "recipedex_mesepick.png"});
-    add_search_filter("groups", [this](const std::string& item,
-                                       const std::vector<std::string>& groups) {
-        const ItemDef* def = server().registry().find_item(item);
-        if (!def) return false;
-        for (const std::string& g : groups)
-            if (!def->groups.count(g)) return false;
-        return true;
-    });
+    add_search_filter("groups",
+                      [this](const std::string& item, const std::vector<std::string>& groups) {
+                          const ItemDef* def = server().registry().find_item(item);
+                          if (!def) return false;
+                          for (const std::string& g : groups)
+                              if (!def->groups.count(g)) return false;
+                          return true;
+                      });
 }
 
 void Recipedex::add_search_filter(const std::string& name, SearchFilter f) {
@@ -86,7 +88,9 @@ void Recipedex::add_search_filter(const std::string& name, SearchFilter f) {
     search_filters_[name] = std::move(f);
 }
 
-void Recipedex::remove_search_filter(const std::string& name) { search_filters_.erase(name); }
+void Recipedex::remove_search_filter(const std::string& name) {
+    search_filters_.erase(name);
+}
 
 void Recipedex::load() {
     Server& s = server();
@@ -109,7 +113,9 @@ void Recipedex::load() {
     if (progressive_) load_progressive();
 }
 
-void Recipedex::on_mods_loaded() { build_caches(); }
+void Recipedex::on_mods_loaded() {
+    build_caches();
+}
 
 void Recipedex::on_join(const ObjectRef& player) {
     const std::string name = player.get_player_name();
@@ -153,8 +159,7 @@ void Recipedex::register_page() {
     auto& ui = game().get<pockui::Pockui>();
     pockui::PageDef page;
     page.title = get_translator("Recipe");
-    page.is_in_nav = [this](const pockui::PageDef&, const ObjectRef& player,
-                            pockui::PageContext&) {
+    page.is_in_nav = [this](const pockui::PageDef&, const ObjectRef& player, pockui::PageContext&) {
         GuideState* st = state(player.get_player_name());
         return st && st->lang_code.has_value();
     };
@@ -165,8 +170,7 @@ void Recipedex::register_page() {
         return ui.make_uidesc(player, context, make_uidesc(player.get_player_name(), *st, true),
                               false);
     };
-    page.on_enter = [this](const pockui::PageDef&, const ObjectRef& player,
-                           pockui::PageContext&) {
+    page.on_enter = [this](const pockui::PageDef&, const ObjectRef& player, pockui::PageContext&) {
         GuideState* st = state(player.get_player_name());
         if (!st || recipe_filters_.empty()) return;
         st->items_raw = get_filtered_items(player, nullptr);
@@ -198,9 +202,8 @@ bool Recipedex::show(const std::string& name, const std::string& item, bool show
                           usages_cache_.find(target) == usages_cache_.end();
         // An unregistered block with nothing chosen before is named as the unknown item it is.
         const std::string described = description_of(chosen.empty() ? item : chosen, st->lang_code);
-        const std::string text =
-            get_translator.translate_to(st->lang_code.value_or(""),
-                                        none ? "No recipe or usage for this item"
+        const std::string text = get_translator.translate_to(
+            st->lang_code.value_or(""), none ? "No recipe or usage for this item"
                                              : "You don't know a recipe or usage for this item");
         server().chat().send_player(name, std::string(CHAT_PREFIX) + text + ": " + described);
         return false;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/translate.h"
-#include "engine/ui/screens.h"
 #include "engine/host/package.h"
+#include "engine/ui/screens.h"
 
 namespace tessera {
 class ObjectRef;
@@ -127,10 +127,14 @@ public:
     void add_recipe_filter(const std::string& name, RecipeFilter f);
     void set_recipe_filter(const std::string& name, RecipeFilter f);
     void remove_recipe_filter(const std::string& name);
-    std::map<std::string, RecipeFilter, std::less<>>& get_recipe_filters() { return recipe_filters_; }
+    std::map<std::string, RecipeFilter, std::less<>>& get_recipe_filters() {
+        return recipe_filters_;
+    }
     void add_search_filter(const std::string& name, SearchFilter f);
     void remove_search_filter(const std::string& name);
-    std::map<std::string, SearchFilter, std::less<>>& get_search_filters() { return search_filters_; }
+    std::map<std::string, SearchFilter, std::less<>>& get_search_filters() {
+        return search_filters_;
+    }
 
     // Opens the guide for the player on the item; false (after a chat line) when nothing
     // can be shown. `show_usages` counts in page mode only.
@@ -141,7 +145,9 @@ public:
     const RecipeList* recipes_of(std::string_view item) const;
     const RecipeList* usages_of(std::string_view item) const;
     const GuideRecipe* fuel_of(std::string_view item) const;
-    const std::map<std::string, CraftType, std::less<>>& craft_types() const { return craft_types_; }
+    const std::map<std::string, CraftType, std::less<>>& craft_types() const {
+        return craft_types_;
+    }
     std::optional<int> toolrepair() const { return toolrepair_; }
     int recipe_count(std::string_view item) const;
     bool progressive() const { return progressive_; }
@@ -201,7 +207,6 @@ private:
     void step_notice(double dtime);
     void save_progress(const std::string& name, const GuideState& state);
     bool known_ingredient(std::string_view cell, const GuideState& state) const;
-
 
     bool progressive_ = false;
     bool page_mode_ = false;

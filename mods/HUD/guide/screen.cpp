@@ -22,7 +22,9 @@ constexpr std::string_view FIRE = "recipedex_fire_anim.png";
 constexpr std::string_view FURNACE = "recipedex_furnace_anim.png";
 constexpr std::string_view HOVERED_SLOT = "#5A5A5A";
 
-std::string xy(double x, double y) { return screen_xy(x, y); }
+std::string xy(double x, double y) {
+    return screen_xy(x, y);
+}
 
 // Characters of a UTF-8 text (continuation bytes not counted).
 int text_length(std::string_view s) {
@@ -52,24 +54,26 @@ struct Draw {
 void draw_style(Draw& d) {
     std::string next = "recipedex_next_icon.png", hover = "recipedex_next_icon_hover.png";
     std::string mirror = "^\\[transformFX";
-    d.add("style[filter;border=false]"
-          "style_type[label,field;font_size=16]"
-          "style_type[image_button;border=false]"
-          "style_type[button;border=false;font=bold;font_size=18]"
-          "style_type[item_image_button;border=false;bgimg_hovered=recipedex_selected.png;"
-          "bgimg_pressed=recipedex_selected.png]"
-          "style[search;fgimg=recipedex_search_icon.png;fgimg_hovered="
-          "recipedex_search_icon_hover.png]"
-          "style[clear;fgimg=recipedex_clear_icon.png;fgimg_hovered="
-          "recipedex_clear_icon_hover.png]");
-    d.add("style[prev_page,prev_recipe,prev_usage;fgimg=" + next + mirror + ";fgimg_hovered=" +
-          hover + mirror + ";fgimg_pressed=" + hover + mirror + "]");
+    d.add(
+        "style[filter;border=false]"
+        "style_type[label,field;font_size=16]"
+        "style_type[image_button;border=false]"
+        "style_type[button;border=false;font=bold;font_size=18]"
+        "style_type[item_image_button;border=false;bgimg_hovered=recipedex_selected.png;"
+        "bgimg_pressed=recipedex_selected.png]"
+        "style[search;fgimg=recipedex_search_icon.png;fgimg_hovered="
+        "recipedex_search_icon_hover.png]"
+        "style[clear;fgimg=recipedex_clear_icon.png;fgimg_hovered="
+        "recipedex_clear_icon_hover.png]");
+    d.add("style[prev_page,prev_recipe,prev_usage;fgimg=" + next + mirror +
+          ";fgimg_hovered=" + hover + mirror + ";fgimg_pressed=" + hover + mirror + "]");
     d.add("style[next_page,next_recipe,next_usage;fgimg=" + next + ";fgimg_hovered=" + hover +
           ";fgimg_pressed=" + hover + "]");
-    d.add("background[5,5;1,1;gui_formbg_guide.png;true]"
-          "image_button_exit[9.1,0;1.2,1.2;btn_x.png;quit;]"
-          "bgcolor[#080808BB;true]"
-          "listcolors[#00000069;#5A5A5A;#141318;#30434C;#FFF]");
+    d.add(
+        "background[5,5;1,1;gui_formbg_guide.png;true]"
+        "image_button_exit[9.1,0;1.2,1.2;btn_x.png;quit;]"
+        "bgcolor[#080808BB;true]"
+        "listcolors[#00000069;#5A5A5A;#141318;#30434C;#FFF]");
 }
 
 void draw_grid(Draw& d) {
@@ -126,8 +130,8 @@ void draw_output(Draw& d, const GuideRecipe& r, double right, double b, double s
     if (dex.fuel_of(item)) {
         d.add("image[" + xy(xo + 1, d.page ? yoff + 2 + s : yoff + 0.1 + s) +
               ";0.6,0.4;recipedex_arrow.png]");
-        d.add("animated_image[" + xy(xo + 1.6, d.page ? yoff + 1.85 + s : yoff + s) +
-              ";0.6,0.6;;" + std::string(FIRE) + ";8;180;1]");
+        d.add("animated_image[" + xy(xo + 1.6, d.page ? yoff + 1.85 + s : yoff + s) + ";0.6,0.6;;" +
+              std::string(FIRE) + ";8;180;1]");
     }
 }
 
@@ -219,9 +223,10 @@ void draw_title(Draw& d, const std::string& item, double s) {
     if (desc.size() > 33) desc = desc.substr(0, 30) + "...";
     std::string name = item.size() > 40 ? item.substr(0, 37) + "..." : item;
     d.add("hypertext[" + xy(9.05, s - 0.1) + ";5.85,1.2;item_title;" +
-          escape("<item name=" + item + " float=right width=64 height=64 rotate=yes>"
-                 "<big><b>" + desc + "</b></big>\n<mono><style color=#7bf>" + name +
-                 "</style></mono>") +
+          escape("<item name=" + item +
+                 " float=right width=64 height=64 rotate=yes>"
+                 "<big><b>" +
+                 desc + "</b></big>\n<mono><style color=#7bf>" + name + "</style></mono>") +
           "]");
     const auto& favs = d.st.favs;
     const bool marked = std::find(favs.begin(), favs.end(), item) != favs.end();
@@ -245,7 +250,8 @@ void draw_bookmarks(Draw& d, double s) {
     for (size_t k = 1; k <= d.st.favs.size(); ++k) {
         const std::string& fav = d.st.favs[k - 1];
         const std::string pos = xy(6.35 + static_cast<double>(k), s + 0.4);
-        if (d.st.query_item == fav) d.add("image[" + pos + ";1.1,1.1;" + std::string(SELECTED) + "]");
+        if (d.st.query_item == fav)
+            d.add("image[" + pos + ";1.1,1.1;" + std::string(SELECTED) + "]");
         d.add("item_image_button[" + pos + ";1.1,1.1;" + escape(fav) + ";" + escape(fav) + ";]");
     }
 }
@@ -293,22 +299,25 @@ std::string Recipedex::make_uidesc(const std::string&, GuideState& st, bool page
         d.add("background9[-0.15,-0.2;8.1,10.4;" + std::string(PANEL_BG) + ";false;10]");
     }
     draw_style(d);
-    d.add("field[1.35,0.2;2.6,1;filter;;" + escape(st.filter) + "]field_close_on_enter[filter;false]");
+    d.add("field[1.35,0.2;2.6,1;filter;;" + escape(st.filter) +
+          "]field_close_on_enter[filter;false]");
     d.add("box[1,0;2.5,0.6;" + std::string(HOVERED_SLOT) + "]");
     d.add("image_button[3.6,-0.06;0.85,0.85;;search;]image_button[4.3,-0.06;0.85,0.85;;clear;]");
     if (page) d.add("container[0.2,0]");
-    d.add("image_button[6.1,-0.06;0.85,0.85;;prev_page;]image_button[7.85,-0.06;0.85,0.85;;next_page;]");
+    d.add(
+        "image_button[6.1,-0.06;0.85,0.85;;prev_page;]image_button[7.85,-0.06;0.85,0.85;;next_page;"
+        "]");
     st.pagemax = std::max(1, static_cast<int>((st.items.size() + lay.ipp - 1) / lay.ipp));
-    d.add("button[6.72,-0.06;1.36,0.85;pagenum;" +
-          escape(colorize("#ff0", std::to_string(st.pagenum)) + " / " +
-                 std::to_string(st.pagemax)) +
-          "]");
+    d.add(
+        "button[6.72,-0.06;1.36,0.85;pagenum;" +
+        escape(colorize("#ff0", std::to_string(st.pagenum)) + " / " + std::to_string(st.pagemax)) +
+        "]");
     if (page) d.add("container_end[]");
     if (st.items.empty()) {
         const bool collect = !recipe_filters_.empty() && !init_items_.empty() && st.filter.empty();
         d.add("hypertext[1.17,3;8.29,1;;" +
-              escape(centred_bold(d.tr(collect ? "Collect items to reveal more recipes"
-                                               : "No item to show"))) +
+              escape(centred_bold(
+                  d.tr(collect ? "Collect items to reveal more recipes" : "No item to show"))) +
               "]");
     }
     draw_grid(d);
@@ -401,9 +410,12 @@ bool Recipedex::fields(const ObjectRef& player, GuideState& st, const Fields& f,
     } else if (has("fav")) {
         if (!st.query_item) return true;
         auto at = std::find(st.favs.begin(), st.favs.end(), *st.query_item);
-        if (at != st.favs.end()) st.favs.erase(at);
-        else if (static_cast<int>(st.favs.size()) < MAX_FAVS) st.favs.push_back(*st.query_item);
-        else return true;
+        if (at != st.favs.end())
+            st.favs.erase(at);
+        else if (static_cast<int>(st.favs.size()) < MAX_FAVS)
+            st.favs.push_back(*st.query_item);
+        else
+            return true;
     } else {
         std::string item = clicked_item(f);
         if (item.empty()) return true;

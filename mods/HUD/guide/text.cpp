@@ -15,8 +15,12 @@ namespace {
 
 constexpr std::string_view VALUE_COLOUR = "#ff0";
 
-bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-bool is_word_char(char c) { return is_alnum(c) || c == '_'; }
+bool is_alnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+bool is_word_char(char c) {
+    return is_alnum(c) || c == '_';
+}
 
 std::string lower_ascii(std::string s) {
     for (char& c : s)
@@ -34,15 +38,15 @@ std::string trim(std::string_view s) {
 const std::map<std::string, std::string, std::less<>>& group_names() {
     static const std::map<std::string, std::string, std::less<>> names = [] {
         std::map<std::string, std::string, std::less<>> m = {
-            {"dye", "Any dye"},       {"coal", "Any coal"},          {"sand", "Any sand"},
-            {"tree", "Any tree"},     {"wool", "Any wool"},          {"glass", "Any glass"},
-            {"stick", "Any stick"},   {"carpet", "Any carpet"},      {"flower", "Any flower"},
-            {"leaves", "Any leaves"}, {"vessel", "Any vessel"},      {"wood", "Any wood planks"},
+            {"dye", "Any dye"},       {"coal", "Any coal"},         {"sand", "Any sand"},
+            {"tree", "Any tree"},     {"wool", "Any wool"},         {"glass", "Any glass"},
+            {"stick", "Any stick"},   {"carpet", "Any carpet"},     {"flower", "Any flower"},
+            {"leaves", "Any leaves"}, {"vessel", "Any vessel"},     {"wood", "Any wood planks"},
             {"stone", "Any stone"},   {"mushroom", "Any mushroom"},
         };
-        for (std::string colour : {"red", "blue", "black", "white", "green", "orange", "yellow",
-                                   "violet", "pink", "magenta", "grey", "cyan", "brown",
-                                   "dark_green", "dark_grey"}) {
+        for (std::string colour :
+             {"red", "blue", "black", "white", "green", "orange", "yellow", "violet", "pink",
+              "magenta", "grey", "cyan", "brown", "dark_green", "dark_grey"}) {
             std::string words = colour;
             std::replace(words.begin(), words.end(), '_', ' ');
             m["color_" + colour + ",flower"] = "Any " + words + " flower";
@@ -90,7 +94,9 @@ std::string colorize(std::string_view colour, std::string_view text) {
     return "\x1b(c@" + std::string(colour) + ")" + std::string(text) + "\x1b(c@#ffffff)";
 }
 
-std::string general_number(double v) { return number_text(v); }
+std::string general_number(double v) {
+    return number_text(v);
+}
 
 std::string group_label(std::string_view groups) {
     std::vector<std::string> parts = split_commas(groups);
@@ -163,7 +169,7 @@ void Recipedex::search(GuideState& st) {
             std::string hay = item;
             if (const ItemDef* def = reg.find_item(item))
                 hay += " " + lower_ascii(get_translator.translate_to(st.lang_code.value_or(""),
-                                                                    def->description));
+                                                                     def->description));
             bool pass = true;
             if (has_parts) {
                 for (const auto& [name, values] : parts)
@@ -176,8 +182,10 @@ void Recipedex::search(GuideState& st) {
         }
     }
     if (cacheable) {
-        if (searched_once_.count(key)) searches_[key] = result;
-        else searched_once_[key] = true;
+        if (searched_once_.count(key))
+            searches_[key] = result;
+        else
+            searched_once_[key] = true;
     }
     st.items = std::move(result);
 }
@@ -199,8 +207,8 @@ std::string Recipedex::tooltip(const std::string& button, const std::string& ite
             std::string list;
             for (const std::string& g : groups)
                 list += (list.empty() ? "" : ", ") + colorize(VALUE_COLOUR, g);
-            text = get_translator.translate_to(lang, "Any item belonging to the group(s): @1",
-                                               {list});
+            text =
+                get_translator.translate_to(lang, "Any item belonging to the group(s): @1", {list});
         } else {
             text = get_translator.translate_to(lang, text);
         }

@@ -14,8 +14,8 @@
 
 namespace tessera::recipedex {
 
-inline TestGameOptions guide_options(bool with_default,
-                                     std::vector<std::pair<std::string, std::string>> settings = {}) {
+inline TestGameOptions guide_options(
+    bool with_default, std::vector<std::pair<std::string, std::string>> settings = {}) {
     TestGameOptions o;
     o.packages = {"pockui", "recipedex"};
     if (with_default) o.packages.push_back("default");
@@ -40,7 +40,8 @@ public:
         : GuideFixture(std::vector<std::pair<std::string, std::string>>{
               {"recipedex_progressive_mode", progressive_mode ? "true" : "false"}}) {}
     explicit GuideFixture(std::vector<std::pair<std::string, std::string>> settings = {})
-        : g(guide_options(false, std::move(settings))), dex(g.game().get<Recipedex>()),
+        : g(guide_options(false, std::move(settings))),
+          dex(g.game().get<Recipedex>()),
           craft(g.server().crafting()) {}
 
     void define(const std::string& name, const std::string& description, Groups groups = {}) {

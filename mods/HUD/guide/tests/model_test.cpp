@@ -32,7 +32,7 @@ TEST(BuildPass, ListsShownItemsThatHaveRecipesOrUsagesInByteOrder) {
     f.build();
     // The hidden item and the one without description have recipes but are not shown.
     EXPECT_EQ(f.dex.init_items(), (std::vector<std::string>{"test:Bark", "test:log", "test:plank",
-                                                             "test:plank2", "test:stick"}));
+                                                            "test:plank2", "test:stick"}));
 }
 
 TEST(BuildPass, GroupCellsGiveEveryMemberItsOwnCopyAtTheFrontOnce) {
@@ -127,11 +127,13 @@ TEST(BuildPass, DiggingRecipesFromEveryFormOfDropRule) {
         {"test:self_string", DropSpec::item("test:self_string 2"), {}},
         {"test:self_table", table({{{"test:self_table 2"}}}), {"digging test:self_table 2 0"}},
         {"test:self_one", table({{{"test:self_one"}}}), {}},
-        {"test:leafy", table({{{"test:gem"}, 20}, {{"test:leafy"}}}),
+        {"test:leafy",
+         table({{{"test:gem"}, 20}, {{"test:leafy"}}}),
          {"digging_chance test:gem 1 20"}},
         {"test:sure", table({{{"test:gem"}, 1}}), {"digging test:gem 1 0"}},
         // Past the maximum only entries with a rarity count.
-        {"test:capped", table({{{"test:gem"}}, {{"test:pick"}}, {{"test:axe"}, 3}}, 1),
+        {"test:capped",
+         table({{{"test:gem"}}, {{"test:pick"}}, {{"test:axe"}, 3}}, 1),
          {"digging test:gem 1 0", "digging_chance test:axe 1 3"}},
     };
     for (const Case& c : cases) {
@@ -228,7 +230,8 @@ TEST(GroupsToItems, StereotypeFirstThenTheFirstShownMember) {
     EXPECT_EQ(f.dex.groups_to_item("wood"), "test:plank2");
     EXPECT_EQ(f.dex.groups_to_item("tree"), "test:log");
     EXPECT_EQ(f.dex.groups_to_item("wood,tree"), "");
-    EXPECT_EQ(f.dex.groups_to_items("wood"), (std::vector<std::string>{"test:plank", "test:plank2"}));
+    EXPECT_EQ(f.dex.groups_to_items("wood"),
+              (std::vector<std::string>{"test:plank", "test:plank2"}));
 }
 
 TEST(CustomRecipes, GridWithKeyAndItemRows) {
@@ -270,13 +273,18 @@ TEST(Registration, BadArgumentsLogTheirErrorAndStoreNothing) {
     };
     const Case cases[] = {
         {[&] { dex.register_craft_type("", {}); }, "recipedex.register_craft_type(): name missing"},
-        {[&] { dex.add_recipe_filter("", keep_all); }, "recipedex.add_recipe_filter(): name missing"},
-        {[&] { dex.add_recipe_filter("f", {}); }, "recipedex.add_recipe_filter(): function missing"},
-        {[&] { dex.set_recipe_filter("f", {}); }, "recipedex.set_recipe_filter(): function missing"},
+        {[&] { dex.add_recipe_filter("", keep_all); },
+         "recipedex.add_recipe_filter(): name missing"},
+        {[&] { dex.add_recipe_filter("f", {}); },
+         "recipedex.add_recipe_filter(): function missing"},
+        {[&] { dex.set_recipe_filter("f", {}); },
+         "recipedex.set_recipe_filter(): function missing"},
         {[&] { dex.add_search_filter("", [](auto&, auto&) { return true; }); },
          "recipedex.add_search_filter(): name missing"},
-        {[&] { dex.add_search_filter("s", {}); }, "recipedex.add_search_filter(): function missing"},
-        {[&] { dex.register_craft(CraftDef{}); }, "recipedex.register_craft(): craft definition missing"},
+        {[&] { dex.add_search_filter("s", {}); },
+         "recipedex.add_search_filter(): function missing"},
+        {[&] { dex.register_craft(CraftDef{}); },
+         "recipedex.register_craft(): craft definition missing"},
         {[&] { dex.register_craft(std::vector<CraftDef>{}); },
          "recipedex.register_craft(): craft definition missing"},
         {[&] { dex.register_craft(no_output); }, "recipedex.register_craft(): output missing"},
@@ -310,7 +318,8 @@ TEST(RecipeFilters, SetReplacesEveryEarlierFilterAndTheyRunInTurn) {
     f.dex.set_recipe_filter("", [](const RecipeList& l, const ObjectRef&) { return l; });
     EXPECT_EQ(f.dex.get_recipe_filters().size(), 1u);
     EXPECT_EQ(f.dex.apply_recipe_filters(log_uses, p).size(), 2u);
-    f.dex.set_recipe_filter("none", [](const RecipeList&, const ObjectRef&) { return RecipeList{}; });
+    f.dex.set_recipe_filter("none",
+                            [](const RecipeList&, const ObjectRef&) { return RecipeList{}; });
     GuideState* st = f.dex.state("ann");
     EXPECT_TRUE(f.dex.get_filtered_items(p, st).empty());
     EXPECT_EQ(st->known_recipes, 0);

@@ -9,10 +9,10 @@
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
-#include "engine/world/world.h"
 #include "engine/ui/chat.h"
 #include "engine/ui/hud.h"
 #include "engine/ui/screens.h"
+#include "engine/world/world.h"
 #include "mods/HUD/guide/tests/guide_fixture.h"
 
 namespace tessera::recipedex {
@@ -131,7 +131,9 @@ protected:
         p.player()->set_look_horizontal(0);  // looking towards +z
         p.player()->set_look_vertical(0);
     }
-    std::string last_chat() { return g.chat_lines("ann").empty() ? "" : g.chat_lines("ann").back(); }
+    std::string last_chat() {
+        return g.chat_lines("ann").empty() ? "" : g.chat_lines("ann").back();
+    }
     TestGame g;
     ObjectRef p;
 };
@@ -158,7 +160,8 @@ TEST_F(CraftCommand, ABlockNoPackageRegistersIsNamed) {
     g.fill({0, 2, 3}, {0, 2, 3}, "test:gone");
     g.server().registry().unregister_item("test:gone");  // as when its package is removed
     g.server().chat().receive("ann", "/craft");
-    EXPECT_EQ(last_chat(), "ann [recipedex] No recipe or usage for this item: Unknown Item (test:gone)");
+    EXPECT_EQ(last_chat(),
+              "ann [recipedex] No recipe or usage for this item: Unknown Item (test:gone)");
 }
 
 TEST_F(CraftCommand, AnUnregisteredItemReopensThePreviousOne) {

@@ -20,12 +20,14 @@ struct Drawn {
     }
     const ScreenElement* named(std::string_view kind, std::string_view field) const {
         for (const ScreenElement* e : all(kind))
-            if (e->arg(kind == "item_image_button" ? 3 : 3) == field) return e;
+            if (e->arg(3) == field) return e;  // the field name of buttons of both kinds
         return nullptr;
     }
 };
 
-double num(const std::string& s) { return std::stod(s); }
+double num(const std::string& s) {
+    return std::stod(s);
+}
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -208,12 +210,12 @@ TEST_F(ScreenTest, BookmarksUpToSixAndAMarkedItemCanAlwaysBeUnmarked) {
 
 TEST_F(ScreenTest, ForgedOrStaleFieldsChangeNothing) {
     const Fields forged[] = {
-        {{"fav", ""}},                           // nothing chosen
-        {{"next_recipe", ""}},                   // nothing chosen
+        {{"fav", ""}},          // nothing chosen
+        {{"next_recipe", ""}},  // nothing chosen
         {{"prev_usage", ""}},
-        {{"pagenum", ""}},                       // one page
-        {{"test:absent_inv", ""}},               // unknown item
-        {{"test:hidden_inv", ""}},               // registered but not shown
+        {{"pagenum", ""}},          // one page
+        {{"test:absent_inv", ""}},  // unknown item
+        {{"test:hidden_inv", ""}},  // registered but not shown
         {{"fav_no", ""}},
         {{"filter", ""}, {"key_enter_field", "other"}},
     };
@@ -265,7 +267,8 @@ namespace tessera::recipedex {
 namespace {
 
 TEST(PageMode, TheGuideIsAnInventoryPageOfFortyFiveItemsAndClicksFlipThePanel) {
-    GuideFixture f(std::vector<std::pair<std::string, std::string>>{{"recipedex_pockui_only", "true"}});
+    GuideFixture f(
+        std::vector<std::pair<std::string, std::string>>{{"recipedex_pockui_only", "true"}});
     f.define_wood_set();
     for (int i = 0; i < 50; ++i) f.define("test:i" + std::to_string(i), "Item");
     {

@@ -11,7 +11,8 @@ namespace {
 
 // The tooltip text with the colour escapes taken out, and its escaping undone.
 std::string plain(std::string s) {
-    for (size_t at; (at = s.find("\x1b(c@")) != std::string::npos;) s.erase(at, s.find(')', at) - at + 1);
+    for (size_t at; (at = s.find("\x1b(c@")) != std::string::npos;)
+        s.erase(at, s.find(')', at) - at + 1);
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) ++i;
@@ -128,12 +129,14 @@ TEST(Tooltips, LinesOfCellsAndOutputs) {
         {cooking, "default:cobble", false, "", none, "Cobblestone\nCooking time: 3"},
         {crafted, "default:tree", false, "", none, "Apple Tree\nBurning time: 30"},
         {crafted, "default:wood", false, "wood", none, "Any wood planks"},
-        {crafted, "", false, "wood,flammable", none, "Any item belonging to the group(s): flammable, wood"},
+        {crafted, "", false, "wood,flammable", none,
+         "Any item belonging to the group(s): flammable, wood"},
         {crafted, "", false, "dye,color_red", none, "Any red dye"},
         {crafted, "default:stick", false, "", bucket,
          "Stick\nBurning time: 1\nReplaced by Unknown Item (bucket:bucket_empty) on crafting"},
         {cooking, "default:stick", false, "", bucket,
-         "Stick\nCooking time: 3\nBurning time: 1\nReplaced by Unknown Item (bucket:bucket_empty) on smelting"},
+         "Stick\nCooking time: 3\nBurning time: 1\nReplaced by Unknown Item (bucket:bucket_empty) "
+         "on smelting"},
         {fuel, "default:cobble", false, "", bucket,
          "Cobblestone\nReplaced by Unknown Item (bucket:bucket_empty) on burning"},
         {crafted, "default:pick_wood", true, "", none,
@@ -141,7 +144,8 @@ TEST(Tooltips, LinesOfCellsAndOutputs) {
         {chance, "default:cobble", true, "", none,
          "Cobblestone\n5% of chance to drop\nOnly drop if using this tool: Wooden Pickaxe"},
         {two_tools, "default:cobble", true, "", none,
-         "Cobblestone\nOnly drop if using one of these tools: \n\t\t- Wooden Pickaxe\n\t\t- Stone Pickaxe"},
+         "Cobblestone\nOnly drop if using one of these tools: \n\t\t- Wooden Pickaxe\n\t\t- Stone "
+         "Pickaxe"},
     };
     for (const auto& c : cases) {
         const std::string t = dex.tooltip("b", c.item, st, c.recipe, c.output, c.group, c.replaced);
