@@ -385,9 +385,19 @@ std::string Recipedex::groups_to_item(std::string_view groups) const {
         auto it = group_stereotypes.find(groups);
         if (it != group_stereotypes.end() && is_shown(reg.find_item(it->second))) return it->second;
     }
+    if (representatives_revision_ != reg.revision()) {
+        representatives_.clear();
+        representatives_revision_ = reg.revision();
+    }
+    if (auto it = representatives_.find(groups); it != representatives_.end()) return it->second;
+    std::string found;
     for (const ItemDef* def : reg.all_items())
-        if (is_shown(def) && in_all_groups(*def, groups)) return def->name;
-    return {};
+        if (is_shown(def) && in_all_groups(*def, groups)) {
+            found = def->name;
+            break;
+        }
+    representatives_.emplace(std::string(groups), found);
+    return found;
 }
 
 std::vector<std::string> Recipedex::groups_to_items(std::string_view groups) const {

@@ -27,7 +27,7 @@ constexpr std::string_view CHAT_PREFIX = "[recipedex] ";
 }  // namespace
 
 Recipedex::Recipedex(Game& game) : Package(game) {
-    // group         item
+    // group, the item drawn for it
     group_stereotypes = {
         {"dye", "dye:white"},
         {"wool", "wool:white"},

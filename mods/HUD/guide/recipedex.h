@@ -4,6 +4,7 @@
 // listed items), and shows a player how an item is made and what it is good for, on a screen
 // of its own ("recipedex") or as an inventory page ("recipedex:recipedex"). In progressive
 // mode a player sees only the recipes whose every ingredient they have held.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -226,6 +227,10 @@ private:
     // members of each group list, so that the pass reads the registries once.
     std::map<std::string, std::vector<const CraftRecipe*>, std::less<>> by_output_;
     std::map<std::string, std::vector<std::string>, std::less<>> members_;
+    // Representatives by group list, so that drawing a group cell does not walk the registry;
+    // dropped when the registry changes.
+    mutable std::map<std::string, std::string, std::less<>> representatives_;
+    mutable uint64_t representatives_revision_ = 0;
     std::map<std::string, RecipeFilter, std::less<>> recipe_filters_;
     std::map<std::string, SearchFilter, std::less<>> search_filters_;
     std::map<std::string, GuideState, std::less<>> pdata_;

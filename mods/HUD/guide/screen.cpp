@@ -422,10 +422,17 @@ bool Recipedex::fields(const ObjectRef& player, GuideState& st, const Fields& f,
         item = server().registry().resolve(item);
         if (!is_shown(server().registry().find_item(item)) && !recipes_of(item)) return true;
         if (!page && st.query_item == item) return true;
+        const bool shown_usages = st.show_usages;
         if (page) st.show_usages = st.query_item == item ? !st.show_usages : false;
         auto [recipes, usages] = get_recipes(item, &st, player);
-        if (!recipes && !usages) return true;
-        if (st.show_usages && !usages) return true;
+        if (!recipes && !usages) {
+            st.show_usages = shown_usages;
+            return true;
+        }
+        if (st.show_usages && !usages) {
+            st.show_usages = shown_usages;
+            return true;
+        }
         st.query_item = item;
         st.recipes = recipes.value_or(RecipeList{});
         st.usages = usages.value_or(RecipeList{});
