@@ -12,6 +12,7 @@
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/guide/recipedex.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
 #include "mods/PLAYER/death_compass/death_compass.h"
@@ -34,6 +35,8 @@ namespace tessera {
 std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
+        package_entry<pockui::Pockui>("pockui"),
+        package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
         package_entry<default_::Default>("default"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
@@ -48,7 +51,6 @@ std::vector<PackageEntry> game_packages() {
         package_entry<beds::Beds>("beds"),
         package_entry<sethome::Sethome>("sethome"),
         package_entry<weather::Weather>("weather"),
-        package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
         package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
