@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/content/craft.h"
@@ -52,6 +53,12 @@ Settings initial_settings(const ServerOptions& opts, Logger& log) {
             log.error("cannot read settings file " + opts.config_file->string() + ": " + err);
     }
     return s;
+}
+
+// One core is the server's own.
+int default_emerge_threads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 8);
 }
 
 }  // namespace
@@ -190,6 +197,8 @@ void Server::declare_settings() {
          "seconds between automatic saves of changed sections (0 or less: only on exit)"},
         {"dedicated_server_step", SettingType::Number, "0.09", 0.001, 10,
          "seconds between steps of the server program in real time"},
+        {"num_emerge_threads", SettingType::Int, std::to_string(default_emerge_threads()), 0, 64,
+         "worker threads that generate chunks (0: the server's own thread alone)"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
          "every player builds in creative mode"},
@@ -211,6 +220,11 @@ void Server::declare_settings() {
     t.watch({"fixed_map_seed", "mg_name", "chunksize", "mapgen_limit", "water_level",
              "mgflat_ground_level"},
             configure_mapgen);
+    auto set_threads = [this] {
+        impl_->mapgen.set_threads(static_cast<int>(impl_->table.get_int("num_emerge_threads")));
+    };
+    set_threads();
+    t.watch({"num_emerge_threads"}, set_threads);
 }
 
 void Server::apply_settings() { impl_->table.notify_all(); }
@@ -334,10 +348,28 @@ void Server::emerge_sections(Pos slo, Pos shi) {
                     chunks.push_back(cmin);
             }
     const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
+    // Workers make the chunks meanwhile; they are written in this order whatever order they
+    // are done in, so that what the hooks do does not depend on timing.
+    for (const Pos& cmin : chunks) m.mapgen.request_chunk(cmin);
     for (const Pos& cmin : chunks) {
+        // A generation hook may have emerged it already.
+        if (chunk_present(cmin)) {
+            m.mapgen.drop_chunk(cmin);
+            continue;
+        }
         m.reach(section_of(cmin), section_of(cmin + chunk_extent));
         generate_chunk_at(cmin);
     }
+}
+
+bool Server::chunk_present(Pos cmin) const {
+    const Map& map = impl_->world.map();
+    const Pos lo = section_of(cmin), hi = section_of(cmin + Pos{1, 1, 1} * (impl_->mapgen.chunk_cells() - 1));
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x)
+                if (!map.has_section({x, y, z})) return false;
+    return true;
 }
 
 Server::StoredSection Server::load_stored_section(Pos sp) {
@@ -382,7 +414,7 @@ void Server::generate_chunk_at(Pos cmin) {
                 if (map.has_section(sp)) continue;
                 if (load_stored_section(sp) == StoredSection::Unreadable) unreadable.push_back(sp);
             }
-    impl_->mapgen.generate_chunk(cmin);
+    impl_->mapgen.finish_chunk(cmin);
     for (const Pos& sp : unreadable) map.remove_section(sp);
 }
 
