@@ -121,6 +121,8 @@ struct Server::Impl {
     std::unique_ptr<WorldStorage> storage;
 
     std::vector<SaveBatch::DataChange> pending_data;
+    // The chunk being written had no section in the map before: it is lit as a new box.
+    bool chunk_was_absent = false;
 
     // The active area is worked out again only when one of the things that decide it
     // changes: a player's section, the range, or the sections present within range.
@@ -179,7 +181,12 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->actions = std::make_unique<PlayerActions>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
-        impl_->lighting.recompute_light(minp, maxp);
+        if (impl_->chunk_was_absent) {
+            impl_->chunk_was_absent = false;
+            impl_->lighting.light_new_sections(minp, maxp);
+        } else {
+            impl_->lighting.recompute_light(minp, maxp);
+        }
         impl_->liquids.queue_area(minp, maxp);
         impl_->callbacks.run_on_generated(minp, maxp, seed);
     });
@@ -407,14 +414,22 @@ void Server::generate_chunk_at(Pos cmin) {
     Map& map = impl_->world.map();
     const int size = impl_->mapgen.chunk_cells();
     std::vector<Pos> unreadable;
+    bool any_present = false;
     for (int z = 0; z < size; z += 16)
         for (int y = 0; y < size; y += 16)
             for (int x = 0; x < size; x += 16) {
                 const Pos sp = section_of(cmin + Pos{x, y, z});
-                if (map.has_section(sp)) continue;
-                if (load_stored_section(sp) == StoredSection::Unreadable) unreadable.push_back(sp);
+                if (map.has_section(sp)) {
+                    any_present = true;
+                    continue;
+                }
+                const StoredSection got = load_stored_section(sp);
+                if (got == StoredSection::Unreadable) unreadable.push_back(sp);
+                if (got == StoredSection::Loaded) any_present = true;
             }
+    impl_->chunk_was_absent = !any_present;
     impl_->mapgen.finish_chunk(cmin);
+    impl_->chunk_was_absent = false;
     for (const Pos& sp : unreadable) map.remove_section(sp);
 }
 
