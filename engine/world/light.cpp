@@ -293,6 +293,7 @@ public:
         const size_t n = zs_ * static_cast<size_t>(ext_.z);
         ids_.assign(n, CONTENT_IGNORE);
         for (auto& b : level_) b.assign(n, 0);
+        sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
         gather();
     }
 
@@ -382,7 +383,10 @@ private:
                                                              static_cast<size_t>(y) * ys_));
         });
         for (size_t i = 0; i < ids_.size(); ++i)
-            level_[DAY][i] = level_[NIGHT][i] = props_[ids_[i]] & PROP_SOURCE;
+            if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
+                level_[DAY][i] = level_[NIGHT][i] = src;
+                sources_.push_back(static_cast<uint32_t>(i));
+            }
     }
 
     // Full sunlight from the top face (or from an unloaded cell) down through the kinds it
@@ -393,35 +397,64 @@ private:
                 const MapNode above = map_.get(lo_ + Pos{x, ext_.y, z});
                 bool sun = above.id == CONTENT_IGNORE ||
                            ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN);
+                int& bottom = sun_bottom_[column(x, z)];
+                bottom = NO_SUN_COLUMN;
                 for (int y = ext_.y - 1; y >= 0; --y) {
                     const size_t i = index(x, y, z);
                     if (ids_[i] == CONTENT_IGNORE) {
                         sun = true;
+                        bottom = BROKEN_COLUMN;
                     } else if (sun && (props_[ids_[i]] & PROP_SUN)) {
                         level_[DAY][i] = LIGHT_SUN;
+                        if (bottom != BROKEN_COLUMN) bottom = y;
                     } else {
                         sun = false;
                     }
                 }
+                // A second sunlit run below the first (under an unloaded cell) is left to the
+                // cell-by-cell search.
+                if (bottom >= 0)
+                    for (int y = bottom - 1; y >= 0; --y)
+                        if (level_[DAY][index(x, y, z)] == LIGHT_SUN) {
+                            bottom = BROKEN_COLUMN;
+                            break;
+                        }
             }
     }
 
     // Cells that may light a neighbour inside the box: sources, and sunlit cells beside shade.
     void seed(int bank) {
-        const std::vector<uint8_t>& lv = level_[bank];
+        for (uint32_t i : sources_) buckets_[level_[bank][i]].push_back(i);
+        if (bank != DAY) return;
         for (int z = 0; z < ext_.z; ++z)
-            for (int y = 0; y < ext_.y; ++y)
-                for (int x = 0; x < ext_.x; ++x) {
-                    const size_t i = index(x, y, z);
-                    const int l = lv[i];
-                    if (l == 0) continue;
-                    if (l != LIGHT_SUN || beside_shade(x, y, z)) buckets_[l].push_back(static_cast<uint32_t>(i));
+            for (int x = 0; x < ext_.x; ++x) {
+                const int bot = sun_bottom_[column(x, z)];
+                if (bot == NO_SUN_COLUMN) continue;
+                if (bot == BROKEN_COLUMN) {
+                    for (int y = 0; y < ext_.y; ++y)
+                        if (level_[DAY][index(x, y, z)] == LIGHT_SUN && beside_shade(x, y, z)) push_sun(x, y, z);
+                    continue;
                 }
+                // A sunlit run from the top down to `bot`: shade lies below it, and beside it
+                // where a neighbouring column's run ends higher.
+                int top_side = bot;  // the highest cell of the run that may be beside shade
+                for (const auto& [dx, dz] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                    const int nx = x + dx, nz = z + dz;
+                    if (nx < 0 || nz < 0 || nx >= ext_.x || nz >= ext_.z) continue;
+                    const int nb = sun_bottom_[column(nx, nz)];
+                    top_side = std::max(top_side, nb == BROKEN_COLUMN || nb == NO_SUN_COLUMN ? ext_.y - 1 : nb - 1);
+                }
+                top_side = std::min(top_side, ext_.y - 1);
+                for (int y = top_side; y >= bot; --y)
+                    if (beside_shade(x, y, z)) push_sun(x, y, z);
+            }
     }
 
+    void push_sun(int x, int y, int z) { buckets_[LIGHT_SUN].push_back(static_cast<uint32_t>(index(x, y, z))); }
+    size_t column(int x, int z) const { return static_cast<size_t>(z) * static_cast<size_t>(ext_.x) + static_cast<size_t>(x); }
+    bool dark(size_t j) const { return passes(j) && level_[DAY][j] < LIGHT_SUN - 1; }
+
     bool beside_shade(int x, int y, int z) const {
-        const std::vector<uint8_t>& lv = level_[DAY];
-        auto dark = [&](size_t j) { return passes(j) && lv[j] < LIGHT_SUN - 1; };
         return (x > 0 && dark(index(x - 1, y, z))) || (x + 1 < ext_.x && dark(index(x + 1, y, z))) ||
                (z > 0 && dark(index(x, y, z - 1))) || (z + 1 < ext_.z && dark(index(x, y, z + 1))) ||
                (y > 0 && dark(index(x, y - 1, z))) || (y + 1 < ext_.y && dark(index(x, y + 1, z)));
@@ -477,6 +510,10 @@ private:
     size_t ys_, zs_;
     std::vector<ContentId> ids_;
     std::array<std::vector<uint8_t>, 2> level_;
+    std::vector<uint32_t> sources_;
+    // Per column, the lowest cell of the sunlit run from the top, or one of these.
+    static constexpr int NO_SUN_COLUMN = -1, BROKEN_COLUMN = -2;
+    std::vector<int> sun_bottom_;
     std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
 };
 

@@ -224,7 +224,11 @@ TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
     std::vector<std::pair<Pos, std::string>> pocket;  // an air cave along the box's -x face
     for (int y = 18; y <= 22; ++y)
         for (int z = 3; z <= 9; ++z) pocket.push_back({{0, y, z}, "air"});
+    std::vector<std::pair<Pos, std::string>> shaft;  // open to the sky, broken by an unloaded cell
+    for (int y = 16; y <= 31; ++y) shaft.push_back({{8, y, 8}, y == 25 ? "ignore" : "air"});
+    for (int x = 5; x <= 11; ++x) shaft.push_back({{x, 20, 8}, "air"});
     const Scene scenes[] = {
+        {"an unloaded cell in the box lets the sky in again below it", {{0, 0, 0}}, {}, shaft},
         {"a lamp outside shines into a cave of the box", {{-1, 1, 0}}, {{{-1, 20, 5}, "test:lamp"}},
          pocket},
         {"a torch in the box lights a closed room beside it",
