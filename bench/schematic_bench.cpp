@@ -112,6 +112,7 @@ const std::vector<SchematicFile>& files(bool game) {
     static const std::vector<SchematicFile> base = [] {
         std::vector<SchematicFile> out;
         for (const auto& e : std::filesystem::directory_iterator(TESSERA_MODS_DIR "/default/schematics")) {
+            if (e.path().extension() != ".qdf") continue;
             std::ifstream in(e.path(), std::ios::binary);
             std::ostringstream bytes;
             bytes << in.rdbuf();

@@ -533,6 +533,9 @@ void MapGenerator::write_chunk(GeneratedChunk chunk) {
                 });
                 s.set_dirty(true);
             }
+    // The cell arrays go back to the work area, whose memory the next chunk reuses.
+    impl_->buffer.data().swap(chunk.ids);
+    impl_->buffer.param2_data().swap(chunk.param2s);
     chunk.ids = {};
     chunk.param2s = {};
     last_ = std::move(chunk);
