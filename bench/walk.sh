@@ -11,7 +11,7 @@ threads=${3:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 conf="$dir/bench.conf"
-: > "$conf"
+echo "fixed_map_seed = 1234" > "$conf"
 [ -n "$threads" ] && echo "num_emerge_threads = $threads" >> "$conf"
 
 printf 'join walker\n' > "$dir/join.txt"
@@ -34,7 +34,7 @@ run() {  # script world -> seconds on stdout, peak kB in $dir/peak
 join_s=$(run "$dir/join.txt" "$dir/w1")
 walk_s=$(run "$dir/walk.txt" "$dir/w2")
 peak_kb=$(cat "$dir/peak")
-tail -1 "$dir/out"
+grep "^player walker" "$dir/out" | tail -1
 walk_only=$(echo "$walk_s - $join_s" | bc)
 echo "start and join: ${join_s} s; walk of $blocks blocks: ${walk_only} s" \
      "($(echo "scale=1; $blocks / $walk_only" | bc) blocks/s); peak memory $((peak_kb / 1024)) MiB"
