@@ -76,6 +76,12 @@ void ChunkPool::drop(Pos minp) {
     jobs_.erase(it);
 }
 
+void ChunkPool::drop_all() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    jobs_.clear();
+}
+
 void ChunkPool::work(World& world) {
     VoxelBuffer scratch(world);
     std::unique_lock lock(mutex_);

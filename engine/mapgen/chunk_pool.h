@@ -47,6 +47,8 @@ public:
     ChunkOutcome take(Pos minp, VoxelBuffer& scratch);
     // Forgets the chunk (a worker making it finishes into nothing).
     void drop(Pos minp);
+    // Forgets every chunk (their recipe is out of date).
+    void drop_all();
     int threads() const { return static_cast<int>(workers_.size()); }
 
 private:

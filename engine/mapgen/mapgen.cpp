@@ -113,6 +113,9 @@ void MapGenerator::configure(const MapgenParams& params) {
     impl_->terrain = std::make_shared<TerrainModel>(kind_, params.seed, params.water_level,
                                                     params.flat_ground_level);
     ++impl_->configured;
+    // Chunks under way or given up were made for the old settings.
+    if (impl_->pool) impl_->pool->drop_all();
+    impl_->failed.clear();
 }
 
 std::optional<std::string> MapGenerator::get_mapgen_setting(std::string_view name) const {

@@ -288,7 +288,7 @@ std::vector<uint8_t> flat_light_props(const Registry& reg) {
 class BoxLight {
 public:
     BoxLight(const Map& map, const std::vector<uint8_t>& props, Pos minp, Pos maxp)
-        : map_(map), props_(props), lo_(minp), hi_(maxp), ext_(maxp - minp + Pos{1, 1, 1}),
+        : map_(map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}),
           ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
         const size_t n = zs_ * static_cast<size_t>(ext_.z);
         ids_.assign(n, CONTENT_IGNORE);
@@ -506,7 +506,7 @@ private:
 
     const Map& map_;
     const std::vector<uint8_t>& props_;
-    Pos lo_, hi_, ext_;
+    Pos lo_, ext_;
     size_t ys_, zs_;
     std::vector<ContentId> ids_;
     std::array<std::vector<uint8_t>, 2> level_;

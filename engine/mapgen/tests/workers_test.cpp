@@ -135,5 +135,26 @@ TEST(ChunkWorkers, GoingAwayWithWorkQueuedDropsItCleanly) {
     EXPECT_EQ(g.announced, std::vector<Pos>{g.chunk(3)});
 }
 
+TEST(ChunkWorkers, NewSettingsDropTheWorkUnderWayAndTheChunksGivenUp) {
+    Gen g(3), fresh(0);
+    MapgenParams p = g.gen.params();
+    p.seed = 9;
+    fresh.gen.configure(p);
+    const Pos given_up = g.chunk(4), asked = g.chunk(5);
+    g.gen.set_before_make([&](Pos minp) {
+        if (minp == given_up) throw std::runtime_error("no");
+    });
+    EXPECT_FALSE(g.gen.finish_chunk(given_up));
+    g.gen.set_before_make(nullptr);
+    g.gen.request_chunk(asked);  // made for seed 5, perhaps already
+    g.gen.configure(p);
+    EXPECT_TRUE(g.gen.finish_chunk(asked));
+    EXPECT_TRUE(g.gen.finish_chunk(given_up));
+    for (const Pos& c : {asked, given_up}) {
+        fresh.gen.generate_chunk(c);
+        EXPECT_EQ(g.hash(c), fresh.hash(c)) << pos_to_string(c);
+    }
+}
+
 }  // namespace
 }  // namespace tessera
