@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -209,6 +210,30 @@ struct ChunkWork {
     int biome_at(int x, int y, int z) const;
     void notify(const std::string& key, Pos p) { out.gennotify[key].push_back(p); }
 };
+
+// Everything the making of a chunk reads besides its position, resolved on the thread that
+// owns the registrations and read-only afterwards, so that workers can share it.
+struct ChunkRecipe {
+    MapgenParams params;
+    MapgenKind kind = MapgenKind::Flat;
+    std::shared_ptr<const TerrainModel> terrain;
+    BiomeChooser chooser;
+    std::vector<ResolvedBiome> biomes;
+    std::vector<ResolvedOre> ores;
+    std::vector<ResolvedDecoration> decorations;
+    uint32_t notify_flags = 0;
+    // Called first for each chunk (tests use it to make a chunk fail).
+    std::function<void(Pos minp)> before_make;
+};
+
+// Makes the chunk whose lower corner is `minp`: a pure function of the recipe and the
+// position. `scratch` is the caller's work area (one per thread); the registry its world
+// holds is only read. The result carries the cells.
+GeneratedChunk make_chunk(const ChunkRecipe& recipe, Pos minp, VoxelBuffer& scratch);
+
+// The seed of a chunk and whether a cell lies within mapgen_limit, from the settings alone.
+uint32_t chunk_seed_of(const MapgenParams& params, Pos minp);
+bool within_limit_of(const MapgenParams& params, Pos cell);
 
 // The passes, in the order the generator runs them.
 void fill_terrain(ChunkWork& w);

@@ -32,6 +32,9 @@ namespace tessera {
 class World;
 class SettingTable;
 class Logger;
+namespace mapgen_detail {
+struct ChunkRecipe;
+}
 
 enum class MapgenKind { Biomes, V6, Flat, Singlenode };
 
@@ -107,6 +110,24 @@ public:
     // Generates the chunk whose lower corner is `minp` into the world (creating its sections;
     // sections already present keep what they hold), then runs the generated hooks.
     void generate_chunk(Pos minp);
+
+    // Making a chunk is a pure function of the seed, the position and the registrations, so
+    // worker threads may make chunks while the caller goes on; the map is written, and the
+    // hooks run, only by finish_chunk on the caller's thread. With 0 threads (the default)
+    // chunks are made by finish_chunk itself.
+    void set_threads(int threads);
+    int threads() const;
+    // Starts making the chunk on a worker (nothing without workers, or when it is under way).
+    void request_chunk(Pos minp);
+    // Writes the chunk as generate_chunk does, waiting for a requested one. A chunk whose making
+    // fails is tried once more, then left ungenerated (an error in the log; later requests
+    // leave it be): false then.
+    bool finish_chunk(Pos minp);
+    // Forgets a requested chunk that is no longer wanted.
+    void drop_chunk(Pos minp);
+    // Called at the start of the making of each chunk, on the thread that makes it (tests make
+    // chunks fail with it).
+    void set_before_make(std::function<void(Pos minp)> hook);
     // The seed of the chunk at `minp` (stable for the world seed).
     uint32_t chunk_seed(Pos minp) const;
 
@@ -138,6 +159,9 @@ public:
 
 private:
     struct Impl;
+    // What the making of a chunk reads, resolved now from the registrations.
+    std::shared_ptr<const mapgen_detail::ChunkRecipe> recipe();
+    void write_chunk(GeneratedChunk chunk);
 
     World& world_;
     Logger& log_;
