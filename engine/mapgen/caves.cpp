@@ -45,6 +45,17 @@ bool TerrainModel::cave_allowed(const ColumnShape& c, int y) const {
     return c.surface > water_level_ + 2 && !c.river && y > water_level_ + 1;
 }
 
+ContentId cave_fill(const ChunkWork& w, int biome, int x, int y, int z) {
+    if (y >= w.params.water_level) return CONTENT_AIR;
+    // A third of the cave regions below the sea are flooded.
+    const uint32_t h = cell_hash(x >> 5, y >> 4, z >> 5, FLOOD_SEED ^ static_cast<uint32_t>(w.terrain.seed()));
+    if (h % 3 != 0) return CONTENT_AIR;
+    const ResolvedBiome& b = w.biomes[biome];
+    const bool deep_only = w.terrain.kind() == MapgenKind::V6;
+    if (b.cave_liquid.empty() || (deep_only && y >= -64)) return CONTENT_AIR;
+    return b.cave_liquid[(h / 3) % b.cave_liquid.size()];
+}
+
 void carve_caves(ChunkWork& w) {
     const TerrainModel& t = w.terrain;
     if (t.kind() != MapgenKind::Biomes && t.kind() != MapgenKind::V6) return;
@@ -91,19 +102,7 @@ void carve_caves(ChunkWork& w) {
                             if (v >= CAVE_WIDTH) continue;
                             const size_t idx = w.index(x, y, z);
                             if (!w.ground[ids[idx]]) continue;
-                            ContentId fill = CONTENT_AIR;
-                            if (y < wl) {
-                                // A third of the cave regions below the sea are flooded.
-                                const uint32_t h = cell_hash(x >> 5, y >> 4, z >> 5,
-                                                             FLOOD_SEED ^ static_cast<uint32_t>(t.seed()));
-                                if (h % 3 == 0) {
-                                    const ResolvedBiome& b = w.biomes[w.biome_at(x, y, z)];
-                                    const bool deep_only = t.kind() == MapgenKind::V6;
-                                    if (!b.cave_liquid.empty() && (!deep_only || y < -64))
-                                        fill = b.cave_liquid[(h / 3) % b.cave_liquid.size()];
-                                }
-                            }
-                            ids[idx] = fill;
+                            ids[idx] = y < wl ? cave_fill(w, w.biome_at(x, y, z), x, y, z) : CONTENT_AIR;
                         }
                     }
             }

@@ -205,10 +205,28 @@ struct ChunkWork {
         return static_cast<size_t>(z - minp.z) * static_cast<size_t>(side) +
                static_cast<size_t>(x - minp.x);
     }
-    // The biome index at a cell of the chunk's columns (-1 none).
+    // The biome index at a cell of the chunk's columns (never -1: the fallback).
     int biome_at(int x, int y, int z) const;
+    // The same for any column, from its shape and nearest climate.
+    int biome_of(const ColumnShape& c, uint8_t nearest, int x, int y, int z) const;
     void notify(const std::string& key, Pos p) { out.gennotify[key].push_back(p); }
 };
+
+// The layers that the terrain fill lays in a column, shared by the fill and by the
+// decorations, which read the terrain of columns outside the chunk as the fill makes it.
+struct ColumnLayers {
+    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
+    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
+    ContentId top = NONE, filler = NONE;
+    int depth_top = 0, depth_filler = 0;
+};
+ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& c, uint8_t nearest, int x, int z);
+// What the terrain fill puts at a cell of the column, before caves.
+ContentId layer_block(const ChunkWork& w, const ColumnShape& c, const ColumnLayers& l, uint8_t nearest,
+                      int x, int y, int z);
+// What a cave opening at a cell holds: air, or below the sea the cave liquid of a flooded
+// region.
+ContentId cave_fill(const ChunkWork& w, int biome, int x, int y, int z);
 
 // The passes, in the order the generator runs them.
 void fill_terrain(ChunkWork& w);

@@ -250,12 +250,51 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
 
 int ChunkWork::biome_at(int x, int y, int z) const {
     const size_t ci = column(x, z);
+    return biome_of(columns[ci], nearest.empty() ? 0 : nearest[ci], x, y, z);
+}
+
+int ChunkWork::biome_of(const ColumnShape& c, uint8_t near, int x, int y, int z) const {
     const int fallback = static_cast<int>(biomes.size()) - 1;
-    if (terrain.kind() == MapgenKind::V6) return columns[ci].v6_climate;
+    if (terrain.kind() == MapgenKind::V6) return c.v6_climate;
     if (chooser.empty()) return fallback;
-    const ColumnShape& c = columns[ci];
-    const int b = chooser.choose(c.heat, c.humidity, nearest[ci], x, y, z);
+    const int b = chooser.choose(c.heat, c.humidity, near, x, y, z);
     return b < 0 ? fallback : b;
+}
+
+ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& cs, uint8_t nearest, int x, int z) {
+    const int gt = cs.surface, wl = w.params.water_level;
+    ColumnLayers l;
+    l.top_b = &w.biomes[w.biome_of(cs, nearest, x, gt, z)];
+    l.water_b = gt >= wl ? l.top_b : &w.biomes[w.biome_of(cs, nearest, x, wl, z)];
+    l.top = l.top_b->top;
+    l.filler = l.top_b->filler;
+    l.depth_top = l.top_b->depth_top;
+    l.depth_filler = l.top_b->depth_filler;
+    if (cs.beach) {
+        // "v6" shores and sea floors: sand (desert sand in deserts) or gravel.
+        if (!l.top_b->desert_dungeon) l.top = cs.gravel ? w.biomes[5].top : w.biomes[0].riverbed;
+        l.filler = l.top;
+        l.depth_top = 3;
+        l.depth_filler = 0;
+    }
+    return l;
+}
+
+ContentId layer_block(const ChunkWork& w, const ColumnShape& cs, const ColumnLayers& l, uint8_t nearest,
+                      int x, int y, int z) {
+    const int gt = cs.surface, wl = w.params.water_level;
+    if (y > std::max(gt, wl)) return CONTENT_AIR;
+    if (y > gt) {
+        if (cs.river) return l.water_b->river_water;
+        return y > wl - l.water_b->depth_water_top ? l.water_b->water_top : l.water_b->water;
+    }
+    if (cs.river) {
+        if (y > gt - l.top_b->depth_riverbed) return l.top_b->riverbed;
+    } else {
+        if (y > gt - l.depth_top) return l.top;
+        if (y > gt - l.depth_top - l.depth_filler) return l.filler;
+    }
+    return w.biomes[w.biome_of(cs, nearest, x, y, z)].stone;
 }
 
 namespace {
@@ -317,19 +356,14 @@ void fill_terrain(ChunkWork& w) {
             const size_t ci = w.column(x, z);
             const ColumnShape& cs = w.columns[ci];
             const int gt = cs.surface;
-            const int bs = w.biome_at(x, gt, z);
+            const uint8_t near = w.nearest.empty() ? 0 : w.nearest[ci];
+            const int bs = w.biome_of(cs, near, x, gt, z);
             w.surface_biome[ci] = static_cast<int16_t>(bs);
-            const ResolvedBiome& top_b = w.biomes[bs];
-            const ResolvedBiome& water_b = gt >= wl ? top_b : w.biomes[w.biome_at(x, wl, z)];
-            ContentId top = top_b.top, filler = top_b.filler;
-            int dt = top_b.depth_top, df = top_b.depth_filler;
-            if (cs.beach) {
-                // "v6" shores and sea floors: sand (desert sand in deserts) or gravel.
-                if (!top_b.desert_dungeon) top = cs.gravel ? w.biomes[5].top : w.biomes[0].riverbed;
-                filler = top;
-                dt = 3;
-                df = 0;
-            }
+            const ColumnLayers layers = column_layers(w, cs, near, x, z);
+            const ResolvedBiome& top_b = *layers.top_b;
+            const ResolvedBiome& water_b = *layers.water_b;
+            const ContentId top = layers.top, filler = layers.filler;
+            const int dt = layers.depth_top, df = layers.depth_filler;
             // From the top down: air, water, the surface layers, then stone in runs of one
             // biome.
             auto fill_down = [&](int hi, int lo, ContentId c) {
