@@ -37,6 +37,22 @@ float TerrainModel::cave_at(int x, int y, int z) const {
                    static_cast<float>(z - gz) * INV_STEP);
 }
 
+float CaveGrid::at(int x, int y, int z) {
+    const int gx = floor_step(x), gy = floor_step(y), gz = floor_step(z);
+    float c[8];
+    for (int i = 0; i < 8; ++i) {
+        const int px = gx + (i & 1) * CAVE_STEP, py = gy + ((i >> 1) & 1) * CAVE_STEP, pz = gz + (i >> 2) * CAVE_STEP;
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(px / CAVE_STEP) & 0x1FFFFF) << 42) |
+                             (static_cast<uint64_t>(static_cast<uint32_t>(py / CAVE_STEP) & 0x1FFFFF) << 21) |
+                             (static_cast<uint64_t>(static_cast<uint32_t>(pz / CAVE_STEP) & 0x1FFFFF));
+        auto [it, fresh] = points_.try_emplace(key, 0.0f);
+        if (fresh) it->second = terrain_.cave_value(px, py, pz);
+        c[i] = it->second;
+    }
+    return trilerp(c, static_cast<float>(x - gx) * INV_STEP, static_cast<float>(y - gy) * INV_STEP,
+                   static_cast<float>(z - gz) * INV_STEP);
+}
+
 bool TerrainModel::cave_allowed(const ColumnShape& c, int y) const {
     if (kind_ != MapgenKind::Biomes && kind_ != MapgenKind::V6) return false;
     if (y > c.surface) return false;

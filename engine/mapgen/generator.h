@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -129,6 +130,18 @@ private:
     int water_level_, flat_ground_level_;
     std::vector<std::optional<Noise>> fields_;
     Noise cave1_, cave2_;
+};
+
+// The interpolated cave noise at single cells, as the chunk pass computes it, with the grid
+// points kept: the cells that one chunk's decorations read share most of them.
+class CaveGrid {
+public:
+    explicit CaveGrid(const TerrainModel& t) : terrain_(t) {}
+    float at(int x, int y, int z);
+
+private:
+    const TerrainModel& terrain_;
+    std::unordered_map<uint64_t, float> points_;
 };
 
 // A biome with its block kinds resolved (NONE where the biome has no such layer).

@@ -12,8 +12,8 @@
 //   "singlenode" all air.
 // Chunks are aligned so that one chunk's lower corner is at -32 on each axis when chunksize
 // is 5 (the chunk offset is -(chunksize / 2) sections). The same seed and registrations give
-// the same blocks, whatever the order in which chunks are generated: nothing a chunk places
-// reaches outside it.
+// the same blocks, whatever the order in which chunks are generated: a chunk works out the
+// decorations of the columns around it that reach into it and writes their parts itself.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -279,7 +279,8 @@ TEST(MapgenDeterminism, InlineRoundingMatchesTheLibrary) {
 
 // Changes that only make the generator faster must leave every block where it was: this hash
 // of chunks at the surface, under it and of the "v6" kind changes only when the generated
-// world is meant to change.
+// world is meant to change. Last changed when decorations began to reach across chunk borders
+// (their places are drawn per square and tested on the terrain alone).
 TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     std::map<std::string, int> found;
     auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
@@ -308,8 +309,8 @@ TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     for (const char* kind : {"test:strata", "test:clay", "test:ore", "test:plant", "test:tall", "test:trunk",
                              "test:kelp", "test:cobble", "test:snow", "test:river_water"})
         EXPECT_GT(found[kind], 0) << kind;
-    EXPECT_EQ(biomes, 1462867504915617585u);
-    EXPECT_EQ(v6_hash, 723890926239269473u);
+    EXPECT_EQ(biomes, 9954103744432952982u);
+    EXPECT_EQ(v6_hash, 7682126583175170505u);
 }
 
 TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
@@ -825,6 +826,71 @@ TEST(MapgenDecorations, SchematicsUnderWaterArePlacedByTheirForcedCells) {
     }
     EXPECT_GT(reeds, 0);
     EXPECT_GT(under_water, 0);
+}
+
+
+// A round-crowned tree (a 5 x 5 crown over a trunk of four), the same turned any way, many of
+// them: crowns cross chunk borders often.
+DecorationDef crowned_tree() {
+    DecorationDef tree;
+    tree.name = "test:crowned";
+    tree.deco_type = DecorationType::Schematic;
+    tree.place_on = {"test:grass", "test:dirt"};
+    tree.sidelen = 16;
+    tree.fill_ratio = 0.03f;
+    tree.flags.place_center_x = tree.flags.place_center_z = true;
+    tree.rotation = Rotation::Random;
+    auto s = std::make_shared<Schematic>(Schematic::filled({5, 6, 5}, "air"));
+    const uint16_t trunk = s->name_index("test:trunk"), leaves = s->name_index("test:leaves");
+    for (int y = 1; y <= 4; ++y) s->ids[s->index(2, y, 2)] = trunk;
+    for (int z = 0; z < 5; ++z)
+        for (int x = 0; x < 5; ++x) s->ids[s->index(x, 5, z)] = leaves;
+    tree.schematic_data = s;
+    return tree;
+}
+
+// Chunks 3 x 3 across and two high, made in two orders, hold the same cells, and the trees of
+// the middle chunk are whole where their crowns reach into the chunks beside and above it.
+TEST(MapgenDecorations, TreesReachAcrossChunkBordersWhateverTheOrder) {
+    auto make = [] {
+        auto g = std::make_unique<Gen>(12);
+        register_fixture_biomes(g->r());
+        register_fixture_rules(g->r());
+        EXPECT_TRUE(g->r().register_decoration(crowned_tree()));
+        g->r().request_gen_notify(0, {*g->r().get_decoration_id("test:crowned")});
+        return g;
+    };
+    auto a = make(), b = make();
+    std::vector<Pos> cells;
+    for (int y : {0, 80})
+        for (int z = -80; z <= 80; z += 80)
+            for (int x = -80; x <= 80; x += 80) cells.push_back({x, y, z});
+    std::vector<Pos> origins;
+    for (const Pos& c : cells) {
+        a->generate(c);
+        if (a->chunk(c) == a->chunk(ORIGIN))
+            origins = a->gen.last_chunk().notices(gen_notify_decoration_key(*a->r().get_decoration_id("test:crowned")));
+    }
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) b->generate(*it);
+    for (const Pos& c : cells) EXPECT_EQ(a->hash(c), b->hash(c)) << pos_to_string(c);
+
+    const Pos lo = a->chunk(ORIGIN), hi = lo + Pos{79, 79, 79};
+    int crossing = 0;
+    for (const Pos& o : origins) {
+        EXPECT_EQ(a->at(o + Pos{0, 1, 0}), "test:trunk") << pos_to_string(o);
+        const int top = o.y + 5;
+        bool across = top > hi.y;
+        for (int dz = -2; dz <= 2; ++dz)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const Pos p{o.x + dx, top, o.z + dz};
+                across = across || p.x < lo.x || p.x > hi.x || p.z < lo.z || p.z > hi.z;
+                // Leaves fill the air; ground and the trees before them keep their cells.
+                EXPECT_NE(a->at(p), "air") << pos_to_string(p);
+            }
+        crossing += across;
+    }
+    EXPECT_GT(origins.size(), 10u);
+    EXPECT_GT(crossing, 0);
 }
 
 }  // namespace

@@ -64,9 +64,12 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
                     EXPECT_TRUE(later_rules.count(top))
                         << biome.name << " at " << x << "," << y << "," << z << " has " << top;
                 }
-                // Dust lies on dry land wherever nothing stands on the top block.
+                // Dust lies on dry land wherever nothing stands on the top block; under a
+                // crown reaching over the column it lies on the crown.
                 if (!biome.node_dust.empty() && y >= 1 && y + 1 < chunk.maxp.y) {
-                    EXPECT_NE(at(x, y + 1, z), "air") << biome.name << " at " << x << "," << z;
+                    int cover = y + 1;
+                    while (cover < chunk.maxp.y && at(x, cover, z) == "air") ++cover;
+                    EXPECT_NE(at(x, cover, z), "air") << biome.name << " at " << x << "," << z;
                     if (at(x, y + 1, z) == biome.node_dust) ++dusted;
                 }
             }
@@ -78,6 +81,7 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
         EXPECT_EQ(seen.count(expected), 1u) << expected;
     EXPECT_GT(dusted, 0);
 }
+
 
 }  // namespace
 }  // namespace tessera
