@@ -106,7 +106,7 @@ constexpr int CAVE_STEP = 4;
 // the queries; both give the same columns.
 class TerrainModel {
 public:
-    TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level);
+    TerrainModel(MapgenKind kind, const MapgenParams& params);
 
     MapgenKind kind() const { return kind_; }
     ColumnShape column(int x, int z) const;
@@ -121,13 +121,14 @@ public:
     int64_t seed() const { return seed_; }
 
 private:
-    enum Field { BASE, ALT, SELECT, MOUNTAIN, RIVER, HEAT, HUMIDITY, HEAT_BLEND, HUMIDITY_BLEND,
+    enum Field { BASE, ALT, SELECT, MOUNTAIN, RIDGE, RIVER, HEAT, HUMIDITY, HEAT_BLEND, HUMIDITY_BLEND,
                  BEACH, TREES, FIELD_COUNT };
     ColumnShape shape(const float* v) const;
 
     MapgenKind kind_;
     int64_t seed_;
     int water_level_, flat_ground_level_;
+    float hill_height_, mountain_height_, ridge_height_;
     std::vector<std::optional<Noise>> fields_;
     Noise cave1_, cave2_;
 };

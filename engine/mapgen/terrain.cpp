@@ -110,20 +110,26 @@ int BiomeChooser::run_bottom(int y) const {
 
 // --- terrain model -----------------------------------------------------------------------------
 
-TerrainModel::TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level)
+TerrainModel::TerrainModel(MapgenKind kind, const MapgenParams& params)
     : kind_(kind),
-      seed_(seed),
-      water_level_(water_level),
-      flat_ground_level_(flat_ground_level),
+      seed_(params.seed),
+      water_level_(params.water_level),
+      flat_ground_level_(params.flat_ground_level),
+      hill_height_(static_cast<float>(params.hill_height)),
+      mountain_height_(static_cast<float>(params.mountain_height)),
+      ridge_height_(static_cast<float>(params.ridge_height)),
       fields_(FIELD_COUNT),
-      cave1_(cave_np(52534), seed),
-      cave2_(cave_np(10325), seed) {
+      cave1_(cave_np(52534), params.seed),
+      cave2_(cave_np(10325), params.seed) {
+    const int64_t seed = params.seed;
     auto set = [&](Field f, const NoiseParams& p) { fields_[f].emplace(p, seed); };
     if (kind == MapgenKind::Biomes) {
-        set(BASE, np(4, 40, 600, 82341, 5, 0.6));
-        set(ALT, np(4, 12, 600, 5934, 5, 0.6));
-        set(SELECT, np(-8, 16, 500, 4213, 6, 0.7));
-        set(MOUNTAIN, np(-0.5, 1, 900, 5333, 5, 0.63));
+        // The low land and the hills, one or the other where the selector is clear of 0..1.
+        set(BASE, np(0, 1, 400, 82341, 5, 0.55));
+        set(ALT, np(2, 16, 600, 5934, 5, 0.6));
+        set(SELECT, np(0.5, 1.6, 500, 4213, 4, 0.6));
+        set(MOUNTAIN, np(-0.2, 1, 1000, 5333, 4, 0.55));
+        set(RIDGE, np(0, 1, 250, 21913, 4, 0.5));
         set(RIVER, np(0, 1, 700, -6050, 5, 0.6));
         set(HEAT, np(50, 50, 1000, 5349, 3, 0.5));
         set(HUMIDITY, np(50, 50, 1000, 842, 3, 0.5));
@@ -145,9 +151,13 @@ ColumnShape TerrainModel::shape(const float* v) const {
     const float wl = static_cast<float>(water_level_);
     if (kind_ == MapgenKind::Biomes) {
         const float sel = std::clamp(v[SELECT], 0.0f, 1.0f);
-        float h = v[ALT] + (v[BASE] - v[ALT]) * sel;
-        const float m = std::max(0.0f, v[MOUNTAIN]);
-        h += m * m * 160.0f;
+        // Hills stand on the low land, rising from it and only slightly sinking below it.
+        const float hills = v[ALT] + hill_height_ * std::max(v[BASE] + 0.25f, 0.1f * v[BASE]);
+        float h = v[ALT] + (hills - v[ALT]) * sel;
+        // Mountains rise where their noise is above zero, with ridges along their crests.
+        const float m = std::clamp(v[MOUNTAIN], 0.0f, 1.0f);
+        const float ridge = 1.0f - std::min(1.0f, std::fabs(v[RIDGE]));
+        h += m * m * (mountain_height_ + ridge_height_ * ridge * ridge);
         const float r = std::fabs(v[RIVER]);
         constexpr float valley = 0.22f, channel = 0.05f;
         const bool land = h > wl;

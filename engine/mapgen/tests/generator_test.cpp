@@ -279,8 +279,8 @@ TEST(MapgenDeterminism, InlineRoundingMatchesTheLibrary) {
 
 // Changes that only make the generator faster must leave every block where it was: this hash
 // of chunks at the surface, under it and of the "v6" kind changes only when the generated
-// world is meant to change. Last changed when decorations began to reach across chunk borders
-// (their places are drawn per square and tested on the terrain alone).
+// world is meant to change. Last changed when the "biomes" land got its hills, mountains and
+// ridges (before that, when decorations began to reach across chunk borders).
 TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     std::map<std::string, int> found;
     auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
@@ -309,7 +309,7 @@ TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     for (const char* kind : {"test:strata", "test:clay", "test:ore", "test:plant", "test:tall", "test:trunk",
                              "test:kelp", "test:cobble", "test:snow", "test:river_water"})
         EXPECT_GT(found[kind], 0) << kind;
-    EXPECT_EQ(biomes, 9954103744432952982u);
+    EXPECT_EQ(biomes, 10536054981615752144u);
     EXPECT_EQ(v6_hash, 7682126583175170505u);
 }
 
@@ -650,6 +650,9 @@ TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
         {"mapgen_limit", "99999", nullptr, &MapgenParams::mapgen_limit, MAP_LIMIT},
         {"mapgen_limit", "-5", nullptr, &MapgenParams::mapgen_limit, 0},
         {"mg_name", "v7", &MapgenParams::mg_name, nullptr, 0},
+        {"mgbiomes_hill_height", "-4", nullptr, &MapgenParams::hill_height, 0},
+        {"mgbiomes_mountain_height", "999", nullptr, &MapgenParams::mountain_height, 300},
+        {"mgbiomes_ridge_height", "101", nullptr, &MapgenParams::ridge_height, 100},
     };
     for (const Case& c : cases) {
         Logger log;
@@ -811,7 +814,7 @@ TEST(MapgenDecorations, SchematicsUnderWaterArePlacedByTheirForcedCells) {
     d.schematic_data = reed;
     ASSERT_TRUE(g.r().register_decoration(d));
     int reeds = 0, under_water = 0;
-    for (int cx = 0; cx < 4 && under_water == 0; ++cx) {
+    for (int cx = 0; cx < 16 && under_water == 0; ++cx) {
         const Pos cell{cx * 80, 0, 0};
         g.generate(cell);
         const Pos lo = g.chunk(cell);
@@ -877,7 +880,9 @@ TEST(MapgenDecorations, TreesReachAcrossChunkBordersWhateverTheOrder) {
     const Pos lo = a->chunk(ORIGIN), hi = lo + Pos{79, 79, 79};
     int crossing = 0;
     for (const Pos& o : origins) {
-        EXPECT_EQ(a->at(o + Pos{0, 1, 0}), "test:trunk") << pos_to_string(o);
+        // The trunk, unless an earlier tree's crown took its foot.
+        const std::string foot = a->at(o + Pos{0, 1, 0});
+        EXPECT_TRUE(foot == "test:trunk" || foot == "test:leaves") << pos_to_string(o) << " " << foot;
         const int top = o.y + 5;
         bool across = top > hi.y;
         for (int dz = -2; dz <= 2; ++dz)
@@ -891,6 +896,52 @@ TEST(MapgenDecorations, TreesReachAcrossChunkBordersWhateverTheOrder) {
     }
     EXPECT_GT(origins.size(), 10u);
     EXPECT_GT(crossing, 0);
+}
+
+
+// The heights of the hills, mountains and ridges shape the land as their settings say, and
+// rivers run at the bottom of valleys wherever the land around them stands high.
+TEST(MapgenTerrain, HillsMountainsAndRiversInTheirValleys) {
+    struct Case {
+        int hills, mountains, ridges;
+        int peak_min, peak_max;
+    } cases[] = {
+        {50, 150, 50, 150, 250},  // the defaults
+        {50, 0, 0, 40, 120},      // hills without mountains
+        {0, 0, 0, 10, 60},        // the low land alone
+    };
+    for (const Case& c : cases) {
+        MapgenParams p;
+        p.seed = 42;
+        p.hill_height = c.hills;
+        p.mountain_height = c.mountains;
+        p.ridge_height = c.ridges;
+        const mapgen_detail::TerrainModel t(MapgenKind::Biomes, p);
+        int peak = -1000, rivers = 0, banked = 0, high_rivers = 0;
+        for (int z = -4000; z < 4000; z += 16)
+            for (int x = -4000; x < 4000; x += 16) {
+                const mapgen_detail::ColumnShape col = t.column(x, z);
+                peak = std::max(peak, col.surface);
+                if (!col.river) continue;
+                ++rivers;
+                EXPECT_LT(col.surface, p.water_level);
+                // Land stands on both sides of the river along one axis or the other, and far
+                // from it the land may stand high: the river runs at the bottom of its valley.
+                auto land = [&](int dx, int dz) { return t.column(x + dx, z + dz).surface >= p.water_level; };
+                banked += (land(48, 0) && land(-48, 0)) || (land(0, 48) && land(0, -48));
+                int around = 0;
+                for (auto [dx, dz] : {std::pair{64, 0}, {-64, 0}, {0, 64}, {0, -64}})
+                    around += t.column(x + dx, z + dz).surface;
+                high_rivers += around / 4 >= 40;
+            }
+        EXPECT_GE(peak, c.peak_min) << c.mountains;
+        EXPECT_LE(peak, c.peak_max) << c.mountains;
+        EXPECT_GT(rivers, 100);
+        EXPECT_GT(banked, rivers / 2);
+        if (c.mountains > 0) {
+            EXPECT_GT(high_rivers, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the snow of the snowy biomes on top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -34,8 +35,8 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
         "default:sand_with_kelp", "default:jungletree"};
 
     // Chunks of sea level far apart, for many climates at this seed.
-    const Pos places[] = {{-480, 0, -480}, {-480, 0, 0},   {960, 0, -1440},
-                          {480, 0, 0},     {-1440, 0, 480}, {-1440, 0, 0}};
+    const Pos places[] = {{-960, 0, 720}, {1440, 0, -1440}, {720, 0, 0},   {-720, 0, 240},
+                          {-960, 0, -1440}, {0, 0, -720},  {960, 0, -1440}, {480, 0, -720}};
     std::set<std::string> seen;
     int checked = 0, matched = 0, dusted = 0;
     for (const Pos& place : places) {
@@ -82,6 +83,36 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
     EXPECT_GT(dusted, 0);
 }
 
+
+// Over 12,000 x 12,000 blocks at a fixed seed, read from the noises alone: hills and mountains
+// lift the land so that every land, shore, highland and ocean biome lies at the surface
+// somewhere (and every under biome below -256), the highest peaks reach 150 to 250, and a new
+// player still starts on dry land.
+TEST(TerrainGeneration, ASurveyFindsEveryBiomeAndPeaksOf150To250) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 42});
+    const MapGenerator& mapgen = g.server().mapgen();
+    const MapgenRegistry& r = registries(g);
+    std::set<std::string> surface, under;
+    int peak = -1000;
+    constexpr int STEP = 24, HALF = 6000;
+    for (int z = -HALF; z < HALF; z += STEP)
+        for (int x = -HALF; x < HALF; x += STEP) {
+            const int y = *mapgen.get_surface_height(x, z);
+            peak = std::max(peak, y);
+            if (auto b = mapgen.get_biome_data({x, y, z}).biome) surface.insert(r.registered_biomes()[*b].name);
+            if (auto b = mapgen.get_biome_data({x, -300, z}).biome) under.insert(r.registered_biomes()[*b].name);
+        }
+    for (const BiomeDef& b : r.registered_biomes())
+        EXPECT_EQ((b.y_max <= -256 ? under : surface).count(b.name), 1u) << b.name;
+    EXPECT_GE(peak, 150);
+    EXPECT_LE(peak, 250);
+
+    const Vec3 spawn = mapgen.spawn_point();
+    const int sx = static_cast<int>(spawn.x), sz = static_cast<int>(spawn.z);
+    ASSERT_TRUE(mapgen.get_spawn_level(sx, sz));
+    EXPECT_EQ(static_cast<int>(spawn.y), *mapgen.get_spawn_level(sx, sz));
+    EXPECT_GE(*mapgen.get_surface_height(sx, sz), mapgen.params().water_level);
+}
 
 }  // namespace
 }  // namespace tessera
