@@ -1,4 +1,4 @@
-// Decoration rules and the dust laid over the finished surface.
+// Decoration rules, the trees of "v6" and the dust laid over the finished surface.
 //
 // A chunk works out every placement that may reach into it: those of its own columns and
 // those of the columns around it, as far as the largest registered decoration reaches, in
@@ -7,8 +7,8 @@
 // from the terrain as the fill and the caves lay it, and from what earlier single-block rules
 // put into that column: all of it functions of the noises, so every chunk that works a
 // placement out comes to the same answer, and a tree is whole across chunk borders whatever
-// the order in which the chunks are made. Rules for every floor or ceiling of a column read
-// the chunk's own cells and stay inside it.
+// the order in which the chunks are made. The trees of "v6" are worked out the same way. Rules
+// for every floor or ceiling of a column read the chunk's own cells and stay inside it.
 #include <algorithm>
 #include <cmath>
 
@@ -337,6 +337,116 @@ struct DecoPass {
 };
 
 }  // namespace
+
+// --- "v6" trees --------------------------------------------------------------------------------
+
+namespace {
+
+struct TreeKinds {
+    ContentId trunk, leaves, fruit;
+};
+
+void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
+    if (c == NONE || !w.contains(x, y, z)) return;
+    ContentId& cell = w.ids()[w.index(x, y, z)];
+    if (cell == CONTENT_AIR) cell = c;
+}
+
+// Trees are drawn whole, the same in every chunk they reach: their draws do not depend on which
+// of their cells lie in the chunk.
+void set_trunk(ChunkWork& w, Pos p, int height, const TreeKinds& k) {
+    for (int i = 1; i <= height; ++i) {
+        if (!w.contains(p.x, p.y + i, p.z)) continue;
+        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
+        if (cell == CONTENT_AIR || cell == k.leaves || (k.fruit != NONE && cell == k.fruit)) cell = k.trunk;
+    }
+}
+
+void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
+    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
+    const int radius = jungle ? 3 : 2;
+    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
+                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
+                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
+            }
+    set_trunk(w, p, height, k);
+}
+
+void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
+    const int height = rng.next(6, 9);
+    for (int dy = 2; dy <= height + 1; ++dy) {
+        const int radius = std::max(0, (height + 2 - dy) / 3);
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (std::abs(dx) + std::abs(dz) <= radius + 1)
+                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
+    }
+    set_trunk(w, p, height, k);
+}
+
+// The farthest a "v6" tree reaches from its trunk, across and up.
+constexpr int V6_TREE_REACH = 3, V6_TREE_TOP = 14;
+
+}  // namespace
+
+void place_v6_trees(ChunkWork& w) {
+    const Registry& reg = w.reg;
+    auto id = [&](const char* alias) {
+        auto v = reg.find_id(alias);
+        return v ? *v : NONE;
+    };
+    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
+    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
+    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
+    const ContentId junglegrass = id("mapgen_junglegrass");
+    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
+    const int wl = w.params.water_level;
+    Surroundings around(w, V6_TREE_REACH);
+    const uint64_t base = mix(static_cast<uint64_t>(w.terrain.seed()), 0x7EE5);
+    // Trees stand in squares of 16 cells, more of them where the tree noise is high; the squares
+    // of the chunks around give the trees that reach into this one.
+    const int lo_x = w.minp.x - V6_TREE_REACH, hi_x = w.maxp.x + V6_TREE_REACH;
+    const int lo_z = w.minp.z - V6_TREE_REACH, hi_z = w.maxp.z + V6_TREE_REACH;
+    for (int z0 = w.minp.z - 16; z0 <= w.maxp.z + 1; z0 += 16)
+        for (int x0 = w.minp.x - 16; x0 <= w.maxp.x + 1; x0 += 16) {
+            if (x0 + 15 < lo_x || x0 > hi_x || z0 + 15 < lo_z || z0 > hi_z) continue;
+            const ColumnShape centre = w.terrain.column(x0 + 8, z0 + 8);
+            const int kind = w.biomes[centre.v6_climate].v6_trees;
+            if (kind == 0) continue;
+            const uint64_t square = mix(mix(base, x0), z0);
+            PcgRandom rng(square, 0x7EE5);
+            const float density = std::clamp(centre.trees, 0.0f, 1.0f);
+            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
+            for (int i = 0; i < count; ++i) {
+                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                if (x < lo_x || x > hi_x || z < lo_z || z > hi_z) continue;
+                const int y = around.shape(x, z).surface;
+                if (y < wl + 1 || y + V6_TREE_TOP < w.minp.y || y > w.maxp.y) continue;
+                const ContentId under = around.terrain(x, y, z);
+                if (under != grass && under != snow_dirt) continue;
+                if (around.terrain(x, y + 1, z) != CONTENT_AIR) continue;
+                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
+                if (k.trunk == NONE || k.leaves == NONE) continue;
+                PcgRandom tree(mix(square, i), 0x7EE5);
+                if (kind == 3)
+                    pine_tree(w, tree, {x, y, z}, k);
+                else
+                    apple_tree(w, tree, {x, y, z}, k, kind == 2);
+            }
+            if (kind == 2 && junglegrass != NONE)
+                for (int i = 0; i < 24; ++i) {
+                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                    if (x < w.minp.x || x > w.maxp.x || z < w.minp.z || z > w.maxp.z) continue;
+                    const int y = around.shape(x, z).surface;
+                    if (y < wl + 1) continue;
+                    if (around.terrain(x, y, z) != grass) continue;
+                    set_if_air(w, x, y + 1, z, junglegrass);
+                }
+        }
+}
 
 void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& decorations) {
     // The farthest any surface rule reaches across, and up and down.

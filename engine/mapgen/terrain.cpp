@@ -408,7 +408,7 @@ void fill_terrain(ChunkWork& w) {
         }
 }
 
-// --- "v6" climates and trees -------------------------------------------------------------------
+// --- "v6" climates -------------------------------------------------------------------
 
 std::vector<ResolvedBiome> v6_climates(const Registry& reg) {
     auto id = [&](const char* alias, ContentId fallback) {
@@ -471,100 +471,5 @@ std::vector<ResolvedBiome> v6_climates(const Registry& reg) {
     shore.v6_trees = 0;
     return {normal, desert, jungle, tundra, taiga, shore};
 }
-
-namespace {
-
-struct TreeKinds {
-    ContentId trunk, leaves, fruit;
-};
-
-void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
-    if (c == NONE || !w.contains(x, y, z)) return;
-    ContentId& cell = w.ids()[w.index(x, y, z)];
-    if (cell == CONTENT_AIR) cell = c;
-}
-
-void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
-    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
-    const int radius = jungle ? 3 : 2;
-    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx) {
-                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
-                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
-                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
-            }
-    for (int i = 1; i <= height; ++i) {
-        if (!w.contains(p.x, p.y + i, p.z)) break;
-        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
-        if (cell == CONTENT_AIR || cell == k.leaves || cell == k.fruit) cell = k.trunk;
-    }
-}
-
-void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
-    const int height = rng.next(6, 9);
-    for (int dy = 2; dy <= height + 1; ++dy) {
-        const int radius = std::max(0, (height + 2 - dy) / 3);
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx)
-                if (std::abs(dx) + std::abs(dz) <= radius + 1)
-                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
-    }
-    for (int i = 1; i <= height; ++i) {
-        if (!w.contains(p.x, p.y + i, p.z)) break;
-        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
-        if (cell == CONTENT_AIR || cell == k.leaves) cell = k.trunk;
-    }
-}
-
-}  // namespace
-
-void place_v6_trees(ChunkWork& w) {
-    const Registry& reg = w.reg;
-    auto id = [&](const char* alias) {
-        auto v = reg.find_id(alias);
-        return v ? *v : NONE;
-    };
-    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
-    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
-    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
-    const ContentId junglegrass = id("mapgen_junglegrass");
-    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
-    PcgRandom rng(w.chunk_seed, 0x7EE5);
-    const int wl = w.params.water_level;
-    // Trees stand in squares of 16 cells, more of them where the tree noise is high.
-    for (int z0 = w.minp.z; z0 <= w.maxp.z; z0 += 16)
-        for (int x0 = w.minp.x; x0 <= w.maxp.x; x0 += 16) {
-            const size_t centre = w.column(x0 + 8, z0 + 8);
-            const int climate = w.columns[centre].v6_climate;
-            const int kind = w.biomes[climate].v6_trees;
-            if (kind == 0) continue;
-            const float density = std::clamp(w.columns[centre].trees, 0.0f, 1.0f);
-            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
-            for (int i = 0; i < count; ++i) {
-                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                const int y = w.columns[w.column(x, z)].surface;
-                if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
-                const ContentId under = w.ids()[w.index(x, y, z)];
-                if (under != grass && under != snow_dirt) continue;
-                if (w.ids()[w.index(x, y + 1, z)] != CONTENT_AIR) continue;
-                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
-                if (k.trunk == NONE || k.leaves == NONE) continue;
-                if (kind == 3)
-                    pine_tree(w, rng, {x, y, z}, k);
-                else
-                    apple_tree(w, rng, {x, y, z}, k, kind == 2);
-            }
-            if (kind == 2 && junglegrass != NONE)
-                for (int i = 0; i < 24; ++i) {
-                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                    const int y = w.columns[w.column(x, z)].surface;
-                    if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
-                    if (w.ids()[w.index(x, y, z)] != grass) continue;
-                    set_if_air(w, x, y + 1, z, junglegrass);
-                }
-        }
-}
-
 
 }  // namespace tessera::mapgen_detail

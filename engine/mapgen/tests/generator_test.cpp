@@ -279,8 +279,9 @@ TEST(MapgenDeterminism, InlineRoundingMatchesTheLibrary) {
 
 // Changes that only make the generator faster must leave every block where it was: this hash
 // of chunks at the surface, under it and of the "v6" kind changes only when the generated
-// world is meant to change. Last changed when the "biomes" land got its hills, mountains and
-// ridges (before that, when decorations began to reach across chunk borders).
+// world is meant to change. Last changed when the trees of "v6" began to reach across chunk
+// borders (before that, when the "biomes" land got its hills, mountains and ridges, and when
+// decorations began to reach across chunk borders).
 TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     std::map<std::string, int> found;
     auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
@@ -310,7 +311,7 @@ TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
                              "test:kelp", "test:cobble", "test:snow", "test:river_water"})
         EXPECT_GT(found[kind], 0) << kind;
     EXPECT_EQ(biomes, 10536054981615752144u);
-    EXPECT_EQ(v6_hash, 7682126583175170505u);
+    EXPECT_EQ(v6_hash, 17688975683683152551u);
 }
 
 TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
@@ -786,6 +787,30 @@ TEST(MapgenV6, AliasTerrainTreesAndRulesWithoutBiomes) {
     EXPECT_GT(found["test:plant"], 0);
     EXPECT_FALSE(g.gen.get_biome_data({0, 0, 0}).biome);
     EXPECT_EQ(*g.gen.get_mapgen_setting("mg_name"), "v6");
+}
+
+// Leaves of "v6" trees go on across a chunk border as often as across any other plane: the
+// crowns are not cut there.
+TEST(MapgenV6, CrownsGoOnAcrossChunkBorders) {
+    Gen g(31, "v6");
+    int border = 0, border_on = 0, inside = 0, inside_on = 0;
+    for (int i = 0; i < 6; ++i) {
+        const Pos west{i * 400, 0, 0}, east = west + Pos{80, 0, 0};
+        g.generate(west);
+        g.generate(east);
+        const Pos lo = g.chunk(west);
+        for (int z = lo.z; z < lo.z + 80; ++z)
+            for (int y = lo.y; y < lo.y + 80; ++y)
+                for (int plane : {lo.x + 79, lo.x + 39}) {
+                    if (g.at({plane, y, z}) != "test:leaves") continue;
+                    const bool on = g.at({plane + 1, y, z}) == "test:leaves";
+                    (plane == lo.x + 79 ? border : inside) += 1;
+                    (plane == lo.x + 79 ? border_on : inside_on) += on;
+                }
+    }
+    ASSERT_GT(border, 50);
+    ASSERT_GT(inside, 50);
+    EXPECT_GT(border_on * inside, border * inside_on / 2);
 }
 
 }  // namespace
