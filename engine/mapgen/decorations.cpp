@@ -58,8 +58,23 @@ public:
     Surroundings(const ChunkWork& w, int margin)
         : w_(w), lo_x_(w.minp.x - margin - 1), lo_z_(w.minp.z - margin - 1), sx_(w.side + 2 * margin + 2),
           caves_(w.terrain) {
-        std::vector<ColumnShape> shapes;
-        w.terrain.columns({lo_x_, lo_z_}, sx_, sx_, shapes);
+        // The chunk's own columns are known already; the ring around them is computed.
+        std::vector<ColumnShape> shapes(static_cast<size_t>(sx_) * static_cast<size_t>(sx_)), strip;
+        const int ring = margin + 1, side = w.side;
+        auto put = [&](int x0, int z0, int sx, int sz, const std::vector<ColumnShape>& from) {
+            for (int k = 0; k < sz; ++k)
+                std::copy_n(from.begin() + static_cast<ptrdiff_t>(k) * sx, sx,
+                            shapes.begin() + (static_cast<ptrdiff_t>(z0 - lo_z_ + k) * sx_ + (x0 - lo_x_)));
+        };
+        auto compute = [&](int x0, int z0, int sx, int sz) {
+            w.terrain.columns({x0, z0}, sx, sz, strip);
+            put(x0, z0, sx, sz, strip);
+        };
+        compute(lo_x_, lo_z_, sx_, ring);
+        compute(lo_x_, w.maxp.z + 1, sx_, ring);
+        compute(lo_x_, w.minp.z, ring, side);
+        compute(w.maxp.x + 1, w.minp.z, ring, side);
+        put(w.minp.x, w.minp.z, side, side, w.columns);
         const bool climates = w.terrain.kind() == MapgenKind::Biomes && !w.chooser.empty();
         cols_.resize(shapes.size());
         for (size_t i = 0; i < shapes.size(); ++i) {
