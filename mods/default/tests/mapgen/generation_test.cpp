@@ -114,5 +114,34 @@ TEST(TerrainGeneration, ASurveyFindsEveryBiomeAndPeaksOf150To250) {
     EXPECT_GE(*mapgen.get_surface_height(sx, sz), mapgen.params().water_level);
 }
 
+// The game's trees go on across chunk borders: leaves continue from the last column of a chunk
+// into the next about as often as across a plane inside a chunk.
+TEST(TerrainGeneration, CrownsGoOnAcrossChunkBorders) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 42});
+    MapGenerator& mapgen = g.server().mapgen();
+    const World& world = g.server().world();
+    auto leaf = [&](Pos p) {
+        const std::string n = world.get_node(p).name;
+        return n.ends_with("leaves") || n.ends_with("needles");
+    };
+    int border = 0, border_on = 0, inside = 0, inside_on = 0;
+    for (const Pos place : {Pos{480, 0, -720}, Pos{-960, 0, -480}}) {
+        const Pos west = mapgen.chunk_min(place), east = west + Pos{80, 0, 0};
+        g.emerge(west, west);
+        g.emerge(east, east);
+        for (int z = west.z; z < west.z + 80; ++z)
+            for (int y = west.y; y < west.y + 80; ++y)
+                for (int plane : {west.x + 79, west.x + 39}) {
+                    if (!leaf({plane, y, z})) continue;
+                    const bool on = leaf({plane + 1, y, z});
+                    (plane == west.x + 79 ? border : inside) += 1;
+                    (plane == west.x + 79 ? border_on : inside_on) += on;
+                }
+    }
+    ASSERT_GT(border, 50);
+    ASSERT_GT(inside, 50);
+    EXPECT_GT(border_on * inside, border * inside_on * 3 / 4);
+}
+
 }  // namespace
 }  // namespace tessera
