@@ -248,7 +248,9 @@ BENCHMARK(BM_GenerateChunk)->Unit(benchmark::kMillisecond);
 
 void BM_NoiseFieldsAlone(benchmark::State& state) {
     Setup s;
-    const mapgen_detail::TerrainModel terrain(MapgenKind::Biomes, SEED, 1, 8);
+    MapgenParams params;
+    params.seed = SEED;
+    const mapgen_detail::TerrainModel terrain(MapgenKind::Biomes, params);
     std::vector<mapgen_detail::ColumnShape> columns;
     for (auto _ : state) {
         float sum = noise_fields(terrain, s.gen.registries(), columns);

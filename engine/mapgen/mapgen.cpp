@@ -55,6 +55,12 @@ void declare_mapgen_settings(SettingTable& table) {
          "height of the sea surface"},
         {"mgflat_ground_level", SettingType::Int, std::to_string(d.flat_ground_level), -lim, lim,
          "ground height of the flat generator"},
+        {"mgbiomes_hill_height", SettingType::Int, std::to_string(d.hill_height), 0, 100,
+         "how high the hills of the biomes generator rise above the low land"},
+        {"mgbiomes_mountain_height", SettingType::Int, std::to_string(d.mountain_height), 0, 300,
+         "how high the mountains of the biomes generator rise"},
+        {"mgbiomes_ridge_height", SettingType::Int, std::to_string(d.ridge_height), 0, 100,
+         "how much the ridges add along the crests of the mountains of the biomes generator"},
     });
 }
 
@@ -65,6 +71,9 @@ MapgenParams read_mapgen_params(const SettingTable& table) {
     p.mapgen_limit = static_cast<int>(table.get_int("mapgen_limit"));
     p.water_level = static_cast<int>(table.get_int("water_level"));
     p.flat_ground_level = static_cast<int>(table.get_int("mgflat_ground_level"));
+    p.hill_height = static_cast<int>(table.get_int("mgbiomes_hill_height"));
+    p.mountain_height = static_cast<int>(table.get_int("mgbiomes_mountain_height"));
+    p.ridge_height = static_cast<int>(table.get_int("mgbiomes_ridge_height"));
     return p;
 }
 
@@ -110,8 +119,7 @@ MapGenerator::~MapGenerator() = default;
 void MapGenerator::configure(const MapgenParams& params) {
     params_ = params;
     kind_ = mapgen_kind_of(params.mg_name).value_or(MapgenKind::Biomes);
-    impl_->terrain = std::make_shared<TerrainModel>(kind_, params.seed, params.water_level,
-                                                    params.flat_ground_level);
+    impl_->terrain = std::make_shared<TerrainModel>(kind_, params);
     ++impl_->configured;
     // Chunks under way or given up were made for the old settings.
     if (impl_->pool) impl_->pool->drop_all();

@@ -12,8 +12,8 @@
 //   "singlenode" all air.
 // Chunks are aligned so that one chunk's lower corner is at -32 on each axis when chunksize
 // is 5 (the chunk offset is -(chunksize / 2) sections). The same seed and registrations give
-// the same blocks, whatever the order in which chunks are generated: nothing a chunk places
-// reaches outside it.
+// the same blocks, whatever the order in which chunks are generated: a chunk works out the
+// decorations of the columns around it that reach into it and writes their parts itself.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,13 +66,19 @@ struct MapgenParams {
     int mapgen_limit = MAP_LIMIT;
     int water_level = 1;
     int flat_ground_level = 8;
+    // "biomes": how high the hills rise over the low land, how high the mountains reach and how
+    // much the ridges add along their crests.
+    int hill_height = 50;
+    int mountain_height = 150;
+    int ridge_height = 50;
     int64_t seed = 0;
 };
 
 // The kind of a valid name ("biomes", "v6", "flat", "singlenode").
 std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name);
 
-// Declares mg_name, chunksize, mapgen_limit, water_level and mgflat_ground_level. A value out of
+// Declares mg_name, chunksize, mapgen_limit, water_level, mgflat_ground_level and the hill,
+// mountain and ridge heights of "biomes". A value out of
 // range gets a warning naming the key and the nearest valid value; an unknown mg_name gets
 // "biomes".
 void declare_mapgen_settings(SettingTable& table);

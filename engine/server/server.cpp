@@ -237,7 +237,8 @@ void Server::declare_settings() {
     };
     configure_mapgen();
     t.watch({"fixed_map_seed", "mg_name", "chunksize", "mapgen_limit", "water_level",
-             "mgflat_ground_level"},
+             "mgflat_ground_level", "mgbiomes_hill_height", "mgbiomes_mountain_height",
+             "mgbiomes_ridge_height"},
             configure_mapgen);
     auto set_threads = [this] {
         impl_->mapgen.set_threads(static_cast<int>(impl_->table.get_int("num_emerge_threads")));
