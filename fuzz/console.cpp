@@ -40,11 +40,11 @@ void make_world(Server& s) {
     for (int z = -1; z <= 0; ++z)
         for (int y = -1; y <= 0; ++y)
             for (int x = -1; x <= 0; ++x) s.world().ensure_section({x, y, z});
-    // Written raw: the ground needs no light or liquid updates, and they would be most of the
-    // cost of a fresh world.
+    // Written into the map itself: the ground needs no light or liquid updates, and they would
+    // be most of the cost of a fresh world.
     const MapNode stone{*reg.find_id("t:stone"), 0, 0};
     for (int z = -8; z < 8; ++z)
-        for (int x = -8; x < 8; ++x) s.world().set_raw({x, 0, z}, stone);
+        for (int x = -8; x < 8; ++x) s.world().map().set({x, 0, z}, stone);
 }
 
 bool has_raw_control_byte(std::string_view line) {

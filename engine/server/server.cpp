@@ -381,8 +381,9 @@ void Server::emerge_sections(Pos slo, Pos shi) {
     Impl& m = *impl_;
     Map& map = m.world.map();
     std::vector<Pos> chunks;
-    for (int z = slo.z; z <= shi.z && !stop_requested(); ++z)
-        for (int y = slo.y; y <= shi.y; ++y)
+    // A stop request (a signal to the program) ends a big emerge after the row under way.
+    for (int z = slo.z; z <= shi.z; ++z)
+        for (int y = slo.y; y <= shi.y && !stop_requested(); ++y)
             for (int x = slo.x; x <= shi.x; ++x) {
                 const Pos sp{x, y, z};
                 if (map.has_section(sp)) continue;
