@@ -183,7 +183,9 @@ Output, one line each, first word its kind:
   error REASON                           the command was refused; nothing changed
   A command prints its own lines, then the events it caused, then ok; a refused command
   prints exactly one error line. Numbers are in shortest form; player positions and
-  looks are rounded to 3 decimals, the time of day to 6.
+  looks are rounded to 3 decimals, the time of day to 6. Control bytes in any line are
+  written as \n, \r, \t or \xNN (the game's colour escapes stay); an error line repeats at
+  most 200 bytes of its input.
 )";
     return text;
 }
