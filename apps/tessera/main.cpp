@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,9 +20,9 @@
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_stop = 0;
 
-void on_signal(int) { g_stop = true; }
+void on_signal(int) { g_stop = 1; }
 
 const char* HELP_HEAD =
     "Usage: tessera --world DIR [--config FILE] [--script FILE] [--realtime]\n"
@@ -127,6 +126,8 @@ int main(int argc, char** argv) {
         }
         in = &script;
     }
+
+    server.set_stop_flag(&g_stop);
 
     Console console(server, std::cout);
     const double step_len = server.setting_table().get_number("dedicated_server_step");

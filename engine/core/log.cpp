@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace tessera {
@@ -33,15 +34,31 @@ std::optional<LogLevel> parse_log_level(std::string_view name) {
 std::string single_log_line(LogLevel level, std::string_view message) {
     std::string line(log_level_name(level));
     line += ": ";
-    for (char c : message) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
-    }
+    append_escaped(line, message);
     return line;
+}
+
+void append_escaped(std::string& out, std::string_view text, bool keep_text_escapes) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F) {
+            out += text[i];
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == 0x1B && keep_text_escapes && i + 3 < text.size() && text[i + 1] == '(' &&
+                   std::isalpha(static_cast<unsigned char>(text[i + 2])) && text[i + 3] == '@') {
+            out += text[i];
+        } else {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
 }
 
 std::string LogLine::text() const {

@@ -15,9 +15,15 @@ enum class LogLevel { None, Error, Warning, Action, Info, Verbose };
 std::string_view log_level_name(LogLevel level);
 std::optional<LogLevel> parse_log_level(std::string_view name);
 
-// "level: message" on one line: line breaks inside the message (a sign text, a chat line) are
-// written as \n and \r, so that text from players can never forge a line of its own.
+// "level: message" on one line: line breaks and other control bytes inside the message (a sign
+// text, a chat line) are escaped (append_escaped), so that text from players can never forge a
+// line of its own.
 std::string single_log_line(LogLevel level, std::string_view message);
+// Appends `text` with its control bytes (below 0x20, and 0x7F) written as \n, \r, \t or \xNN,
+// so that text from players or from storage cannot steer the terminal that shows it. With
+// `keep_text_escapes` an ESC that starts one of the game's own text escapes (ESC "(" letter
+// "@", as colours are written) stays as it is.
+void append_escaped(std::string& out, std::string_view text, bool keep_text_escapes = false);
 
 struct LogLine {
     LogLevel level;

@@ -13,6 +13,15 @@ namespace tessera {
 // The farthest cell from the origin on any axis: positions beyond it are outside the world.
 constexpr int32_t MAP_LIMIT = 31007;
 
+namespace pos_detail {
+// Coordinates saturate at the ends of int32 instead of wrapping: a position read from outside
+// (a stored record, a command) can sit near the ends, and the offsets added to it must not turn
+// into undefined arithmetic or a cell on the far side of the world.
+constexpr int32_t saturate(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+}  // namespace pos_detail
+
 // A cell of the world grid.
 struct Pos {
     int32_t x = 0, y = 0, z = 0;
@@ -20,12 +29,21 @@ struct Pos {
     constexpr Pos() = default;
     constexpr Pos(int32_t x_, int32_t y_, int32_t z_) : x(x_), y(y_), z(z_) {}
 
-    constexpr Pos operator+(const Pos& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    constexpr Pos operator-(const Pos& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    constexpr Pos operator-() const { return {-x, -y, -z}; }
-    constexpr Pos operator*(int32_t k) const { return {x * k, y * k, z * k}; }
-    constexpr Pos& operator+=(const Pos& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    constexpr Pos& operator-=(const Pos& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    constexpr Pos operator+(const Pos& o) const {
+        using pos_detail::saturate;
+        return {saturate(int64_t{x} + o.x), saturate(int64_t{y} + o.y), saturate(int64_t{z} + o.z)};
+    }
+    constexpr Pos operator-(const Pos& o) const {
+        using pos_detail::saturate;
+        return {saturate(int64_t{x} - o.x), saturate(int64_t{y} - o.y), saturate(int64_t{z} - o.z)};
+    }
+    constexpr Pos operator-() const { return Pos{} - *this; }
+    constexpr Pos operator*(int32_t k) const {
+        using pos_detail::saturate;
+        return {saturate(int64_t{x} * k), saturate(int64_t{y} * k), saturate(int64_t{z} * k)};
+    }
+    constexpr Pos& operator+=(const Pos& o) { return *this = *this + o; }
+    constexpr Pos& operator-=(const Pos& o) { return *this = *this - o; }
     constexpr auto operator<=>(const Pos&) const = default;
 
     constexpr Pos above() const { return {x, y + 1, z}; }
@@ -66,12 +84,32 @@ struct Vec3 {
         return l == 0 ? Vec3{} : *this / l;
     }
     double distance(const Vec3& o) const { return (*this - o).length(); }
-    // The cell holding this point (cells span -0.5..0.5 around their integer centre).
-    Pos round() const {
-        return {static_cast<int32_t>(std::floor(x + 0.5)), static_cast<int32_t>(std::floor(y + 0.5)),
-                static_cast<int32_t>(std::floor(z + 0.5))};
+    // The cell holding this point (cells span -0.5..0.5 around their integer centre). Points
+    // beyond ±ROUND_LIMIT give the cell at that bound and a coordinate that is not a number
+    // gives 0, so that any value read from outside rounds to a cell without overflow.
+    static constexpr int32_t ROUND_LIMIT = 1 << 30;
+    Pos round() const { return {round_axis(x), round_axis(y), round_axis(z)}; }
+    // Every coordinate finite and within ±MAP_LIMIT + 0.5 (inside the cells of the map).
+    bool within_map_limit() const {
+        constexpr double edge = MAP_LIMIT + 0.5;
+        return std::abs(x) < edge && std::abs(y) < edge && std::abs(z) < edge;
+    }
+
+  private:
+    static int32_t round_axis(double d) {
+        if (!(d == d)) return 0;
+        const double f = std::floor(d + 0.5);
+        if (f >= ROUND_LIMIT) return ROUND_LIMIT;
+        if (f <= -ROUND_LIMIT) return -ROUND_LIMIT;
+        return static_cast<int32_t>(f);
     }
 };
+
+// Every coordinate within ±MAP_LIMIT.
+constexpr bool within_map_limit(const Pos& p) {
+    return p.x >= -MAP_LIMIT && p.x <= MAP_LIMIT && p.y >= -MAP_LIMIT && p.y <= MAP_LIMIT &&
+           p.z >= -MAP_LIMIT && p.z <= MAP_LIMIT;
+}
 
 // --- orientation conversions -------------------------------------------------------------
 // Facing values 0..23: axis * 4 + turn; axis 0 +Y, 1 +Z, 2 -Z, 3 +X, 4 -X, 5 -Y.

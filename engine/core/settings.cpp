@@ -160,8 +160,18 @@ std::string Settings::to_text() const {
         if (needs_multiline(value)) {
             out += MULTILINE;
             out += '\n';
-            out += value;
-            out += '\n';
+            // The reader takes one CR off the end of each line (files written with CR LF), so
+            // a line of the value that ends in CR is written with one more.
+            for (size_t start = 0;;) {
+                const size_t end = value.find('\n', start);
+                const std::string_view line =
+                    std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
+                out += line;
+                if (!line.empty() && line.back() == '\r') out += '\r';
+                out += '\n';
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
             out += MULTILINE;
         } else {
             out += value;

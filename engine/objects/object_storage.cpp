@@ -47,7 +47,14 @@ void ObjectTable::activate_section(Pos section_pos) {
     double dtime_s = 0;
     if (s->timestamp() != TIMESTAMP_UNDEFINED)
         dtime_s = std::max(0.0, game_time() - s->timestamp());
-    for (const StoredObject& so : stored) {
+    for (StoredObject& so : stored) {
+        if (!so.pos.within_map_limit()) {
+            logger_.warning("A stored object \"" + so.name + "\" of section " +
+                            pos_to_string(section_pos) + " lies outside the map at " +
+                            vec_to_string(so.pos) + "; it is left as stored");
+            held_[section_pos].push_back(std::move(so));
+            continue;
+        }
         const EntityDef* def = registry().find_entity(so.name);
         if (!def) {
             logger_.warning("Stored object of unknown kind \"" + so.name + "\" at " +
@@ -67,9 +74,11 @@ void ObjectTable::deactivate_section(Pos section_pos) {
             logger_.warning("Objects at section " + pos_to_string(section_pos) +
                             " stay in play: the section does not exist");
         active_sections_.erase(section_pos);
+        held_.erase(section_pos);
         return;
     }
     std::vector<StoredObject> out;
+    if (auto held = held_.extract(section_pos)) out = std::move(held.mapped());
     for (uint32_t id : ids)
         if (auto so = stored_form(*this, id)) out.push_back(std::move(*so));
     for (uint32_t id : ids) remove_object(id);
@@ -98,6 +107,7 @@ void ObjectTable::store_all() {
 
     std::unordered_map<Pos, std::vector<StoredObject>, PosHash> lists;
     for (const Pos& sp : active_sections_) lists[sp];
+    for (const auto& [sp, held] : held_) lists[sp] = held;
     std::vector<uint32_t> ids;
     for (const auto& o : objects_)
         if (!o->gone && !o->player && o->props.static_save) ids.push_back(o->id);

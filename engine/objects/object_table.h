@@ -47,6 +47,7 @@ class ObstacleGrid;
 class ShapeCache;
 struct ObjectData;
 struct MoveResult;
+struct StoredObject;
 
 // Registers the engine's own kinds "__builtin:item" and "__builtin:falling_node" where no
 // kind of that name exists yet (the object table does this when it is made).
@@ -229,6 +230,9 @@ private:
     HandlerList<PunchPlayerHandler> punch_handlers_;
 
     std::unordered_set<Pos, PosHash> active_sections_;
+    // Stored objects of sections in play whose position lies outside the map: never brought
+    // into play, and written back unchanged with their section's list.
+    std::unordered_map<Pos, std::vector<StoredObject>, PosHash> held_;
     std::function<double()> clock_;
     double own_time_ = 0;
     // Sections written (or brought into play) since the last motion pass: a resting object

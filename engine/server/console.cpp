@@ -120,8 +120,18 @@ void Console::collect_events() {
 }
 
 void Console::print_pending() {
-    for (const std::string& l : pending_) out_ << l << '\n';
+    for (const std::string& l : pending_) write_line(l);
     pending_.clear();
+}
+
+void Console::write_line(std::string_view line) {
+    // Player text and stored text reach the terminal only escaped; the game's own colour
+    // escapes (screens, display elements) are kept, as transcripts show them.
+    std::string safe;
+    safe.reserve(line.size() + 1);
+    append_escaped(safe, line, true);
+    safe += '\n';
+    out_ << safe;
 }
 
 void Console::flush() {
@@ -173,7 +183,9 @@ Output, one line each, first word its kind:
   error REASON                           the command was refused; nothing changed
   A command prints its own lines, then the events it caused, then ok; a refused command
   prints exactly one error line. Numbers are in shortest form; player positions and
-  looks are rounded to 3 decimals, the time of day to 6.
+  looks are rounded to 3 decimals, the time of day to 6. Control bytes in any line are
+  written as \n, \r, \t or \xNN (the game's colour escapes stay); an error line repeats at
+  most 200 bytes of its input.
 )";
     return text;
 }
@@ -196,10 +208,10 @@ bool Console::execute(std::string_view line) {
         cmd->run(r);
         quit_ = quit_ || r.quit;
     } catch (const console::CommandError& e) {
-        out_ << "error " << e.what() << '\n';
+        write_line(std::string("error ") + e.what());
         ok = false;
     } catch (const std::exception& e) {
-        out_ << "error internal: " << e.what() << '\n';
+        write_line(std::string("error internal: ") + e.what());
         ok = false;
     } catch (...) {
         out_ << "error internal: unknown exception" << '\n';
@@ -216,10 +228,10 @@ bool Console::execute(std::string_view line) {
         last_ok = std::move(r.out.back());
         r.out.pop_back();
     }
-    for (const std::string& l : r.out) out_ << l << '\n';
+    for (const std::string& l : r.out) write_line(l);
     collect_events();
     print_pending();
-    out_ << (last_ok.empty() ? "ok" : last_ok) << '\n';
+    write_line(last_ok.empty() ? "ok" : last_ok);
     out_.flush();
     return true;
 }

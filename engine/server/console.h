@@ -48,6 +48,7 @@ private:
     // relative to log lines.
     void collect_events();
     void print_pending();
+    void write_line(std::string_view line);
 
     Server& server_;
     std::ostream& out_;

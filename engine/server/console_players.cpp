@@ -82,7 +82,7 @@ void give(Run& r) {
     // Tried on a copy first so that a stack that does not fit changes nothing.
     InventoryList trial = *main;
     if (!trial.add_item(s).empty())
-        fail("no room for " + s.to_string() + " in the main list of " + std::string(r.arg(0)));
+        fail("no room for " + echo(s.to_string()) + " in the main list of " + std::string(r.arg(0)));
     *main = std::move(trial);
 }
 

@@ -41,6 +41,8 @@ std::vector<Word> split_words(std::string_view line);
 std::string num(double v, int decimals);
 std::string cell_text(Pos p);
 std::string point_text(Vec3 v);
+// At most the first 200 bytes of `s` (then "..."): what an error line repeats of the input.
+std::string echo(std::string_view s);
 std::string in_quotes(std::string_view s);
 
 double parse_real(std::string_view w, const std::string& what);

@@ -64,8 +64,15 @@ std::string point_text(Vec3 v) {
     return num(v.x, 3) + "," + num(v.y, 3) + "," + num(v.z, 3);
 }
 
+std::string echo(std::string_view s) {
+    // An error line answers a megabyte of input with a readable line, not a copy of it.
+    constexpr size_t MAX_ECHO = 200;
+    if (s.size() <= MAX_ECHO) return std::string(s);
+    return std::string(s.substr(0, MAX_ECHO)) + "...";
+}
+
 std::string in_quotes(std::string_view s) {
-    return "'" + std::string(s) + "'";
+    return "'" + echo(s) + "'";
 }
 
 double parse_real(std::string_view w, const std::string& what) {
@@ -180,7 +187,7 @@ ItemStack Run::stack(std::string_view text) const {
     const Registry& reg = server.registry();
     ItemStack s = ItemStack::from_string(text, reg);
     if (s.empty()) fail("bad stack string: " + in_quotes(text));
-    if (!s.is_known(reg)) fail("unknown item " + s.name());
+    if (!s.is_known(reg)) fail("unknown item " + echo(s.name()));
     return s;
 }
 

@@ -66,7 +66,8 @@ void step(Run& r) {
         fail("seconds " + in_quotes(r.arg(0)) + " is outside 0..3600 (0 excluded)");
     int count =
         r.args() == 2 ? static_cast<int>(parse_whole(r.arg(1), "count", 1, MAX_STEP_COUNT)) : 1;
-    for (int i = 0; i < count; ++i) {
+    // A signal to the program ends the run after the step under way.
+    for (int i = 0; i < count && !r.server.stop_requested(); ++i) {
         r.server.program_step(seconds);
         r.collect_events();
     }

@@ -88,8 +88,9 @@ ObjectRef Players::get(std::string_view name) const { return server_.objects().f
 Vec3 Players::spawn_pos() const {
     if (const std::string& text = server_.setting_table().get_text("static_spawnpoint");
         !text.empty()) {
-        if (auto v = string_to_vec(text)) return *v;
-        server_.log().warning("static_spawnpoint \"" + text + "\" is not a position; ignored");
+        if (auto v = string_to_vec(text); v && v->within_map_limit()) return *v;
+        server_.log().warning("static_spawnpoint \"" + text +
+                              "\" is not a position within the map; ignored");
     }
     return server_.mapgen().spawn_point();
 }
@@ -154,6 +155,18 @@ void Players::restore(const ObjectRef& player, const Known& k) {
         player.player()->set_wield_index(static_cast<int>(std::clamp<int64_t>(*w, 0, 31)));
 }
 
+Vec3 Players::stored_pos(const std::string& name, const Known& k) const {
+    auto it = k.record.find(KEY_POS);
+    if (it == k.record.end()) return spawn_pos();
+    const auto stored = string_to_vec(it->second);
+    if (stored && stored->within_map_limit()) return *stored;
+    // A damaged or hand-edited record must not put the player where the map cannot be made.
+    server_.log().warning("the stored position of player " + name + " " +
+                          std::string(it->second.substr(0, 80)) +
+                          " is outside the map; the player comes back at the spawn");
+    return spawn_pos();
+}
+
 ObjectRef Players::join(const std::string& name, const std::string& language) {
     if (!valid_name(name) || is_online(name)) return {};
     Known* k = known(name);
@@ -173,9 +186,7 @@ ObjectRef Players::join(const std::string& name, const std::string& language) {
         server_.privileges().set_privs(name, std::move(privs));
     }
 
-    Vec3 pos = spawn_pos();
-    if (!is_new)
-        if (auto stored = string_to_vec(find_or_empty(k->record, KEY_POS))) pos = *stored;
+    Vec3 pos = is_new ? spawn_pos() : stored_pos(name, *k);
     const Pos c = pos.round();
     const Pos r{JOIN_EMERGE_RADIUS, JOIN_EMERGE_RADIUS, JOIN_EMERGE_RADIUS};
     server_.emerge_area(c - r, c + r);

@@ -95,6 +95,8 @@ private:
     void load_privs(const std::string& name, Known& k);
     void snapshot(const std::string& name, Known& k);
     void restore(const ObjectRef& player, const Known& k);
+    // The record's position when it lies within the map, else the spawn (with a warning).
+    Vec3 stored_pos(const std::string& name, const Known& k) const;
 
     Server& server_;
     std::map<std::string, Known, std::less<>> known_;

@@ -209,6 +209,8 @@ void Server::declare_settings() {
          "calendar second the wall clock starts from (unset: the calendar time at start-up)"},
         {"num_emerge_threads", SettingType::Int, std::to_string(default_emerge_threads()), 0, 64,
          "worker threads that generate chunks (0: the server's own thread alone)"},
+        {"chat_message_max_size", SettingType::Int, "500", 0, 65535,
+         "longest chat message a player may send, in bytes (0: no limit)"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
          "every player builds in creative mode"},
@@ -226,6 +228,12 @@ void Server::declare_settings() {
     };
     pin_wall_clock();
     t.watch({"fixed_wall_clock"}, pin_wall_clock);
+    auto apply_chat_limit = [this] {
+        impl_->chat.set_max_message_size(
+            static_cast<size_t>(impl_->table.value("chat_message_max_size").integer));
+    };
+    apply_chat_limit();
+    t.watch({"chat_message_max_size"}, apply_chat_limit);
     save_interval_ = &t.value("server_map_save_interval");
     // A world's seed comes from its world.conf; fixed_map_seed seeds the map kept in memory.
     auto configure_mapgen = [this] {
@@ -286,31 +294,14 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         if (error) *error = err;
         return false;
     }
+    auto engine_data = storage->load_package_data(ENGINE_DATA_PACKAGE, &err);
     WorldConf conf = storage->conf();
-    if (!conf.count("seed")) {
-        // A new world: pick its seed and write down the generator it is made with, unless a
-        // world.conf written before the first start names one.
-        std::random_device rd;
-        uint64_t s = (static_cast<uint64_t>(rd()) << 32) ^ rd();
-        const SettingTable& t = impl_->table;
-        conf["seed"] = impl_->settings.has("fixed_map_seed")
-                           ? std::to_string(t.get_int("fixed_map_seed"))
-                           : std::to_string(s >> 1);
-        if (!conf.count("mg_name"))
-            conf["mg_name"] =
-                impl_->settings.has("mg_name") ? t.get_text("mg_name") : MAPGEN_DEFAULT_KIND;
-        if (!storage->save_conf(conf, &err)) {
-            if (error) *error = "cannot write world.conf: " + err;
-            return false;
-        }
-    }
+    if (!settle_world_conf(*storage, conf, engine_data, error)) return false;
     for (const auto& [k, v] : conf) impl_->settings.set(k, v);
     seed_ = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
     impl_->storage = std::move(storage);
     apply_settings();
 
-    WorldStorage* st = impl_->storage.get();
-    auto engine_data = st->load_package_data(ENGINE_DATA_PACKAGE, &err);
     if (auto it = engine_data.find(std::string(LOAD_ACTIONS_KEY)); it != engine_data.end())
         impl_->env.load_lbm_record(it->second);
     if (auto it = engine_data.find(KEY_GAME_TIME); it != engine_data.end())
@@ -323,9 +314,81 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     return true;
 }
 
+bool Server::settle_world_conf(WorldStorage& storage, WorldConf& conf,
+                               const std::map<std::string, std::string>& engine_data,
+                               std::string* error) {
+    std::string err;
+    auto stored = [&](std::string_view key) -> const std::string* {
+        auto it = engine_data.find(std::string(key));
+        return it == engine_data.end() ? nullptr : &it->second;
+    };
+    const std::string where = storage.dir().string();
+    if (conf.count("seed") && storage.database_was_empty())
+        impl_->log.warning("map.sqlite of " + where +
+                           " was empty: the stored world is empty and is made anew from seed " +
+                           conf["seed"]);
+    bool write_conf = false;
+    if (!conf.count("seed")) {
+        if (const std::string* seed = stored(SEED_KEY)) {
+            // world.conf was lost or emptied: the world goes on with the seed it was made with.
+            conf["seed"] = *seed;
+            if (const std::string* kind = stored(MAPGEN_KIND_KEY); kind && !conf.count("mg_name"))
+                conf["mg_name"] = *kind;
+            impl_->log.warning("world.conf of " + where + " names no seed; it is written again "
+                               "from the seed kept in map.sqlite (" + *seed + ")");
+        } else if (storage.holds_sections(&err)) {
+            if (error)
+                *error = "world.conf names no seed and map.sqlite keeps none, but it holds map "
+                         "sections: a new seed would not fit them (put the world's seed into "
+                         "world.conf as seed = N)";
+            return false;
+        } else {
+            // A new world: pick its seed and write down the generator it is made with, unless
+            // a world.conf written before the first start names one.
+            std::random_device rd;
+            uint64_t s = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+            const SettingTable& t = impl_->table;
+            conf["seed"] = impl_->settings.has("fixed_map_seed")
+                               ? std::to_string(t.get_int("fixed_map_seed"))
+                               : std::to_string(s >> 1);
+            if (!conf.count("mg_name"))
+                conf["mg_name"] =
+                    impl_->settings.has("mg_name") ? t.get_text("mg_name") : MAPGEN_DEFAULT_KIND;
+        }
+        write_conf = true;
+    }
+    if (write_conf && !storage.save_conf(conf, &err)) {
+        if (error) *error = "cannot write world.conf: " + err;
+        return false;
+    }
+    // The database keeps its own copy of what world.conf says the world is made of.
+    SaveBatch batch;
+    const std::string eng(ENGINE_DATA_PACKAGE);
+    auto keep = [&](std::string_view key, const std::string& value) {
+        const std::string* old = stored(key);
+        if (!old || *old != value) batch.set_data(eng, std::string(key), value);
+    };
+    keep(SEED_KEY, conf["seed"]);
+    if (conf.count("mg_name")) keep(MAPGEN_KIND_KEY, conf["mg_name"]);
+    if (!batch.empty() && !storage.commit(batch, &err)) {
+        if (error) *error = "cannot keep the seed in map.sqlite: " + err;
+        return false;
+    }
+    return true;
+}
+
 void Server::emerge_area(Pos minp, Pos maxp) {
-    Pos lo{std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)};
-    Pos hi{std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)};
+    // Nothing exists beyond the map limit: a box wholly past it on an axis (a position read
+    // from a damaged record) emerges nothing, one reaching past it is cut there.
+    auto beyond = [](int32_t a, int32_t b) {
+        return (a > MAP_LIMIT && b > MAP_LIMIT) || (a < -MAP_LIMIT && b < -MAP_LIMIT);
+    };
+    if (beyond(minp.x, maxp.x) || beyond(minp.y, maxp.y) || beyond(minp.z, maxp.z)) return;
+    auto clamp = [](int32_t v) { return std::clamp(v, -MAP_LIMIT, MAP_LIMIT); };
+    const Pos lo{clamp(std::min(minp.x, maxp.x)), clamp(std::min(minp.y, maxp.y)),
+                 clamp(std::min(minp.z, maxp.z))};
+    const Pos hi{clamp(std::max(minp.x, maxp.x)), clamp(std::max(minp.y, maxp.y)),
+                 clamp(std::max(minp.z, maxp.z))};
     Impl& m = *impl_;
     const Pos slo = section_of(lo), shi = section_of(hi);
     const bool outermost = m.emerge_depth++ == 0;
@@ -352,8 +415,9 @@ void Server::emerge_sections(Pos slo, Pos shi) {
     Impl& m = *impl_;
     Map& map = m.world.map();
     std::vector<Pos> chunks;
+    // A stop request (a signal to the program) ends a big emerge after the row under way.
     for (int z = slo.z; z <= shi.z; ++z)
-        for (int y = slo.y; y <= shi.y; ++y)
+        for (int y = slo.y; y <= shi.y && !stop_requested(); ++y)
             for (int x = slo.x; x <= shi.x; ++x) {
                 const Pos sp{x, y, z};
                 if (map.has_section(sp)) continue;
@@ -372,6 +436,11 @@ void Server::emerge_sections(Pos slo, Pos shi) {
     // are done in, so that what the hooks do does not depend on timing.
     for (const Pos& cmin : chunks) m.mapgen.request_chunk(cmin);
     for (const Pos& cmin : chunks) {
+        // A stop asked for meanwhile leaves the rest for another time.
+        if (stop_requested()) {
+            m.mapgen.drop_chunk(cmin);
+            continue;
+        }
         // A generation hook may have emerged it already.
         if (chunk_present(cmin)) {
             m.mapgen.drop_chunk(cmin);

@@ -4,8 +4,10 @@
 //
 // A server without a world folder keeps its map in memory only (tests); open_world() attaches
 // a folder, reads world.conf and loads sections from the database as they are needed.
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +125,12 @@ public:
     // (tests).
     void set_all_sections_active(bool on);
 
+    // A flag a signal handler sets (the server program's SIGINT and SIGTERM): long work (a
+    // console `step` of many steps, a big emerge) stops early once it is set, so that the
+    // program can save and exit.
+    void set_stop_flag(const volatile std::sig_atomic_t* flag) { stop_flag_ = flag; }
+    bool stop_requested() const { return stop_flag_ && *stop_flag_; }
+
     // Runs the shutdown handlers, stores objects and players and saves.
     void shutdown();
     bool is_shut_down() const { return shut_down_; }
@@ -146,6 +154,11 @@ private:
     void emerge_sections(Pos section_lo, Pos section_hi);
     void update_active_area();
     void declare_settings();
+    // Completes a world's world.conf (a new seed, or the one kept in the database when the
+    // file lost it) and keeps its seed and generator kind in the database.
+    bool settle_world_conf(WorldStorage& storage, std::map<std::string, std::string, std::less<>>& conf,
+                           const std::map<std::string, std::string>& engine_data,
+                           std::string* error);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -155,6 +168,7 @@ private:
     const SettingValue* active_range_ = nullptr;
     double since_save_ = 0;
     bool shut_down_ = false;
+    const volatile std::sig_atomic_t* stop_flag_ = nullptr;
     bool all_sections_active_ = false;
 };
 

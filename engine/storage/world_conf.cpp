@@ -54,9 +54,9 @@ std::optional<std::string> write_world_conf(const WorldConf& conf, std::string* 
 
 std::optional<std::string> update_world_conf(std::string_view old_text, const WorldConf& conf,
                                              std::string* error) {
-    auto has_line_break = [](std::string_view s) {
-        return s.find_first_of("\r\n") != std::string_view::npos;
-    };
+    // Lines end at LF only; a CR inside a key or value reads back as it is, one at either end
+    // is an outer blank.
+    auto has_line_break = [](std::string_view s) { return s.find('\n') != std::string_view::npos; };
     auto has_outer_blank = [](std::string_view s) {
         return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
     };

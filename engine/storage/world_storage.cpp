@@ -164,9 +164,10 @@ struct WorldStorage::Impl {
     PathResolver files;
     WorldConf conf;
     sqlite3* db = nullptr;
+    bool database_was_empty = false;
 
     Statement begin, commit, rollback;
-    Statement put_section, get_section, find_section, all_sections, delete_section;
+    Statement put_section, get_section, find_section, all_sections, any_section, delete_section;
     Statement delete_player, put_player_key, get_player, all_players;
     Statement put_data, delete_data, get_data, get_package_data;
     Statement put_bad_section, all_bad_sections;
@@ -224,6 +225,7 @@ struct WorldStorage::Impl {
             {&get_section, "SELECT data FROM sections WHERE pos = ?1"},
             {&find_section, "SELECT 1 FROM sections WHERE pos = ?1"},
             {&all_sections, "SELECT pos FROM sections ORDER BY pos"},
+            {&any_section, "SELECT 1 FROM sections LIMIT 1"},
             {&delete_section, "DELETE FROM sections WHERE pos = ?1"},
             {&delete_player, "DELETE FROM players WHERE name = ?1"},
             {&put_player_key, "INSERT INTO players (name, key, value) VALUES (?1, ?2, ?3)"},
@@ -339,6 +341,10 @@ std::unique_ptr<WorldStorage> WorldStorage::open(const fs::path& dir, bool creat
 
     auto map_path = impl->files.resolve(ROOT, MAP_FILE, error);
     if (!map_path) return nullptr;
+    if (map_exists) {
+        std::error_code size_ec;
+        impl->database_was_empty = fs::file_size(*map_path, size_ec) == 0 && !size_ec;
+    }
     if (!map_exists) {
         created.add(*map_path);
         for (const char* suffix : {"-journal", "-wal", "-shm"})
@@ -479,6 +485,16 @@ std::vector<Pos> WorldStorage::list_sections(std::string* error) const {
     while ((rc = use.step()) == SQLITE_ROW) out.push_back(unpack_section_pos(use.column_int(0)));
     if (impl_->read_failed(rc, error, [&] { return "list sections"; })) out.clear();
     return out;
+}
+
+bool WorldStorage::holds_sections(std::string* error) const {
+    Use use(impl_->any_section);
+    int rc = use.step();
+    return !impl_->read_failed(rc, error, [&] { return "find sections"; }) && rc == SQLITE_ROW;
+}
+
+bool WorldStorage::database_was_empty() const {
+    return impl_->database_was_empty;
 }
 
 PlayerRecord WorldStorage::load_player(std::string_view name, std::string* error) const {

@@ -34,6 +34,10 @@ using PackageData = std::map<std::string, std::string>;
 inline constexpr std::string_view ENGINE_DATA_PACKAGE = "*engine";
 // Under ENGINE_DATA_PACKAGE: the record of load-time block actions already run.
 inline constexpr std::string_view LOAD_ACTIONS_KEY = "load_actions";
+// Under ENGINE_DATA_PACKAGE: the seed and generator kind of world.conf, kept beside the map so
+// that a world whose world.conf was lost is not made anew over its stored sections.
+inline constexpr std::string_view SEED_KEY = "seed";
+inline constexpr std::string_view MAPGEN_KIND_KEY = "mg_name";
 
 // Everything one save writes; committed as a whole or not at all.
 struct SaveBatch {
@@ -104,6 +108,10 @@ class WorldStorage {
     std::optional<std::string> load_section(Pos spos, std::string* error = nullptr) const;
     bool has_section(Pos spos, std::string* error = nullptr) const;
     std::vector<Pos> list_sections(std::string* error = nullptr) const;
+    // Whether any section is stored (without listing them).
+    bool holds_sections(std::string* error = nullptr) const;
+    // Whether map.sqlite was there but empty (0 bytes) when the folder was opened.
+    bool database_was_empty() const;
     // An unknown player has an empty record.
     PlayerRecord load_player(std::string_view name, std::string* error = nullptr) const;
     std::vector<std::string> list_players(std::string* error = nullptr) const;

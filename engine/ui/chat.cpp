@@ -79,6 +79,12 @@ std::pair<bool, std::string> Chat::execute(const std::string& player, std::strin
 }
 
 void Chat::receive(const std::string& player, const std::string& message) {
+    if (max_message_size_ > 0 && message.size() > max_message_size_) {
+        send_player(player, "Your message (" + std::to_string(message.size()) +
+                                " bytes) is longer than the " + std::to_string(max_message_size_) +
+                                " bytes a chat message may have; it was not sent.");
+        return;
+    }
     if (!message.empty() && message.front() == '/') {
         execute(player, message);
         return;

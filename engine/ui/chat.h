@@ -1,6 +1,7 @@
 #pragma once
 // Chat: lines sent to players (recorded as "chat" events), chat message handlers and chat
 // commands with their privilege check.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
@@ -51,10 +52,14 @@ public:
     // privileges: X, Y).". Returns (success, that text).
     std::pair<bool, std::string> execute(const std::string& player, std::string_view line);
 
+    // Messages longer than this (in bytes) are refused with a line to the sender; 0: no limit.
+    void set_max_message_size(size_t bytes) { max_message_size_ = bytes; }
+
     // Handlers run in registration order until one returns true.
     void register_on_chat_message(MessageHandler handler) { handlers_.add(std::move(handler)); }
     // A message typed by a player: a line starting with "/" runs as a command; any other goes
-    // to the handlers and, when none handled it, to everyone as "<name> message".
+    // to the handlers and, when none handled it, to everyone as "<name> message". One longer
+    // than the maximum size goes nowhere: the sender is told.
     void receive(const std::string& player, const std::string& message);
 
 private:
@@ -62,6 +67,7 @@ private:
     PrivQuery has_priv_;
     std::map<std::string, ChatCommand, std::less<>> commands_;
     HandlerList<MessageHandler> handlers_;
+    size_t max_message_size_ = 0;
 };
 
 }  // namespace tessera

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 namespace tessera {
@@ -142,6 +143,40 @@ TEST(PosText, PositionsRoundTripAndRoundToTheCell) {
 TEST(Vec, RoundPicksTheCellHoldingThePoint) {
     EXPECT_EQ((Vec3{0.49, -0.5, -0.51}.round()), (Pos{0, 0, -1}));
     EXPECT_EQ((Vec3{0, 0, 0}.normalized()), Vec3{});
+}
+
+TEST(Vec, AnyFiniteOrNonNumberRoundsToACellWithoutOverflow) {
+    struct Case {
+        Vec3 v;
+        Pos cell;
+        bool within_map;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int32_t far = Vec3::ROUND_LIMIT;
+    const Case cases[] = {
+        {{31007.4, -31007, 0}, {31007, -31007, 0}, true},
+        {{31008, 0, 0}, {31008, 0, 0}, false},
+        {{40000, 0, 0}, {40000, 0, 0}, false},
+        {{0, 3e9, 0}, {0, far, 0}, false},
+        {{0, 0, -1e10}, {0, 0, -far}, false},
+        {{1e300, -1e300, 2147483600}, {far, -far, far}, false},
+        {{nan, 1, 2}, {0, 1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.v.round(), c.cell) << vec_to_string(c.v);
+        EXPECT_EQ(c.v.within_map_limit(), c.within_map) << vec_to_string(c.v);
+    }
+}
+
+TEST(Pos, ArithmeticSaturatesAtTheEndsInsteadOfWrapping) {
+    const Pos top{INT32_MAX, INT32_MIN, 5};
+    EXPECT_EQ((top + Pos{16, -16, 1}), (Pos{INT32_MAX, INT32_MIN, 6}));
+    EXPECT_EQ((top - Pos{-1, 1, 0}), (Pos{INT32_MAX, INT32_MIN, 5}));
+    EXPECT_EQ(-top, (Pos{-INT32_MAX, INT32_MAX, -5}));
+    EXPECT_EQ(top * 16, (Pos{INT32_MAX, INT32_MIN, 80}));
+    EXPECT_EQ(Pos(1, -2, 3) * -2, (Pos{-2, 4, -6}));
+    EXPECT_TRUE(within_map_limit(Pos{MAP_LIMIT, -MAP_LIMIT, 0}));
+    EXPECT_FALSE(within_map_limit(Pos{0, MAP_LIMIT + 1, 0}));
 }
 
 }  // namespace

@@ -136,6 +136,21 @@ TEST_F(SettingsTest, SetRemoveAndKeyOrder) {
     EXPECT_EQ(s.get("handshow_node_tiles"), "false");
 }
 
+TEST_F(SettingsTest, ValuesWithCarriageReturnsReadBackExactly) {
+    // The reader accepts files written with CR LF, so a CR at the end of a value's line is the
+    // case that a careless writer loses.
+    const char* values[] = {"a\r",       "\r",         "a\r\nb",     "a\r\r\nb\r",
+                            "\r\n\r\n",  "x\ry",       "line\n\r",   " lead\r\n"};
+    for (const char* v : values) s.set(std::string("k") + std::to_string(s.size()), v);
+    Settings back;
+    ASSERT_TRUE(back.parse(s.to_text()));
+    EXPECT_EQ(back.keys(), s.keys());
+    for (const auto& k : s.keys()) EXPECT_EQ(back.get(k), s.get(k)) << k;
+    // A file written with CR LF still reads without them.
+    ASSERT_TRUE(back.parse("m = \"\"\"\r\none\r\ntwo\r\n\"\"\"\r\n"));
+    EXPECT_EQ(back.get("m"), "one\ntwo");
+}
+
 TEST_F(SettingsTest, WritesAtomicallyAndReadsBack) {
     auto dir =
         std::filesystem::temp_directory_path() /

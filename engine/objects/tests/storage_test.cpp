@@ -77,6 +77,45 @@ TEST_F(StorageTest, UnreadableSavedObjectsAreDroppedAndTheSectionLoads) {
         << warnings[1];
 }
 
+TEST_F(StorageTest, StoredObjectsOutsideTheMapStayStoredAndTheRestLoads) {
+    // Positions a damaged or hand-made database can hold; none may come into play.
+    const Vec3 outside[] = {{40000, 1, 1}, {1e300, 1, 1}, {1, 3e9, 1}, {1, 1, -1e10}, {31008, 1, 1}};
+    int i = 0;
+    for (const Vec3& pos : outside) {
+        SCOPED_TRACE(vec_to_string(pos));
+        const Pos sp{i % 4 - 2, i / 4, 1};  // a section of its own per case
+        ++i;
+        MapSection* s = world->map().section(sp);
+        const Vec3 inside = Vec3(section_origin(sp)) + Vec3{3, 3, 3};
+        const StoredObject far{"test:recorder", pos, "5"};
+        const StoredObject near{"test:recorder", inside, "7"};
+        s->objects() = {far, near};
+        const size_t warnings_before = logger.captured_messages(LogLevel::Warning).size();
+        objects->activate_section(sp);
+
+        std::vector<ObjectRef> here = objects->objects_inside_radius(inside, 0.1);
+        ASSERT_EQ(here.size(), 1u);
+        EXPECT_EQ(recorder(here[0])->counter, 7);
+        EXPECT_EQ(objects->all_objects().size(), static_cast<size_t>(i));
+        std::vector<std::string> warnings = logger.captured_messages(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), warnings_before + 1);
+        EXPECT_NE(warnings.back().find("of section " + pos_to_string(sp) + " lies outside the map"),
+                  std::string::npos)
+            << warnings.back();
+
+        // Saving writes the far record back as it was, beside the live one.
+        objects->store_all();
+        EXPECT_EQ(s->objects(), (std::vector<StoredObject>{far, near}));
+        objects->deactivate_section(sp);
+        EXPECT_EQ(s->objects(), (std::vector<StoredObject>{far, near}));
+        EXPECT_EQ(objects->all_objects().size(), static_cast<size_t>(i - 1));
+        objects->activate_section(sp);  // and it keeps doing so when the section comes back
+        objects->deactivate_section(sp);
+        EXPECT_EQ(s->objects(), (std::vector<StoredObject>{far, near}));
+        objects->activate_section(sp);
+    }
+}
+
 TEST_F(StorageTest, ObjectThatWanderedIntoAStoredSectionKeepsTheStoredOnes) {
     // Section (1,0,0) holds a stored object while not in play; a live one walks in.
     MapSection* s = world->map().section({1, 0, 0});

@@ -391,6 +391,31 @@ TEST_F(ConsoleTest, MalformedLinesPrintOneErrorAndChangeNothing) {
     EXPECT_EQ(run1(with_null).size(), 1u);
 }
 
+TEST_F(ConsoleTest, PlayerTextIsPrintedEscapedAndBounded) {
+    run1("join alice");
+    // Control bytes typed by a player cannot steer the terminal; the game's own colour escape
+    // stays as screens and display elements write it.
+    EXPECT_EQ(run1("chat alice hi\x1b[2J\ttab\x7f"),
+              (Lines{"chat * <alice> hi\\x1B[2J\\ttab\\x7F", "ok"}));
+    server().chat().send_player("alice", "\x1b(c@#ff0000)red");
+    EXPECT_EQ(run1("node 0,8,0"), (Lines{"chat alice \x1b(c@#ff0000)red", "node 0,8,0 test:grass 0", "ok"}));
+    // Messages up to chat_message_max_size go to everyone; a longer one only tells its sender.
+    const std::string most(500, 'a');
+    EXPECT_EQ(run1("chat alice " + most), (Lines{"chat * <alice> " + most, "ok"}));
+    EXPECT_EQ(run1("chat alice " + most + "b"),
+              (Lines{"chat alice Your message (501 bytes) is longer than the 500 bytes a chat "
+                     "message may have; it was not sent.",
+                     "ok"}));
+    // An error repeats at most 200 bytes of what it refuses.
+    const std::string huge(1 << 20, 'x');
+    for (const std::string& line : {"node " + huge, huge, "give alice " + huge, "join " + huge}) {
+        const Lines out = run1(line);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].rfind("error ", 0), 0u) << out[0].substr(0, 80);
+        EXPECT_LE(out[0].size(), 300u) << out[0].substr(0, 80);
+    }
+}
+
 TEST_F(ConsoleTest, RandomLinesNeverEscapeOrBreakTheProtocol) {
     run({"join alice", "move alice 0,9,0", "give alice test:stone 5"});
     const char* words[] = {"join", "dig", "place", "moveitem", "fields", "setnode", "setmeta",

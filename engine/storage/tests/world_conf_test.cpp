@@ -81,6 +81,21 @@ TEST(WorldConf, AnUpdateKeepsTheFileAsWrittenAndAppendsNewKeysSorted) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(WorldConf, WhatParsesIsWrittenAndReadsBackTheSame) {
+    // A CR inside a value does not end its line: the file must be writable again as read.
+    for (const char* text : {"seed = 7 ,,l\r  m\nmg_name = flat\n", "a\rb = 1\n", "k = x\r\r\n"}) {
+        SCOPED_TRACE(text);
+        auto conf = parse_world_conf(text);
+        ASSERT_TRUE(conf);
+        auto written = write_world_conf(*conf);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(parse_world_conf(*written), conf);
+        auto updated = update_world_conf(text, *conf);
+        ASSERT_TRUE(updated);
+        EXPECT_EQ(parse_world_conf(*updated), conf);
+    }
+}
+
 TEST(WorldConf, RefusesWhatWouldNotReadBackTheSame) {
     const std::pair<std::string, std::string> bad[] = {
         {"", "v"},       {"#seed", "1"},   {"a=b", "1"},    {" seed", "1"}, {"seed ", "1"},

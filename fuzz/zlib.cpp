@@ -1,0 +1,22 @@
+// zlib streams: any input inflates within the cap or fails cleanly; what inflates deflates and
+// inflates back the same, as does the raw input.
+#include "engine/core/compress.h"
+#include "fuzz/fuzz_check.h"
+
+using namespace tessera;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    constexpr size_t CAP = 1 << 20;
+    const std::string_view input = fuzz::text_of(data, size);
+    if (auto out = zlib_decompress(input, CAP)) {
+        fuzz::check(out->size() <= CAP, "inflating keeps to the cap");
+        auto back = zlib_decompress(zlib_compress(*out), CAP);
+        fuzz::check(back && *back == *out, "inflated bytes deflate and inflate back");
+    }
+    Deflater deflater(9);
+    std::string packed = "prefix";
+    fuzz::check(deflater.compress(input, packed), "deflating succeeds");
+    auto raw = zlib_decompress(std::string_view(packed).substr(6), input.size());
+    fuzz::check(raw && *raw == input, "the input deflates and inflates back");
+    return 0;
+}
