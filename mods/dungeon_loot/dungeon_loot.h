@@ -79,6 +79,9 @@ public:
 
     // "desert", "sandstone", "ice" or "normal" by the beginning of a biome's name.
     static std::string dungeon_type(std::string_view biome_name);
+
+private:
+    void load_chunk_handler();
 };
 
 }  // namespace tessera::dungeon_loot

@@ -57,6 +57,7 @@ std::string fault_of(const LootDef& def) {
 
 void DungeonLoot::load() {
     for (const LootDef& def : kBaseLoot) register_(def);
+    load_chunk_handler();
 }
 
 void DungeonLoot::register_(LootDef def) {
