@@ -24,6 +24,7 @@
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
 #include "mods/sethome/sethome.h"
+#include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
 #include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
@@ -49,6 +50,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<tintblox::Tintblox>("tintblox"),
         package_entry<beds::Beds>("beds"),
+        // Reads the beds' respawn positions and their setting.
+        package_entry<spawn::Spawn>("spawn"),
         package_entry<sethome::Sethome>("sethome"),
         package_entry<weather::Weather>("weather"),
         package_entry<pockui::Pockui>("pockui"),
