@@ -7,6 +7,7 @@
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/doors/doors.h"
+#include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
@@ -24,6 +25,7 @@
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
 #include "mods/sethome/sethome.h"
+#include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
 #include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
@@ -38,6 +40,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<pockui::Pockui>("pockui"),
         package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
         package_entry<default_::Default>("default"),
+        // Before every package that adds loot entries.
+        package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),
@@ -49,6 +53,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<tintblox::Tintblox>("tintblox"),
         package_entry<beds::Beds>("beds"),
+        // Reads the beds' respawn positions and their setting.
+        package_entry<spawn::Spawn>("spawn"),
         package_entry<sethome::Sethome>("sethome"),
         package_entry<weather::Weather>("weather"),
         package_entry<creative::Creative>("creative"),
