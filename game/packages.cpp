@@ -11,6 +11,11 @@
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/PLAYER/plated/handshow/handshow.h"
+#include "mods/PLAYER/plated/plated/plated.h"
+#include "mods/PLAYER/plated/plated_pockui/plated_pockui.h"
+#include "mods/PLAYER/plated/plated_stand/plated_stand.h"
+#include "mods/HUD/gaugeplate/gaugeplate.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/vessels/vessels.h"
@@ -39,6 +44,11 @@ std::vector<PackageEntry> game_packages() {
         package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
         package_entry<binoculars::Binoculars>("binoculars"),
         package_entry<map::Map>("map"),
+        package_entry<plated::Plated>("plated", "PLAYER/plated/plated"),
+        package_entry<plated_pockui::PlatedPockui>("plated_pockui", "PLAYER/plated/plated_pockui"),
+        package_entry<plated_stand::PlatedStand>("plated_stand", "PLAYER/plated/plated_stand"),
+        package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
+        package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
     };
 }
 
