@@ -336,7 +336,8 @@ bool Plated::init_player_armor(const ObjectRef& player) {
     for (size_t i = 0; i < list.size(); ++i)
         if (!list[i].empty()) run_callbacks(PieceEvent::Equip, player, static_cast<int>(i) + 1, list[i]);
     ArmorState s;
-    s.init_time = game_seconds();
+    // 0 means "not initialised", so a state made in a new world's first second counts as 1.
+    s.init_time = std::max(1.0, game_seconds());
     s.jump = s.speed = s.gravity = 1;
     for (const auto& [kind, base] : registered_groups) s.groups[kind] = 0;
     def_[name] = s;

@@ -57,8 +57,9 @@ TEST_F(Armour, ReadingAStateThatWasNeverMadeCreatesNothing) {
     EXPECT_EQ(armor().textures("nobody").preview, "blank.png");
     EXPECT_EQ(armor().find_def("nobody"), nullptr);
     EXPECT_EQ(armor().find_textures("nobody"), nullptr);
-    // The joined player's state exists after the first step.
-    EXPECT_NE(armor().def("p").init_time + 1, 0);
+    // The joined player's state exists after the first step, also within the world's first
+    // second, whose whole seconds read 0.
+    EXPECT_EQ(armor().def("p").init_time, 1);
     EXPECT_EQ(armor().def("p").speed, 1);
     EXPECT_EQ(rating("fleshy"), 100);
 }
