@@ -79,6 +79,23 @@ int brace_depth(std::string_view s) {
     return depth;
 }
 
+// The line without a "--" comment that starts outside quoted texts.
+std::string strip_comment(const std::string& line) {
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
 bool is_conf_name(std::string_view name) {
     if (name.size() <= 6 || name.substr(0, 6) != "ARMOR_") return false;
     for (char c : name)
@@ -136,8 +153,8 @@ void Plated::read_conf_file(const std::string& path) {
     int number = 0;
     while (std::getline(in, line)) {
         const int first = ++number;
-        std::string text = trim(line);
-        if (text.empty() || text.rfind("--", 0) == 0) continue;
+        std::string text = trim(strip_comment(line));
+        if (text.empty()) continue;
         size_t eq = text.find('=');
         std::string name = eq == std::string::npos ? "" : trim(text.substr(0, eq));
         if (!is_conf_name(name)) {
@@ -148,7 +165,7 @@ void Plated::read_conf_file(const std::string& path) {
         // A table literal may run over several lines.
         while (brace_depth(value) > 0 && std::getline(in, line)) {
             ++number;
-            value += "\n" + line;
+            value += "\n" + strip_comment(line);
         }
         if (!value.empty() && value.back() == ';') value.pop_back();
         std::string error;

@@ -215,6 +215,16 @@ std::map<std::string, std::string, std::less<>> Plated::get_weared_armor_element
     return worn;
 }
 
+// One material covering every place of set_elements.
+bool Plated::has_set_bonus(const ObjectRef& player) {
+    std::map<std::string, size_t, std::less<>> per_material;
+    for (const auto& [element, item] : get_weared_armor_elements(player))
+        for (const std::string& wanted : config.set_elements)
+            if (wanted == element && ++per_material[material_of(item)] == config.set_elements.size())
+                return true;
+    return false;
+}
+
 void Plated::set_player_armor(const ObjectRef& player) {
     auto valid = get_valid_player(player, "[set_player_armor]");
     if (!valid) return;
@@ -258,13 +268,7 @@ void Plated::set_player_armor(const ObjectRef& player) {
         for (const std::string& f : physics) sums[f] += item->group("physics_" + f) / 100.0;
         for (const std::string& a : attributes) sums[a] += item->group("armor_" + a);
     }
-    // The set bonus: one material covering every place of set_elements.
-    bool bonus = false;
-    std::map<std::string, size_t, std::less<>> per_material;
-    for (const auto& [element, item] : get_weared_armor_elements(player))
-        for (const std::string& wanted : config.set_elements)
-            if (wanted == element && ++per_material[material_of(item)] == config.set_elements.size())
-                bonus = true;
+    const bool bonus = has_set_bonus(player);
     ArmorGroups ratings;
     ArmorState& s = def_[name];
     s.groups.clear();

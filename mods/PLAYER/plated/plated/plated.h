@@ -209,8 +209,10 @@ private:
                                  const std::vector<ItemStack>& stacks);
     int heal_modifier(const ObjectRef& player, int change, const HpChangeReason& reason);
     int fire_modifier(const ObjectRef& player, int change, const HpChangeReason& reason);
-    bool takes_tool_wear(const ArmorItemDef* piece, const ItemDef& item, double since_last,
+    // The tool test of one piece; `uses` is set by the group that passed.
+    bool takes_tool_wear(const ArmorItemDef* piece, double since_last,
                          const ToolCapabilities& caps, int& uses) const;
+    bool has_set_bonus(const ObjectRef& player);
     double game_seconds() const;
     void make_inventory(const std::string& name);
 

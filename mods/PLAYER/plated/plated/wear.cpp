@@ -72,9 +72,8 @@ void Plated::install_wear_handlers() {
     }
 }
 
-bool Plated::takes_tool_wear(const ArmorItemDef* piece, const ItemDef& item, double since_last,
+bool Plated::takes_tool_wear(const ArmorItemDef* piece, double since_last,
                              const ToolCapabilities& caps, int& uses) const {
-    (void)item;
     const Groups& groups =
         piece && piece->damage_groups ? *piece->damage_groups : DEFAULT_DAMAGE_GROUPS;
     if (caps.groupcaps.empty()) return true;
@@ -116,7 +115,7 @@ void Plated::punch(const ObjectRef& player, const Hitter& hitter, std::optional<
             wear = false;
         if (wear && caps) {
             int uses = 0;
-            wear = takes_tool_wear(piece, *item, time.value_or(0), *caps, uses);
+            wear = takes_tool_wear(piece, time.value_or(0), *caps, uses);
             if (wear && hitter.object.is_valid() && piece && piece->reciprocate_damage &&
                 uses > 0 && !tool_worn) {
                 ItemStack tool = hitter.object.get_wielded_item();

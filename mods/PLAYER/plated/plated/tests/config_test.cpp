@@ -48,7 +48,7 @@ struct Loaded {
 
 TEST(ArmourConfig, TheWorldFileIsReadAsDataAndBadLinesAreSkipped) {
     Loaded l({}, R"(-- older settings
-ARMOR_INIT_DELAY = 5
+ARMOR_INIT_DELAY = 5 -- seconds
 ARMOR_DROP = false
 ARMOR_SET_ELEMENTS = "head torso"
 ARMOR_LEVEL_MULTIPLIER = os.exit(1)
@@ -56,8 +56,8 @@ ARMOR_HEAL_MULTIPLIER = "two"
 armor_set_multiplier = 3
 ARMOR_NO_SUCH_KEY = 4
 ARMOR_MATERIALS = {
-  steel = "default:steel_ingot",
-  wood = "group:wood",
+  steel = "default:steel_ingot", -- the only metal
+  wood = "group:wood--planks",
 }
 ARMOR_FIRE_NODES = {{"default:lava_source", 5, 8}}
 just some words
@@ -70,6 +70,7 @@ just some words
     EXPECT_EQ(c.heal_multiplier, 1);
     EXPECT_DOUBLE_EQ(c.set_multiplier, 1.1);
     EXPECT_EQ(l.armor().materials.size(), 2u);
+    EXPECT_EQ(l.armor().materials["wood"], "group:wood--planks");
     ASSERT_EQ(l.armor().fire_nodes.size(), 1u);
     EXPECT_EQ(l.armor().fire_nodes[0].protection, 5);
     const std::string file = (l.dir / "armor.conf").string();

@@ -295,5 +295,55 @@ TEST_F(Armour, ASkinFieldOnAnyScreenRecomputes) {
     EXPECT_EQ(armor().textures("p").skin, "character.png");
 }
 
+TEST_F(Armour, PlacingGivesTheClickToTheBlockUnlessTheWearerSneaks) {
+    int clicks = 0;
+    NodeDef bell;
+    bell.name = "test:bell";
+    bell.on_rightclick = [&](Pos, const Node&, const ObjectRef&, ItemStack,
+                             const PointedThing&) -> std::optional<ItemStack> {
+        ++clicks;
+        return std::nullopt;
+    };
+    g.define_node(bell);
+    const Pos at{1, 0, 0};
+    g.server().world().set_node(at, Node{"test:bell"});
+    player.get_inventory()->set_stack("main", 0, ItemStack("plated:helmet_wood"));
+    ASSERT_TRUE(g.server().actions().place("p", at, at.above()));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(armor().def("p").count, 0);
+    PlayerControls sneak;
+    sneak.sneak = true;
+    player.player()->set_player_control(sneak);
+    ASSERT_TRUE(g.server().actions().place("p", at, at.above()));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(armor().def("p").count, 1);
+    EXPECT_TRUE(player.get_wielded_item().empty());
+}
+
+TEST_F(Armour, RegisteredDamageKindsGetTheirOwnRatings) {
+    armor().register_armor_group("radiation", 50);
+    ArmorItemDef def;
+    def.item.groups = {{"armor_torso", 1}};
+    def.armor_groups = Groups{{"fleshy", 10}, {"radiation", 80}, {"nothing", 5}};
+    {
+        PackageScope scope(g.server().registry(), "plated");
+        armor().register_armor("plated:apron_lead", std::move(def));
+    }
+    wear({"plated:apron_lead"});
+    EXPECT_EQ(rating("radiation"), 0);  // the level is capped at the base
+    EXPECT_EQ(armor().def("p").group("radiation"), 80);
+    EXPECT_EQ(rating("fleshy"), 90);
+    EXPECT_EQ(player.get_armor_groups().count("nothing"), 0u);
+}
+
+TEST_F(Armour, AdminPiecesStayWhenDropped) {
+    player.get_inventory()->set_stack("main", 0, ItemStack("plated:helmet_admin"));
+    player.get_inventory()->set_stack("main", 1, ItemStack("plated:helmet_wood"));
+    g.server().actions().drop_item("p", "main", 0);
+    g.server().actions().drop_item("p", "main", 1);
+    EXPECT_EQ(player.get_inventory()->get_stack("main", 0).name(), "plated:helmet_admin");
+    EXPECT_TRUE(player.get_inventory()->get_stack("main", 1).empty());
+}
+
 }  // namespace
 }  // namespace tessera::plated

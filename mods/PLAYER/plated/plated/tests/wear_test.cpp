@@ -119,6 +119,34 @@ TEST(ArmourWear, ToolsWearArmourOnlyWhenTheirGroupsPass) {
     }
 }
 
+TEST(ArmourWear, ReciprocatingPiecesWearTheHittersToolOncePerHit) {
+    Wearer w;
+    ToolCapabilities caps;
+    caps.groupcaps["snappy"] = GroupCap{{{1, 0.1}}, 10, 2};
+    ItemDef pick;
+    pick.name = "test:pick";
+    pick.tool_capabilities = caps;
+    w.g.define_tool(pick);
+    for (const char* name : {"plated:helmet_thorn", "plated:boots_thorn"}) {
+        ArmorItemDef def;
+        def.item.groups = {{std::string(name).find("helmet") != std::string::npos ? "armor_head"
+                                                                                  : "armor_feet",
+                            1},
+                           {"armor_use", 100}};
+        def.damage_groups = Groups{{"snappy", 1}, {"level", 1}};
+        def.reciprocate_damage = true;
+        PackageScope scope(w.g.server().registry(), "plated");
+        w.armor().register_armor(name, std::move(def));
+    }
+    w.wear({"plated:helmet_thorn", "plated:boots_thorn"});
+    ObjectRef q = w.g.join("q");
+    q.set_wielded_item(ItemStack("test:pick"));
+    w.armor().punch(w.player, {q}, 1.0, &caps);
+    EXPECT_EQ(q.get_wielded_item().wear(), 65535 / 30);  // uses 10 x 3 for one level above
+    EXPECT_EQ(w.list().get_stack("armor", 0).wear(), 50);
+    EXPECT_EQ(w.list().get_stack("armor", 1).wear(), 50);
+}
+
 TEST(ArmourWear, ThePunchHandlerNotesTheTimeAndSkipsProtectedPlayerHits) {
     Wearer w;
     ObjectRef q = w.g.join("q");
