@@ -1,16 +1,21 @@
 #include "game/packages.h"
 #include "mods/binoculars/binoculars.h"
+#include "mods/bones/bones.h"
 #include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
+#include "mods/doors/doors.h"
 #include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
+#include "mods/game_commands/game_commands.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
+#include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
+#include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
 #include "mods/PLAYER/plated/handshow/handshow.h"
 #include "mods/PLAYER/plated/plated/plated.h"
 #include "mods/PLAYER/plated/plated_pockui/plated_pockui.h"
@@ -18,6 +23,9 @@
 #include "mods/HUD/gaugeplate/gaugeplate.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
+#include "mods/screwdriver/screwdriver.h"
+#include "mods/stairs/stairs.h"
+#include "mods/tintblox/tintblox.h"
 #include "mods/vessels/vessels.h"
 #include "mods/wool/wool.h"
 
@@ -29,12 +37,16 @@ std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
         package_entry<default_::Default>("default"),
+        package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
+        package_entry<doors::Doors>("doors"),
+        package_entry<screwdriver::Screwdriver>("screwdriver"),
         package_entry<flowers::Flowers>("flowers"),
         package_entry<dye::Dye>("dye"),
         package_entry<wool::Wool>("wool"),
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
+        package_entry<tintblox::Tintblox>("tintblox"),
         package_entry<pockui::Pockui>("pockui"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
@@ -44,6 +56,11 @@ std::vector<PackageEntry> game_packages() {
         package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
         package_entry<binoculars::Binoculars>("binoculars"),
         package_entry<map::Map>("map"),
+        // Bones' death handler runs before the compass's, which sees the main list it left.
+        package_entry<bones::Bones>("bones"),
+        package_entry<game_commands::GameCommands>("game_commands"),
+        package_entry<tzo_hunger::TzoHunger>("tzo_hunger", "PLAYER/tzo_hunger"),
+        package_entry<death_compass::DeathCompass>("death_compass", "PLAYER/death_compass"),
         package_entry<plated::Plated>("plated", "PLAYER/plated/plated"),
         package_entry<plated_pockui::PlatedPockui>("plated_pockui", "PLAYER/plated/plated_pockui"),
         package_entry<plated_stand::PlatedStand>("plated_stand", "PLAYER/plated/plated_stand"),

@@ -49,6 +49,26 @@ PointedThing pointed_by(const ObjectRef& player, Pos cell) {
     return PointedThing::node(cell, cell + face);
 }
 
+// Where the line from the player's eye along the look meets the face of `under` toward
+// `above`, clamped to that face. A look along the face's plane or away from it meets the plane
+// nowhere ahead; the eye's own projection onto the face stands in for it then.
+Vec3 face_intersection(const ObjectRef& player, Pos under, Pos above) {
+    const Vec3 eye = *eye_of(player);
+    const Vec3 dir = player.get_look_dir();
+    const Vec3 normal(above - under);
+    const Vec3 centre(under);
+    const double along = dir.dot(normal);
+    const double distance = (centre + normal * 0.5 - eye).dot(normal);
+    Vec3 hit = eye;
+    if (along > 0 ? distance >= 0 : along < 0 && distance <= 0)
+        hit = eye + dir * (distance / along);
+    auto clamp_to_face = [](double v, double c, double n) {
+        return n != 0 ? c + n * 0.5 : std::clamp(v, c - 0.5, c + 0.5);
+    };
+    return {clamp_to_face(hit.x, centre.x, normal.x), clamp_to_face(hit.y, centre.y, normal.y),
+            clamp_to_face(hit.z, centre.z, normal.z)};
+}
+
 // Another object than the player, within the player's reach; else the null handle.
 ObjectRef other_within_reach(const ObjectTable& objects, const ObjectRef& player, uint32_t id) {
     ObjectRef target = objects.get(id);
@@ -137,7 +157,8 @@ bool PlayerActions::place(const std::string& player, Pos under, Pos above) {
     if (!can_point_at(p, under)) return false;
     const Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) return false;
-    const PointedThing pt = PointedThing::node(under, above);
+    PointedThing pt = PointedThing::node(under, above);
+    pt.intersection_point = face_intersection(p, under, above);
     const ItemStack wielded = p.get_wielded_item();
     const ItemDef* wdef =
         wielded.empty() ? &server_.registry().hand() : server_.registry().find_item(wielded.name());

@@ -43,7 +43,8 @@ public:
     // else node_dig. true when the block was dug (or on_use ran).
     bool dig(const std::string& player, Pos pos);
     // Right-click on a face: the wielded item's on_place, else item_place; a returned stack
-    // becomes the wielded stack.
+    // becomes the wielded stack. The pointed thing carries the point where the line from the
+    // eye along the look meets that face (clamped to the face) as its intersection_point.
     bool place(const std::string& player, Pos under, Pos above);
     // Left-click with the wielded item: at a cell, at an object or at nothing.
     bool use(const std::string& player, std::optional<PointedThing> pointed = std::nullopt);

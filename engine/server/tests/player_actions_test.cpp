@@ -2,6 +2,9 @@
 // objects and blocks within reach.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/scripted_object.h"
 #include "engine/server/tests/server_fixture.h"
@@ -146,6 +149,54 @@ TEST_F(PlayerActions_, PunchNodeRunsKindThenHandlers) {
     join();
     ASSERT_TRUE(s.actions().punch_node("alice", {1, 0, 0}));
     EXPECT_EQ(order, (std::vector<std::string>{"kind", "hook"}));
+}
+
+// --- the pointed point of a placement ---------------------------------------------------------
+
+// The point handed to on_place lies where the eye's line of sight meets the pointed face; a
+// line that passes the face is held to the face's edge, and a look away from the face falls
+// back to the eye's projection onto it.
+TEST_F(PlayerActions_, PlacementCarriesTheFacePointOfTheLineOfSight) {
+    std::optional<Vec3> seen;
+    {
+        PackageScope scope(s.registry());
+        ItemDef item;
+        item.name = "test:pointer";
+        item.on_place = [&seen](ItemStack st, const ObjectRef&, const PointedThing& pt) {
+            seen = pt.intersection_point;
+            return st;
+        };
+        s.registry().register_craftitem(item);
+    }
+    ObjectRef alice = join();
+    alice.set_pos({0, 0.5, 0});  // the eye at (0, 2.125, 0)
+    wield(alice, "test:pointer");
+    const Pos wall{0, 2, 3};
+    s.world().set_node(wall, Node{"test:stone"});
+    struct Case {
+        double yaw, pitch;  // degrees, pitch positive looking down
+        Pos under, above;
+        Vec3 want;
+    };
+    const double deg = 3.14159265358979323846 / 180;
+    for (const Case& c : {
+             Case{0, 0, wall, {0, 2, 2}, {0, 2.125, 2.5}},
+             // down 45 degrees: the line passes below the face, held to its foot
+             Case{0, 45, wall, {0, 2, 2}, {0, 1.5, 2.5}},
+             Case{0, 10, wall, {0, 2, 2}, {0, 2.125 - 2.5 * std::tan(10 * deg), 2.5}},
+             Case{180, 0, wall, {0, 2, 2}, {0, 2.125, 2.5}},
+             // the top of the floor cell in front of the feet
+             Case{0, 60, {0, 0, 1}, {0, 1, 1}, {0, 0.5, 1.625 / std::tan(60 * deg)}},
+         }) {
+        seen.reset();
+        alice.set_look_horizontal(c.yaw * deg);
+        alice.set_look_vertical(c.pitch * deg);
+        ASSERT_TRUE(s.actions().place("alice", c.under, c.above));
+        ASSERT_TRUE(seen) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(seen->x, c.want.x, 1e-9) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(seen->y, c.want.y, 1e-9) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(seen->z, c.want.z, 1e-9) << c.yaw << " " << c.pitch;
+    }
 }
 
 // --- what a player can point at --------------------------------------------------------------
