@@ -23,7 +23,9 @@ double Gaugeplate::percentage(double s, double c) {
     return std::clamp(level * c * (100 / basis), 0.0, 100.0);
 }
 
-int Gaugeplate::shown(double percent) { return static_cast<int>(std::floor(percent + 0.5)); }
+int Gaugeplate::shown(double percent) {
+    return static_cast<int>(std::floor(percent + 0.5));
+}
 
 void Gaugeplate::set_armor(const std::string& name, double ges_state, double items) {
     armor[name] = percentage(ges_state, items);
@@ -38,7 +40,9 @@ bool Gaugeplate::get_armor(const ObjectRef& player) {
     return true;
 }
 
-bool Gaugeplate::damage_on() const { return server().setting_table().get_bool("enable_damage"); }
+bool Gaugeplate::damage_on() const {
+    return server().setting_table().get_bool("enable_damage");
+}
 
 bool Gaugeplate::hide_test(const std::string& name) const {
     auto* plated = game().find<plated::Plated>();
@@ -97,33 +101,32 @@ void Gaugeplate::on_step(double dtime) {
 void Gaugeplate::load() {
     Server& s = server();
     // key, type, default, min, max, help
-    s.setting_table().declare("gaugeplate", {
-        {"gaugeplate_autohide", SettingType::Bool, "true", 0, 0,
-         "hide the armour bar while no armour is worn"},
-        {"gaugeplate_tick", SettingType::Number, "0.1", -NO_LIMIT, NO_LIMIT,
-         "seconds between refreshes of the armour bar"},
-    });
+    s.setting_table().declare(
+        "gaugeplate", {
+                          {"gaugeplate_autohide", SettingType::Bool, "true", 0, 0,
+                           "hide the armour bar while no armour is worn"},
+                          {"gaugeplate_tick", SettingType::Number, "0.1", -NO_LIMIT, NO_LIMIT,
+                           "seconds between refreshes of the armour bar"},
+                      });
     const Settings& store = s.settings();
     if (auto b = store.get_bool("gaugeplate_autohide"); b && store.has("gaugeplate_autohide"))
         autohide = *b;
-    if (auto n = store.get_number("gaugeplate_tick"); n && store.has("gaugeplate_tick"))
-        tick = *n;
+    if (auto n = store.get_number("gaugeplate_tick"); n && store.has("gaugeplate_tick")) tick = *n;
     if (!game().find<plated::Plated>())
         s.log().error(
             "[gaugeplate] Outdated plated version. Please update your version of plated!");
     gaugerows::FormatConfig format;
     format.order = std::vector<std::string>{"label", "value"};
     format.textdomain = "gaugeplate";
-    game().get<gaugerows::Gaugerows>().register_gaugerow(
-        "armor", 0xFFFFFF, "Armor",
-        {.icon = "gaugeplate_icon.png", .bgicon = "gaugeplate_bgicon.png",
-         .bar = "gaugeplate_bar.png"},
-        0, 100, autohide, "@1: @2%", format);
+    game().get<gaugerows::Gaugerows>().register_gaugerow("armor", 0xFFFFFF, "Armor",
+                                                         {.icon = "gaugeplate_icon.png",
+                                                          .bgicon = "gaugeplate_bgicon.png",
+                                                          .bar = "gaugeplate_bar.png"},
+                                                         0, 100, autohide, "@1: @2%", format);
     s.callbacks().register_on_joinplayer(
         [this](const ObjectRef& player, std::optional<int64_t>) { on_join(player); });
-    s.callbacks().register_on_leaveplayer([this](const ObjectRef& player, bool) {
-        player_active[player.get_player_name()] = false;
-    });
+    s.callbacks().register_on_leaveplayer(
+        [this](const ObjectRef& player, bool) { player_active[player.get_player_name()] = false; });
     s.env().add_step_hook([this](double dtime) { on_step(dtime); });
 }
 

@@ -31,7 +31,8 @@ TEST(GaugeplatePercentage, FromWearAndPieceCount) {
         {4 * 65535, 4, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(Gaugeplate::percentage(c.state, c.count), c.percent) << c.state << "/" << c.count;
+        EXPECT_DOUBLE_EQ(Gaugeplate::percentage(c.state, c.count), c.percent)
+            << c.state << "/" << c.count;
         EXPECT_EQ(Gaugeplate::shown(Gaugeplate::percentage(c.state, c.count)), c.shown);
     }
     EXPECT_GT(Gaugeplate::percentage(2 * 32767, 2), 37.5);

@@ -73,27 +73,27 @@ void Handshow::read_transforms() {
 void Handshow::load() {
     Server& s = server();
     // key, type, default, min, max, help
-    s.setting_table().declare("handshow", {
-        {"handshow_update_time", SettingType::Number, "2", -NO_LIMIT, NO_LIMIT,
-         "seconds between refreshes of the held item on the player model"},
-        {"handshow_node_tiles", SettingType::Bool, "false", 0, 0,
-         "show blocks without an inventory image by a cube of their first tile"},
-    });
+    s.setting_table().declare(
+        "handshow", {
+                        {"handshow_update_time", SettingType::Number, "2", -NO_LIMIT, NO_LIMIT,
+                         "seconds between refreshes of the held item on the player model"},
+                        {"handshow_node_tiles", SettingType::Bool, "false", 0, 0,
+                         "show blocks without an inventory image by a cube of their first tile"},
+                    });
     Settings& store = s.settings();
     if (auto n = store.get_number("handshow_update_time"); n && store.has("handshow_update_time"))
         update_time = *n;
     else
         store.set("handshow_update_time", "2");
-    node_tiles = store.get_bool("handshow_node_tiles").value_or(false) &&
-                 store.has("handshow_node_tiles");
+    node_tiles =
+        store.get_bool("handshow_node_tiles").value_or(false) && store.has("handshow_node_tiles");
     if (!node_tiles) store.set("handshow_node_tiles", "false");
     read_transforms();
     s.callbacks().register_on_joinplayer([this](const ObjectRef& player, std::optional<int64_t>) {
         const std::string name = player.get_player_name();
         wielded_item[name] = "";
-        server().env().after(0, [this, name] {
-            update_wielded_item(server().players().get(name));
-        });
+        server().env().after(0,
+                             [this, name] { update_wielded_item(server().players().get(name)); });
     });
     s.env().add_step_hook([this](double dtime) {
         timer_ += dtime;

@@ -35,8 +35,7 @@ const KeyRow KEYS[] = {
     {"destroy", nullptr, &Config::destroy, nullptr, "armour leaving at death is destroyed"},
     {"level_multiplier", &Config::level_multiplier, nullptr, nullptr,
      "factor on every protection level"},
-    {"heal_multiplier", &Config::heal_multiplier, nullptr, nullptr,
-     "factor on the heal attribute"},
+    {"heal_multiplier", &Config::heal_multiplier, nullptr, nullptr, "factor on the heal attribute"},
     {"set_elements", nullptr, nullptr, &Config::set_elements_text,
      "body places a full set covers, separated by blanks"},
     {"set_multiplier", &Config::set_multiplier, nullptr, nullptr, "factor of the set bonus"},
@@ -49,7 +48,7 @@ const KeyRow KEYS[] = {
     {"punch_damage", nullptr, &Config::punch_damage, nullptr, "punches wear armour"},
 };
 
-const char* const MATERIAL_KEYS[] = {"wood", "bone",    "steel",   "bronze",
+const char* const MATERIAL_KEYS[] = {"wood",    "bone", "steel",   "bronze",
                                      "diamond", "gold", "mithril", "crystal"};
 
 std::string trim(std::string_view s) {
@@ -66,8 +65,10 @@ int brace_depth(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '{') {
@@ -85,8 +86,10 @@ std::string strip_comment(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
@@ -134,8 +137,8 @@ std::optional<std::vector<FireNode>> as_fire_nodes(const Value& v) {
         const Value& dps = row.get(Value(3));
         if (!node.is_string() || !protection.is_number() || !(dps.is_number() || dps.is_nil()))
             return std::nullopt;
-        out.push_back({node.as_string(), protection.as_number(),
-                       static_cast<int>(dps.as_number())});
+        out.push_back(
+            {node.as_string(), protection.as_number(), static_cast<int>(dps.as_number())});
     }
     return out;
 }
@@ -273,10 +276,10 @@ void Plated::read_configuration() {
     };
     // node, protection needed, damage per second
     fire_nodes = {
-        {"default:lava_source", 5, 8},     {"default:lava_flowing", 5, 8},
-        {"fire:basic_flame", 3, 4},        {"fire:permanent_flame", 3, 4},
-        {"ethereal:crystal_spike", 2, 1},  {"ethereal:fire_flower", 2, 1},
-        {"default:torch", 1, 1},           {"default:torch_ceiling", 1, 1},
+        {"default:lava_source", 5, 8},    {"default:lava_flowing", 5, 8},
+        {"fire:basic_flame", 3, 4},       {"fire:permanent_flame", 3, 4},
+        {"ethereal:crystal_spike", 2, 1}, {"ethereal:fire_flower", 2, 1},
+        {"default:torch", 1, 1},          {"default:torch_ceiling", 1, 1},
         {"default:torch_wall", 1, 1},
     };
     config.drop = game().has_package("bones");

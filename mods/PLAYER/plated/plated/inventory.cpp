@@ -62,13 +62,14 @@ void Plated::make_inventory(const std::string& name) {
 void Plated::validate_armor_inventory(const ObjectRef& player) {
     auto valid = get_valid_player(player, "[validate_armor_inventory]");
     if (!valid) return;
-    auto saved = deserialize_inventory_list(
-        server().players().get_record(valid->first, RECORD_KEY));
+    auto saved =
+        deserialize_inventory_list(server().players().get_record(valid->first, RECORD_KEY));
     // item name -> its slot in the list last saved
     std::vector<std::pair<std::string, int>> noted;
     if (saved)
         for (size_t i = 0; i < saved->size(); ++i)
-            if (!(*saved)[i].empty()) noted.emplace_back((*saved)[i].name(), static_cast<int>(i) + 1);
+            if (!(*saved)[i].empty())
+                noted.emplace_back((*saved)[i].name(), static_cast<int>(i) + 1);
     Inventory& inv = *valid->second;
     std::vector<std::string> covered;
     for (int i = 0; i < SLOTS; ++i) {
@@ -78,8 +79,10 @@ void Plated::validate_armor_inventory(const ObjectRef& player) {
         if (element && std::find(covered.begin(), covered.end(), *element) == covered.end()) {
             auto it = std::find_if(noted.begin(), noted.end(),
                                    [&](const auto& n) { return n.first == stack.name(); });
-            if (it != noted.end()) noted.erase(it);
-            else run_callbacks(PieceEvent::Equip, player, i + 1, stack);
+            if (it != noted.end())
+                noted.erase(it);
+            else
+                run_callbacks(PieceEvent::Equip, player, i + 1, stack);
             covered.push_back(*element);
         } else {
             inv.set_stack("armor", i, ItemStack());
@@ -225,7 +228,8 @@ std::string Plated::get_armor_uidesc(const std::string& name, bool listring) con
     std::string out = uidesc + "list[" + location + ";armor;0,0.75;1,4;]";
     if (listring) out += "listring[current_player;main]listring[" + location + ";armor]";
     auto replace = [&out](const std::string& word, const std::string& with) {
-        for (size_t at = out.find(word); at != std::string::npos; at = out.find(word, at + with.size()))
+        for (size_t at = out.find(word); at != std::string::npos;
+             at = out.find(word, at + with.size()))
             out.replace(at, word.size(), with);
     };
     replace("armor_preview", textures(name).preview);

@@ -39,6 +39,7 @@ struct Material {
 
 // name, fleshy h/c/l/b, heal, use, speed, gravity (hundredths), further groups,
 // damage_groups (cracky, snappy, choppy, crumbly, level), fuel seconds h/c/l/b
+// clang-format off
 const Material MATERIALS[] = {
     {"admin", {100, 100, 100, 100}, 100, 0, {}, {}, {{"not_in_creative_inventory", 1}}, {}, {}},
     {"wood", {5, 10, 10, 5}, 0, 8000, {}, {}, {{"flammable", 1}},
@@ -57,6 +58,7 @@ const Material MATERIALS[] = {
     {"gold", {10, 15, 15, 10}, 2, 2400, {-2, -5, -4, -2}, {2, 5, 4, 2}, {},
      {{"cracky", 1}, {"snappy", 2}, {"choppy", 2}, {"crumbly", 3}, {"level", 2}}, {}},
 };
+// clang-format on
 
 std::string capitalised(std::string word) {
     word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));

@@ -10,15 +10,15 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/media/sound.h"
 #include "engine/objects/object_table.h"
-#include "engine/ui/chat.h"
-#include "engine/host/game.h"
 #include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
+#include "engine/ui/chat.h"
 #include "engine/ui/screens.h"
 #include "engine/world/detached.h"
 #include "engine/world/world.h"
@@ -62,7 +62,9 @@ TextureRecord* Plated::find_textures(std::string_view name) {
     return it == textures_.end() ? nullptr : &it->second;
 }
 
-double Plated::game_seconds() const { return std::floor(server().env().game_time()); }
+double Plated::game_seconds() const {
+    return std::floor(server().env().game_time());
+}
 
 void Plated::load() {
     read_configuration();
@@ -73,16 +75,16 @@ void Plated::load() {
         const std::string name = player.get_player_name();
         if (name.empty() || !item || item->description.empty() || stack.wear() <= ALMOST_BROKEN)
             return;
-        server().chat().send_player(name, get_translator("Your @1 is almost broken!",
-                                                         {item->description}));
+        server().chat().send_player(
+            name, get_translator("Your @1 is almost broken!", {item->description}));
         server().sounds().play({"default_tool_breaks", 2.0}, {.to_player = name});
     });
     register_on_destroy([this](const ObjectRef& player, int, const ItemStack& stack) {
         const ItemDef* item = server().registry().find_item(stack.name());
         const std::string name = player.get_player_name();
         if (name.empty() || !item || item->description.empty()) return;
-        server().chat().send_player(name, get_translator("Your @1 got destroyed!",
-                                                         {item->description}));
+        server().chat().send_player(name,
+                                    get_translator("Your @1 got destroyed!", {item->description}));
         server().sounds().play({"default_tool_breaks", 2.0}, {.to_player = name});
     });
     register_model();
@@ -166,7 +168,9 @@ void Plated::update_player_visuals(const ObjectRef& player) {
     run_update_callbacks(player);
 }
 
-std::string Plated::get_player_skin(const std::string&) const { return default_skin + ".png"; }
+std::string Plated::get_player_skin(const std::string&) const {
+    return default_skin + ".png";
+}
 
 void Plated::update_skin(const std::string& name) {
     server().env().after(0, [this, name] {
@@ -195,10 +199,10 @@ void Plated::register_model() {
     if (!api) return;
     player_api::ModelDef model;
     model.animation_speed = 30;
-    model.textures = std::vector<std::string>{"character.png", "plated_trans.png",
-                                              "plated_trans.png"};
-    model.animations = {{"stand", {0, 79}},      {"lay", {162, 166}},     {"walk", {168, 187}},
-                        {"mine", {189, 198}},    {"walk_mine", {200, 219}}, {"sit", {81, 160}}};
+    model.textures =
+        std::vector<std::string>{"character.png", "plated_trans.png", "plated_trans.png"};
+    model.animations = {{"stand", {0, 79}},   {"lay", {162, 166}},       {"walk", {168, 187}},
+                        {"mine", {189, 198}}, {"walk_mine", {200, 219}}, {"sit", {81, 160}}};
     api->register_model(MODEL, std::move(model));
 }
 
@@ -220,7 +224,8 @@ bool Plated::has_set_bonus(const ObjectRef& player) {
     std::map<std::string, size_t, std::less<>> per_material;
     for (const auto& [element, item] : get_weared_armor_elements(player))
         for (const std::string& wanted : config.set_elements)
-            if (wanted == element && ++per_material[material_of(item)] == config.set_elements.size())
+            if (wanted == element &&
+                ++per_material[material_of(item)] == config.set_elements.size())
                 return true;
     return false;
 }
@@ -292,7 +297,8 @@ void Plated::set_player_armor(const ObjectRef& player) {
     s.speed = sums["speed"];
     s.gravity = sums["gravity"];
     if (Player* p = player.player();
-        p && std::atoll(server().players().get_record(name, "player_physics_locked").c_str()) == 0) {
+        p &&
+        std::atoll(server().players().get_record(name, "player_physics_locked").c_str()) == 0) {
         PhysicsOverride o = p->get_physics_override();
         o.jump = s.jump;
         o.speed = s.speed;
@@ -310,8 +316,8 @@ void Plated::set_player_armor(const ObjectRef& player) {
 
 // --- players -----------------------------------------------------------------------------
 
-std::optional<std::pair<std::string, Inventory*>> Plated::get_valid_player(
-    const ObjectRef& player, std::string_view tag) {
+std::optional<std::pair<std::string, Inventory*>> Plated::get_valid_player(const ObjectRef& player,
+                                                                           std::string_view tag) {
     const std::string t(tag);
     if (!player.is_valid()) {
         server().log().warning("plated: Player reference is nil " + t);
@@ -338,7 +344,8 @@ bool Plated::init_player_armor(const ObjectRef& player) {
     DetachedInventory* inv = server().world().detached().find(inventory_name(name));
     const std::vector<ItemStack> list = inv->inventory().get_list("armor");
     for (size_t i = 0; i < list.size(); ++i)
-        if (!list[i].empty()) run_callbacks(PieceEvent::Equip, player, static_cast<int>(i) + 1, list[i]);
+        if (!list[i].empty())
+            run_callbacks(PieceEvent::Equip, player, static_cast<int>(i) + 1, list[i]);
     ArmorState s;
     // 0 means "not initialised", so a state made in a new world's first second counts as 1.
     s.init_time = std::max(1.0, game_seconds());

@@ -78,9 +78,9 @@ struct Config {
 using PieceCallback = std::function<void(const ObjectRef& player, int index, const ItemStack&)>;
 using UpdateCallback = std::function<void(const ObjectRef& player)>;
 // A result of false spares the piece from wear for that hit.
-using PunchedCallback = std::function<bool(const ObjectRef& player, const ObjectRef& hitter,
-                                           std::optional<double> time_from_last_punch,
-                                           const ToolCapabilities* caps)>;
+using PunchedCallback =
+    std::function<bool(const ObjectRef& player, const ObjectRef& hitter,
+                       std::optional<double> time_from_last_punch, const ToolCapabilities* caps)>;
 
 enum class PieceEvent { Equip, Unequip, Damage, Destroy };
 
@@ -210,8 +210,8 @@ private:
     int heal_modifier(const ObjectRef& player, int change, const HpChangeReason& reason);
     int fire_modifier(const ObjectRef& player, int change, const HpChangeReason& reason);
     // The tool test of one piece; `uses` is set by the group that passed.
-    bool takes_tool_wear(const ArmorItemDef* piece, double since_last,
-                         const ToolCapabilities& caps, int& uses) const;
+    bool takes_tool_wear(const ArmorItemDef* piece, double since_last, const ToolCapabilities& caps,
+                         int& uses) const;
     bool has_set_bonus(const ObjectRef& player);
     double game_seconds() const;
     void make_inventory(const std::string& name);

@@ -110,8 +110,7 @@ void Plated::punch(const ObjectRef& player, const Hitter& hitter, std::optional<
         const ArmorItemDef* piece = it == pieces.end() ? nullptr : &it->second;
         const int use = item->group("armor_use");
         bool wear = use > 0;
-        if (piece && piece->on_punched &&
-            !piece->on_punched(player, hitter.object, time, caps))
+        if (piece && piece->on_punched && !piece->on_punched(player, hitter.object, time, caps))
             wear = false;
         if (wear && caps) {
             int uses = 0;

@@ -82,8 +82,10 @@ void PlatedStand::refresh(Pos pos) {
     ObjectRef display;
     for (const ObjectRef& obj : s.objects().objects_inside_radius(Vec3(pos), 0.5)) {
         if (obj.get_entity_name() != ENTITY) continue;
-        if (display.is_valid()) obj.remove();
-        else display = obj;
+        if (display.is_valid())
+            obj.remove();
+        else
+            display = obj;
     }
     const Node node = world.get_node(pos);
     if (display.is_valid() && !is_stand_kind(node.name)) {
@@ -101,7 +103,8 @@ void PlatedStand::refresh(Pos pos) {
     if (const NodeMeta* meta = world.find_meta(pos)) {
         for (const char* place : PLACES) {
             ItemStack stack = meta->inventory().get_stack(std::string("armor_") + place, 0);
-            if (stack.count() != 1 || reg.item_group(stack.name(), std::string("armor_") + place) <= 0)
+            if (stack.count() != 1 ||
+                reg.item_group(stack.name(), std::string("armor_") + place) <= 0)
                 continue;
             auto piece = armor.pieces.find(stack.name());
             std::string image = piece != armor.pieces.end() ? piece->second.texture : "";
@@ -146,7 +149,8 @@ void PlatedStand::register_stand() {
         NodeMeta& meta = server().world().get_meta(pos);
         meta.set_string("uidesc", stand_screen());
         meta.set_string("infotext", get_translator("Armor Stand"));
-        for (const char* place : PLACES) meta.inventory().set_size(std::string("armor_") + place, 1);
+        for (const char* place : PLACES)
+            meta.inventory().set_size(std::string("armor_") + place, 1);
     };
     def.can_dig = [this](Pos pos, const ObjectRef&) {
         const NodeMeta* meta = server().world().find_meta(pos);

@@ -1,9 +1,9 @@
 // The configuration: the world's "armor.conf" read as data, the settings, the material switches.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
@@ -26,10 +26,11 @@ struct Loaded {
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (!conf_file.empty()) std::ofstream(dir / "armor.conf") << conf_file;
-        g = std::make_unique<TestGame>(TestGameOptions{.packages = {"player_api", "default", "plated"},
-                                                       .mg_name = "singlenode",
-                                                       .world_dir = dir,
-                                                       .settings = std::move(settings)});
+        g = std::make_unique<TestGame>(
+            TestGameOptions{.packages = {"player_api", "default", "plated"},
+                            .mg_name = "singlenode",
+                            .world_dir = dir,
+                            .settings = std::move(settings)});
     }
     ~Loaded() {
         g.reset();

@@ -34,9 +34,7 @@ struct Armour : ::testing::Test {
         g.step(0.05);  // the initialisation's delayed call
     }
     Plated& armor() { return g.game().get<Plated>(); }
-    Inventory& list() {
-        return g.server().world().detached().find("p_armor")->inventory();
-    }
+    Inventory& list() { return g.server().world().detached().find("p_armor")->inventory(); }
     // Equips each item as the piece's secondary use does.
     void wear(std::initializer_list<const char*> items) {
         for (const char* item : items) {
@@ -189,7 +187,8 @@ TEST_F(Armour, AnUnreadableStoredListIsKeptAsideAndNotOverwritten) {
     wear({"plated:helmet_wood"});
     EXPECT_EQ(players.get_record("p", Plated::UNREAD_KEY), "return {os.exit()}");
     EXPECT_EQ(Plated::deserialize_inventory_list(players.get_record("p", Plated::RECORD_KEY))
-                  ->at(0).name(),
+                  ->at(0)
+                  .name(),
               "plated:helmet_wood");
 }
 
@@ -255,9 +254,8 @@ TEST_F(Armour, CallbacksRunTheItemsOwnFirstAndIgnoreEmptyOnes) {
         armor().register_armor("plated:hat_felt", std::move(def));
     }
     armor().register_on_damage(nullptr);
-    armor().register_on_damage([&](const ObjectRef&, int, const ItemStack&) {
-        order.push_back("list");
-    });
+    armor().register_on_damage(
+        [&](const ObjectRef&, int, const ItemStack&) { order.push_back("list"); });
     armor().run_callbacks(PieceEvent::Damage, player, 1, ItemStack("plated:hat_felt"));
     EXPECT_EQ(order, (std::vector<std::string>{"own", "list"}));
 }

@@ -55,7 +55,8 @@ TEST(ArmourWear, HitsUntilWarnedAndDestroyed) {
         {{"plated:helmet_steel"}, 31, 33},
         {{"plated:helmet_steel", "plated:chestplate_steel", "plated:leggings_steel",
           "plated:boots_steel"},
-         121, 132},
+         121,
+         132},
         {{"plated:helmet_wood"}, 8, 9},
     };
     for (const Case& c : cases) {
@@ -87,7 +88,8 @@ TEST(ArmourWear, MessagesNameThePieceAndSoundToTheWearerAlone) {
     EXPECT_TRUE(w.g.chat_lines("q").empty());
     std::vector<std::string> sounds = w.g.seen("p", "sound");
     int breaks = 0;
-    for (const std::string& s : sounds) breaks += s.find("default_tool_breaks") != std::string::npos;
+    for (const std::string& s : sounds)
+        breaks += s.find("default_tool_breaks") != std::string::npos;
     EXPECT_EQ(breaks, 2);
     for (const std::string& s : w.g.seen("q", "sound"))
         EXPECT_EQ(s.find("default_tool_breaks"), std::string::npos);
@@ -115,7 +117,8 @@ TEST(ArmourWear, ToolsWearArmourOnlyWhenTheirGroupsPass) {
         Wearer w;
         w.wear({c.piece});
         w.armor().punch(w.player, {}, c.since_last, c.caps);
-        EXPECT_EQ(w.list().get_stack("armor", 0).wear() > 0, c.worn) << c.piece << " " << c.since_last;
+        EXPECT_EQ(w.list().get_stack("armor", 0).wear() > 0, c.worn)
+            << c.piece << " " << c.since_last;
     }
 }
 
@@ -129,10 +132,10 @@ TEST(ArmourWear, ReciprocatingPiecesWearTheHittersToolOncePerHit) {
     w.g.define_tool(pick);
     for (const char* name : {"plated:helmet_thorn", "plated:boots_thorn"}) {
         ArmorItemDef def;
-        def.item.groups = {{std::string(name).find("helmet") != std::string::npos ? "armor_head"
-                                                                                  : "armor_feet",
-                            1},
-                           {"armor_use", 100}};
+        def.item.groups = {
+            {std::string(name).find("helmet") != std::string::npos ? "armor_head" : "armor_feet",
+             1},
+            {"armor_use", 100}};
         def.damage_groups = Groups{{"snappy", 1}, {"level", 1}};
         def.reciprocate_damage = true;
         PackageScope scope(w.g.server().registry(), "plated");
@@ -195,7 +198,8 @@ TEST(ArmourWear, AdminPiecesCancelEveryLossButDrowningAndKeepBreath) {
 }
 
 struct FireWearer : Wearer {
-    FireWearer() : Wearer(Conf{{"armor_fire_protect", "true"}, {"armor_fire_protect_torch", "true"}}) {}
+    FireWearer()
+        : Wearer(Conf{{"armor_fire_protect", "true"}, {"armor_fire_protect_torch", "true"}}) {}
 };
 
 TEST(ArmourFire, TorchesBurnAndOnlyFlammablePiecesWearInFire) {

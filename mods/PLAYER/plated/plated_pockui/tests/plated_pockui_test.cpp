@@ -42,8 +42,9 @@ TEST_F(Page, FillsTheValuesAndFollowsEveryRecomputation) {
     EXPECT_NE(screen.find("list[detached:p_armor;armor;0,0.75;1,4;]"), std::string::npos);
     EXPECT_NE(screen.find("listring[current_player;main]listring[detached:p_armor;armor]"),
               std::string::npos);
-    EXPECT_NE(screen.find("image[2.5,0.75;2,4;character_preview.png^plated_helmet_steel_preview.png"),
-              std::string::npos);
+    EXPECT_NE(
+        screen.find("image[2.5,0.75;2,4;character_preview.png^plated_helmet_steel_preview.png"),
+        std::string::npos);
     EXPECT_EQ(screen.find("armor_level"), std::string::npos);
 }
 

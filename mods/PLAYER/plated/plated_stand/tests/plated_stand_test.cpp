@@ -36,9 +36,8 @@ struct Stand : ::testing::Test {
         return g.server().actions().place("p", at.below(), at);
     }
     int put(const std::string& who, int main_slot, const std::string& list) {
-        return g.server().actions().move_item(
-            who, {"current_player", "main", main_slot},
-            {PlayerActions::nodemeta_screen_name(AT), list, 0});
+        return g.server().actions().move_item(who, {"current_player", "main", main_slot},
+                                              {PlayerActions::nodemeta_screen_name(AT), list, 0});
     }
     std::vector<ObjectRef> displays(Pos at = AT) {
         std::vector<ObjectRef> out;
@@ -47,8 +46,8 @@ struct Stand : ::testing::Test {
         return out;
     }
     std::string shown() { return displays().at(0).get_properties()->textures.at(0); }
-    TestGame g{{.packages = {"player_api", "default", "plated", "plated_stand"},
-                .mg_name = "singlenode"}};
+    TestGame g{
+        {.packages = {"player_api", "default", "plated", "plated_stand"}, .mg_name = "singlenode"}};
     ObjectRef player;
 };
 
@@ -86,7 +85,8 @@ TEST_F(Stand, TurnsWithItsFacing) {
     constexpr double pi = std::numbers::pi;
     ASSERT_TRUE(place_stand());
     PlatedStand& stand = g.game().get<PlatedStand>();
-    for (auto [facing, yaw] : {std::pair{0, 0.0}, {1, 3 * pi / 2}, {2, pi}, {3, pi / 2}, {5, 3 * pi / 2}}) {
+    for (auto [facing, yaw] :
+         {std::pair{0, 0.0}, {1, 3 * pi / 2}, {2, pi}, {3, pi / 2}, {5, 3 * pi / 2}}) {
         world().swap_node(AT, Node{PlatedStand::STAND, 0, static_cast<uint8_t>(facing)});
         stand.refresh(AT);
         EXPECT_DOUBLE_EQ(*displays().at(0).get_yaw(), yaw) << facing;
