@@ -1,4 +1,5 @@
 #include "game/packages.h"
+#include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/bones/bones.h"
 #include "mods/butterflies/butterflies.h"
@@ -11,6 +12,7 @@
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
+#include "mods/HUD/guide/recipedex.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
 #include "mods/PLAYER/death_compass/death_compass.h"
@@ -26,7 +28,9 @@
 #include "mods/screwdriver/screwdriver.h"
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
+#include "mods/sethome/sethome.h"
 #include "mods/vessels/vessels.h"
+#include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
 
 namespace tessera {
@@ -36,6 +40,8 @@ namespace tessera {
 std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
+        package_entry<pockui::Pockui>("pockui"),
+        package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
         package_entry<default_::Default>("default"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
@@ -47,7 +53,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<butterflies::Butterflies>("butterflies"),
         package_entry<fireflies::Fireflies>("fireflies"),
         package_entry<tintblox::Tintblox>("tintblox"),
-        package_entry<pockui::Pockui>("pockui"),
+        package_entry<beds::Beds>("beds"),
+        package_entry<sethome::Sethome>("sethome"),
+        package_entry<weather::Weather>("weather"),
         package_entry<creative::Creative>("creative"),
         package_entry<controls::Controls>("controls"),
         package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),

@@ -1,5 +1,6 @@
 // Console commands about players: joining, leaving, talking, what they hold, where they are and
 // how they look.
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -34,11 +35,32 @@ const KeyName KEY_NAMES[] = {
     {"place", &PlayerControls::place},
 };
 
+// A language code as clients report them: two or three lower-case letters, optionally a
+// region after "_" or "-" ("en", "pt_BR", "zh-Hant").
+bool valid_language(std::string_view code) {
+    size_t i = 0;
+    while (i < code.size() && code[i] >= 'a' && code[i] <= 'z') ++i;
+    if (i < 2 || i > 3) return false;
+    if (i == code.size()) return true;
+    if (code[i] != '_' && code[i] != '-') return false;
+    const std::string_view region = code.substr(i + 1);
+    if (region.size() < 2 || region.size() > 4) return false;
+    for (char c : region)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 void join(Run& r) {
     std::string name(r.arg(0));
     if (!Players::valid_name(name)) fail("bad player name: " + in_quotes(name));
     if (r.server.players().is_online(name)) fail("player " + name + " is already in");
-    if (!r.server.players().join(name).is_valid()) fail("player " + name + " cannot join");
+    // A console player's client reports English unless the line names another code; "-" is a
+    // client that reports none.
+    std::string language = r.args() > 1 ? std::string(r.arg(1)) : "en";
+    if (language == "-") language.clear();
+    else if (!valid_language(language)) fail("bad language code: " + in_quotes(language));
+    if (!r.server.players().join(name, language).is_valid())
+        fail("player " + name + " cannot join");
 }
 
 void leave(Run& r) {
@@ -193,7 +215,10 @@ void looks(Run& r) {
 CommandSection player_commands() {
     return {"Players",
             {
-                {"join NAME", "the player joins (created when new)", join},
+                {"join NAME [LANG]",
+                 "the player joins (created when new), its client reporting language LANG "
+                 "(default en; - for none)",
+                 join},
                 {"leave NAME", "the player leaves", leave},
                 {"chat NAME TEXT", "the player says TEXT; a /command runs that chat command", chat,
                  true},

@@ -154,7 +154,7 @@ void Players::restore(const ObjectRef& player, const Known& k) {
         player.player()->set_wield_index(static_cast<int>(std::clamp<int64_t>(*w, 0, 31)));
 }
 
-ObjectRef Players::join(const std::string& name) {
+ObjectRef Players::join(const std::string& name, const std::string& language) {
     if (!valid_name(name) || is_online(name)) return {};
     Known* k = known(name);
     const bool is_new = k == nullptr;
@@ -182,6 +182,7 @@ ObjectRef Players::join(const std::string& name) {
 
     ObjectRef player = server_.objects().add_player(name, pos);
     if (!player.is_valid()) return {};
+    if (Player* p = player.player()) p->set_language(language);
     std::optional<int64_t> last_login;
     bool was_dead = false;
     if (!is_new) {

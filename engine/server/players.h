@@ -47,7 +47,8 @@ public:
 
     // The new player's handle; the null handle when that name is already in or is not a
     // valid player name (empty, over 20 bytes, or other than letters, digits, '-' and '_').
-    ObjectRef join(const std::string& name);
+    // `language` is the code the player's client reports ("" : none), known from the join on.
+    ObjectRef join(const std::string& name, const std::string& language = {});
     // false when the player is not in.
     bool leave(const std::string& name, bool timed_out = false);
     bool is_online(std::string_view name) const;

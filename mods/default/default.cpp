@@ -71,8 +71,10 @@ std::string Default::get_hotbar_bg(double x, double y) const {
 
 std::string frame_slot_colours() { return "listcolors[#00000069;#5A5A5A;#141318;#30434C;#FFF]"; }
 
+std::string frame_bgcolor() { return "bgcolor[#080808BB;true]"; }
+
 std::string frame_style(std::string_view background_image) {
-    std::string out = "bgcolor[#080808BB;true]" + frame_slot_colours();
+    std::string out = frame_bgcolor() + frame_slot_colours();
     out += "background[0,0;1,1;";
     out += background_image;
     out += ";true]";

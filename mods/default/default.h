@@ -89,6 +89,8 @@ inline constexpr std::string_view FORMBG_TRADER = "gui_formbg_trader.png";
 inline constexpr std::string_view FORMBG_STAND = "gui_formbg_stand.png";
 inline constexpr std::string_view FORMBG_GUIDE = "gui_formbg_guide.png";
 
+// The full-window background colour alone.
+std::string frame_bgcolor();
 // The full-window background colour, the slot colours and the background image fitted to the
 // screen area: what every screen writes after its size.
 std::string frame_style(std::string_view background_image);

@@ -157,7 +157,9 @@ Arena TestGame::arena(const std::string& floor, int radius, const std::string& p
     return Arena{p, floor_min, floor_max};
 }
 
-ObjectRef TestGame::join(const std::string& name) { return server_->players().join(name); }
+ObjectRef TestGame::join(const std::string& name, const std::string& language) {
+    return server_->players().join(name, language);
+}
 void TestGame::leave(const std::string& name) { server_->players().leave(name); }
 ObjectRef TestGame::player(const std::string& name) {
     return server_->objects().find_player(name);

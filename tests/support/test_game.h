@@ -93,7 +93,8 @@ public:
     // Fills the box with a block kind through the world's raw writer (no callbacks).
     void fill(Pos minp, Pos maxp, const std::string& name);
 
-    ObjectRef join(const std::string& name);
+    // The player's client reports `language` ("" : none), as a console player's does.
+    ObjectRef join(const std::string& name, const std::string& language = "en");
     void leave(const std::string& name);
     ObjectRef player(const std::string& name);
 

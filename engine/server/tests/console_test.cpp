@@ -111,6 +111,30 @@ TEST_F(ConsoleTest, CommentsAndBlankLines) {
     EXPECT_EQ(run({"join alice", "punch alice #77"}), (Lines{"ok", "error no object #77"}));
 }
 
+TEST_F(ConsoleTest, JoinReportsTheClientLanguage) {
+    const struct {
+        const char* line;
+        const char* player;
+        const char* language;  // nullptr: refused
+    } cases[] = {
+        {"join ann", "ann", "en"},     {"join bob de", "bob", "de"},
+        {"join cy pt_BR", "cy", "pt_BR"}, {"join dee -", "dee", ""},
+        {"join eve x", "eve", nullptr}, {"join fay EN", "fay", nullptr},
+        {"join gus en_", "gus", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Lines out = run1(c.line);
+        if (!c.language) {
+            ASSERT_EQ(out.size(), 1u) << c.line;
+            EXPECT_EQ(out[0].rfind("error bad language code", 0), 0u) << c.line;
+            EXPECT_FALSE(server().players().is_online(c.player)) << c.line;
+            continue;
+        }
+        EXPECT_EQ(out.back(), "ok") << c.line;
+        EXPECT_EQ(server().players().get(c.player).player()->get_language(), c.language) << c.line;
+    }
+}
+
 TEST_F(ConsoleTest, PlayerLineGiveWieldLookPrivs) {
     run({"join alice", "move alice 0.5,9,0.25"});
     EXPECT_EQ(run({"give alice test:stone 20", "give alice test:dirt", "wield alice 2",
