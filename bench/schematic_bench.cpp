@@ -1,8 +1,14 @@
 // Placing a 64^3 schematic into a bulk buffer against a plain copy of the same cells, so the
-// cost of turning, probabilities and the force rule stays visible.
+// cost of turning, probabilities and the force rule stays visible; reading schematic files
+// against a bare inflate of their block data (goal: at most 1.5 times).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "engine/content/registry.h"
+#include "engine/core/compress.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/world/schematic.h"
@@ -84,6 +90,66 @@ void BM_PlainCopyIntoBuffer(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * N * N * N);
 }
 BENCHMARK(BM_PlainCopyIntoBuffer);
+
+// Reading files: decode_schematic against a bare inflate of the same block data into buffers
+// of the known size (the floor a reader cannot go under), for the 64^3 file above and for
+// every file of the base package.
+struct SchematicFile {
+    std::string bytes;
+    size_t body_at;  // where the block data starts
+    size_t body_size;
+};
+
+SchematicFile file_of(std::string bytes) {
+    const Schematic s = *decode_schematic(bytes);
+    size_t at = 4 + 2 + 6 + static_cast<size_t>(s.size.y) + 2;
+    for (const std::string& n : s.names) at += 2 + n.size();
+    return {std::move(bytes), at, 4 * s.volume()};
+}
+
+const std::vector<SchematicFile>& files(bool game) {
+    static const std::vector<SchematicFile> big = {file_of(encode_schematic(fixture().schematic))};
+    static const std::vector<SchematicFile> base = [] {
+        std::vector<SchematicFile> out;
+        for (const auto& e : std::filesystem::directory_iterator(TESSERA_MODS_DIR "/default/schematics")) {
+            if (e.path().extension() != ".qdf") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            out.push_back(file_of(bytes.str()));
+        }
+        return out;
+    }();
+    return game ? base : big;
+}
+
+void BM_ReadSchematic(benchmark::State& state) {
+    const auto& fs = files(state.range(0) != 0);
+    int64_t bytes = 0;
+    for (auto _ : state)
+        for (const SchematicFile& f : fs) {
+            auto s = decode_schematic(f.bytes);
+            benchmark::DoNotOptimize(s->ids.data());
+            bytes += static_cast<int64_t>(f.body_size);
+        }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadSchematic)->Arg(0)->Arg(1)->ArgName("game_files");
+
+void BM_BareInflate(benchmark::State& state) {
+    const auto& fs = files(state.range(0) != 0);
+    std::vector<char> out;
+    int64_t bytes = 0;
+    for (auto _ : state)
+        for (const SchematicFile& f : fs) {
+            out.resize(f.body_size);
+            zlib_inflate_exact(std::string_view(f.bytes).substr(f.body_at), {{out.data(), out.size()}});
+            benchmark::DoNotOptimize(out.data());
+            bytes += static_cast<int64_t>(f.body_size);
+        }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_BareInflate)->Arg(0)->Arg(1)->ArgName("game_files");
 
 }  // namespace
 }  // namespace tessera

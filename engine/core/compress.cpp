@@ -123,4 +123,84 @@ std::optional<std::string> zlib_decompress(std::string_view data, size_t max_out
     return out;
 }
 
+namespace {
+
+// One inflate call's outcome, with the stream's own error text.
+bool inflate_failed(z_stream& zs, int rc, std::string* error) {
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+        set_error(error, std::string("corrupt compressed data") + (zs.msg ? std::string(": ") + zs.msg : ""));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool zlib_inflate_exact(std::string_view data, std::initializer_list<InflateTarget> targets,
+                        std::string* error) {
+    size_t want = 0;
+    for (const InflateTarget& t : targets) want += t.size;
+    if (data.size() > std::numeric_limits<uInt>::max()) {
+        set_error(error, "compressed data is too large");
+        return false;
+    }
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        set_error(error, "inflate could not start");
+        return false;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    size_t got = 0;
+    int rc = Z_OK;
+    auto fail = [&](std::string text) {
+        set_error(error, std::move(text));
+        inflateEnd(&zs);
+        return false;
+    };
+    for (const InflateTarget& t : targets) {
+        auto* out = static_cast<Bytef*>(t.data);
+        size_t left = t.size;
+        while (left > 0) {
+            if (rc == Z_STREAM_END)
+                return fail("inflates to " + std::to_string(got) + " bytes, expected " + std::to_string(want));
+            const uInt room = static_cast<uInt>(std::min<size_t>(left, std::numeric_limits<uInt>::max()));
+            zs.next_out = out;
+            zs.avail_out = room;
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (inflate_failed(zs, rc, error)) {
+                inflateEnd(&zs);
+                return false;
+            }
+            const size_t produced = room - zs.avail_out;
+            out += produced;
+            left -= produced;
+            got += produced;
+            if (rc == Z_BUF_ERROR || (rc != Z_STREAM_END && produced == 0 && zs.avail_in == 0))
+                return fail("compressed data is truncated");
+        }
+    }
+    // Every target is full: the stream must end here.
+    while (rc != Z_STREAM_END) {
+        Bytef probe;
+        zs.next_out = &probe;
+        zs.avail_out = 1;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (inflate_failed(zs, rc, error)) {
+            inflateEnd(&zs);
+            return false;
+        }
+        if (zs.avail_out == 0) return fail("inflates past the expected " + std::to_string(want) + " bytes");
+        if (rc == Z_BUF_ERROR || (rc != Z_STREAM_END && zs.avail_in == 0))
+            return fail("compressed data is truncated");
+    }
+    const bool trailing = zs.avail_in > 0;
+    inflateEnd(&zs);
+    if (trailing) {
+        set_error(error, "unexpected data after the end of the compressed stream");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tessera

@@ -2,6 +2,7 @@
 // zlib streams. Inflating outside data is capped so that a small input cannot expand without
 // bound.
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,5 +33,16 @@ std::string zlib_compress(std::string_view data, int level = -1);
 // inflate past `max_output` bytes.
 std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output,
                                            std::string* error = nullptr);
+
+// A buffer of known size that inflated bytes go straight into.
+struct InflateTarget {
+    void* data;
+    size_t size;
+};
+// Inflates the whole stream into the targets, filling one after another, for readers that
+// know the inflated size: false with a message when the stream is corrupt or truncated, holds
+// more or fewer bytes than the targets together, or has data after its end.
+bool zlib_inflate_exact(std::string_view data, std::initializer_list<InflateTarget> targets,
+                        std::string* error = nullptr);
 
 }  // namespace tessera

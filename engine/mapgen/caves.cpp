@@ -37,12 +37,39 @@ float TerrainModel::cave_at(int x, int y, int z) const {
                    static_cast<float>(z - gz) * INV_STEP);
 }
 
+float CaveGrid::at(int x, int y, int z) {
+    const int gx = floor_step(x), gy = floor_step(y), gz = floor_step(z);
+    float c[8];
+    for (int i = 0; i < 8; ++i) {
+        const int px = gx + (i & 1) * CAVE_STEP, py = gy + ((i >> 1) & 1) * CAVE_STEP, pz = gz + (i >> 2) * CAVE_STEP;
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(px / CAVE_STEP) & 0x1FFFFF) << 42) |
+                             (static_cast<uint64_t>(static_cast<uint32_t>(py / CAVE_STEP) & 0x1FFFFF) << 21) |
+                             (static_cast<uint64_t>(static_cast<uint32_t>(pz / CAVE_STEP) & 0x1FFFFF));
+        auto [it, fresh] = points_.try_emplace(key, 0.0f);
+        if (fresh) it->second = terrain_.cave_value(px, py, pz);
+        c[i] = it->second;
+    }
+    return trilerp(c, static_cast<float>(x - gx) * INV_STEP, static_cast<float>(y - gy) * INV_STEP,
+                   static_cast<float>(z - gz) * INV_STEP);
+}
+
 bool TerrainModel::cave_allowed(const ColumnShape& c, int y) const {
     if (kind_ != MapgenKind::Biomes && kind_ != MapgenKind::V6) return false;
     if (y > c.surface) return false;
     if (y < c.surface - 5) return true;
     // Near the surface only dry land opens; under water and rivers the ground stays shut.
     return c.surface > water_level_ + 2 && !c.river && y > water_level_ + 1;
+}
+
+ContentId cave_fill(const ChunkWork& w, int biome, int x, int y, int z) {
+    if (y >= w.params.water_level) return CONTENT_AIR;
+    // A third of the cave regions below the sea are flooded.
+    const uint32_t h = cell_hash(x >> 5, y >> 4, z >> 5, FLOOD_SEED ^ static_cast<uint32_t>(w.terrain.seed()));
+    if (h % 3 != 0) return CONTENT_AIR;
+    const ResolvedBiome& b = w.biomes[biome];
+    const bool deep_only = w.terrain.kind() == MapgenKind::V6;
+    if (b.cave_liquid.empty() || (deep_only && y >= -64)) return CONTENT_AIR;
+    return b.cave_liquid[(h / 3) % b.cave_liquid.size()];
 }
 
 void carve_caves(ChunkWork& w) {
@@ -91,19 +118,7 @@ void carve_caves(ChunkWork& w) {
                             if (v >= CAVE_WIDTH) continue;
                             const size_t idx = w.index(x, y, z);
                             if (!w.ground[ids[idx]]) continue;
-                            ContentId fill = CONTENT_AIR;
-                            if (y < wl) {
-                                // A third of the cave regions below the sea are flooded.
-                                const uint32_t h = cell_hash(x >> 5, y >> 4, z >> 5,
-                                                             FLOOD_SEED ^ static_cast<uint32_t>(t.seed()));
-                                if (h % 3 == 0) {
-                                    const ResolvedBiome& b = w.biomes[w.biome_at(x, y, z)];
-                                    const bool deep_only = t.kind() == MapgenKind::V6;
-                                    if (!b.cave_liquid.empty() && (!deep_only || y < -64))
-                                        fill = b.cave_liquid[(h / 3) % b.cave_liquid.size()];
-                                }
-                            }
-                            ids[idx] = fill;
+                            ids[idx] = y < wl ? cave_fill(w, w.biome_at(x, y, z), x, y, z) : CONTENT_AIR;
                         }
                     }
             }

@@ -1,5 +1,14 @@
-// Decoration rules, applied in registration order on the chunk's surface (each sees what the
-// earlier rules placed), and the dust laid over the finished surface.
+// Decoration rules, the trees of "v6" and the dust laid over the finished surface.
+//
+// A chunk works out every placement that may reach into it: those of its own columns and
+// those of the columns around it, as far as the largest registered decoration reaches, in
+// one canonical order (rule by rule in registration order, then chunk, square and attempt),
+// and writes the parts that fall inside itself. Whether a place takes a decoration is read
+// from the terrain as the fill and the caves lay it, and from what earlier single-block rules
+// put into that column: all of it functions of the noises, so every chunk that works a
+// placement out comes to the same answer, and a tree is whole across chunk borders whatever
+// the order in which the chunks are made. The trees of "v6" are worked out the same way. Rules
+// for every floor or ceiling of a column read the chunk's own cells and stay inside it.
 #include <algorithm>
 #include <cmath>
 
@@ -13,58 +22,205 @@ namespace {
 
 bool flagged(const std::vector<uint8_t>& set, ContentId c) { return c < set.size() && set[c]; }
 
+uint64_t mix(uint64_t h, int64_t v) {
+    h ^= static_cast<uint64_t>(v);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+// Marks the cells of a stamp that its schematic does not force.
+constexpr ContentId UNFORCED = 0xFFFF;
+
+bool surface_rule(const DecorationDef& d) { return !d.flags.all_floors && !d.flags.all_ceilings; }
+
+// How far a placement's cells may lie from its place: across, down and up.
+struct Reach {
+    int across = 0, down = 0, up = 0;
+};
+
+Reach reach_of(const DecorationDef& d) {
+    Reach r;
+    const int off = std::abs(d.place_offset_y);
+    if (d.deco_type == DecorationType::Schematic) {
+        const Pos s = d.schematic_data->size;
+        r.across = std::max(s.x, s.z);
+        r.down = r.up = s.y + off;
+    } else {
+        r.down = r.up = off + std::max(d.height, d.height_max) + 1;
+    }
+    return r;
+}
+
+// The columns around a chunk as the terrain fill and the caves make them, with the cells that
+// earlier single-block rules wrote into each: what placement tests read.
+class Surroundings {
+public:
+    Surroundings(const ChunkWork& w, int margin)
+        : w_(w), lo_x_(w.minp.x - margin - 1), lo_z_(w.minp.z - margin - 1), sx_(w.side + 2 * margin + 2),
+          caves_(w.terrain) {
+        // The chunk's own columns are known already; the ring around them is computed.
+        std::vector<ColumnShape> shapes(static_cast<size_t>(sx_) * static_cast<size_t>(sx_)), strip;
+        const int ring = margin + 1, side = w.side;
+        auto put = [&](int x0, int z0, int sx, int sz, const std::vector<ColumnShape>& from) {
+            for (int k = 0; k < sz; ++k)
+                std::copy_n(from.begin() + static_cast<ptrdiff_t>(k) * sx, sx,
+                            shapes.begin() + (static_cast<ptrdiff_t>(z0 - lo_z_ + k) * sx_ + (x0 - lo_x_)));
+        };
+        auto compute = [&](int x0, int z0, int sx, int sz) {
+            w.terrain.columns({x0, z0}, sx, sz, strip);
+            put(x0, z0, sx, sz, strip);
+        };
+        compute(lo_x_, lo_z_, sx_, ring);
+        compute(lo_x_, w.maxp.z + 1, sx_, ring);
+        compute(lo_x_, w.minp.z, ring, side);
+        compute(w.maxp.x + 1, w.minp.z, ring, side);
+        put(w.minp.x, w.minp.z, side, side, w.columns);
+        const bool climates = w.terrain.kind() == MapgenKind::Biomes && !w.chooser.empty();
+        cols_.resize(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            Column& c = cols_[i];
+            c.shape = shapes[i];
+            c.nearest = climates ? w.chooser.nearest(c.shape.heat, c.shape.humidity) : 0;
+            const int x = lo_x_ + static_cast<int>(i % sx_), z = lo_z_ + static_cast<int>(i / sx_);
+            c.layers = column_layers(w, c.shape, c.nearest, x, z);
+        }
+    }
+
+    const ColumnShape& shape(int x, int z) const { return col(x, z).shape; }
+    int biome(int x, int y, int z) const {
+        const Column& c = col(x, z);
+        return w_.biome_of(c.shape, c.nearest, x, y, z);
+    }
+
+    // The terrain alone.
+    ContentId terrain(int x, int y, int z) {
+        const Column& c = col(x, z);
+        const ContentId base = layer_block(w_, c.shape, c.layers, c.nearest, x, y, z);
+        if (!w_.ground[base] || !w_.terrain.cave_allowed(c.shape, y) || caves_.at(x, y, z) >= CAVE_WIDTH)
+            return base;
+        return cave_fill(w_, w_.biome_of(c.shape, c.nearest, x, y, z), x, y, z);
+    }
+    // The terrain with what earlier single-block rules wrote.
+    ContentId cell(int x, int y, int z) {
+        const Column& c = col(x, z);
+        for (int i = 0; i < c.written; ++i)
+            if (c.cells[i].y == y) return c.cells[i].id;
+        return terrain(x, y, z);
+    }
+    void record(int x, int y, int z, ContentId id) {
+        Column& c = col(x, z);
+        for (int i = 0; i < c.written; ++i)
+            if (c.cells[i].y == y) {
+                c.cells[i].id = id;
+                return;
+            }
+        // A column holds a few stacked cells at most; tests look only near the surface.
+        if (c.written < Column::KEPT) c.cells[c.written++] = {y, id};
+    }
+
+private:
+    struct Column {
+        static constexpr int KEPT = 8;
+        ColumnShape shape;
+        uint8_t nearest = 0;
+        int written = 0;
+        ColumnLayers layers;
+        struct Cell {
+            int y;
+            ContentId id;
+        } cells[KEPT];
+    };
+    const Column& col(int x, int z) const {
+        return cols_[static_cast<size_t>(z - lo_z_) * static_cast<size_t>(sx_) + static_cast<size_t>(x - lo_x_)];
+    }
+    Column& col(int x, int z) {
+        return cols_[static_cast<size_t>(z - lo_z_) * static_cast<size_t>(sx_) + static_cast<size_t>(x - lo_x_)];
+    }
+
+    const ChunkWork& w_;
+    int lo_x_, lo_z_, sx_;
+    std::vector<Column> cols_;
+    CaveGrid caves_;
+};
+
+// Where a placement's tests read: the surroundings (surface rules) or the chunk's own cells.
+struct ChunkCells {
+    ChunkWork& w;
+    ContentId at(int x, int y, int z) const {
+        return w.contains(x, y, z) ? w.ids()[w.index(x, y, z)] : CONTENT_IGNORE;
+    }
+};
+
 struct DecoPass {
     ChunkWork& w;
     const ResolvedDecoration& r;
     const DecorationDef& d;
-    PcgRandom& rng;
+    size_t rule;
+    Surroundings* around;  // null for the floor and ceiling rules
+    VoxelBuffer& stamp;
+    VoxelBuffer& forced;
     std::string place_flags;
 
-    ContentId at(int x, int y, int z) const {
-        return w.contains(x, y, z) ? w.ids()[w.index(x, y, z)] : CONTENT_IGNORE;
+    ContentId cell(int x, int y, int z) const {
+        return around ? around->cell(x, y, z) : ChunkCells{w}.at(x, y, z);
+    }
+    ContentId terrain(int x, int y, int z) const {
+        return around ? around->terrain(x, y, z) : ChunkCells{w}.at(x, y, z);
+    }
+
+    // A single-block rule's neighbours are read from the chunk's own cells where they lie in it,
+    // so that it sees what stands there (mushrooms beside trees); it acts on its own column
+    // alone. A schematic's are read from the terrain, as every chunk it reaches reads them.
+    bool neighbours_here() const { return d.deco_type == DecorationType::Simple && has_spawn_by(r, d); }
+    static bool has_spawn_by(const ResolvedDecoration& r, const DecorationDef& d) {
+        return d.num_spawn_by >= 0 && !r.spawn_by.empty();
     }
 
     bool spawn_by_ok(int x, int y, int z) const {
-        if (d.num_spawn_by < 0 || r.spawn_by.empty()) return true;
+        if (!has_spawn_by(r, d)) return true;
+        const bool here = neighbours_here();
         int found = 0;
         for (int dy = 0; dy <= 1; ++dy)
             for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dz) && flagged(r.spawn_by, at(x + dx, y + dy, z + dz))) ++found;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!dx && !dz) continue;
+                    const int nx = x + dx, ny = y + dy, nz = z + dz;
+                    const ContentId c = here && w.contains(nx, ny, nz) ? w.ids()[w.index(nx, ny, nz)]
+                                                                       : terrain(nx, ny, nz);
+                    if (flagged(r.spawn_by, c)) ++found;
+                }
         return found >= d.num_spawn_by;
     }
 
     bool biome_ok(int x, int y, int z) const {
         if (r.biomes.empty()) return true;
-        const ResolvedBiome& b = w.biomes[w.biome_at(x, y, z)];
+        const ResolvedBiome& b = w.biomes[around ? around->biome(x, y, z) : w.biome_at(x, y, z)];
         return b.id < r.biomes.size() && r.biomes[b.id];
     }
 
     // The surface blocks of a column the rule may act on, top first.
     void surfaces(int x, int z, std::vector<std::pair<int, bool>>& out) const {
         out.clear();
-        const int ylo = std::max(d.y_min, w.minp.y), yhi = std::min(d.y_max, w.maxp.y);
-        if (ylo > yhi) return;
-        if (d.flags.all_floors || d.flags.all_ceilings) {
-            for (int y = yhi; y >= ylo; --y) {
-                const ContentId c = at(x, y, z);
-                if (c == CONTENT_AIR || !w.walkable[c]) continue;
-                if (d.flags.all_floors && at(x, y + 1, z) == CONTENT_AIR) out.push_back({y, false});
-                if (d.flags.all_ceilings && at(x, y - 1, z) == CONTENT_AIR) out.push_back({y, true});
-            }
+        if (around) {
+            int y = around->shape(x, z).surface;
+            if (d.flags.liquid_surface && y < w.params.water_level) y = w.params.water_level;
+            if (y >= d.y_min && y <= d.y_max) out.push_back({y, false});
             return;
         }
-        const ColumnShape& col = w.columns[w.column(x, z)];
-        int y = col.surface;
-        if (d.flags.liquid_surface && y < w.params.water_level) y = w.params.water_level;
-        if (y >= ylo && y <= yhi) out.push_back({y, false});
+        const int ylo = std::max(d.y_min, w.minp.y), yhi = std::min(d.y_max, w.maxp.y);
+        for (int y = yhi; y >= ylo; --y) {
+            const ContentId c = cell(x, y, z);
+            if (c == CONTENT_AIR || !w.walkable[c]) continue;
+            if (d.flags.all_floors && cell(x, y + 1, z) == CONTENT_AIR) out.push_back({y, false});
+            if (d.flags.all_ceilings && cell(x, y - 1, z) == CONTENT_AIR) out.push_back({y, true});
+        }
     }
 
-    bool place_simple(int x, int y, int z, bool ceiling) {
+    bool place_simple(int x, int y, int z, bool ceiling, PcgRandom& rng) {
         const int step = ceiling ? -1 : 1;
         const int y0 = ceiling ? y - 1 - d.place_offset_y : y + 1 + d.place_offset_y;
         const bool force = d.flags.force_placement;
-        const ContentId first = at(x, y0, z);
+        const ContentId first = cell(x, y0, z);
         if (first == CONTENT_IGNORE || (!force && first != CONTENT_AIR)) return false;
         const int hmax = std::max(d.height, d.height_max);
         const int h = d.height_max > d.height ? rng.next(d.height, hmax) : d.height;
@@ -74,45 +230,105 @@ struct DecoPass {
         const uint8_t p2 = d.param2_max > d.param2
                                ? static_cast<uint8_t>(rng.next(d.param2, d.param2_max))
                                : d.param2;
-        bool placed = false;
-        for (int i = 0; i < h; ++i) {
-            const int cy = y0 + i * step;
-            const ContentId c = at(x, cy, z);
+        // How high the column goes is read where every chunk reads it alike.
+        int n = 0;
+        while (n < h) {
+            const ContentId c = cell(x, y0 + n * step, z);
             if (c == CONTENT_IGNORE || (!force && c != CONTENT_AIR)) break;
+            ++n;
+        }
+        // What a rule that reads the chunk's own cells puts down is left out of the record: the
+        // chunks around would not all come to it.
+        if (around && !neighbours_here())
+            for (int i = 0; i < n; ++i) around->record(x, y0 + i * step, z, block);
+        bool written = !w.contains(x, y0, z);  // the first cell is another chunk's
+        for (int i = 0; i < n; ++i) {
+            const int cy = y0 + i * step;
+            if (!w.contains(x, cy, z)) continue;
             const size_t idx = w.index(x, cy, z);
+            // Parts of other placements may stand here already.
+            if (!force && w.ids()[idx] != CONTENT_AIR) break;
             w.ids()[idx] = block;
             w.param2s()[idx] = p2;
-            placed = true;
+            written = true;
         }
-        return placed;
+        return written;
     }
 
-    bool place_schematic(int x, int y, int z, bool ceiling) {
+    bool place_schematic(int x, int y, int z, bool ceiling, PcgRandom& rng) {
         const Schematic& s = *d.schematic_data;
         if (!d.flags.force_placement) {
             // The place itself must be open: the cell above the surface (below a ceiling) holds
             // air or a liquid (a shore's plants stand in the water; the file's forced cells
             // decide what replaces it).
-            const ContentId c = at(x, ceiling ? y - 1 : y + 1, z);
+            const ContentId c = cell(x, ceiling ? y - 1 : y + 1, z);
             if (c != CONTENT_AIR && !w.liquid[c]) return false;
         }
         Pos p{x, y + d.place_offset_y, z};
         if (ceiling) p.y = y - d.place_offset_y - s.size.y;
-        place_schematic_on_buffer(w.buffer, p, s, d.rotation, &rng, d.replacements,
-                                  d.flags.force_placement, place_flags);
+        const Rotation rotation =
+            d.rotation == Rotation::Random ? static_cast<Rotation>(rng.next(0, 3)) : d.rotation;
+        const PlacementBox box = schematic_box(p, s, rotation, parse_place_flags(place_flags));
+        const Pos lo{std::max(box.minp.x, w.minp.x), std::max(box.minp.y, w.minp.y), std::max(box.minp.z, w.minp.z)};
+        const Pos hi{std::min(box.maxp.x, w.maxp.x), std::min(box.maxp.y, w.maxp.y), std::min(box.maxp.z, w.maxp.z)};
+        if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return true;  // all of it in other chunks
+        // The whole schematic is drawn into a box of its own, so that its random cells come out
+        // the same in every chunk it reaches; then the part inside this chunk is laid down.
+        const bool force_all = d.flags.force_placement;
+        stamp.reset(box.minp, box.maxp);
+        place_schematic_on_buffer(stamp, p, s, rotation, &rng, d.replacements, force_all, place_flags);
+        if (!force_all) {
+            forced.reset(box.minp, box.maxp, MapNode{UNFORCED, 0, 0});
+            place_schematic_on_buffer(forced, p, s, rotation, nullptr, d.replacements, false, place_flags);
+        }
+        const VoxelArea& area = stamp.area();
+        const ContentId* ids = stamp.data().data();
+        const uint8_t* p2 = stamp.param2_data().data();
+        const ContentId* kept = forced.data().data();
+        for (int cz = lo.z; cz <= hi.z; ++cz)
+            for (int cy = lo.y; cy <= hi.y; ++cy) {
+                size_t si = area.index(lo.x, cy, cz), ci = w.index(lo.x, cy, cz);
+                for (int cx = lo.x; cx <= hi.x; ++cx, ++si, ++ci) {
+                    if (ids[si] == CONTENT_IGNORE) continue;
+                    const ContentId here = w.ids()[ci];
+                    if (!force_all && kept[si] == UNFORCED && here != CONTENT_AIR && here != CONTENT_IGNORE)
+                        continue;
+                    w.ids()[ci] = ids[si];
+                    w.param2s()[ci] = p2[si];
+                }
+            }
         return true;
     }
 
-    void run() {
-        if (d.flags.place_center_x) place_flags += "place_center_x,";
-        if (d.flags.place_center_y) place_flags += "place_center_y,";
-        if (d.flags.place_center_z) place_flags += "place_center_z,";
+    void attempt(int x, int z, uint64_t seed, const std::string& key,
+                 std::vector<std::pair<int, bool>>& places) {
+        surfaces(x, z, places);
+        for (const auto& [y, ceiling] : places) {
+            if (!flagged(r.place_on, cell(x, y, z))) continue;
+            if (!biome_ok(x, y, z) || !spawn_by_ok(x, y, z)) continue;
+            PcgRandom rng(seed, 0xDEC1 + 2 * rule);
+            const bool placed = d.deco_type == DecorationType::Simple ? place_simple(x, y, z, ceiling, rng)
+                                                                      : place_schematic(x, y, z, ceiling, rng);
+            if (placed && r.notify && w.contains(x, y, z)) w.notify(key, {x, y, z});
+        }
+    }
+
+    // The squares of the chunk at `cmin` whose placements are worked out here: those within
+    // `margin` columns of this chunk, at heights that may reach into it (any height when
+    // `reach` is null: every height matters for what the rules after it read).
+    void run_chunk(Pos cmin, int margin, const Reach* reach) {
         const std::string key = gen_notify_decoration_key(r.id);
         std::vector<std::pair<int, bool>> places;
-        const int side = d.sidelen;
-        for (int z0 = w.minp.z; z0 <= w.maxp.z; z0 += side)
-            for (int x0 = w.minp.x; x0 <= w.maxp.x; x0 += side) {
-                const int sx = std::min(side, w.maxp.x - x0 + 1), sz = std::min(side, w.maxp.z - z0 + 1);
+        const int side = std::max(1, d.sidelen), chunk = w.side;
+        const int rx0 = w.minp.x - margin, rx1 = w.maxp.x + margin;
+        const int rz0 = w.minp.z - margin, rz1 = w.maxp.z + margin;
+        const uint64_t base = mix(mix(static_cast<uint64_t>(w.terrain.seed()), 0xDEC0 + static_cast<int64_t>(rule)), 0);
+        for (int z0 = cmin.z; z0 < cmin.z + chunk; z0 += side)
+            for (int x0 = cmin.x; x0 < cmin.x + chunk; x0 += side) {
+                const int sx = std::min(side, cmin.x + chunk - x0), sz = std::min(side, cmin.z + chunk - z0);
+                if (x0 + sx - 1 < rx0 || x0 > rx1 || z0 + sz - 1 < rz0 || z0 > rz1) continue;
+                const uint64_t square = mix(mix(base, x0), z0);
+                PcgRandom rng(square, 0xDEC0 + 2 * rule);
                 const float density =
                     r.noise ? static_cast<float>(r.noise->get2d(x0 + sx / 2, z0 + sz / 2)) : d.fill_ratio;
                 const float expected = density * static_cast<float>(sx * sz);
@@ -123,15 +339,13 @@ struct DecoPass {
                     count = 1;
                 for (int i = 0; i < count; ++i) {
                     const int x = rng.next(x0, x0 + sx - 1), z = rng.next(z0, z0 + sz - 1);
-                    surfaces(x, z, places);
-                    for (const auto& [y, ceiling] : places) {
-                        if (!flagged(r.place_on, at(x, y, z))) continue;
-                        if (!biome_ok(x, y, z) || !spawn_by_ok(x, y, z)) continue;
-                        const bool placed = d.deco_type == DecorationType::Simple
-                                                ? place_simple(x, y, z, ceiling)
-                                                : place_schematic(x, y, z, ceiling);
-                        if (placed && r.notify) w.notify(key, {x, y, z});
+                    if (x < rx0 || x > rx1 || z < rz0 || z > rz1) continue;
+                    if (around && reach) {
+                        const ColumnShape& c = around->shape(x, z);
+                        const int top = std::max(c.surface, d.flags.liquid_surface ? w.params.water_level : c.surface);
+                        if (top + reach->up < w.minp.y || c.surface - reach->down > w.maxp.y) continue;
                     }
+                    attempt(x, z, mix(square, i), key, places);
                 }
             }
     }
@@ -139,13 +353,157 @@ struct DecoPass {
 
 }  // namespace
 
+// --- "v6" trees --------------------------------------------------------------------------------
+
+namespace {
+
+struct TreeKinds {
+    ContentId trunk, leaves, fruit;
+};
+
+void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
+    if (c == NONE || !w.contains(x, y, z)) return;
+    ContentId& cell = w.ids()[w.index(x, y, z)];
+    if (cell == CONTENT_AIR) cell = c;
+}
+
+// Trees are drawn whole, the same in every chunk they reach: their draws do not depend on which
+// of their cells lie in the chunk.
+void set_trunk(ChunkWork& w, Pos p, int height, const TreeKinds& k) {
+    for (int i = 1; i <= height; ++i) {
+        if (!w.contains(p.x, p.y + i, p.z)) continue;
+        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
+        if (cell == CONTENT_AIR || cell == k.leaves || (k.fruit != NONE && cell == k.fruit)) cell = k.trunk;
+    }
+}
+
+void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
+    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
+    const int radius = jungle ? 3 : 2;
+    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
+                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
+                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
+            }
+    set_trunk(w, p, height, k);
+}
+
+void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
+    const int height = rng.next(6, 9);
+    for (int dy = 2; dy <= height + 1; ++dy) {
+        const int radius = std::max(0, (height + 2 - dy) / 3);
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (std::abs(dx) + std::abs(dz) <= radius + 1)
+                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
+    }
+    set_trunk(w, p, height, k);
+}
+
+// The farthest a "v6" tree reaches from its trunk, across and up.
+constexpr int V6_TREE_REACH = 3, V6_TREE_TOP = 14;
+
+}  // namespace
+
+void place_v6_trees(ChunkWork& w) {
+    const Registry& reg = w.reg;
+    auto id = [&](const char* alias) {
+        auto v = reg.find_id(alias);
+        return v ? *v : NONE;
+    };
+    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
+    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
+    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
+    const ContentId junglegrass = id("mapgen_junglegrass");
+    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
+    const int wl = w.params.water_level;
+    Surroundings around(w, V6_TREE_REACH);
+    const uint64_t base = mix(static_cast<uint64_t>(w.terrain.seed()), 0x7EE5);
+    // Trees stand in squares of 16 cells, more of them where the tree noise is high; the squares
+    // of the chunks around give the trees that reach into this one.
+    const int lo_x = w.minp.x - V6_TREE_REACH, hi_x = w.maxp.x + V6_TREE_REACH;
+    const int lo_z = w.minp.z - V6_TREE_REACH, hi_z = w.maxp.z + V6_TREE_REACH;
+    for (int z0 = w.minp.z - 16; z0 <= w.maxp.z + 1; z0 += 16)
+        for (int x0 = w.minp.x - 16; x0 <= w.maxp.x + 1; x0 += 16) {
+            if (x0 + 15 < lo_x || x0 > hi_x || z0 + 15 < lo_z || z0 > hi_z) continue;
+            const ColumnShape centre = w.terrain.column(x0 + 8, z0 + 8);
+            const int kind = w.biomes[centre.v6_climate].v6_trees;
+            if (kind == 0) continue;
+            const uint64_t square = mix(mix(base, x0), z0);
+            PcgRandom rng(square, 0x7EE5);
+            const float density = std::clamp(centre.trees, 0.0f, 1.0f);
+            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
+            for (int i = 0; i < count; ++i) {
+                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                if (x < lo_x || x > hi_x || z < lo_z || z > hi_z) continue;
+                const int y = around.shape(x, z).surface;
+                if (y < wl + 1 || y + V6_TREE_TOP < w.minp.y || y > w.maxp.y) continue;
+                const ContentId under = around.terrain(x, y, z);
+                if (under != grass && under != snow_dirt) continue;
+                if (around.terrain(x, y + 1, z) != CONTENT_AIR) continue;
+                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
+                if (k.trunk == NONE || k.leaves == NONE) continue;
+                PcgRandom tree(mix(square, i), 0x7EE5);
+                if (kind == 3)
+                    pine_tree(w, tree, {x, y, z}, k);
+                else
+                    apple_tree(w, tree, {x, y, z}, k, kind == 2);
+            }
+            if (kind == 2 && junglegrass != NONE)
+                for (int i = 0; i < 24; ++i) {
+                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                    if (x < w.minp.x || x > w.maxp.x || z < w.minp.z || z > w.maxp.z) continue;
+                    const int y = around.shape(x, z).surface;
+                    if (y < wl + 1) continue;
+                    if (around.terrain(x, y, z) != grass) continue;
+                    set_if_air(w, x, y + 1, z, junglegrass);
+                }
+        }
+}
+
 void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& decorations) {
+    // The farthest any surface rule reaches across, and up and down.
+    int across = 0;
+    Reach all;
+    for (const ResolvedDecoration& r : decorations)
+        if (r.def && surface_rule(*r.def)) {
+            const Reach e = reach_of(*r.def);
+            across = std::max(across, e.across);
+            all.down = std::max(all.down, e.down);
+            all.up = std::max(all.up, e.up);
+        }
+    std::optional<Surroundings> around;
+    VoxelBuffer stamp(w.world), forced(w.world);
     for (size_t k = 0; k < decorations.size(); ++k) {
         const ResolvedDecoration& r = decorations[k];
         if (!r.def) continue;
-        PcgRandom rng(w.chunk_seed, 0xDEC0 + 2 * k);
-        DecoPass pass{w, r, *r.def, rng, {}};
-        pass.run();
+        const DecorationDef& d = *r.def;
+        DecoPass pass{w, r, d, k, nullptr, stamp, forced, {}};
+        if (d.flags.place_center_x) pass.place_flags += "place_center_x,";
+        if (d.flags.place_center_y) pass.place_flags += "place_center_y,";
+        if (d.flags.place_center_z) pass.place_flags += "place_center_z,";
+        if (!surface_rule(d)) {
+            pass.run_chunk(w.minp, 0, nullptr);
+            continue;
+        }
+        if (!around) around.emplace(w, across);
+        pass.around = &*around;
+        // A single-block rule reaches no other column, but a later schematic rule reads what it
+        // put around this chunk.
+        bool schematic_after = false;
+        for (size_t j = k + 1; j < decorations.size(); ++j)
+            if (decorations[j].def && surface_rule(*decorations[j].def) &&
+                decorations[j].def->deco_type == DecorationType::Schematic)
+                schematic_after = true;
+        const int margin = d.deco_type == DecorationType::Schematic     ? reach_of(d).across
+                           : schematic_after && !pass.neighbours_here() ? across
+                                                                        : 0;
+        const int chunks = (margin + w.side - 1) / w.side;
+        for (int cz = -chunks; cz <= chunks; ++cz)
+            for (int cx = -chunks; cx <= chunks; ++cx)
+                pass.run_chunk(w.minp + Pos{cx * w.side, 0, cz * w.side}, margin, &all);
     }
 }
 

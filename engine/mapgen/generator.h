@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -105,7 +107,7 @@ constexpr int CAVE_STEP = 4;
 // the queries; both give the same columns.
 class TerrainModel {
 public:
-    TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level);
+    TerrainModel(MapgenKind kind, const MapgenParams& params);
 
     MapgenKind kind() const { return kind_; }
     ColumnShape column(int x, int z) const;
@@ -120,15 +122,28 @@ public:
     int64_t seed() const { return seed_; }
 
 private:
-    enum Field { BASE, ALT, SELECT, MOUNTAIN, RIVER, HEAT, HUMIDITY, HEAT_BLEND, HUMIDITY_BLEND,
+    enum Field { BASE, ALT, SELECT, MOUNTAIN, RIDGE, RIVER, HEAT, HUMIDITY, HEAT_BLEND, HUMIDITY_BLEND,
                  BEACH, TREES, FIELD_COUNT };
     ColumnShape shape(const float* v) const;
 
     MapgenKind kind_;
     int64_t seed_;
     int water_level_, flat_ground_level_;
+    float hill_height_, mountain_height_, ridge_height_;
     std::vector<std::optional<Noise>> fields_;
     Noise cave1_, cave2_;
+};
+
+// The interpolated cave noise at single cells, as the chunk pass computes it, with the grid
+// points kept: the cells that one chunk's decorations read share most of them.
+class CaveGrid {
+public:
+    explicit CaveGrid(const TerrainModel& t) : terrain_(t) {}
+    float at(int x, int y, int z);
+
+private:
+    const TerrainModel& terrain_;
+    std::unordered_map<uint64_t, float> points_;
 };
 
 // A biome with its block kinds resolved (NONE where the biome has no such layer).
@@ -205,10 +220,52 @@ struct ChunkWork {
         return static_cast<size_t>(z - minp.z) * static_cast<size_t>(side) +
                static_cast<size_t>(x - minp.x);
     }
-    // The biome index at a cell of the chunk's columns (-1 none).
+    // The biome index at a cell of the chunk's columns (never -1: the fallback).
     int biome_at(int x, int y, int z) const;
+    // The same for any column, from its shape and nearest climate.
+    int biome_of(const ColumnShape& c, uint8_t nearest, int x, int y, int z) const;
     void notify(const std::string& key, Pos p) { out.gennotify[key].push_back(p); }
 };
+
+// Everything the making of a chunk reads besides its position, resolved on the thread that
+// owns the registrations and read-only afterwards, so that workers can share it.
+struct ChunkRecipe {
+    MapgenParams params;
+    MapgenKind kind = MapgenKind::Flat;
+    std::shared_ptr<const TerrainModel> terrain;
+    BiomeChooser chooser;
+    std::vector<ResolvedBiome> biomes;
+    std::vector<ResolvedOre> ores;
+    std::vector<ResolvedDecoration> decorations;
+    uint32_t notify_flags = 0;
+    // Called first for each chunk (tests use it to make a chunk fail).
+    std::function<void(Pos minp)> before_make;
+};
+
+// Makes the chunk whose lower corner is `minp`: a pure function of the recipe and the
+// position. `scratch` is the caller's work area (one per thread); the registry its world
+// holds is only read. The result carries the cells.
+GeneratedChunk make_chunk(const ChunkRecipe& recipe, Pos minp, VoxelBuffer& scratch);
+
+// The seed of a chunk and whether a cell lies within mapgen_limit, from the settings alone.
+uint32_t chunk_seed_of(const MapgenParams& params, Pos minp);
+bool within_limit_of(const MapgenParams& params, Pos cell);
+
+// The layers that the terrain fill lays in a column, shared by the fill and by the
+// decorations, which read the terrain of columns outside the chunk as the fill makes it.
+struct ColumnLayers {
+    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
+    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
+    ContentId top = NONE, filler = NONE;
+    int depth_top = 0, depth_filler = 0;
+};
+ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& c, uint8_t nearest, int x, int z);
+// What the terrain fill puts at a cell of the column, before caves.
+ContentId layer_block(const ChunkWork& w, const ColumnShape& c, const ColumnLayers& l, uint8_t nearest,
+                      int x, int y, int z);
+// What a cave opening at a cell holds: air, or below the sea the cave liquid of a flooded
+// region.
+ContentId cave_fill(const ChunkWork& w, int biome, int x, int y, int z);
 
 // The passes, in the order the generator runs them.
 void fill_terrain(ChunkWork& w);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/setting_table.h"
+#include "engine/mapgen/chunk_pool.h"
 #include "engine/mapgen/generator.h"
 #include "engine/world/world.h"
 
@@ -53,6 +55,12 @@ void declare_mapgen_settings(SettingTable& table) {
          "height of the sea surface"},
         {"mgflat_ground_level", SettingType::Int, std::to_string(d.flat_ground_level), -lim, lim,
          "ground height of the flat generator"},
+        {"mgbiomes_hill_height", SettingType::Int, std::to_string(d.hill_height), 0, 100,
+         "how high the hills of the biomes generator rise above the low land"},
+        {"mgbiomes_mountain_height", SettingType::Int, std::to_string(d.mountain_height), 0, 300,
+         "how high the mountains of the biomes generator rise"},
+        {"mgbiomes_ridge_height", SettingType::Int, std::to_string(d.ridge_height), 0, 100,
+         "how much the ridges add along the crests of the mountains of the biomes generator"},
     });
 }
 
@@ -63,13 +71,27 @@ MapgenParams read_mapgen_params(const SettingTable& table) {
     p.mapgen_limit = static_cast<int>(table.get_int("mapgen_limit"));
     p.water_level = static_cast<int>(table.get_int("water_level"));
     p.flat_ground_level = static_cast<int>(table.get_int("mgflat_ground_level"));
+    p.hill_height = static_cast<int>(table.get_int("mgbiomes_hill_height"));
+    p.mountain_height = static_cast<int>(table.get_int("mgbiomes_mountain_height"));
+    p.ridge_height = static_cast<int>(table.get_int("mgbiomes_ridge_height"));
     return p;
 }
 
 struct MapGenerator::Impl {
     explicit Impl(World& world) : buffer(world) {}
 
-    std::unique_ptr<TerrainModel> terrain;
+    std::shared_ptr<const TerrainModel> terrain;
+    // What chunks are made from, kept while the registrations and settings stay as they were.
+    struct Key {
+        uint64_t regions, registry, configure;
+        bool operator==(const Key&) const = default;
+    };
+    std::shared_ptr<const ChunkRecipe> recipe;
+    Key recipe_key{};
+    uint64_t configured = 0;
+    std::function<void(Pos)> before_make;
+    std::unique_ptr<ChunkPool> pool;
+    std::unordered_set<Pos, PosHash> failed;
     // The chunk's work area, kept so that its memory is reused.
     VoxelBuffer buffer;
     // The biome choice, rebuilt when the registrations change.
@@ -97,8 +119,11 @@ MapGenerator::~MapGenerator() = default;
 void MapGenerator::configure(const MapgenParams& params) {
     params_ = params;
     kind_ = mapgen_kind_of(params.mg_name).value_or(MapgenKind::Biomes);
-    impl_->terrain = std::make_unique<TerrainModel>(kind_, params.seed, params.water_level,
-                                                    params.flat_ground_level);
+    impl_->terrain = std::make_shared<TerrainModel>(kind_, params);
+    ++impl_->configured;
+    // Chunks under way or given up were made for the old settings.
+    if (impl_->pool) impl_->pool->drop_all();
+    impl_->failed.clear();
 }
 
 std::optional<std::string> MapGenerator::get_mapgen_setting(std::string_view name) const {
@@ -117,13 +142,17 @@ Pos MapGenerator::chunk_min(Pos cell) const {
     return {axis(cell.x), axis(cell.y), axis(cell.z)};
 }
 
-bool MapGenerator::within_limit(Pos cell) const {
-    const int lim = params_.mapgen_limit;
+bool MapGenerator::within_limit(Pos cell) const { return within_limit_of(params_, cell); }
+
+bool mapgen_detail::within_limit_of(const MapgenParams& params, Pos cell) {
+    const int lim = params.mapgen_limit;
     return std::abs(cell.x) <= lim && std::abs(cell.y) <= lim && std::abs(cell.z) <= lim;
 }
 
-uint32_t MapGenerator::chunk_seed(Pos minp) const {
-    uint64_t h = static_cast<uint64_t>(params_.seed) ^ 0x9E3779B97F4A7C15ull;
+uint32_t MapGenerator::chunk_seed(Pos minp) const { return chunk_seed_of(params_, minp); }
+
+uint32_t mapgen_detail::chunk_seed_of(const MapgenParams& params, Pos minp) {
+    uint64_t h = static_cast<uint64_t>(params.seed) ^ 0x9E3779B97F4A7C15ull;
     for (int32_t v : {minp.x, minp.y, minp.z}) {
         h ^= static_cast<uint32_t>(v);
         h *= 0xBF58476D1CE4E5B9ull;
@@ -383,125 +412,191 @@ struct Resolver {
 
 // --- generation ----------------------------------------------------------------------------
 
-void MapGenerator::generate_chunk(Pos minp) {
-    const int size = chunk_cells();
-    const Pos maxp = minp + Pos{size - 1, size - 1, size - 1};
+std::shared_ptr<const ChunkRecipe> MapGenerator::recipe() {
     const Registry& reg = world_.registry();
-    Map& map = world_.map();
-
-    // Sections already present (loaded from storage) keep what they hold.
-    std::vector<Pos> fresh;
-    for (int sz = minp.z >> 4; sz <= maxp.z >> 4; ++sz)
-        for (int sy = minp.y >> 4; sy <= maxp.y >> 4; ++sy)
-            for (int sx = minp.x >> 4; sx <= maxp.x >> 4; ++sx)
-                if (!map.has_section({sx, sy, sz})) fresh.push_back({sx, sy, sz});
-
-    Resolver res{reg, registries_, log_, impl_->warned, params_.seed};
-    std::vector<ResolvedBiome> biomes;
+    Impl& m = *impl_;
+    if (m.recipe && m.recipe_key == Impl::Key{registries_.revision(), reg.revision(), m.configured})
+        return m.recipe;
+    auto r = std::make_shared<ChunkRecipe>();
+    r->params = params_;
+    r->kind = kind_;
+    r->terrain = m.terrain;
+    Resolver res{reg, registries_, log_, m.warned, params_.seed};
     if (kind_ == MapgenKind::V6) {
-        biomes = v6_climates(reg);
+        r->biomes = v6_climates(reg);
     } else {
         if (kind_ == MapgenKind::Biomes) {
             const auto& defs = registries_.registered_biomes();
-            for (size_t i = 0; i < defs.size(); ++i) biomes.push_back(res.biome(defs[i], i));
+            for (size_t i = 0; i < defs.size(); ++i) r->biomes.push_back(res.biome(defs[i], i));
         }
-        biomes.push_back(res.fallback_biome());
+        r->biomes.push_back(res.fallback_biome());
     }
-    const bool rules = kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6;
-    std::vector<ResolvedOre> ores;
-    std::vector<ResolvedDecoration> decorations;
-    if (rules) {
+    if (kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6) {
         const auto& od = registries_.registered_ores();
-        for (size_t i = 0; i < od.size(); ++i) ores.push_back(res.ore(od[i], i));
+        for (size_t i = 0; i < od.size(); ++i) r->ores.push_back(res.ore(od[i], i));
         const auto& dd = registries_.registered_decorations();
-        for (size_t i = 0; i < dd.size(); ++i) decorations.push_back(res.decoration(dd[i], i));
+        for (size_t i = 0; i < dd.size(); ++i) r->decorations.push_back(res.decoration(dd[i], i));
     }
-    static const BiomeChooser no_biomes;
-    const BiomeChooser& chooser =
-        kind_ == MapgenKind::Biomes ? impl_->chooser_for(registries_) : no_biomes;
+    if (kind_ == MapgenKind::Biomes) r->chooser = m.chooser_for(registries_);
+    r->notify_flags = registries_.gen_notify_flags();
+    r->before_make = m.before_make;
+    m.recipe = std::move(r);
+    m.recipe_key = {registries_.revision(), reg.revision(), m.configured};
+    return m.recipe;
+}
+
+GeneratedChunk mapgen_detail::make_chunk(const ChunkRecipe& r, Pos minp, VoxelBuffer& scratch) {
+    if (r.before_make) r.before_make(minp);
+    const MapgenParams& params = r.params;
+    const int size = params.chunksize * 16;
+    const Pos maxp = minp + Pos{size - 1, size - 1, size - 1};
+    const Registry& reg = scratch.world().registry();
+    const bool rules = r.kind == MapgenKind::Biomes || r.kind == MapgenKind::V6;
 
     GeneratedChunk out;
     out.minp = minp;
     out.maxp = maxp;
-    out.chunk_seed = chunk_seed(minp);
-    {
-        ChunkWork w(world_, reg, params_, *impl_->terrain, chooser, biomes, minp, out.chunk_seed, impl_->buffer,
-                    out);
-        w.notify_flags = registries_.gen_notify_flags();
-        fill_terrain(w);
-        if (rules) {
-            carve_caves(w);
-            make_dungeons(w);
-        }
-
-        // The ground before anything stands on it.
-        const size_t ncol = static_cast<size_t>(size) * static_cast<size_t>(size);
-        out.heightmap.assign(ncol, static_cast<int16_t>(minp.y - 1));
-        out.biomemap.assign(ncol, BIOME_NONE);
-        out.heatmap.assign(ncol, 50);
-        out.humiditymap.assign(ncol, 50);
-        const ContentId* ids = w.buffer.data().data();
-        const size_t ystride = w.ystride;
-        // Above the ground and the sea the fill left only air, and only dungeons have built.
-        const bool air_walkable = w.walkable[CONTENT_AIR];
-        for (int z = minp.z; z <= maxp.z; ++z)
-            for (int x = minp.x; x <= maxp.x; ++x) {
-                const size_t ci = w.column(x, z);
-                const int ytop = air_walkable ? maxp.y
-                                              : std::clamp(std::max({w.columns[ci].surface, params_.water_level, w.built_top}),
-                                                           minp.y - 1, maxp.y);
-                size_t idx = w.index(x, ytop, z);
-                for (int y = ytop; y >= minp.y; --y, idx -= ystride)
-                    if (w.walkable[ids[idx]]) {
-                        out.heightmap[ci] = static_cast<int16_t>(y);
-                        break;
-                    }
-                if (kind_ == MapgenKind::Biomes || kind_ == MapgenKind::V6) {
-                    out.heatmap[ci] = w.columns[ci].heat;
-                    out.humiditymap[ci] = w.columns[ci].humidity;
-                }
-                if (!w.surface_biome.empty() && w.surface_biome[ci] >= 0)
-                    out.biomemap[ci] = biomes[w.surface_biome[ci]].id;
-            }
-
-        if (rules) {
-            if (kind_ == MapgenKind::V6) place_v6_trees(w);
-            place_ores(w, ores);
-            place_decorations(w, decorations);
-            lay_dust(w);
-        }
-
-        // Beyond the limit nothing exists, whatever a placement reached into.
-        if (!within_limit(minp) || !within_limit(maxp)) {
-            ContentId* cells = w.ids();
-            for (int z = minp.z; z <= maxp.z; ++z)
-                for (int y = minp.y; y <= maxp.y; ++y)
-                    for (int x = minp.x; x <= maxp.x; ++x)
-                        if (!within_limit({x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
-        }
-
-        // A new section starts as air with a zero light byte: only kinds and orientations
-        // are copied.
-        const ContentId* cells = w.buffer.data().data();
-        const uint8_t* p2 = w.buffer.param2_data().data();
-        for (const Pos& sp : fresh) {
-            MapSection& s = map.ensure_section(sp, MapNode{CONTENT_AIR, 0, 0});
-            const Pos o = s.origin();
-            s.rewrite_ids([&](ContentId* ids) {
-                int si = 0;
-                for (int z = 0; z < 16; ++z) {
-                    size_t bi = w.index(o.x, o.y, o.z + z);
-                    for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
-                        std::copy_n(cells + bi, 16, ids + si);
-                        std::copy_n(p2 + bi, 16, s.param2s() + si);
-                    }
-                }
-            });
-            s.set_dirty(true);
-        }
+    out.chunk_seed = chunk_seed_of(params, minp);
+    ChunkWork w(scratch.world(), reg, params, *r.terrain, r.chooser, r.biomes, minp, out.chunk_seed,
+                scratch, out);
+    w.notify_flags = r.notify_flags;
+    fill_terrain(w);
+    if (rules) {
+        carve_caves(w);
+        make_dungeons(w);
     }
-    last_ = std::move(out);
+
+    // The ground before anything stands on it.
+    const size_t ncol = static_cast<size_t>(size) * static_cast<size_t>(size);
+    out.heightmap.assign(ncol, static_cast<int16_t>(minp.y - 1));
+    out.biomemap.assign(ncol, BIOME_NONE);
+    out.heatmap.assign(ncol, 50);
+    out.humiditymap.assign(ncol, 50);
+    const ContentId* ids = w.buffer.data().data();
+    const size_t ystride = w.ystride;
+    // Above the ground and the sea the fill left only air, and only dungeons have built.
+    const bool air_walkable = w.walkable[CONTENT_AIR];
+    for (int z = minp.z; z <= maxp.z; ++z)
+        for (int x = minp.x; x <= maxp.x; ++x) {
+            const size_t ci = w.column(x, z);
+            const int ytop = air_walkable ? maxp.y
+                                          : std::clamp(std::max({w.columns[ci].surface, params.water_level, w.built_top}),
+                                                       minp.y - 1, maxp.y);
+            size_t idx = w.index(x, ytop, z);
+            for (int y = ytop; y >= minp.y; --y, idx -= ystride)
+                if (w.walkable[ids[idx]]) {
+                    out.heightmap[ci] = static_cast<int16_t>(y);
+                    break;
+                }
+            if (rules) {
+                out.heatmap[ci] = w.columns[ci].heat;
+                out.humiditymap[ci] = w.columns[ci].humidity;
+            }
+            if (!w.surface_biome.empty() && w.surface_biome[ci] >= 0)
+                out.biomemap[ci] = r.biomes[w.surface_biome[ci]].id;
+        }
+
+    if (rules) {
+        if (r.kind == MapgenKind::V6) place_v6_trees(w);
+        place_ores(w, r.ores);
+        place_decorations(w, r.decorations);
+        lay_dust(w);
+    }
+
+    // Beyond the limit nothing exists, whatever a placement reached into.
+    if (!within_limit_of(params, minp) || !within_limit_of(params, maxp)) {
+        ContentId* cells = w.ids();
+        for (int z = minp.z; z <= maxp.z; ++z)
+            for (int y = minp.y; y <= maxp.y; ++y)
+                for (int x = minp.x; x <= maxp.x; ++x)
+                    if (!within_limit_of(params, {x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
+    }
+    out.ids.swap(scratch.data());
+    out.param2s.swap(scratch.param2_data());
+    return out;
+}
+
+void MapGenerator::write_chunk(GeneratedChunk chunk) {
+    const Pos minp = chunk.minp, maxp = chunk.maxp;
+    const size_t side = static_cast<size_t>(chunk.side());
+    const size_t ystride = side, zstride = side * side;
+    Map& map = world_.map();
+    // Sections already present (loaded from storage) keep what they hold. A new section
+    // starts as air with a zero light byte: only kinds and orientations are copied.
+    const ContentId* cells = chunk.ids.data();
+    const uint8_t* p2 = chunk.param2s.data();
+    for (int sz = minp.z >> 4; sz <= maxp.z >> 4; ++sz)
+        for (int sy = minp.y >> 4; sy <= maxp.y >> 4; ++sy)
+            for (int sx = minp.x >> 4; sx <= maxp.x >> 4; ++sx) {
+                if (map.has_section({sx, sy, sz})) continue;
+                MapSection& s = map.ensure_section({sx, sy, sz}, MapNode{CONTENT_AIR, 0, 0});
+                const Pos o = s.origin() - minp;
+                s.rewrite_ids([&](ContentId* ids) {
+                    int si = 0;
+                    for (int z = 0; z < 16; ++z) {
+                        size_t bi = static_cast<size_t>(o.z + z) * zstride +
+                                    static_cast<size_t>(o.y) * ystride + static_cast<size_t>(o.x);
+                        for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
+                            std::copy_n(cells + bi, 16, ids + si);
+                            std::copy_n(p2 + bi, 16, s.param2s() + si);
+                        }
+                    }
+                });
+                s.set_dirty(true);
+            }
+    // The cell arrays go back to the work area, whose memory the next chunk reuses.
+    impl_->buffer.data().swap(chunk.ids);
+    impl_->buffer.param2_data().swap(chunk.param2s);
+    chunk.ids = {};
+    chunk.param2s = {};
+    last_ = std::move(chunk);
     hooks_.run_all(minp, maxp, last_.chunk_seed);
+}
+
+void MapGenerator::generate_chunk(Pos minp) {
+    request_chunk(minp);
+    finish_chunk(minp);
+}
+
+void MapGenerator::set_threads(int threads) {
+    threads = std::max(0, threads);
+    if (this->threads() == threads) return;
+    impl_->pool.reset();
+    if (threads > 0) impl_->pool = std::make_unique<ChunkPool>(world_, threads);
+}
+
+int MapGenerator::threads() const { return impl_->pool ? impl_->pool->threads() : 0; }
+
+void MapGenerator::request_chunk(Pos minp) {
+    if (impl_->pool && !impl_->failed.count(minp)) impl_->pool->request(recipe(), minp);
+}
+
+void MapGenerator::drop_chunk(Pos minp) {
+    if (impl_->pool) impl_->pool->drop(minp);
+}
+
+void MapGenerator::set_before_make(std::function<void(Pos minp)> hook) {
+    impl_->before_make = std::move(hook);
+    impl_->recipe.reset();
+}
+
+bool MapGenerator::finish_chunk(Pos minp) {
+    Impl& m = *impl_;
+    if (m.failed.count(minp)) return false;
+    const std::string where = "generating the chunk at " + pos_to_string(minp);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ChunkOutcome o = attempt == 0 && m.pool && m.pool->has(minp)
+                             ? m.pool->take(minp, m.buffer)
+                             : attempt_chunk(*recipe(), minp, m.buffer);
+        if (o.chunk) {
+            write_chunk(std::move(*o.chunk));
+            return true;
+        }
+        if (attempt == 0) log_.warning(where + " failed (" + o.error + "); trying once more");
+        else log_.error(where + " failed again (" + o.error + "); the chunk is left ungenerated");
+    }
+    m.failed.insert(minp);
+    return false;
 }
 
 // --- queries -------------------------------------------------------------------------------

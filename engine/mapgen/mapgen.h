@@ -12,8 +12,8 @@
 //   "singlenode" all air.
 // Chunks are aligned so that one chunk's lower corner is at -32 on each axis when chunksize
 // is 5 (the chunk offset is -(chunksize / 2) sections). The same seed and registrations give
-// the same blocks, whatever the order in which chunks are generated: nothing a chunk places
-// reaches outside it.
+// the same blocks, whatever the order in which chunks are generated: a chunk works out the
+// decorations of the columns around it that reach into it and writes their parts itself.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +32,9 @@ namespace tessera {
 class World;
 class SettingTable;
 class Logger;
+namespace mapgen_detail {
+struct ChunkRecipe;
+}
 
 enum class MapgenKind { Biomes, V6, Flat, Singlenode };
 
@@ -63,13 +66,19 @@ struct MapgenParams {
     int mapgen_limit = MAP_LIMIT;
     int water_level = 1;
     int flat_ground_level = 8;
+    // "biomes": how high the hills rise over the low land, how high the mountains reach and how
+    // much the ridges add along their crests.
+    int hill_height = 50;
+    int mountain_height = 150;
+    int ridge_height = 50;
     int64_t seed = 0;
 };
 
 // The kind of a valid name ("biomes", "v6", "flat", "singlenode").
 std::optional<MapgenKind> mapgen_kind_of(std::string_view mg_name);
 
-// Declares mg_name, chunksize, mapgen_limit, water_level and mgflat_ground_level. A value out of
+// Declares mg_name, chunksize, mapgen_limit, water_level, mgflat_ground_level and the hill,
+// mountain and ridge heights of "biomes". A value out of
 // range gets a warning naming the key and the nearest valid value; an unknown mg_name gets
 // "biomes".
 void declare_mapgen_settings(SettingTable& table);
@@ -107,6 +116,24 @@ public:
     // Generates the chunk whose lower corner is `minp` into the world (creating its sections;
     // sections already present keep what they hold), then runs the generated hooks.
     void generate_chunk(Pos minp);
+
+    // Making a chunk is a pure function of the seed, the position and the registrations, so
+    // worker threads may make chunks while the caller goes on; the map is written, and the
+    // hooks run, only by finish_chunk on the caller's thread. With 0 threads (the default)
+    // chunks are made by finish_chunk itself.
+    void set_threads(int threads);
+    int threads() const;
+    // Starts making the chunk on a worker (nothing without workers, or when it is under way).
+    void request_chunk(Pos minp);
+    // Writes the chunk as generate_chunk does, waiting for a requested one. A chunk whose making
+    // fails is tried once more, then left ungenerated (an error in the log; later requests
+    // leave it be): false then.
+    bool finish_chunk(Pos minp);
+    // Forgets a requested chunk that is no longer wanted.
+    void drop_chunk(Pos minp);
+    // Called at the start of the making of each chunk, on the thread that makes it (tests make
+    // chunks fail with it).
+    void set_before_make(std::function<void(Pos minp)> hook);
     // The seed of the chunk at `minp` (stable for the world seed).
     uint32_t chunk_seed(Pos minp) const;
 
@@ -138,6 +165,9 @@ public:
 
 private:
     struct Impl;
+    // What the making of a chunk reads, resolved now from the registrations.
+    std::shared_ptr<const mapgen_detail::ChunkRecipe> recipe();
+    void write_chunk(GeneratedChunk chunk);
 
     World& world_;
     Logger& log_;

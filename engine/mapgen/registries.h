@@ -270,6 +270,10 @@ struct GeneratedChunk {
     // Notice positions by key ("dungeon", "temple", "decoration#ID"), in placement order;
     // only the kinds asked for are recorded.
     std::map<std::string, std::vector<Pos>> gennotify;
+    // The chunk's cells (content ids and orientation bytes, x fastest, then y, then z) from
+    // its making to its write into the map; empty afterwards.
+    std::vector<uint16_t> ids;
+    std::vector<uint8_t> param2s;
 
     int side() const { return maxp.x - minp.x + 1; }
     size_t column_index(int x, int z) const {

@@ -110,20 +110,26 @@ int BiomeChooser::run_bottom(int y) const {
 
 // --- terrain model -----------------------------------------------------------------------------
 
-TerrainModel::TerrainModel(MapgenKind kind, int64_t seed, int water_level, int flat_ground_level)
+TerrainModel::TerrainModel(MapgenKind kind, const MapgenParams& params)
     : kind_(kind),
-      seed_(seed),
-      water_level_(water_level),
-      flat_ground_level_(flat_ground_level),
+      seed_(params.seed),
+      water_level_(params.water_level),
+      flat_ground_level_(params.flat_ground_level),
+      hill_height_(static_cast<float>(params.hill_height)),
+      mountain_height_(static_cast<float>(params.mountain_height)),
+      ridge_height_(static_cast<float>(params.ridge_height)),
       fields_(FIELD_COUNT),
-      cave1_(cave_np(52534), seed),
-      cave2_(cave_np(10325), seed) {
+      cave1_(cave_np(52534), params.seed),
+      cave2_(cave_np(10325), params.seed) {
+    const int64_t seed = params.seed;
     auto set = [&](Field f, const NoiseParams& p) { fields_[f].emplace(p, seed); };
     if (kind == MapgenKind::Biomes) {
-        set(BASE, np(4, 40, 600, 82341, 5, 0.6));
-        set(ALT, np(4, 12, 600, 5934, 5, 0.6));
-        set(SELECT, np(-8, 16, 500, 4213, 6, 0.7));
-        set(MOUNTAIN, np(-0.5, 1, 900, 5333, 5, 0.63));
+        // The low land and the hills, one or the other where the selector is clear of 0..1.
+        set(BASE, np(0, 1, 400, 82341, 5, 0.55));
+        set(ALT, np(2, 16, 600, 5934, 5, 0.6));
+        set(SELECT, np(0.5, 1.6, 500, 4213, 4, 0.6));
+        set(MOUNTAIN, np(-0.2, 1, 1000, 5333, 4, 0.55));
+        set(RIDGE, np(0, 1, 250, 21913, 4, 0.5));
         set(RIVER, np(0, 1, 700, -6050, 5, 0.6));
         set(HEAT, np(50, 50, 1000, 5349, 3, 0.5));
         set(HUMIDITY, np(50, 50, 1000, 842, 3, 0.5));
@@ -145,9 +151,13 @@ ColumnShape TerrainModel::shape(const float* v) const {
     const float wl = static_cast<float>(water_level_);
     if (kind_ == MapgenKind::Biomes) {
         const float sel = std::clamp(v[SELECT], 0.0f, 1.0f);
-        float h = v[ALT] + (v[BASE] - v[ALT]) * sel;
-        const float m = std::max(0.0f, v[MOUNTAIN]);
-        h += m * m * 160.0f;
+        // Hills stand on the low land, rising from it and only slightly sinking below it.
+        const float hills = v[ALT] + hill_height_ * std::max(v[BASE] + 0.25f, 0.1f * v[BASE]);
+        float h = v[ALT] + (hills - v[ALT]) * sel;
+        // Mountains rise where their noise is above zero, with ridges along their crests.
+        const float m = std::clamp(v[MOUNTAIN], 0.0f, 1.0f);
+        const float ridge = 1.0f - std::min(1.0f, std::fabs(v[RIDGE]));
+        h += m * m * (mountain_height_ + ridge_height_ * ridge * ridge);
         const float r = std::fabs(v[RIVER]);
         constexpr float valley = 0.22f, channel = 0.05f;
         const bool land = h > wl;
@@ -250,12 +260,51 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
 
 int ChunkWork::biome_at(int x, int y, int z) const {
     const size_t ci = column(x, z);
+    return biome_of(columns[ci], nearest.empty() ? 0 : nearest[ci], x, y, z);
+}
+
+int ChunkWork::biome_of(const ColumnShape& c, uint8_t near, int x, int y, int z) const {
     const int fallback = static_cast<int>(biomes.size()) - 1;
-    if (terrain.kind() == MapgenKind::V6) return columns[ci].v6_climate;
+    if (terrain.kind() == MapgenKind::V6) return c.v6_climate;
     if (chooser.empty()) return fallback;
-    const ColumnShape& c = columns[ci];
-    const int b = chooser.choose(c.heat, c.humidity, nearest[ci], x, y, z);
+    const int b = chooser.choose(c.heat, c.humidity, near, x, y, z);
     return b < 0 ? fallback : b;
+}
+
+ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& cs, uint8_t nearest, int x, int z) {
+    const int gt = cs.surface, wl = w.params.water_level;
+    ColumnLayers l;
+    l.top_b = &w.biomes[w.biome_of(cs, nearest, x, gt, z)];
+    l.water_b = gt >= wl ? l.top_b : &w.biomes[w.biome_of(cs, nearest, x, wl, z)];
+    l.top = l.top_b->top;
+    l.filler = l.top_b->filler;
+    l.depth_top = l.top_b->depth_top;
+    l.depth_filler = l.top_b->depth_filler;
+    if (cs.beach) {
+        // "v6" shores and sea floors: sand (desert sand in deserts) or gravel.
+        if (!l.top_b->desert_dungeon) l.top = cs.gravel ? w.biomes[5].top : w.biomes[0].riverbed;
+        l.filler = l.top;
+        l.depth_top = 3;
+        l.depth_filler = 0;
+    }
+    return l;
+}
+
+ContentId layer_block(const ChunkWork& w, const ColumnShape& cs, const ColumnLayers& l, uint8_t nearest,
+                      int x, int y, int z) {
+    const int gt = cs.surface, wl = w.params.water_level;
+    if (y > std::max(gt, wl)) return CONTENT_AIR;
+    if (y > gt) {
+        if (cs.river) return l.water_b->river_water;
+        return y > wl - l.water_b->depth_water_top ? l.water_b->water_top : l.water_b->water;
+    }
+    if (cs.river) {
+        if (y > gt - l.top_b->depth_riverbed) return l.top_b->riverbed;
+    } else {
+        if (y > gt - l.depth_top) return l.top;
+        if (y > gt - l.depth_top - l.depth_filler) return l.filler;
+    }
+    return w.biomes[w.biome_of(cs, nearest, x, y, z)].stone;
 }
 
 namespace {
@@ -317,19 +366,14 @@ void fill_terrain(ChunkWork& w) {
             const size_t ci = w.column(x, z);
             const ColumnShape& cs = w.columns[ci];
             const int gt = cs.surface;
-            const int bs = w.biome_at(x, gt, z);
+            const uint8_t near = w.nearest.empty() ? 0 : w.nearest[ci];
+            const int bs = w.biome_of(cs, near, x, gt, z);
             w.surface_biome[ci] = static_cast<int16_t>(bs);
-            const ResolvedBiome& top_b = w.biomes[bs];
-            const ResolvedBiome& water_b = gt >= wl ? top_b : w.biomes[w.biome_at(x, wl, z)];
-            ContentId top = top_b.top, filler = top_b.filler;
-            int dt = top_b.depth_top, df = top_b.depth_filler;
-            if (cs.beach) {
-                // "v6" shores and sea floors: sand (desert sand in deserts) or gravel.
-                if (!top_b.desert_dungeon) top = cs.gravel ? w.biomes[5].top : w.biomes[0].riverbed;
-                filler = top;
-                dt = 3;
-                df = 0;
-            }
+            const ColumnLayers layers = column_layers(w, cs, near, x, z);
+            const ResolvedBiome& top_b = *layers.top_b;
+            const ResolvedBiome& water_b = *layers.water_b;
+            const ContentId top = layers.top, filler = layers.filler;
+            const int dt = layers.depth_top, df = layers.depth_filler;
             // From the top down: air, water, the surface layers, then stone in runs of one
             // biome.
             auto fill_down = [&](int hi, int lo, ContentId c) {
@@ -364,7 +408,7 @@ void fill_terrain(ChunkWork& w) {
         }
 }
 
-// --- "v6" climates and trees -------------------------------------------------------------------
+// --- "v6" climates -------------------------------------------------------------------
 
 std::vector<ResolvedBiome> v6_climates(const Registry& reg) {
     auto id = [&](const char* alias, ContentId fallback) {
@@ -427,100 +471,5 @@ std::vector<ResolvedBiome> v6_climates(const Registry& reg) {
     shore.v6_trees = 0;
     return {normal, desert, jungle, tundra, taiga, shore};
 }
-
-namespace {
-
-struct TreeKinds {
-    ContentId trunk, leaves, fruit;
-};
-
-void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
-    if (c == NONE || !w.contains(x, y, z)) return;
-    ContentId& cell = w.ids()[w.index(x, y, z)];
-    if (cell == CONTENT_AIR) cell = c;
-}
-
-void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
-    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
-    const int radius = jungle ? 3 : 2;
-    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx) {
-                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
-                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
-                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
-            }
-    for (int i = 1; i <= height; ++i) {
-        if (!w.contains(p.x, p.y + i, p.z)) break;
-        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
-        if (cell == CONTENT_AIR || cell == k.leaves || cell == k.fruit) cell = k.trunk;
-    }
-}
-
-void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
-    const int height = rng.next(6, 9);
-    for (int dy = 2; dy <= height + 1; ++dy) {
-        const int radius = std::max(0, (height + 2 - dy) / 3);
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx)
-                if (std::abs(dx) + std::abs(dz) <= radius + 1)
-                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
-    }
-    for (int i = 1; i <= height; ++i) {
-        if (!w.contains(p.x, p.y + i, p.z)) break;
-        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
-        if (cell == CONTENT_AIR || cell == k.leaves) cell = k.trunk;
-    }
-}
-
-}  // namespace
-
-void place_v6_trees(ChunkWork& w) {
-    const Registry& reg = w.reg;
-    auto id = [&](const char* alias) {
-        auto v = reg.find_id(alias);
-        return v ? *v : NONE;
-    };
-    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
-    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
-    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
-    const ContentId junglegrass = id("mapgen_junglegrass");
-    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
-    PcgRandom rng(w.chunk_seed, 0x7EE5);
-    const int wl = w.params.water_level;
-    // Trees stand in squares of 16 cells, more of them where the tree noise is high.
-    for (int z0 = w.minp.z; z0 <= w.maxp.z; z0 += 16)
-        for (int x0 = w.minp.x; x0 <= w.maxp.x; x0 += 16) {
-            const size_t centre = w.column(x0 + 8, z0 + 8);
-            const int climate = w.columns[centre].v6_climate;
-            const int kind = w.biomes[climate].v6_trees;
-            if (kind == 0) continue;
-            const float density = std::clamp(w.columns[centre].trees, 0.0f, 1.0f);
-            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
-            for (int i = 0; i < count; ++i) {
-                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                const int y = w.columns[w.column(x, z)].surface;
-                if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
-                const ContentId under = w.ids()[w.index(x, y, z)];
-                if (under != grass && under != snow_dirt) continue;
-                if (w.ids()[w.index(x, y + 1, z)] != CONTENT_AIR) continue;
-                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
-                if (k.trunk == NONE || k.leaves == NONE) continue;
-                if (kind == 3)
-                    pine_tree(w, rng, {x, y, z}, k);
-                else
-                    apple_tree(w, rng, {x, y, z}, k, kind == 2);
-            }
-            if (kind == 2 && junglegrass != NONE)
-                for (int i = 0; i < 24; ++i) {
-                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                    const int y = w.columns[w.column(x, z)].surface;
-                    if (y < wl + 1 || y < w.minp.y || y >= w.maxp.y) continue;
-                    if (w.ids()[w.index(x, y, z)] != grass) continue;
-                    set_if_air(w, x, y + 1, z, junglegrass);
-                }
-        }
-}
-
 
 }  // namespace tessera::mapgen_detail

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/content/craft.h"
@@ -53,6 +54,12 @@ Settings initial_settings(const ServerOptions& opts, Logger& log) {
             log.error("cannot read settings file " + opts.config_file->string() + ": " + err);
     }
     return s;
+}
+
+// One core is the server's own.
+int default_emerge_threads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 8);
 }
 
 }  // namespace
@@ -115,6 +122,8 @@ struct Server::Impl {
     std::unique_ptr<WorldStorage> storage;
 
     std::vector<SaveBatch::DataChange> pending_data;
+    // The chunk being written had no section in the map before: it is lit as a new box.
+    bool chunk_was_absent = false;
 
     // The active area is worked out again only when one of the things that decide it
     // changes: a player's section, the range, or the sections present within range.
@@ -173,7 +182,12 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->actions = std::make_unique<PlayerActions>(*this);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
-        impl_->lighting.recompute_light(minp, maxp);
+        if (impl_->chunk_was_absent) {
+            impl_->chunk_was_absent = false;
+            impl_->lighting.light_new_sections(minp, maxp);
+        } else {
+            impl_->lighting.recompute_light(minp, maxp);
+        }
         impl_->liquids.queue_area(minp, maxp);
         impl_->callbacks.run_on_generated(minp, maxp, seed);
     });
@@ -193,6 +207,8 @@ void Server::declare_settings() {
          "seconds between steps of the server program in real time"},
         {"fixed_wall_clock", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
          "calendar second the wall clock starts from (unset: the calendar time at start-up)"},
+        {"num_emerge_threads", SettingType::Int, std::to_string(default_emerge_threads()), 0, 64,
+         "worker threads that generate chunks (0: the server's own thread alone)"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
          "every player builds in creative mode"},
@@ -221,8 +237,14 @@ void Server::declare_settings() {
     };
     configure_mapgen();
     t.watch({"fixed_map_seed", "mg_name", "chunksize", "mapgen_limit", "water_level",
-             "mgflat_ground_level"},
+             "mgflat_ground_level", "mgbiomes_hill_height", "mgbiomes_mountain_height",
+             "mgbiomes_ridge_height"},
             configure_mapgen);
+    auto set_threads = [this] {
+        impl_->mapgen.set_threads(static_cast<int>(impl_->table.get_int("num_emerge_threads")));
+    };
+    set_threads();
+    t.watch({"num_emerge_threads"}, set_threads);
 }
 
 void Server::apply_settings() { impl_->table.notify_all(); }
@@ -346,10 +368,28 @@ void Server::emerge_sections(Pos slo, Pos shi) {
                     chunks.push_back(cmin);
             }
     const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
+    // Workers make the chunks meanwhile; they are written in this order whatever order they
+    // are done in, so that what the hooks do does not depend on timing.
+    for (const Pos& cmin : chunks) m.mapgen.request_chunk(cmin);
     for (const Pos& cmin : chunks) {
+        // A generation hook may have emerged it already.
+        if (chunk_present(cmin)) {
+            m.mapgen.drop_chunk(cmin);
+            continue;
+        }
         m.reach(section_of(cmin), section_of(cmin + chunk_extent));
         generate_chunk_at(cmin);
     }
+}
+
+bool Server::chunk_present(Pos cmin) const {
+    const Map& map = impl_->world.map();
+    const Pos lo = section_of(cmin), hi = section_of(cmin + Pos{1, 1, 1} * (impl_->mapgen.chunk_cells() - 1));
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x)
+                if (!map.has_section({x, y, z})) return false;
+    return true;
 }
 
 Server::StoredSection Server::load_stored_section(Pos sp) {
@@ -387,14 +427,22 @@ void Server::generate_chunk_at(Pos cmin) {
     Map& map = impl_->world.map();
     const int size = impl_->mapgen.chunk_cells();
     std::vector<Pos> unreadable;
+    bool any_present = false;
     for (int z = 0; z < size; z += 16)
         for (int y = 0; y < size; y += 16)
             for (int x = 0; x < size; x += 16) {
                 const Pos sp = section_of(cmin + Pos{x, y, z});
-                if (map.has_section(sp)) continue;
-                if (load_stored_section(sp) == StoredSection::Unreadable) unreadable.push_back(sp);
+                if (map.has_section(sp)) {
+                    any_present = true;
+                    continue;
+                }
+                const StoredSection got = load_stored_section(sp);
+                if (got == StoredSection::Unreadable) unreadable.push_back(sp);
+                if (got == StoredSection::Loaded) any_present = true;
             }
-    impl_->mapgen.generate_chunk(cmin);
+    impl_->chunk_was_absent = !any_present;
+    impl_->mapgen.finish_chunk(cmin);
+    impl_->chunk_was_absent = false;
     for (const Pos& sp : unreadable) map.remove_section(sp);
 }
 

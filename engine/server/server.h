@@ -141,6 +141,8 @@ private:
     // Puts the stored section in place; a section that does not decode is set aside (Absent).
     StoredSection load_stored_section(Pos section_pos);
     void generate_chunk_at(Pos chunk_min);
+    // Whether every section of the chunk is in the map.
+    bool chunk_present(Pos chunk_min) const;
     void emerge_sections(Pos section_lo, Pos section_hi);
     void update_active_area();
     void declare_settings();

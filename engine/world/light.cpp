@@ -47,10 +47,11 @@ public:
         uint8_t old_light;
     };
 
-    void run(const std::vector<Seed>& seeds) {
+    // `also` are cells whose light may have to spread further although nothing changed there.
+    void run(const std::vector<Seed>& seeds, const std::vector<Pos>& also = {}) {
         for (int bank : {DAY, NIGHT}) {
             removal_.clear();
-            relight_.clear();
+            relight_.assign(also.begin(), also.end());
             for (const Seed& s : seeds) {
                 MapNode n = map_.get(s.pos);
                 if (n.id == CONTENT_IGNORE) continue;
@@ -260,6 +261,275 @@ void recompute_light(World& world, Pos minp, Pos maxp) {
     LightPass(world).run(seeds);
 }
 
+// --- a new box of sections ------------------------------------------------------------------
+
+namespace {
+
+// Light properties per content id in one byte: the source level, whether light passes, whether
+// sunlight falls through.
+constexpr uint8_t PROP_PASSES = 0x10, PROP_SUN = 0x20, PROP_SOURCE = 0x0F;
+
+std::vector<uint8_t> flat_light_props(const Registry& reg) {
+    std::vector<uint8_t> props(reg.id_count(), 0);
+    for (size_t i = 0; i < props.size(); ++i) {
+        if (i == CONTENT_IGNORE) continue;
+        const NodeDef& def = reg.node(static_cast<ContentId>(i));
+        props[i] = static_cast<uint8_t>(light_source_level(def) |
+                                        (light_propagates(def) ? PROP_PASSES : 0) |
+                                        (def.sunlight_propagates ? PROP_SUN : 0));
+    }
+    return props;
+}
+
+// The box's own light, on flat arrays: sunlight straight down each column, then a spread by
+// level from the cells that can light a darker neighbour and from the light coming in
+// across the faces. Arrays hold the light each cell shines with (its source for kinds that
+// stop light).
+class BoxLight {
+public:
+    BoxLight(const Map& map, const std::vector<uint8_t>& props, Pos minp, Pos maxp)
+        : map_(map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}),
+          ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
+        const size_t n = zs_ * static_cast<size_t>(ext_.z);
+        ids_.assign(n, CONTENT_IGNORE);
+        for (auto& b : level_) b.assign(n, 0);
+        sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
+        gather();
+    }
+
+    void compute() {
+        sunlight();
+        for (int bank : {DAY, NIGHT}) {
+            for (auto& b : buckets_) b.clear();
+            seed(bank);
+            across_faces(bank);
+            spread(bank);
+        }
+    }
+
+    // Stores the light bytes into the box's sections.
+    void store(Map& map) const {
+        for_each_section([&](Pos sp, size_t base) {
+            MapSection* s = map.section(sp);
+            if (!s) return;
+            uint8_t* light = s->param1s();
+            int si = 0;
+            for (int z = 0; z < 16; ++z)
+                for (int y = 0; y < 16; ++y, si += 16) {
+                    const size_t bi = base + static_cast<size_t>(z) * zs_ + static_cast<size_t>(y) * ys_;
+                    for (int x = 0; x < 16; ++x) {
+                        const size_t i = bi + static_cast<size_t>(x);
+                        light[si + x] = (props_[ids_[i]] & PROP_PASSES)
+                                            ? make_light_byte(level_[DAY][i], level_[NIGHT][i])
+                                            : 0;
+                    }
+                }
+        });
+    }
+
+    // Outside cells that now get more light from the box: the box cells beside them.
+    // Outside cells right below the box that lost the open sky: themselves.
+    void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
+        for_each_face([&](size_t i, Pos inside, Pos outside, int dir) {
+            const MapNode q = map_.get(outside);
+            if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
+            if (level_[DAY][i] - 1 > day_light(q.param1) || level_[NIGHT][i] - 1 > night_light(q.param1))
+                brighter.push_back(inside);
+            if (dir == DIR_DOWN && (props_[q.id] & PROP_SUN) && day_light(q.param1) == LIGHT_SUN &&
+                ids_[i] != CONTENT_IGNORE && level_[DAY][i] != LIGHT_SUN)
+                darker.push_back({outside, q.param1});
+        });
+    }
+
+private:
+    size_t index(int x, int y, int z) const {
+        return static_cast<size_t>(z) * zs_ + static_cast<size_t>(y) * ys_ + static_cast<size_t>(x);
+    }
+    bool passes(size_t i) const { return props_[ids_[i]] & PROP_PASSES; }
+
+    template <class F>
+    void for_each_section(F&& f) const {
+        for (int z = 0; z < ext_.z; z += 16)
+            for (int y = 0; y < ext_.y; y += 16)
+                for (int x = 0; x < ext_.x; x += 16) f(section_of(lo_ + Pos{x, y, z}), index(x, y, z));
+    }
+
+    // f(index inside, position inside, position outside, direction outwards) per face cell.
+    template <class F>
+    void for_each_face(F&& f) const {
+        for (int d = 0; d < 6; ++d) {
+            const Pos dir = DIRS[d];
+            const int axis = dir.x != 0 ? 0 : dir.y != 0 ? 1 : 2;
+            const int fixed = (dir.x + dir.y + dir.z) > 0 ? (axis == 0 ? ext_.x : axis == 1 ? ext_.y : ext_.z) - 1 : 0;
+            const int na = axis == 0 ? ext_.y : ext_.x, nb = axis == 2 ? ext_.y : ext_.z;
+            for (int b = 0; b < nb; ++b)
+                for (int a = 0; a < na; ++a) {
+                    const Pos p = axis == 0 ? Pos{fixed, a, b} : axis == 1 ? Pos{a, fixed, b} : Pos{a, b, fixed};
+                    f(index(p.x, p.y, p.z), lo_ + p, lo_ + p + dir, d);
+                }
+        }
+    }
+
+    void gather() {
+        for_each_section([&](Pos sp, size_t base) {
+            const MapSection* s = map_.section(sp);
+            if (!s) return;
+            const ContentId* ids = s->ids();
+            int si = 0;
+            for (int z = 0; z < 16; ++z)
+                for (int y = 0; y < 16; ++y, si += 16)
+                    std::copy_n(ids + si, 16, ids_.begin() + static_cast<std::ptrdiff_t>(
+                                                             base + static_cast<size_t>(z) * zs_ +
+                                                             static_cast<size_t>(y) * ys_));
+        });
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
+                level_[DAY][i] = level_[NIGHT][i] = src;
+                sources_.push_back(static_cast<uint32_t>(i));
+            }
+    }
+
+    // Full sunlight from the top face (or from an unloaded cell) down through the kinds it
+    // falls through.
+    void sunlight() {
+        for (int z = 0; z < ext_.z; ++z)
+            for (int x = 0; x < ext_.x; ++x) {
+                const MapNode above = map_.get(lo_ + Pos{x, ext_.y, z});
+                bool sun = above.id == CONTENT_IGNORE ||
+                           ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN);
+                int& bottom = sun_bottom_[column(x, z)];
+                bottom = NO_SUN_COLUMN;
+                for (int y = ext_.y - 1; y >= 0; --y) {
+                    const size_t i = index(x, y, z);
+                    if (ids_[i] == CONTENT_IGNORE) {
+                        sun = true;
+                        bottom = BROKEN_COLUMN;
+                    } else if (sun && (props_[ids_[i]] & PROP_SUN)) {
+                        level_[DAY][i] = LIGHT_SUN;
+                        if (bottom != BROKEN_COLUMN) bottom = y;
+                    } else {
+                        sun = false;
+                    }
+                }
+                // A second sunlit run below the first (under an unloaded cell) is left to the
+                // cell-by-cell search.
+                if (bottom >= 0)
+                    for (int y = bottom - 1; y >= 0; --y)
+                        if (level_[DAY][index(x, y, z)] == LIGHT_SUN) {
+                            bottom = BROKEN_COLUMN;
+                            break;
+                        }
+            }
+    }
+
+    // Cells that may light a neighbour inside the box: sources, and sunlit cells beside shade.
+    void seed(int bank) {
+        for (uint32_t i : sources_) buckets_[level_[bank][i]].push_back(i);
+        if (bank != DAY) return;
+        for (int z = 0; z < ext_.z; ++z)
+            for (int x = 0; x < ext_.x; ++x) {
+                const int bot = sun_bottom_[column(x, z)];
+                if (bot == NO_SUN_COLUMN) continue;
+                if (bot == BROKEN_COLUMN) {
+                    for (int y = 0; y < ext_.y; ++y)
+                        if (level_[DAY][index(x, y, z)] == LIGHT_SUN && beside_shade(x, y, z)) push_sun(x, y, z);
+                    continue;
+                }
+                // A sunlit run from the top down to `bot`: shade lies below it, and beside it
+                // where a neighbouring column's run ends higher.
+                int top_side = bot;  // the highest cell of the run that may be beside shade
+                for (const auto& [dx, dz] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                    const int nx = x + dx, nz = z + dz;
+                    if (nx < 0 || nz < 0 || nx >= ext_.x || nz >= ext_.z) continue;
+                    const int nb = sun_bottom_[column(nx, nz)];
+                    top_side = std::max(top_side, nb == BROKEN_COLUMN || nb == NO_SUN_COLUMN ? ext_.y - 1 : nb - 1);
+                }
+                top_side = std::min(top_side, ext_.y - 1);
+                for (int y = top_side; y >= bot; --y)
+                    if (beside_shade(x, y, z)) push_sun(x, y, z);
+            }
+    }
+
+    void push_sun(int x, int y, int z) { buckets_[LIGHT_SUN].push_back(static_cast<uint32_t>(index(x, y, z))); }
+    size_t column(int x, int z) const { return static_cast<size_t>(z) * static_cast<size_t>(ext_.x) + static_cast<size_t>(x); }
+    bool dark(size_t j) const { return passes(j) && level_[DAY][j] < LIGHT_SUN - 1; }
+
+    bool beside_shade(int x, int y, int z) const {
+        return (x > 0 && dark(index(x - 1, y, z))) || (x + 1 < ext_.x && dark(index(x + 1, y, z))) ||
+               (z > 0 && dark(index(x, y, z - 1))) || (z + 1 < ext_.z && dark(index(x, y, z + 1))) ||
+               (y > 0 && dark(index(x, y - 1, z))) || (y + 1 < ext_.y && dark(index(x, y + 1, z)));
+    }
+
+    // Light from outside the box comes in one level darker.
+    void across_faces(int bank) {
+        std::vector<uint8_t>& lv = level_[bank];
+        for_each_face([&](size_t i, Pos, Pos outside, int) {
+            if (!passes(i)) return;
+            const MapNode q = map_.get(outside);
+            if (q.id == CONTENT_IGNORE) return;
+            const uint8_t pq = props_[q.id];
+            const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
+            if (e - 1 > lv[i]) {
+                lv[i] = static_cast<uint8_t>(e - 1);
+                buckets_[e - 1].push_back(static_cast<uint32_t>(i));
+            }
+        });
+    }
+
+    void spread(int bank) {
+        std::vector<uint8_t>& lv = level_[bank];
+        for (int level = LIGHT_SUN; level >= 2; --level) {
+            auto& bucket = buckets_[level];
+            for (size_t k = 0; k < bucket.size(); ++k) {
+                const size_t i = bucket[k];
+                if (lv[i] != level) continue;  // raised since queued
+                const int x = static_cast<int>(i % ys_), y = static_cast<int>((i / ys_) % static_cast<size_t>(ext_.y)),
+                          z = static_cast<int>(i / zs_);
+                auto reach = [&](size_t j, bool down) {
+                    if (!passes(j)) return;
+                    const int nv = (bank == DAY && down && level == LIGHT_SUN && (props_[ids_[j]] & PROP_SUN))
+                                       ? LIGHT_SUN
+                                       : level - 1;
+                    if (nv <= lv[j]) return;
+                    lv[j] = static_cast<uint8_t>(nv);
+                    buckets_[nv].push_back(static_cast<uint32_t>(j));
+                };
+                if (y + 1 < ext_.y) reach(i + ys_, false);
+                if (y > 0) reach(i - ys_, true);
+                if (x + 1 < ext_.x) reach(i + 1, false);
+                if (x > 0) reach(i - 1, false);
+                if (z + 1 < ext_.z) reach(i + zs_, false);
+                if (z > 0) reach(i - zs_, false);
+            }
+        }
+    }
+
+    const Map& map_;
+    const std::vector<uint8_t>& props_;
+    Pos lo_, ext_;
+    size_t ys_, zs_;
+    std::vector<ContentId> ids_;
+    std::array<std::vector<uint8_t>, 2> level_;
+    std::vector<uint32_t> sources_;
+    // Per column, the lowest cell of the sunlit run from the top, or one of these.
+    static constexpr int NO_SUN_COLUMN = -1, BROKEN_COLUMN = -2;
+    std::vector<int> sun_bottom_;
+    std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
+};
+
+}  // namespace
+
+void light_new_sections(World& world, Pos minp, Pos maxp) {
+    const std::vector<uint8_t> props = flat_light_props(world.registry());
+    BoxLight box(world.map(), props, minp, maxp);
+    box.compute();
+    box.store(world.map());
+    std::vector<Pos> brighter;
+    std::vector<LightPass::Seed> darker;
+    box.outside_changes(brighter, darker);
+    if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
+}
+
 // --- Lighting -------------------------------------------------------------------------------
 
 Lighting::Lighting(World& world) : world_(world) {
@@ -307,6 +577,16 @@ void Lighting::flush() {
 
 void Lighting::recompute_light(Pos minp, Pos maxp) {
     tessera::recompute_light(world_, minp, maxp);
+    const VoxelArea box(minp, maxp);
+    std::erase_if(pending_order_, [&](const Pos& p) {
+        if (!box.contains(p)) return false;
+        pending_.erase(p);
+        return true;
+    });
+}
+
+void Lighting::light_new_sections(Pos minp, Pos maxp) {
+    tessera::light_new_sections(world_, minp, maxp);
     const VoxelArea box(minp, maxp);
     std::erase_if(pending_order_, [&](const Pos& p) {
         if (!box.contains(p)) return false;

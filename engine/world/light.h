@@ -59,6 +59,13 @@ void update_light(World& world, const std::vector<LightChange>& changes);
 // telling anyone the old light.
 void recompute_light(World& world, Pos minp, Pos maxp);
 
+// Lights a box of whole sections (lowest and highest corner) that were all absent until now
+// and have just been made, with its surroundings: the same light as recompute_light over the
+// box, found on the box's own arrays (sunlight straight down each column, spreading only from
+// cells beside shade and from the faces) and by the general update only where the box changes
+// the light outside it.
+void light_new_sections(World& world, Pos minp, Pos maxp);
+
 // Keeps the light of one world current: observes its writes and brings light up to date
 // before any read through it (and at flush(), which the server calls each step), so that a
 // burst of writes costs one update. Tests can fix the light of single cells.
@@ -73,6 +80,8 @@ public:
     std::optional<int> get_node_light(Pos pos, double time_of_day);
     // recompute_light, also dropping the changes it already covers.
     void recompute_light(Pos minp, Pos maxp);
+    // light_new_sections, also dropping the changes it covers.
+    void light_new_sections(Pos minp, Pos maxp);
     // Processes the writes seen since the last update.
     void flush();
     size_t pending() const { return pending_.size(); }

@@ -63,20 +63,73 @@ bool LiquidSystem::rests(Pos pos, const Kind& k) const {
     return !world_.registry().node(below.id).floodable;
 }
 
+LiquidSystem::CellFlags::Bits* LiquidSystem::CellFlags::find(Pos section_pos, bool create) {
+    if (last_ && last_pos_ == section_pos) return last_;
+    auto it = sections_.find(section_pos);
+    if (it == sections_.end()) {
+        if (!create) return nullptr;
+        it = sections_.try_emplace(section_pos).first;
+    }
+    last_pos_ = section_pos;
+    last_ = &it->second;
+    return last_;
+}
+
+bool LiquidSystem::CellFlags::insert(Pos pos) {
+    Bits* b = find(section_of(pos), true);
+    const Pos o = pos - section_origin(section_of(pos));
+    const int i = (o.z * 16 + o.y) * 16 + o.x;
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    if (b->words[static_cast<size_t>(i >> 6)] & bit) return false;
+    b->words[static_cast<size_t>(i >> 6)] |= bit;
+    ++b->count;
+    return true;
+}
+
+void LiquidSystem::CellFlags::erase(Pos pos) {
+    const Pos sp = section_of(pos);
+    Bits* b = find(sp, false);
+    if (!b) return;
+    const Pos o = pos - section_origin(sp);
+    const int i = (o.z * 16 + o.y) * 16 + o.x;
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    if (!(b->words[static_cast<size_t>(i >> 6)] & bit)) return;
+    b->words[static_cast<size_t>(i >> 6)] &= ~bit;
+    if (--b->count == 0) {
+        sections_.erase(sp);
+        last_ = nullptr;
+    }
+}
+
 void LiquidSystem::queue(Pos pos) {
-    if (queued_.insert(pos).second) queue_.push_back(pos);
+    if (queued_.insert(pos)) queue_.push_back(pos);
 }
 
 void LiquidSystem::queue_area(Pos minp, Pos maxp) {
     const VoxelArea box(minp, maxp);
     const Registry& reg = world_.registry();
+    std::vector<uint8_t> liquid(reg.id_count(), 0);
+    for (size_t i = 0; i < liquid.size(); ++i) liquid[i] = reg.node(static_cast<ContentId>(i)).is_liquid();
+    const Map& map = world_.map();
+    // In the order of cells, a run of x within one section at a time.
     for (int z = box.MinEdge.z; z <= box.MaxEdge.z; ++z)
         for (int y = box.MinEdge.y; y <= box.MaxEdge.y; ++y)
-            for (int x = box.MinEdge.x; x <= box.MaxEdge.x; ++x) {
-                Pos p{x, y, z};
-                if (!reg.node(world_.get_raw(p).id).is_liquid()) continue;
-                queue(p);
-                for (const Pos& d : NEIGHBOURS) queue(p + d);
+            for (int x = box.MinEdge.x; x <= box.MaxEdge.x;) {
+                const Pos sp = section_of({x, y, z});
+                const int run_end = std::min(box.MaxEdge.x, section_origin(sp).x + 15);
+                const MapSection* s = map.section(sp);
+                if (!s) {
+                    x = run_end + 1;
+                    continue;
+                }
+                const Pos o = Pos{x, y, z} - section_origin(sp);
+                const ContentId* ids = s->ids() + (o.z * 16 + o.y) * 16 + o.x;
+                for (; x <= run_end; ++x, ++ids) {
+                    if (*ids >= liquid.size() || !liquid[*ids]) continue;
+                    const Pos p{x, y, z};
+                    queue(p);
+                    for (const Pos& d : NEIGHBOURS) queue(p + d);
+                }
             }
 }
 

@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <unordered_set>
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/pos.h"
@@ -67,8 +68,26 @@ private:
 
     World& world_;
     int observer_id_ = 0;
+    // Which cells the queue holds, a bit per cell by section: a new chunk's sea alone queues
+    // hundreds of thousands.
+    class CellFlags {
+    public:
+        bool insert(Pos pos);  // false when already set
+        void erase(Pos pos);
+
+    private:
+        struct Bits {
+            std::array<uint64_t, 64> words{};
+            int count = 0;
+        };
+        Bits* find(Pos section_pos, bool create);
+        std::unordered_map<Pos, Bits, PosHash> sections_;
+        Pos last_pos_;
+        Bits* last_ = nullptr;
+    };
+
     std::deque<Pos> queue_;
-    std::unordered_set<Pos, PosHash> queued_;
+    CellFlags queued_;
     uint64_t steps_ = 0;
     std::vector<Kind> kinds_;
     std::vector<bool> kinds_known_;

@@ -120,26 +120,23 @@ std::optional<Schematic> decode_schematic(std::string_view bytes, std::string* e
     }
 
     if (in.remaining() == 0) return fail(error, "file truncated before its block data");
-    const size_t body_size = 4 * cells;
-    std::string inflate_error;
-    auto body = zlib_decompress(in.rest(), body_size, &inflate_error);
-    if (!body) return fail(error, "block data: " + inflate_error);
-    if (body->size() != body_size)
-        return fail(error, "block data inflates to " + std::to_string(body->size()) +
-                               " bytes, expected " + std::to_string(body_size));
-
-    const auto* b = reinterpret_cast<const uint8_t*>(body->data());
+    // Straight into the cell arrays: the name indices (big-endian) are turned in place.
     s.ids.resize(cells);
+    s.probs.resize(cells);
+    s.param2.resize(cells);
+    std::string inflate_error;
+    if (!zlib_inflate_exact(in.rest(), {{s.ids.data(), 2 * cells}, {s.probs.data(), cells}, {s.param2.data(), cells}},
+                            &inflate_error))
+        return fail(error, "block data: " + inflate_error);
+    const auto* b = reinterpret_cast<const uint8_t*>(s.ids.data());
     for (size_t k = 0; k < cells; ++k) {
-        uint16_t id = static_cast<uint16_t>((b[2 * k] << 8) | b[2 * k + 1]);
+        const uint16_t id = static_cast<uint16_t>((b[2 * k] << 8) | b[2 * k + 1]);
         if (id >= count)
             return fail(error, "cell " + std::to_string(k) + " refers to name index " +
                                    std::to_string(id) + " of " + std::to_string(count) +
                                    " names");
         s.ids[k] = id;
     }
-    s.probs.assign(b + 2 * cells, b + 3 * cells);
-    s.param2.assign(b + 3 * cells, b + 4 * cells);
     return s;
 }
 

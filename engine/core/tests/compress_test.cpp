@@ -63,5 +63,38 @@ TEST(Compress, TruncatedOrCorruptDataIsAnError) {
     EXPECT_EQ(zlib_decompress("not zlib at all", 1 << 20), std::nullopt);
 }
 
+TEST(Compress, InflatesExactlyIntoBuffersOfKnownSize) {
+    const std::string data = sample_data(300000);
+    const std::string packed = zlib_compress(data);
+    // Split over three buffers, as a reader of fixed-size arrays does.
+    std::string a(100001, '?'), b(7, '?'), c(data.size() - 100008, '?');
+    std::string error;
+    ASSERT_TRUE(zlib_inflate_exact(packed, {{a.data(), a.size()}, {b.data(), b.size()}, {c.data(), c.size()}}, &error))
+        << error;
+    EXPECT_EQ(a + b + c, data);
+    EXPECT_TRUE(zlib_inflate_exact(zlib_compress(""), {}));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"holds more", packed, data.size() - 1, "past the expected"},
+        {"holds less", packed, data.size() + 1, "expected"},
+        {"cut short", packed.substr(0, packed.size() / 2), data.size(), "truncated"},
+        {"cut in its trailer", packed.substr(0, packed.size() - 2), data.size(), "truncated"},
+        {"data after its end", packed + "junk", data.size(), "after the end"},
+        {"not zlib", "not zlib at all", 10, "corrupt"},
+        {"empty", "", 10, "truncated"},
+    };
+    for (const Case& k : cases) {
+        std::string out(k.size, '\0'), message;
+        EXPECT_FALSE(zlib_inflate_exact(k.bytes, {{out.data(), out.size()}}, &message)) << k.what;
+        EXPECT_NE(message.find(k.message), std::string::npos) << k.what << ": " << message;
+    }
+}
+
 }  // namespace
 }  // namespace tessera

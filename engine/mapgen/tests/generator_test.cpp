@@ -279,7 +279,9 @@ TEST(MapgenDeterminism, InlineRoundingMatchesTheLibrary) {
 
 // Changes that only make the generator faster must leave every block where it was: this hash
 // of chunks at the surface, under it and of the "v6" kind changes only when the generated
-// world is meant to change.
+// world is meant to change. Last changed when the trees of "v6" began to reach across chunk
+// borders (before that, when the "biomes" land got its hills, mountains and ridges, and when
+// decorations began to reach across chunk borders).
 TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     std::map<std::string, int> found;
     auto digest = [&found](Gen& g, std::initializer_list<Pos> cells) {
@@ -308,8 +310,8 @@ TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
     for (const char* kind : {"test:strata", "test:clay", "test:ore", "test:plant", "test:tall", "test:trunk",
                              "test:kelp", "test:cobble", "test:snow", "test:river_water"})
         EXPECT_GT(found[kind], 0) << kind;
-    EXPECT_EQ(biomes, 1462867504915617585u);
-    EXPECT_EQ(v6_hash, 723890926239269473u);
+    EXPECT_EQ(biomes, 10536054981615752144u);
+    EXPECT_EQ(v6_hash, 17688975683683152551u);
 }
 
 TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
@@ -649,6 +651,9 @@ TEST(MapgenBadInput, SettingsGetTheNearestValidValueWithAWarning) {
         {"mapgen_limit", "99999", nullptr, &MapgenParams::mapgen_limit, MAP_LIMIT},
         {"mapgen_limit", "-5", nullptr, &MapgenParams::mapgen_limit, 0},
         {"mg_name", "v7", &MapgenParams::mg_name, nullptr, 0},
+        {"mgbiomes_hill_height", "-4", nullptr, &MapgenParams::hill_height, 0},
+        {"mgbiomes_mountain_height", "999", nullptr, &MapgenParams::mountain_height, 300},
+        {"mgbiomes_ridge_height", "101", nullptr, &MapgenParams::ridge_height, 100},
     };
     for (const Case& c : cases) {
         Logger log;
@@ -784,6 +789,30 @@ TEST(MapgenV6, AliasTerrainTreesAndRulesWithoutBiomes) {
     EXPECT_EQ(*g.gen.get_mapgen_setting("mg_name"), "v6");
 }
 
+// Leaves of "v6" trees go on across a chunk border as often as across any other plane: the
+// crowns are not cut there.
+TEST(MapgenV6, CrownsGoOnAcrossChunkBorders) {
+    Gen g(31, "v6");
+    int border = 0, border_on = 0, inside = 0, inside_on = 0;
+    for (int i = 0; i < 6; ++i) {
+        const Pos west{i * 400, 0, 0}, east = west + Pos{80, 0, 0};
+        g.generate(west);
+        g.generate(east);
+        const Pos lo = g.chunk(west);
+        for (int z = lo.z; z < lo.z + 80; ++z)
+            for (int y = lo.y; y < lo.y + 80; ++y)
+                for (int plane : {lo.x + 79, lo.x + 39}) {
+                    if (g.at({plane, y, z}) != "test:leaves") continue;
+                    const bool on = g.at({plane + 1, y, z}) == "test:leaves";
+                    (plane == lo.x + 79 ? border : inside) += 1;
+                    (plane == lo.x + 79 ? border_on : inside_on) += on;
+                }
+    }
+    ASSERT_GT(border, 50);
+    ASSERT_GT(inside, 50);
+    EXPECT_GT(border_on * inside, border * inside_on / 2);
+}
+
 }  // namespace
 }  // namespace tessera
 
@@ -810,7 +839,7 @@ TEST(MapgenDecorations, SchematicsUnderWaterArePlacedByTheirForcedCells) {
     d.schematic_data = reed;
     ASSERT_TRUE(g.r().register_decoration(d));
     int reeds = 0, under_water = 0;
-    for (int cx = 0; cx < 4 && under_water == 0; ++cx) {
+    for (int cx = 0; cx < 16 && under_water == 0; ++cx) {
         const Pos cell{cx * 80, 0, 0};
         g.generate(cell);
         const Pos lo = g.chunk(cell);
@@ -825,6 +854,119 @@ TEST(MapgenDecorations, SchematicsUnderWaterArePlacedByTheirForcedCells) {
     }
     EXPECT_GT(reeds, 0);
     EXPECT_GT(under_water, 0);
+}
+
+
+// A round-crowned tree (a 5 x 5 crown over a trunk of four), the same turned any way, many of
+// them: crowns cross chunk borders often.
+DecorationDef crowned_tree() {
+    DecorationDef tree;
+    tree.name = "test:crowned";
+    tree.deco_type = DecorationType::Schematic;
+    tree.place_on = {"test:grass", "test:dirt"};
+    tree.sidelen = 16;
+    tree.fill_ratio = 0.03f;
+    tree.flags.place_center_x = tree.flags.place_center_z = true;
+    tree.rotation = Rotation::Random;
+    auto s = std::make_shared<Schematic>(Schematic::filled({5, 6, 5}, "air"));
+    const uint16_t trunk = s->name_index("test:trunk"), leaves = s->name_index("test:leaves");
+    for (int y = 1; y <= 4; ++y) s->ids[s->index(2, y, 2)] = trunk;
+    for (int z = 0; z < 5; ++z)
+        for (int x = 0; x < 5; ++x) s->ids[s->index(x, 5, z)] = leaves;
+    tree.schematic_data = s;
+    return tree;
+}
+
+// Chunks 3 x 3 across and two high, made in two orders, hold the same cells, and the trees of
+// the middle chunk are whole where their crowns reach into the chunks beside and above it.
+TEST(MapgenDecorations, TreesReachAcrossChunkBordersWhateverTheOrder) {
+    auto make = [] {
+        auto g = std::make_unique<Gen>(12);
+        register_fixture_biomes(g->r());
+        register_fixture_rules(g->r());
+        EXPECT_TRUE(g->r().register_decoration(crowned_tree()));
+        g->r().request_gen_notify(0, {*g->r().get_decoration_id("test:crowned")});
+        return g;
+    };
+    auto a = make(), b = make();
+    std::vector<Pos> cells;
+    for (int y : {0, 80})
+        for (int z = -80; z <= 80; z += 80)
+            for (int x = -80; x <= 80; x += 80) cells.push_back({x, y, z});
+    std::vector<Pos> origins;
+    for (const Pos& c : cells) {
+        a->generate(c);
+        if (a->chunk(c) == a->chunk(ORIGIN))
+            origins = a->gen.last_chunk().notices(gen_notify_decoration_key(*a->r().get_decoration_id("test:crowned")));
+    }
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) b->generate(*it);
+    for (const Pos& c : cells) EXPECT_EQ(a->hash(c), b->hash(c)) << pos_to_string(c);
+
+    const Pos lo = a->chunk(ORIGIN), hi = lo + Pos{79, 79, 79};
+    int crossing = 0;
+    for (const Pos& o : origins) {
+        // The trunk, unless an earlier tree's crown took its foot.
+        const std::string foot = a->at(o + Pos{0, 1, 0});
+        EXPECT_TRUE(foot == "test:trunk" || foot == "test:leaves") << pos_to_string(o) << " " << foot;
+        const int top = o.y + 5;
+        bool across = top > hi.y;
+        for (int dz = -2; dz <= 2; ++dz)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const Pos p{o.x + dx, top, o.z + dz};
+                across = across || p.x < lo.x || p.x > hi.x || p.z < lo.z || p.z > hi.z;
+                // Leaves fill the air; ground and the trees before them keep their cells.
+                EXPECT_NE(a->at(p), "air") << pos_to_string(p);
+            }
+        crossing += across;
+    }
+    EXPECT_GT(origins.size(), 10u);
+    EXPECT_GT(crossing, 0);
+}
+
+
+// The heights of the hills, mountains and ridges shape the land as their settings say, and
+// rivers run at the bottom of valleys wherever the land around them stands high.
+TEST(MapgenTerrain, HillsMountainsAndRiversInTheirValleys) {
+    struct Case {
+        int hills, mountains, ridges;
+        int peak_min, peak_max;
+    } cases[] = {
+        {50, 150, 50, 150, 250},  // the defaults
+        {50, 0, 0, 40, 120},      // hills without mountains
+        {0, 0, 0, 10, 60},        // the low land alone
+    };
+    for (const Case& c : cases) {
+        MapgenParams p;
+        p.seed = 42;
+        p.hill_height = c.hills;
+        p.mountain_height = c.mountains;
+        p.ridge_height = c.ridges;
+        const mapgen_detail::TerrainModel t(MapgenKind::Biomes, p);
+        int peak = -1000, rivers = 0, banked = 0, high_rivers = 0;
+        for (int z = -4000; z < 4000; z += 16)
+            for (int x = -4000; x < 4000; x += 16) {
+                const mapgen_detail::ColumnShape col = t.column(x, z);
+                peak = std::max(peak, col.surface);
+                if (!col.river) continue;
+                ++rivers;
+                EXPECT_LT(col.surface, p.water_level);
+                // Land stands on both sides of the river along one axis or the other, and far
+                // from it the land may stand high: the river runs at the bottom of its valley.
+                auto land = [&](int dx, int dz) { return t.column(x + dx, z + dz).surface >= p.water_level; };
+                banked += (land(48, 0) && land(-48, 0)) || (land(0, 48) && land(0, -48));
+                int around = 0;
+                for (auto [dx, dz] : {std::pair{64, 0}, {-64, 0}, {0, 64}, {0, -64}})
+                    around += t.column(x + dx, z + dz).surface;
+                high_rivers += around / 4 >= 40;
+            }
+        EXPECT_GE(peak, c.peak_min) << c.mountains;
+        EXPECT_LE(peak, c.peak_max) << c.mountains;
+        EXPECT_GT(rivers, 100);
+        EXPECT_GT(banked, rivers / 2);
+        if (c.mountains > 0) {
+            EXPECT_GT(high_rivers, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -228,6 +230,32 @@ TEST(ServerWorld, NewWorldsAreBiomeDrivenAndTheChunkEventSeesLitBlocks) {
                                   static_cast<int>(spawn.z)})
                   .name,
               "t:grass");
+}
+
+TEST(ServerWorld, EachChunkOfAnEmergeIsMadeAndAnnouncedOnceInTheSameOrderWhateverTheThreads) {
+    // A generation hook that emerges the next chunk of the same request: that chunk is made
+    // then, and not again when the request reaches it.
+    std::vector<std::vector<Pos>> orders;
+    for (const char* threads : {"0", "1", "6"}) {
+        auto s = make_server();
+        s->settings().set("mg_name", "biomes");
+        s->settings().set("num_emerge_threads", threads);
+        s->apply_settings();
+        ASSERT_EQ(s->mapgen().threads(), std::atoi(threads));
+        std::vector<Pos> announced;
+        s->callbacks().register_on_generated([&](Pos minp, Pos, uint32_t) {
+            announced.push_back(minp);
+            if (minp == Pos{-32, -32, -32}) s->emerge_area({48, -32, -32}, {48, -32, -32});
+        });
+        s->emerge_area({-32, -32, -32}, {48 + 79, 47, 48 + 79});
+        EXPECT_EQ(announced.size(), 4u) << threads;
+        std::vector<Pos> unique = announced;
+        std::sort(unique.begin(), unique.end(), [](Pos a, Pos b) { return pos_to_string(a) < pos_to_string(b); });
+        EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << threads;
+        orders.push_back(announced);
+    }
+    EXPECT_EQ(orders[1], orders[0]);
+    EXPECT_EQ(orders[2], orders[0]);
 }
 
 }  // namespace

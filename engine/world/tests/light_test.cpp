@@ -211,5 +211,73 @@ TEST_F(LightTest, IncrementalUpdatesMatchAFullRecompute) {
     }
 }
 
+
+// A new section (0, 1, 0) among existing ones, lit as a new box and by the general search.
+TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
+    const Pos box_lo{0, 16, 0}, box_hi{15, 31, 15};
+    struct Scene {
+        const char* what;
+        std::vector<Pos> sections;                      // existing before the box
+        std::vector<std::pair<Pos, std::string>> cells;  // set before the box (else air)
+        std::vector<std::pair<Pos, std::string>> in_box;  // the box is stone but for these
+    };
+    std::vector<std::pair<Pos, std::string>> pocket;  // an air cave along the box's -x face
+    for (int y = 18; y <= 22; ++y)
+        for (int z = 3; z <= 9; ++z) pocket.push_back({{0, y, z}, "air"});
+    std::vector<std::pair<Pos, std::string>> shaft;  // open to the sky, broken by an unloaded cell
+    for (int y = 16; y <= 31; ++y) shaft.push_back({{8, y, 8}, y == 25 ? "ignore" : "air"});
+    for (int x = 5; x <= 11; ++x) shaft.push_back({{x, 20, 8}, "air"});
+    const Scene scenes[] = {
+        {"an unloaded cell in the box lets the sky in again below it", {{0, 0, 0}}, {}, shaft},
+        {"a lamp outside shines into a cave of the box", {{-1, 1, 0}}, {{{-1, 20, 5}, "test:lamp"}},
+         pocket},
+        {"a torch in the box lights a closed room beside it",
+         {{-1, 1, 0}},
+         {{{-1, 20, 5}, "air"}},  // a door in the room's wall
+         {{{0, 20, 5}, "test:torch"}}},
+        {"the box roofs a shaft that was open to the unloaded sky", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+         {},
+         {}},
+        {"sunlight falls through a glass column of the box into the cave below",
+         {{0, 0, 0}},
+         {},
+         {{{4, 31, 4}, "test:glass"}}},
+    };
+    for (const Scene& sc : scenes) {
+        SCOPED_TRACE(sc.what);
+        auto build = [&](World& w) {
+            for (const Pos& sp : sc.sections) w.ensure_section(sp);
+            for (const Pos& sp : sc.sections) {
+                const Pos o = section_origin(sp);
+                // Closed stone around a hollow, apart from what the scene opens.
+                for (int z = 0; z < 16; ++z)
+                    for (int y = 0; y < 16; ++y)
+                        for (int x = 0; x < 16; ++x) {
+                            const bool hollow = x > 0 && x < 15 && y > 0 && z > 0 && z < 15;
+                            w.set_raw(o + Pos{x, y, z}, node(hollow ? "air" : "test:stone"));
+                        }
+            }
+            for (const auto& [p, name] : sc.cells) w.set_raw(p, node(name));
+            recompute_light(w, {-16, 0, -16}, {31, 47, 31});
+            MapSection& s = w.map().ensure_section(section_of(box_lo), node("test:stone"));
+            s.set_dirty(true);
+            for (const auto& [p, name] : sc.in_box) w.set_raw(p, node(name));
+            if (std::string(sc.what).find("glass") != std::string::npos)
+                for (int y = 16; y <= 31; ++y) w.set_raw({4, y, 4}, node("test:glass"));
+        };
+        World fresh{reg, log}, general{reg, log};
+        build(fresh);
+        build(general);
+        light_new_sections(fresh, box_lo, box_hi);
+        recompute_light(general, box_lo, box_hi);
+        size_t differ = 0;
+        for (int z = -16; z <= 31; ++z)
+            for (int y = 0; y <= 47; ++y)
+                for (int x = -16; x <= 31; ++x)
+                    differ += fresh.get_raw({x, y, z}).param1 != general.get_raw({x, y, z}).param1;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace tessera

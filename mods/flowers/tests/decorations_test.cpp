@@ -161,7 +161,7 @@ TEST(FlowerDecorations, GeneratedFlowersStandOnTheirSurfacesAndHeights) {
                 "flowers:viola", "flowers:dandelion_white", "flowers:mushroom_brown",
                 "flowers:mushroom_red"}},
           Case{"biomes",
-               {{320, 0, -480}, {-1440, 0, 0}, {-480, 0, -480}},
+               {{960, 0, -960}, {-480, 0, -480}, {240, 0, -480}},
                {"flowers:waterlily_waving", "flowers:dried_flower", "flowers:mushroom_brown",
                 "flowers:blue_orchid", "flowers:allium"}}}) {
         TestGame g(world_of(c.kind));

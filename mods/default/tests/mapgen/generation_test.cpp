@@ -3,6 +3,7 @@
 // the snow of the snowy biomes on top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -34,8 +35,8 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
         "default:sand_with_kelp", "default:jungletree"};
 
     // Chunks of sea level far apart, for many climates at this seed.
-    const Pos places[] = {{-480, 0, -480}, {-480, 0, 0},   {960, 0, -1440},
-                          {480, 0, 0},     {-1440, 0, 480}, {-1440, 0, 0}};
+    const Pos places[] = {{-960, 0, 720}, {1440, 0, -1440}, {720, 0, 0},   {-720, 0, 240},
+                          {-960, 0, -1440}, {0, 0, -720},  {960, 0, -1440}, {480, 0, -720}};
     std::set<std::string> seen;
     int checked = 0, matched = 0, dusted = 0;
     for (const Pos& place : places) {
@@ -64,9 +65,12 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
                     EXPECT_TRUE(later_rules.count(top))
                         << biome.name << " at " << x << "," << y << "," << z << " has " << top;
                 }
-                // Dust lies on dry land wherever nothing stands on the top block.
+                // Dust lies on dry land wherever nothing stands on the top block; under a
+                // crown reaching over the column it lies on the crown.
                 if (!biome.node_dust.empty() && y >= 1 && y + 1 < chunk.maxp.y) {
-                    EXPECT_NE(at(x, y + 1, z), "air") << biome.name << " at " << x << "," << z;
+                    int cover = y + 1;
+                    while (cover < chunk.maxp.y && at(x, cover, z) == "air") ++cover;
+                    EXPECT_NE(at(x, cover, z), "air") << biome.name << " at " << x << "," << z;
                     if (at(x, y + 1, z) == biome.node_dust) ++dusted;
                 }
             }
@@ -77,6 +81,66 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
                                  "grassland_dunes", "deciduous_forest_shore"})
         EXPECT_EQ(seen.count(expected), 1u) << expected;
     EXPECT_GT(dusted, 0);
+}
+
+
+// Over 12,000 x 12,000 blocks at a fixed seed, read from the noises alone: hills and mountains
+// lift the land so that every land, shore, highland and ocean biome lies at the surface
+// somewhere (and every under biome below -256), the highest peaks reach 150 to 250, and a new
+// player still starts on dry land.
+TEST(TerrainGeneration, ASurveyFindsEveryBiomeAndPeaksOf150To250) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 42});
+    const MapGenerator& mapgen = g.server().mapgen();
+    const MapgenRegistry& r = registries(g);
+    std::set<std::string> surface, under;
+    int peak = -1000;
+    constexpr int STEP = 24, HALF = 6000;
+    for (int z = -HALF; z < HALF; z += STEP)
+        for (int x = -HALF; x < HALF; x += STEP) {
+            const int y = *mapgen.get_surface_height(x, z);
+            peak = std::max(peak, y);
+            if (auto b = mapgen.get_biome_data({x, y, z}).biome) surface.insert(r.registered_biomes()[*b].name);
+            if (auto b = mapgen.get_biome_data({x, -300, z}).biome) under.insert(r.registered_biomes()[*b].name);
+        }
+    for (const BiomeDef& b : r.registered_biomes())
+        EXPECT_EQ((b.y_max <= -256 ? under : surface).count(b.name), 1u) << b.name;
+    EXPECT_GE(peak, 150);
+    EXPECT_LE(peak, 250);
+
+    const Vec3 spawn = mapgen.spawn_point();
+    const int sx = static_cast<int>(spawn.x), sz = static_cast<int>(spawn.z);
+    ASSERT_TRUE(mapgen.get_spawn_level(sx, sz));
+    EXPECT_EQ(static_cast<int>(spawn.y), *mapgen.get_spawn_level(sx, sz));
+    EXPECT_GE(*mapgen.get_surface_height(sx, sz), mapgen.params().water_level);
+}
+
+// The game's trees go on across chunk borders: leaves continue from the last column of a chunk
+// into the next about as often as across a plane inside a chunk.
+TEST(TerrainGeneration, CrownsGoOnAcrossChunkBorders) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 42});
+    MapGenerator& mapgen = g.server().mapgen();
+    const World& world = g.server().world();
+    auto leaf = [&](Pos p) {
+        const std::string n = world.get_node(p).name;
+        return n.ends_with("leaves") || n.ends_with("needles");
+    };
+    int border = 0, border_on = 0, inside = 0, inside_on = 0;
+    for (const Pos place : {Pos{480, 0, -720}, Pos{-960, 0, -480}}) {
+        const Pos west = mapgen.chunk_min(place), east = west + Pos{80, 0, 0};
+        g.emerge(west, west);
+        g.emerge(east, east);
+        for (int z = west.z; z < west.z + 80; ++z)
+            for (int y = west.y; y < west.y + 80; ++y)
+                for (int plane : {west.x + 79, west.x + 39}) {
+                    if (!leaf({plane, y, z})) continue;
+                    const bool on = leaf({plane + 1, y, z});
+                    (plane == west.x + 79 ? border : inside) += 1;
+                    (plane == west.x + 79 ? border_on : inside_on) += on;
+                }
+    }
+    ASSERT_GT(border, 50);
+    ASSERT_GT(inside, 50);
+    EXPECT_GT(border_on * inside, border * inside_on * 3 / 4);
 }
 
 }  // namespace
