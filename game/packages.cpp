@@ -19,6 +19,11 @@
 #include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
+#include "mods/PLAYER/plated/handshow/handshow.h"
+#include "mods/PLAYER/plated/plated/plated.h"
+#include "mods/PLAYER/plated/plated_pockui/plated_pockui.h"
+#include "mods/PLAYER/plated/plated_stand/plated_stand.h"
+#include "mods/HUD/gaugeplate/gaugeplate.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/screwdriver/screwdriver.h"
@@ -70,6 +75,11 @@ std::vector<PackageEntry> game_packages() {
         package_entry<game_commands::GameCommands>("game_commands"),
         package_entry<tzo_hunger::TzoHunger>("tzo_hunger", "PLAYER/tzo_hunger"),
         package_entry<death_compass::DeathCompass>("death_compass", "PLAYER/death_compass"),
+        package_entry<plated::Plated>("plated", "PLAYER/plated/plated"),
+        package_entry<plated_pockui::PlatedPockui>("plated_pockui", "PLAYER/plated/plated_pockui"),
+        package_entry<plated_stand::PlatedStand>("plated_stand", "PLAYER/plated/plated_stand"),
+        package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
+        package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
     };
 }
 

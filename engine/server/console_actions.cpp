@@ -120,6 +120,13 @@ void use(Run& r) {
 
 void rightclick(Run& r) {
     r.online(r.arg(0));
+    if (r.args() == 1) {
+        // At nothing: the held item's secondary use.
+        ChangeWatch watch(r, {});
+        const bool accepted = r.server.actions().secondary_use(std::string(r.arg(0)));
+        r.done(accepted && watch.changed());
+        return;
+    }
     Target t = parse_target(r, r.arg(1));
     std::string name(r.arg(0));
     r.done(t.cell ? r.server.actions().rightclick_node(name, *t.cell)
@@ -232,7 +239,9 @@ CommandSection action_commands() {
                  "places the wielded item against UNDER into ABOVE (face neighbours)", place},
                 {"use NAME [UNDER ABOVE]",
                  "left-click with the wielded item at a cell, or at nothing", use},
-                {"rightclick NAME x,y,z|#OBJECTID", "right-click a block or an object", rightclick},
+                {"rightclick NAME [x,y,z|#OBJECTID]",
+                 "right-click a block or an object, or at nothing with the held item",
+                 rightclick},
                 {"punch NAME x,y,z|#OBJECTID", "punch a block or an object", punch},
                 {"moveitem NAME FROM TO [COUNT]",
                  "moves COUNT (default all) items between slots with every guard applied; "

@@ -22,6 +22,8 @@ namespace {
 // packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
 const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
     "farming",
+    "mobs",
+    "mobs_zq",
 };
 
 class WholeRegistry : public ::testing::Test {

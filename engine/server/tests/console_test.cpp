@@ -289,6 +289,26 @@ TEST_F(ConsoleTest, ActionsRefusedByTheGameSayOkRefused) {
     EXPECT_EQ(run1("node 0,8,40"), (Lines{"node 0,8,40 test:grass 0", "ok"}));
 }
 
+TEST_F(ConsoleTest, RightclickWithoutATargetIsTheHeldItemsSecondaryUse) {
+    ItemDef horn;
+    horn.name = "test:horn";
+    horn.on_secondary_use = [](ItemStack stack, const ObjectRef& user,
+                               const PointedThing& pt) -> std::optional<ItemStack> {
+        EXPECT_EQ(pt.type, PointedThing::Type::Nothing);
+        EXPECT_EQ(user.get_player_name(), "alice");
+        stack.take_item(1);
+        return stack;
+    };
+    tg.define_item(horn);
+    run({"join alice", "move alice 0,9,0", "give alice test:horn 2"});
+    EXPECT_EQ(run1("rightclick alice"), (Lines{"ok"}));
+    EXPECT_EQ(run1("inv alice main"), (Lines{"inv alice main 1 test:horn", "ok"}));
+    // An item without a secondary use changes nothing.
+    run({"give alice test:stone", "wield alice 2"});
+    EXPECT_EQ(run1("rightclick alice"), (Lines{"ok refused"}));
+    EXPECT_EQ(run1("rightclick nobody"), (Lines{"error player nobody is not in"}));
+}
+
 TEST_F(ConsoleTest, JoinLeaveQuit) {
     EXPECT_EQ(run({"join alice", "join alice", "leave alice", "leave alice"}),
               (Lines{"ok", "error player alice is already in", "ok", "error player alice is not in"}));
@@ -347,7 +367,7 @@ TEST_F(ConsoleTest, MalformedLinesPrintOneErrorAndChangeNothing) {
         "frobnicate", "PLAYER alice", "\x01\x02\xff", "node", "node 0,8,0 extra", "player",
         "player alice extra", "join", "join a b", "leave", "chat alice", "give alice", "wield alice",
         "look alice 1", "move alice", "dig alice", "place alice 0,8,0", "use alice 0,8,0",
-        "rightclick alice", "punch alice #", "moveitem alice player:main:1", "fields alice",
+        "rightclick alice 1,2,3 #4", "punch alice #", "moveitem alice player:main:1", "fields alice",
         "closescreen", "inv", "meta", "objects 0,8,0", "screenof", "setnode 0,9,0", "setmeta 0,9,0",
         "time 0.1 0.2", "step", "grant alice", "revoke alice", "set", "set console_test_key",
         "save now", "quit now", "keys",
