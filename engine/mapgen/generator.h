@@ -238,6 +238,8 @@ struct ChunkRecipe {
     std::vector<ResolvedOre> ores;
     std::vector<ResolvedDecoration> decorations;
     uint32_t notify_flags = 0;
+    // Non-empty to prepare each chunk for the world (MapGenerator::set_prepare_for_world).
+    std::vector<uint8_t> light_props, liquid_kinds;
     // Called first for each chunk (tests use it to make a chunk fail).
     std::function<void(Pos minp)> before_make;
 };

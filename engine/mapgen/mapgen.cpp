@@ -9,6 +9,7 @@
 #include "engine/core/setting_table.h"
 #include "engine/mapgen/chunk_pool.h"
 #include "engine/mapgen/generator.h"
+#include "engine/world/liquid.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -90,6 +91,7 @@ struct MapGenerator::Impl {
     Key recipe_key{};
     uint64_t configured = 0;
     std::function<void(Pos)> before_make;
+    bool prepare_for_world = false;
     std::unique_ptr<ChunkPool> pool;
     std::unordered_set<Pos, PosHash> failed;
     // The chunk's work area, kept so that its memory is reused.
@@ -440,6 +442,10 @@ std::shared_ptr<const ChunkRecipe> MapGenerator::recipe() {
     if (kind_ == MapgenKind::Biomes) r->chooser = m.chooser_for(registries_);
     r->notify_flags = registries_.gen_notify_flags();
     r->before_make = m.before_make;
+    if (m.prepare_for_world) {
+        r->light_props = light_property_table(reg);
+        r->liquid_kinds = liquid_kind_table(reg);
+    }
     m.recipe = std::move(r);
     m.recipe_key = {registries_.revision(), reg.revision(), m.configured};
     return m.recipe;
@@ -511,6 +517,10 @@ GeneratedChunk mapgen_detail::make_chunk(const ChunkRecipe& r, Pos minp, VoxelBu
                 for (int x = minp.x; x <= maxp.x; ++x)
                     if (!within_limit_of(params, {x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
     }
+    if (!r.light_props.empty()) {
+        light_box_alone(r.light_props, w.ids(), maxp - minp + Pos{1, 1, 1}, out.own_light);
+        out.liquid_queue = liquid_queue_list(r.liquid_kinds, w.ids(), maxp - minp + Pos{1, 1, 1});
+    }
     out.ids.swap(scratch.data());
     out.param2s.swap(scratch.param2_data());
     return out;
@@ -577,6 +587,11 @@ void MapGenerator::drop_chunk(Pos minp) {
 
 void MapGenerator::set_before_make(std::function<void(Pos minp)> hook) {
     impl_->before_make = std::move(hook);
+    impl_->recipe.reset();
+}
+
+void MapGenerator::set_prepare_for_world(bool on) {
+    impl_->prepare_for_world = on;
     impl_->recipe.reset();
 }
 

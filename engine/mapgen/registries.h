@@ -19,6 +19,7 @@
 
 #include "engine/core/noise.h"
 #include "engine/core/pos.h"
+#include "engine/world/light.h"
 #include "engine/world/schematic.h"
 #include "engine/world/schematic_format.h"
 
@@ -274,6 +275,10 @@ struct GeneratedChunk {
     // its making to its write into the map; empty afterwards.
     std::vector<uint16_t> ids;
     std::vector<uint8_t> param2s;
+    // With MapGenerator::set_prepare_for_world, else empty: the chunk's light on its own
+    // (light_box_alone) and the cells its liquid queue takes (liquid_queue_list).
+    OwnLight own_light;
+    std::vector<Pos> liquid_queue;
 
     int side() const { return maxp.x - minp.x + 1; }
     size_t column_index(int x, int z) const {

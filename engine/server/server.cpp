@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
@@ -181,14 +182,23 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->actions = std::make_unique<PlayerActions>(*this);
+    // The workers light each chunk on its own and list its liquid cells; what is left here is
+    // the light across its faces and the queueing.
+    impl_->mapgen.set_prepare_for_world(true);
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
-        if (impl_->chunk_was_absent) {
-            impl_->chunk_was_absent = false;
+        const GeneratedChunk& made = impl_->mapgen.last_chunk();
+        // The prepared work holds for the chunk's cells as made, so only where they all went in.
+        const bool prepared = impl_->chunk_was_absent && !made.own_light.day.empty();
+        if (prepared) {
+            impl_->lighting.light_new_sections(minp, maxp, made.own_light);
+        } else if (impl_->chunk_was_absent) {
             impl_->lighting.light_new_sections(minp, maxp);
         } else {
             impl_->lighting.recompute_light(minp, maxp);
         }
-        impl_->liquids.queue_area(minp, maxp);
+        impl_->chunk_was_absent = false;
+        if (prepared) impl_->liquids.queue_cells(minp, made.liquid_queue);
+        else impl_->liquids.queue_area(minp, maxp);
         impl_->callbacks.run_on_generated(minp, maxp, seed);
     });
 }
@@ -414,7 +424,8 @@ void Server::emerge_area(Pos minp, Pos maxp) {
 void Server::emerge_sections(Pos slo, Pos shi) {
     Impl& m = *impl_;
     Map& map = m.world.map();
-    std::vector<Pos> chunks;
+    std::vector<Pos> chunks;  // in the order first met
+    std::unordered_set<Pos, PosHash> listed;
     // A stop request (a signal to the program) ends a big emerge after the row under way.
     for (int z = slo.z; z <= shi.z; ++z)
         for (int y = slo.y; y <= shi.y && !stop_requested(); ++y)
@@ -428,8 +439,7 @@ void Server::emerge_sections(Pos slo, Pos shi) {
                 const StoredSection got = load_stored_section(sp);
                 if (got == StoredSection::Loaded || got == StoredSection::Unreadable) continue;
                 Pos cmin = m.mapgen.chunk_min(origin);
-                if (std::find(chunks.begin(), chunks.end(), cmin) == chunks.end())
-                    chunks.push_back(cmin);
+                if (listed.insert(cmin).second) chunks.push_back(cmin);
             }
     const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
     // Workers make the chunks meanwhile; they are written in this order whatever order they

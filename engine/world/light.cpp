@@ -269,7 +269,9 @@ namespace {
 // sunlight falls through.
 constexpr uint8_t PROP_PASSES = 0x10, PROP_SUN = 0x20, PROP_SOURCE = 0x0F;
 
-std::vector<uint8_t> flat_light_props(const Registry& reg) {
+}  // namespace
+
+std::vector<uint8_t> light_property_table(const Registry& reg) {
     std::vector<uint8_t> props(reg.id_count(), 0);
     for (size_t i = 0; i < props.size(); ++i) {
         if (i == CONTENT_IGNORE) continue;
@@ -281,6 +283,8 @@ std::vector<uint8_t> flat_light_props(const Registry& reg) {
     return props;
 }
 
+namespace {
+
 // The box's own light, on flat arrays: sunlight straight down each column, then a spread by
 // level from the cells that can light a darker neighbour and from the light coming in
 // across the faces. Arrays hold the light each cell shines with (its source for kinds that
@@ -288,13 +292,18 @@ std::vector<uint8_t> flat_light_props(const Registry& reg) {
 class BoxLight {
 public:
     BoxLight(const Map& map, const std::vector<uint8_t>& props, Pos minp, Pos maxp)
-        : map_(map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}),
+        : map_(&map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}),
           ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
-        const size_t n = zs_ * static_cast<size_t>(ext_.z);
-        ids_.assign(n, CONTENT_IGNORE);
-        for (auto& b : level_) b.assign(n, 0);
-        sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
+        allocate();
         gather();
+    }
+    // A box with no map around it: open sky above, nothing beside it.
+    BoxLight(const std::vector<uint8_t>& props, const ContentId* ids, Pos extent)
+        : map_(nullptr), props_(props), lo_{0, 0, 0}, ext_(extent),
+          ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
+        allocate();
+        std::copy_n(ids, ids_.size(), ids_.begin());
+        find_sources();
     }
 
     void compute() {
@@ -302,6 +311,32 @@ public:
         for (int bank : {DAY, NIGHT}) {
             for (auto& b : buckets_) b.clear();
             seed(bank);
+            if (map_) across_faces(bank);
+            spread(bank);
+        }
+    }
+
+    void take_levels(OwnLight& out) {
+        out.day = std::move(level_[DAY]);
+        out.night = std::move(level_[NIGHT]);
+    }
+
+    // Starts from the box's light on its own; false where that assumed an open sky the box
+    // does not have.
+    bool adopt(const OwnLight& own) {
+        if (own.day.size() != ids_.size() || own.night.size() != ids_.size()) return false;
+        for (int z = 0; z < ext_.z; ++z)
+            for (int x = 0; x < ext_.x; ++x)
+                if (!open_above(x, z)) return false;
+        level_[DAY] = own.day;
+        level_[NIGHT] = own.night;
+        return true;
+    }
+
+    // What the light across the faces adds to the box's own.
+    void finish() {
+        for (int bank : {DAY, NIGHT}) {
+            for (auto& b : buckets_) b.clear();
             across_faces(bank);
             spread(bank);
         }
@@ -331,7 +366,7 @@ public:
     // Outside cells right below the box that lost the open sky: themselves.
     void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
         for_each_face([&](size_t i, Pos inside, Pos outside, int dir) {
-            const MapNode q = map_.get(outside);
+            const MapNode q = map_->get(outside);
             if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
             if (level_[DAY][i] - 1 > day_light(q.param1) || level_[NIGHT][i] - 1 > night_light(q.param1))
                 brighter.push_back(inside);
@@ -370,9 +405,16 @@ private:
         }
     }
 
+    void allocate() {
+        const size_t n = zs_ * static_cast<size_t>(ext_.z);
+        ids_.assign(n, CONTENT_IGNORE);
+        for (auto& b : level_) b.assign(n, 0);
+        sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
+    }
+
     void gather() {
         for_each_section([&](Pos sp, size_t base) {
-            const MapSection* s = map_.section(sp);
+            const MapSection* s = map_->section(sp);
             if (!s) return;
             const ContentId* ids = s->ids();
             int si = 0;
@@ -382,6 +424,10 @@ private:
                                                              base + static_cast<size_t>(z) * zs_ +
                                                              static_cast<size_t>(y) * ys_));
         });
+        find_sources();
+    }
+
+    void find_sources() {
         for (size_t i = 0; i < ids_.size(); ++i)
             if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
                 level_[DAY][i] = level_[NIGHT][i] = src;
@@ -394,9 +440,7 @@ private:
     void sunlight() {
         for (int z = 0; z < ext_.z; ++z)
             for (int x = 0; x < ext_.x; ++x) {
-                const MapNode above = map_.get(lo_ + Pos{x, ext_.y, z});
-                bool sun = above.id == CONTENT_IGNORE ||
-                           ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN);
+                bool sun = open_above(x, z);
                 int& bottom = sun_bottom_[column(x, z)];
                 bottom = NO_SUN_COLUMN;
                 for (int y = ext_.y - 1; y >= 0; --y) {
@@ -450,6 +494,13 @@ private:
             }
     }
 
+    bool open_above(int x, int z) const {
+        if (!map_) return true;
+        const MapNode above = map_->get(lo_ + Pos{x, ext_.y, z});
+        return above.id == CONTENT_IGNORE ||
+               ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN);
+    }
+
     void push_sun(int x, int y, int z) { buckets_[LIGHT_SUN].push_back(static_cast<uint32_t>(index(x, y, z))); }
     size_t column(int x, int z) const { return static_cast<size_t>(z) * static_cast<size_t>(ext_.x) + static_cast<size_t>(x); }
     bool dark(size_t j) const { return passes(j) && level_[DAY][j] < LIGHT_SUN - 1; }
@@ -465,7 +516,7 @@ private:
         std::vector<uint8_t>& lv = level_[bank];
         for_each_face([&](size_t i, Pos, Pos outside, int) {
             if (!passes(i)) return;
-            const MapNode q = map_.get(outside);
+            const MapNode q = map_->get(outside);
             if (q.id == CONTENT_IGNORE) return;
             const uint8_t pq = props_[q.id];
             const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
@@ -504,7 +555,7 @@ private:
         }
     }
 
-    const Map& map_;
+    const Map* map_;
     const std::vector<uint8_t>& props_;
     Pos lo_, ext_;
     size_t ys_, zs_;
@@ -519,15 +570,37 @@ private:
 
 }  // namespace
 
-void light_new_sections(World& world, Pos minp, Pos maxp) {
-    const std::vector<uint8_t> props = flat_light_props(world.registry());
-    BoxLight box(world.map(), props, minp, maxp);
+void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, OwnLight& out) {
+    BoxLight box(props, ids, extent);
     box.compute();
+    box.take_levels(out);
+}
+
+namespace {
+
+void finish_box(World& world, BoxLight& box) {
     box.store(world.map());
     std::vector<Pos> brighter;
     std::vector<LightPass::Seed> darker;
     box.outside_changes(brighter, darker);
     if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
+}
+
+}  // namespace
+
+void light_new_sections(World& world, Pos minp, Pos maxp) {
+    const std::vector<uint8_t> props = light_property_table(world.registry());
+    BoxLight box(world.map(), props, minp, maxp);
+    box.compute();
+    finish_box(world, box);
+}
+
+void light_new_sections(World& world, Pos minp, Pos maxp, const OwnLight& own) {
+    const std::vector<uint8_t> props = light_property_table(world.registry());
+    BoxLight box(world.map(), props, minp, maxp);
+    if (box.adopt(own)) box.finish();
+    else box.compute();
+    finish_box(world, box);
 }
 
 // --- Lighting -------------------------------------------------------------------------------
@@ -577,16 +650,20 @@ void Lighting::flush() {
 
 void Lighting::recompute_light(Pos minp, Pos maxp) {
     tessera::recompute_light(world_, minp, maxp);
-    const VoxelArea box(minp, maxp);
-    std::erase_if(pending_order_, [&](const Pos& p) {
-        if (!box.contains(p)) return false;
-        pending_.erase(p);
-        return true;
-    });
+    forget_pending_in(minp, maxp);
 }
 
 void Lighting::light_new_sections(Pos minp, Pos maxp) {
     tessera::light_new_sections(world_, minp, maxp);
+    forget_pending_in(minp, maxp);
+}
+
+void Lighting::light_new_sections(Pos minp, Pos maxp, const OwnLight& own) {
+    tessera::light_new_sections(world_, minp, maxp, own);
+    forget_pending_in(minp, maxp);
+}
+
+void Lighting::forget_pending_in(Pos minp, Pos maxp) {
     const VoxelArea box(minp, maxp);
     std::erase_if(pending_order_, [&](const Pos& p) {
         if (!box.contains(p)) return false;

@@ -18,6 +18,7 @@
 namespace tessera {
 
 class World;
+class Registry;
 struct NodeDef;
 struct MapNode;
 
@@ -66,6 +67,21 @@ void recompute_light(World& world, Pos minp, Pos maxp);
 // the light outside it.
 void light_new_sections(World& world, Pos minp, Pos maxp);
 
+// Light properties of every kind, one byte per content id, for light_box_alone.
+std::vector<uint8_t> light_property_table(const Registry& reg);
+
+// The light of a box of new cells on its own, from its content ids alone (x fastest, then y,
+// then z, `extent` cells a side) and so on any thread: the light each cell shines with per
+// bank, as if the sky above it lay open and nothing stood beside it. light_new_sections
+// finishes it with what surrounds the box.
+struct OwnLight {
+    std::vector<uint8_t> day, night;
+};
+void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, OwnLight& out);
+// light_new_sections from the box's own light, with only the light across its faces left to
+// do (the whole work where the sky above the box is not open after all).
+void light_new_sections(World& world, Pos minp, Pos maxp, const OwnLight& own);
+
 // Keeps the light of one world current: observes its writes and brings light up to date
 // before any read through it (and at flush(), which the server calls each step), so that a
 // burst of writes costs one update. Tests can fix the light of single cells.
@@ -82,6 +98,7 @@ public:
     void recompute_light(Pos minp, Pos maxp);
     // light_new_sections, also dropping the changes it covers.
     void light_new_sections(Pos minp, Pos maxp);
+    void light_new_sections(Pos minp, Pos maxp, const OwnLight& own);
     // Processes the writes seen since the last update.
     void flush();
     size_t pending() const { return pending_.size(); }
@@ -93,6 +110,8 @@ public:
 
 private:
     void on_change(Pos pos, const MapNode& old_node, const MapNode& new_node);
+    // Drops the changes inside the box, which a pass over it covered.
+    void forget_pending_in(Pos minp, Pos maxp);
 
     World& world_;
     int observer_id_ = 0;

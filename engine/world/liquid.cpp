@@ -105,11 +105,43 @@ void LiquidSystem::queue(Pos pos) {
     if (queued_.insert(pos)) queue_.push_back(pos);
 }
 
-void LiquidSystem::queue_area(Pos minp, Pos maxp) {
-    const VoxelArea box(minp, maxp);
-    const Registry& reg = world_.registry();
+std::vector<uint8_t> liquid_kind_table(const Registry& reg) {
     std::vector<uint8_t> liquid(reg.id_count(), 0);
     for (size_t i = 0; i < liquid.size(); ++i) liquid[i] = reg.node(static_cast<ContentId>(i)).is_liquid();
+    return liquid;
+}
+
+std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent) {
+    // Which cells of the box and its one-cell rim are listed already.
+    const Pos rim = extent + Pos{2, 2, 2};
+    std::vector<bool> listed(static_cast<size_t>(rim.x) * static_cast<size_t>(rim.y) * static_cast<size_t>(rim.z));
+    std::vector<Pos> out;
+    auto list = [&](Pos p) {
+        const size_t i = (static_cast<size_t>(p.z + 1) * static_cast<size_t>(rim.y) + static_cast<size_t>(p.y + 1)) *
+                             static_cast<size_t>(rim.x) +
+                         static_cast<size_t>(p.x + 1);
+        if (listed[i]) return;
+        listed[i] = true;
+        out.push_back(p);
+    };
+    for (int z = 0; z < extent.z; ++z)
+        for (int y = 0; y < extent.y; ++y)
+            for (int x = 0; x < extent.x; ++x, ++ids) {
+                if (*ids >= liquid_kinds.size() || !liquid_kinds[*ids]) continue;
+                const Pos p{x, y, z};
+                list(p);
+                for (const Pos& d : NEIGHBOURS) list(p + d);
+            }
+    return out;
+}
+
+void LiquidSystem::queue_cells(Pos minp, const std::vector<Pos>& offsets) {
+    for (const Pos& o : offsets) queue(minp + o);
+}
+
+void LiquidSystem::queue_area(Pos minp, Pos maxp) {
+    const VoxelArea box(minp, maxp);
+    const std::vector<uint8_t> liquid = liquid_kind_table(world_.registry());
     const Map& map = world_.map();
     // In the order of cells, a run of x within one section at a time.
     for (int z = box.MinEdge.z; z <= box.MaxEdge.z; ++z)

@@ -20,12 +20,20 @@
 namespace tessera {
 
 class World;
+class Registry;
 struct MapNode;
 
 constexpr uint8_t LIQUID_LEVEL_MASK = 0x07;
 constexpr uint8_t LIQUID_FLOW_DOWN = 0x08;
 constexpr int LIQUID_LEVEL_MAX = 7;
 constexpr int LIQUID_LEVEL_SOURCE = 8;
+
+// Whether each content id is a liquid, one byte per id, for liquid_queue_list.
+std::vector<uint8_t> liquid_kind_table(const Registry& reg);
+// The cells that LiquidSystem::queue_area queues for a box holding `ids` (x fastest, then y,
+// then z, `extent` cells a side), each once and in the same order, as offsets from the box's
+// lower corner: found from the cells alone, so on any thread, for queue_cells.
+std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent);
 
 // The queue of cells whose liquid state may have to change. It observes the world's writes
 // (its own included), so a change anywhere near liquid queues the cells it affects.
@@ -42,6 +50,8 @@ public:
     // Queues every liquid cell of the box and its neighbours (after writes the queue did not
     // see, such as a section put in place whole).
     void queue_area(Pos minp, Pos maxp);
+    // queue_area for a box whose cells liquid_queue_list has gone through already.
+    void queue_cells(Pos minp, const std::vector<Pos>& offsets);
 
     // One liquid step: processes at most `budget` of the cells queued before it began; cells
     // it changes queue their neighbours for the next step. Returns the cells processed.

@@ -242,6 +242,10 @@ TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
          {{0, 0, 0}},
          {},
          {{{4, 31, 4}, "test:glass"}}},
+        {"a closed section above the box takes the sky its own light assumed",
+         {{0, 2, 0}, {1, 1, 0}},
+         {},
+         {{{15, 20, 5}, "air"}, {{14, 20, 5}, "test:torch"}}},
     };
     for (const Scene& sc : scenes) {
         SCOPED_TRACE(sc.what);
@@ -265,17 +269,26 @@ TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
             if (std::string(sc.what).find("glass") != std::string::npos)
                 for (int y = 16; y <= 31; ++y) w.set_raw({4, y, 4}, node("test:glass"));
         };
-        World fresh{reg, log}, general{reg, log};
+        World fresh{reg, log}, general{reg, log}, split{reg, log};
         build(fresh);
         build(general);
+        build(split);
         light_new_sections(fresh, box_lo, box_hi);
         recompute_light(general, box_lo, box_hi);
-        size_t differ = 0;
+        // The box's own light found from its cells alone, as a worker does, then finished here.
+        OwnLight own;
+        light_box_alone(light_property_table(reg), split.map().section(section_of(box_lo))->ids(),
+                        box_hi - box_lo + Pos{1, 1, 1}, own);
+        light_new_sections(split, box_lo, box_hi, own);
+        size_t differ = 0, split_differ = 0;
         for (int z = -16; z <= 31; ++z)
             for (int y = 0; y <= 47; ++y)
-                for (int x = -16; x <= 31; ++x)
+                for (int x = -16; x <= 31; ++x) {
                     differ += fresh.get_raw({x, y, z}).param1 != general.get_raw({x, y, z}).param1;
+                    split_differ += split.get_raw({x, y, z}).param1 != general.get_raw({x, y, z}).param1;
+                }
         EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(split_differ, 0u);
     }
 }
 

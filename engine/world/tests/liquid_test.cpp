@@ -215,5 +215,49 @@ TEST_F(LiquidTest, StepWorkIsBounded) {
     EXPECT_EQ(count("test:water_flowing"), 144);
 }
 
+// The list made from a box's cells alone (on a worker) queues what queue_area queues, in the
+// same order: with a small budget per step the flow comes out the same cell for cell.
+TEST_F(LiquidTest, PreparedListQueuesAsTheAreaDoes) {
+    const Pos lo{0, 0, 0}, hi{15, 15, 15};
+    auto build = [&](World& w) {
+        for (int sx = 0; sx <= 1; ++sx)
+            for (int sz = 0; sz <= 1; ++sz) w.ensure_section({sx, 0, sz});
+        const ContentId stone = reg.id_of("test:stone"), water = reg.id_of("test:water_source"),
+                        lava = reg.id_of("test:lava_source"), river = reg.id_of("test:river_water_source");
+        for (int x = 0; x < 32; ++x)
+            for (int z = 0; z < 32; ++z) w.set_raw({x, 0, z}, MapNode{stone, 0, 0});
+        for (int x = 3; x <= 6; ++x)
+            for (int z = 3; z <= 6; ++z) w.set_raw({x, 1, z}, MapNode{water, 0, 0});
+        w.set_raw({4, 1, 4}, MapNode{lava, 0, 0});
+        w.set_raw({15, 1, 9}, MapNode{river, 0, 0});  // on the face: its neighbour lies outside
+        w.set_raw({0, 3, 0}, MapNode{water, 0, 0});   // on a corner, falling
+    };
+    World a{reg, log}, b{reg, log};
+    build(a);
+    build(b);
+    LiquidSystem la(a), lb(b);
+    for (LiquidSystem* l : {&la, &lb}) l->queue({3, 2, 3});  // queued before: taken once
+    la.queue_area(lo, hi);
+    std::vector<uint16_t> ids;
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) ids.push_back(b.get_raw({x, y, z}).id);
+    lb.queue_cells(lo, liquid_queue_list(liquid_kind_table(reg), ids.data(), hi - lo + Pos{1, 1, 1}));
+    ASSERT_EQ(la.pending(), lb.pending());
+    for (int step = 0; step < 60; ++step) {
+        la.step(5);
+        lb.step(5);
+        size_t differ = 0;
+        for (int z = 0; z < 32; ++z)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const MapNode p = a.get_raw({x, y, z}), q = b.get_raw({x, y, z});
+                    differ += p.id != q.id || p.param2 != q.param2;
+                }
+        ASSERT_EQ(differ, 0u) << "step " << step;
+        ASSERT_EQ(la.pending(), lb.pending()) << "step " << step;
+    }
+}
+
 }  // namespace
 }  // namespace tessera
