@@ -7,6 +7,7 @@
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
 #include "mods/doors/doors.h"
+#include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
@@ -38,6 +39,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<pockui::Pockui>("pockui"),
         package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
         package_entry<default_::Default>("default"),
+        // Before every package that adds loot entries.
+        package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),

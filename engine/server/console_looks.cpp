@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/content/inventory.h"
+#include "engine/content/registry.h"
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/objects/dropped_item.h"
@@ -30,6 +31,9 @@ constexpr double MAX_RADIUS = 1000;
 // What `column` prints around the surface: up to this high above it, this deep below.
 constexpr int COLUMN_HEIGHT = 40;
 constexpr int COLUMN_DEPTH = 16;
+// The largest box `find` scans (8 chunks of the default size): a bigger one would hold the
+// console for the time it takes to generate it.
+constexpr int64_t FIND_VOLUME_MAX = 80LL * 80 * 80 * 8;
 
 // An inventory named by the console: a player's, a cell's or a loose one.
 struct InvTarget {
@@ -108,6 +112,37 @@ void column(Run& r) {
     while (top > lo && r.server.world().get_node({x, top, z}).name == "air") --top;
     for (int y = top; y >= lo; --y)
         r.out.push_back("  " + std::to_string(y) + " " + r.server.world().get_node({x, y, z}).name);
+}
+
+void find(Run& r) {
+    const Pos a = parse_cell(r.arg(0)), b = parse_cell(r.arg(1));
+    const Pos lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    const Pos hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    const int64_t volume = int64_t{hi.x - lo.x + 1} * (hi.y - lo.y + 1) * (hi.z - lo.z + 1);
+    if (volume > FIND_VOLUME_MAX)
+        fail("box of " + std::to_string(volume) + " cells is larger than " +
+             std::to_string(FIND_VOLUME_MAX));
+    const Registry& reg = r.server.registry();
+    std::vector<std::string> names;
+    for (std::string_view name : split_commas(r.arg(2))) {
+        if (name.rfind("group:", 0) != 0 && !reg.find_id(name))
+            fail("unknown block " + in_quotes(name));
+        names.emplace_back(name);
+    }
+    const std::vector<ContentId> wanted = reg.ids_matching(names);
+    r.server.emerge_area(lo, hi);
+    const World& world = r.server.world();
+    size_t found = 0;
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                const ContentId c = world.get_raw({x, y, z}).id;
+                if (std::find(wanted.begin(), wanted.end(), c) == wanted.end()) continue;
+                r.out.push_back("find " + cell_text({x, y, z}) + " " +
+                                reg.name_of(c));
+                ++found;
+            }
+    r.out.push_back("found " + std::to_string(found));
 }
 
 void meta(Run& r) {
@@ -226,6 +261,11 @@ CommandSection looking_commands() {
                  "surface Y biome NAME\" (- for none), then one \"  Y NAME\" line per cell from "
                  "the highest block (up to 40 above the surface) down to 16 below the surface",
                  column},
+                {"find MINP MAXP NAME[,NAME...]",
+                 "find x,y,z NAME per cell of the box holding one of the block kinds, z "
+                 "slowest and x fastest, then found N (generated on need; a name may be "
+                 "group:G; at most 4096000 cells)",
+                 find},
                 {"meta x,y,z",
                  "meta x,y,z KEY=VALUE per field (percent-encoded), then the block inventory as "
                  "inv lines",

@@ -13,6 +13,7 @@
 #include "engine/world/world.h"
 #include "engine/host/game.h"
 #include "mods/default/default.h"
+#include "mods/dungeon_loot/dungeon_loot.h"
 
 namespace tessera::vessels {
 
@@ -122,6 +123,10 @@ void Vessels::load() {
     c.register_cooking("default:glass", "vessels:glass_fragments");
     c.register_cooking("default:steel_ingot", "vessels:steel_bottle");
     c.register_fuel("vessels:shelf", 30);
+
+    if (auto* loot = game().find<dungeon_loot::DungeonLoot>())
+        loot->register_({.name = "vessels:glass_fragments", .chance = 0.35,
+                         .count = dungeon_loot::Range{1, 4}});
 }
 
 }  // namespace tessera::vessels

@@ -12,6 +12,7 @@
 #include "engine/content/registry.h"
 #include "engine/server/server.h"
 #include "engine/host/game.h"
+#include "mods/dungeon_loot/dungeon_loot.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -70,6 +71,11 @@ TEST_F(WholeRegistry, OnlyListedPackagesMayBeMissing) {
         EXPECT_FALSE(g.game().has_package(package)) << package;
         EXPECT_EQ(check_item(package + ":anything"), "") << package;
     }
+}
+
+TEST_F(WholeRegistry, EveryLootEntryResolves) {
+    for (const dungeon_loot::LootDef& def : g.game().get<dungeon_loot::DungeonLoot>().registered_loot)
+        EXPECT_EQ(check_item(def.name), "") << def.name;
 }
 
 TEST_F(WholeRegistry, EveryDropResolves) {
