@@ -144,12 +144,6 @@ void Tnt::register_marker() {
     server().registry().register_node(std::move(d));
 }
 
-const ExplosionDef* Tnt::record_for(const std::string& block_name) const {
-    for (const ExplosionDef& def : records_)
-        if (def.name == short_name(block_name) || block_name.starts_with(def.name)) return &def;
-    return nullptr;
-}
-
 void Tnt::light_explosive(Pos pos) {
     World& w = server().world();
     const Node node = w.get_node(pos);

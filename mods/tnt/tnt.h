@@ -86,7 +86,6 @@ private:
     void register_gunpowder();
     void register_items_and_recipes();
     void light_explosive(Pos pos);
-    const ExplosionDef* record_for(const std::string& block_name) const;
 
     bool enabled_ = false;
     std::deque<ExplosionDef> records_;  // stable: callbacks keep references

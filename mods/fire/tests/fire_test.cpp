@@ -107,6 +107,32 @@ TEST_F(FireTest, CoalBlockCarriesAPermanentFlame) {
     EXPECT_EQ(w().get_node({1, 1, 0}).name, "air");
 }
 
+// Burning prefers the block's own way; without one the block goes and what it held up falls.
+TEST_F(FireTest, BurnActionUsesOnBurnElseRemovesWithAFallingCheck) {
+    int burnt = 0;
+    NodeDef own;
+    own.name = "test:own_burn";
+    own.groups = {{"flammable", 1}};
+    own.on_burn = [&](Pos) { ++burnt; };
+    g.define_node(own);
+    w().set_node({0, 0, 2}, Node{"fire:permanent_flame"});
+    w().set_node({1, 0, 2}, Node{"test:own_burn"});
+    // Permanent flames never burn anything away.
+    for (int i = 0; i < 100; ++i) g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_EQ(burnt, 0);
+    w().set_node({0, 0, 2}, Node{"fire:basic_flame"});
+    for (int i = 0; i < 300 && burnt == 0; ++i) g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_GE(burnt, 1);
+    EXPECT_EQ(w().get_node({1, 0, 2}).name, "test:own_burn");
+
+    w().set_node({1, 0, 2}, Node{"default:wood"});
+    w().set_node({1, 1, 2}, Node{"default:sand"});
+    for (int i = 0; i < 300 && w().get_node({1, 0, 2}).name == "default:wood"; ++i)
+        g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_EQ(w().get_node({1, 0, 2}).name, "air");
+    EXPECT_EQ(w().get_node({1, 1, 2}).name, "air");  // the sand fell as a falling block
+}
+
 TEST_F(FireTest, WaterPutsOutAFlameWithASoundLavaSilently) {
     for (const char* liquid : {"default:water_source", "default:lava_source"}) {
         w().set_node({1, 0, 0}, Node{"fire:basic_flame"});

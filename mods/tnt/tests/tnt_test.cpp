@@ -190,6 +190,47 @@ TEST_F(TntTest, GunpowderFuseBurnsOneCellASecondThenTheTnt) {
     EXPECT_EQ(last_radius(), 3);
 }
 
+// A protected centre still counts as one explosive (so R and the damage stay as given) but gets
+// no marker; explosives in other protected cells are left alone; the burning one at the centre
+// is used up.
+TEST_F(TntTest, ProtectedCentreCountsOnceAndProtectedExplosivesStay) {
+    const Pos c{0, 0, 0};
+    g.fill(c, c, "tnt:tnt_burning");
+    g.fill(c + Pos{1, 0, 0}, c + Pos{1, 0, 0}, "tnt:tnt_burning");
+    // The stone under the second one is protected too, so that it does not fall.
+    g.server().routines().is_protected = [c](Pos p, const std::string&) {
+        return p == c || p == c + Pos{1, 0, 0} || p == c + Pos{1, -1, 0};
+    };
+    tnt::ExplosionDef def;
+    def.radius = 3;
+    t().boom(Vec3(c), def);
+    EXPECT_EQ(last_radius(), 3);
+    EXPECT_EQ(w().get_node(c).name, "air");
+    EXPECT_EQ(w().get_node(c + Pos{1, 0, 0}).name, "tnt:tnt_burning");
+}
+
+TEST_F(TntTest, PlayersAreHurtByDistanceAlone) {
+    struct Case {
+        double distance;
+        int hp_after;  // D = 6: 4 × D within one cell, 4 at D
+    };
+    for (Case k : {Case{0.5, 0}, Case{3, 12}, Case{5.9, 16}}) {
+        ObjectRef p = g.player("ann");
+        p.set_hp(20);
+        p.set_velocity({0, 0, 0});
+        p.set_pos({k.distance, 10, 0});
+        tnt::ExplosionDef def;
+        def.radius = 3;
+        def.explode_center = true;
+        t().boom({0, 10, 0}, def);
+        EXPECT_EQ(p.get_hp(), k.hp_after) << k.distance;
+        if (k.hp_after > 0) {
+            EXPECT_GT(p.get_velocity()->x, 0) << k.distance;
+        }
+        if (p.get_hp() == 0) g.server().objects().respawn_player(p);
+    }
+}
+
 class TntOffTest : public TntTest {
 protected:
     TntOffTest() : TntTest({{"tnt_radius", "x"}}) {}
