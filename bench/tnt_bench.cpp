@@ -87,6 +87,7 @@ BENCHMARK(BM_VoxelBufferCube)->Unit(benchmark::kMillisecond);
 
 void BM_TntFieldChain(benchmark::State& state) {
     double slowest = 0;
+    size_t left = 0;
     for (auto _ : state) {
         state.PauseTiming();
         World3 w(false);
@@ -105,8 +106,12 @@ void BM_TntFieldChain(benchmark::State& state) {
                                    std::chrono::steady_clock::now() - t0)
                                    .count());
         }
+        state.PauseTiming();
+        left = w.server.world().find_nodes_in_area({-5, -6, -5}, {35, 8, 35}, {"group:tnt"}).size();
+        state.ResumeTiming();
     }
-    state.SetLabel("slowest step " + std::to_string(slowest) + " ms");
+    state.SetLabel("slowest step " + std::to_string(slowest) + " ms, " + std::to_string(100 - left) +
+                   " of 100 went off");
 }
 BENCHMARK(BM_TntFieldChain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
