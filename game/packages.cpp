@@ -9,6 +9,7 @@
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
+#include "mods/fire/fire.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
@@ -29,6 +30,7 @@
 #include "mods/screwdriver/screwdriver.h"
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
+#include "mods/tnt/tnt.h"
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
@@ -47,6 +49,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<default_::Default>("default"),
         // Before every package that adds loot entries.
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
+        package_entry<fire::Fire>("fire"),
+        package_entry<tnt::Tnt>("tnt"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),

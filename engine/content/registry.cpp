@@ -444,4 +444,12 @@ std::vector<ContentId> Registry::ids_matching(const std::vector<std::string>& na
     return out;
 }
 
+int Registry::connect_to_raillike(std::string_view name) {
+    auto it = raillike_numbers_.find(name);
+    if (it != raillike_numbers_.end()) return it->second;
+    const int number = static_cast<int>(raillike_numbers_.size()) + 1;
+    raillike_numbers_.emplace(std::string(name), number);
+    return number;
+}
+
 }  // namespace tessera

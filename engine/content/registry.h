@@ -92,6 +92,11 @@ public:
     const ItemDef& hand() const;
     bool is_known(std::string_view name) const { return find_item(name) != nullptr; }
     int item_group(std::string_view name, std::string_view group) const;
+    // The rail-connection number of a connection name, for the group rating
+    // `connect_to_raillike`: rail-drawn blocks join only blocks of the same number. Numbers are
+    // handed out from 1 in the order names are first asked for; the same name always gets the
+    // same number.
+    int connect_to_raillike(std::string_view name);
     // The package that registered the name ("" for the engine's own and unknown names).
     std::string owner_of(std::string_view name) const;
     // Every item and block kind in registration order (stable enumeration).
@@ -158,6 +163,7 @@ private:
     // Removed definitions stay alive: a caller may still hold a reference from before.
     std::vector<std::unique_ptr<ItemDef>> removed_;
     HandlerList<ItemObserver> item_observers_;
+    NameMap<int> raillike_numbers_;
     uint64_t revision_ = 0;
 };
 

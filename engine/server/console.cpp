@@ -43,7 +43,15 @@ const CommandRow* find_command(std::string_view name) {
 // given whole or not at all (groups in order), a last word ending in `...` takes any number,
 // as does a word that takes the rest of the line.
 bool arity_fits(const CommandRow& row, size_t n) {
-    const std::vector<console::Word> words = console::split_words(row.usage);
+    // Split at spaces alone: a usage word such as `#ID` is a placeholder, not a comment.
+    std::vector<console::Word> words;
+    std::string_view u = row.usage;
+    for (size_t i = 0; i < u.size();) {
+        size_t j = u.find(' ', i);
+        if (j == std::string_view::npos) j = u.size();
+        if (j > i) words.push_back({u.substr(i, j - i), i});
+        i = j + 1;
+    }
     size_t required = 0;
     std::vector<size_t> groups;
     bool open_ended = row.rest_of_line;

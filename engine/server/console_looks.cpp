@@ -199,6 +199,26 @@ void objects(Run& r) {
     }
 }
 
+// One object in full, so that what a blast threw (or a push did) can be followed: motion, yaw
+// in degrees, health, parent and what it carries.
+void object(Run& r) {
+    auto id = parse_object_id(r.arg(0));
+    if (!id) r.usage_error();
+    ObjectRef o = r.server.objects().get(*id);
+    if (!o.is_valid()) fail("no object #" + std::to_string(*id));
+    std::string name = o.is_player() ? "player:" + o.get_player_name() : o.get_entity_name();
+    std::string parent = "-";
+    if (auto a = o.get_attach(); a && a->parent.is_valid())
+        parent = "#" + std::to_string(a->parent.id());
+    constexpr double DEGREES = 180.0 / 3.14159265358979323846;
+    r.out.push_back("object #" + std::to_string(*id) + " " + name +
+                    " pos=" + point_text(o.get_pos().value_or(Vec3{})) +
+                    " vel=" + point_text(o.get_velocity().value_or(Vec3{})) +
+                    " acc=" + point_text(o.get_acceleration().value_or(Vec3{})) +
+                    " yaw=" + num(o.get_yaw().value_or(0) * DEGREES, 3) +
+                    " hp=" + std::to_string(o.get_hp()) + " parent=" + parent + object_detail(o));
+}
+
 void screenof(Run& r) {
     r.online(r.arg(0));
     std::string name(r.arg(0));
@@ -282,6 +302,10 @@ CommandSection looking_commands() {
                  "object #ID NAME x,y,z per object within RADIUS (0..1000); players as "
                  "player:NAME, a dropped item with its stack, a falling block with node=NAME",
                  objects},
+                {"object #ID",
+                 "object #ID NAME pos=x,y,z vel=x,y,z acc=x,y,z yaw=DEG hp=N parent=#ID|-, then "
+                 "a dropped item's stack or a falling block's node=NAME",
+                 object},
                 {"screenof NAME [-]",
                  "\"screen NAME shows SCREEN\" then one \"screen   ELEMENT\" line per element "
                  "(indented per container), or \"screen NAME shows nothing\"; with - the "

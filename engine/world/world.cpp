@@ -118,6 +118,14 @@ NodeMeta& World::get_meta(Pos pos) {
     return meta;
 }
 
+bool World::remove_meta_and_timer(Pos pos) {
+    MapSection* s = map_.section_at(pos);
+    if (!s) return false;
+    const int i = MapSection::index_of(pos);
+    const bool meta = s->remove_meta(i);
+    return s->remove_timer(i) || meta;
+}
+
 const NodeMeta* World::find_meta(Pos pos) const {
     const MapSection* s = map_.section_at(pos);
     return s ? s->find_meta(MapSection::index_of(pos)) : nullptr;

@@ -88,6 +88,10 @@ public:
     NodeMeta& get_meta(Pos pos);
     const NodeMeta* find_meta(Pos pos) const;  // null when absent or no section
     NodeTimer get_node_timer(Pos pos) { return NodeTimer(*this, pos); }
+    // Drops the cell's metadata (its inventory with it) and timer, leaving the block: for bulk
+    // writers whose set_raw keeps them, where the block they wrote is a new one (a blast's air
+    // or flame). Returns whether there was anything to drop.
+    bool remove_meta_and_timer(Pos pos);
 
     // --- finding ----------------------------------------------------------------------------
     // `names` hold block kind names (aliases resolved) and "group:x" entries.

@@ -63,6 +63,21 @@ TEST(Registry, EngineKindsExistFromTheStart) {
     EXPECT_EQ(reg.node(40000).name, "unknown");
 }
 
+// Rail-drawn blocks join by number: one number per connection name, stable across asks, and
+// distinct names never share one.
+TEST(Registry, RailConnectionNumbersPerName) {
+    Registry reg;
+    const int gunpowder = reg.connect_to_raillike("gunpowder");
+    const int rail = reg.connect_to_raillike("rail");
+    EXPECT_GT(gunpowder, 0);
+    EXPECT_NE(gunpowder, rail);
+    EXPECT_EQ(reg.connect_to_raillike("gunpowder"), gunpowder);
+    EXPECT_EQ(reg.connect_to_raillike("rail"), rail);
+    EXPECT_NE(reg.connect_to_raillike(""), gunpowder);
+    Registry other;  // per registry, not global
+    EXPECT_EQ(other.connect_to_raillike("rail"), gunpowder);
+}
+
 TEST(Registry, PackagePrefixRule) {
     struct Case {
         const char* package;

@@ -134,6 +134,29 @@ TEST_F(ConsoleObserve, ObjectsShowWhatTheyCarry) {
     EXPECT_NE(lines[1].find(" __builtin:falling_node 3,"), std::string::npos) << lines[1];
 }
 
+TEST_F(ConsoleObserve, ObjectShowsMotionHealthParentAndStack) {
+    ObjectRef item = server().objects().spawn_item({0, 9.5, 0}, ItemStack("test:dirt", 3));
+    ASSERT_TRUE(item.is_valid());
+    item.set_velocity({1.5, -2, 0.25});
+    item.set_acceleration({0, -10, 0});
+    const std::string id = "#" + std::to_string(item.id());
+    const Lines lines = run1("object " + id);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "object " + id + " __builtin:item pos=0,9.5,0 vel=1.5,-2,0.25 acc=0,-10,0 yaw=0 hp=" +
+                            std::to_string(item.get_hp()) + " parent=- test:dirt 3");
+
+    ObjectRef other = server().objects().spawn_item({2, 9.5, 0}, ItemStack("test:dirt", 1));
+    ASSERT_TRUE(item.set_attach(other));
+    const Lines attached = run1("object " + id);
+    EXPECT_NE(attached[0].find(" parent=#" + std::to_string(other.id()) + " "), std::string::npos)
+        << attached[0];
+
+    item.remove();
+    EXPECT_EQ(run1("object " + id), (Lines{"error no object " + id}));
+    EXPECT_EQ(run1("object 3"), (Lines{"error usage: object #ID"}));
+    EXPECT_EQ(run1("object"), (Lines{"error usage: object #ID"}));
+}
+
 // Items whose callbacks do what their names say; the routines accept every one of them.
 TEST_F(ConsoleObserve, PlaceAndUseThatChangeNothingAreRefused) {
     Registry& reg = server().registry();

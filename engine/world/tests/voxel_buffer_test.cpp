@@ -3,6 +3,10 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/world/light.h"
+#include "engine/world/node_meta.h"
+#include "engine/world/node_timer.h"
+#include "engine/content/inventory.h"
+#include "engine/content/item_stack.h"
 #include "engine/world/liquid.h"
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
@@ -214,6 +218,39 @@ TEST_F(VoxelBufferTest, LightIsRecomputedAfterTheWrite) {
     std::vector<uint8_t> after_write = light_bytes();
     recompute_light(world, {0, 0, 0}, {15, 31, 15});
     EXPECT_EQ(after_write, light_bytes());
+}
+
+// A bulk writer changing the block under a chest must not empty the chest: what stays put
+// keeps its state, and only the cells the writer declares new lose theirs.
+TEST_F(VoxelBufferTest, WriteKeepsMetadataInventoriesAndTimersUntilRemoved) {
+    const Pos kept{3, 1, 3}, cleared{4, 1, 3}, untouched{5, 1, 3};
+    for (Pos p : {kept, cleared, untouched}) {
+        world.set_raw(p, MapNode{wood_id, 0, 0});
+        NodeMeta& m = world.get_meta(p);
+        m.set_string("owner", "sam");
+        m.inventory().set_size("main", 2);
+        m.inventory().set_stack("main", 0, ItemStack("test:stone 5"));
+        world.get_node_timer(p).start(7);
+    }
+    VoxelBuffer vm(world, {3, 1, 3}, {5, 1, 3});
+    vm.set_node_at(kept, MapNode{stone_id, 0, 0});
+    vm.set_node_at(cleared, MapNode{CONTENT_AIR, 0, 0});
+    ASSERT_EQ(vm.write(), 2u);
+    EXPECT_TRUE(world.remove_meta_and_timer(cleared));
+    EXPECT_FALSE(world.remove_meta_and_timer(cleared));  // nothing left the second time
+
+    for (Pos p : {kept, untouched}) {
+        const NodeMeta* m = world.find_meta(p);
+        ASSERT_NE(m, nullptr) << pos_to_string(p);
+        EXPECT_EQ(m->get_string("owner"), "sam");
+        EXPECT_EQ(m->inventory().get_stack("main", 0).to_string(), "test:stone 5");
+        EXPECT_DOUBLE_EQ(world.get_node_timer(p).get_timeout(), 7);
+    }
+    EXPECT_EQ(world.find_meta(cleared), nullptr);
+    EXPECT_FALSE(world.get_node_timer(cleared).is_started());
+    EXPECT_EQ(world.get_node(cleared).name, "air");
+    // Unloaded cells have nothing to drop.
+    EXPECT_FALSE(world.remove_meta_and_timer({40, 1, 3}));
 }
 
 TEST_F(VoxelBufferTest, LiquidsNextToWrittenCellsAreQueued) {

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/content/inventory.h"
+#include "engine/content/registry.h"
+#include "engine/core/settings.h"
+#include "engine/env/env.h"
+#include "engine/objects/object_ref.h"
+#include "engine/server/player_actions.h"
+#include "engine/server/routines.h"
+#include "engine/server/server.h"
+#include "engine/world/node_timer.h"
+#include "engine/world/world.h"
+#include "mods/fire/fire.h"
+#include "tests/support/test_game.h"
+
+namespace tessera {
+namespace {
+
+TEST(FireSettings, EnableThenDisableThenSinglePlayer) {
+    struct Case {
+        const char* enable;   // "" unset
+        const char* disable;  // "" unset
+        bool singleplayer;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", true, true},          {"", "", false, false},
+        {"false", "false", true, false}, {"false", "", true, false},
+        {"true", "true", false, true}, {"", "false", false, true},
+        {"", "true", true, false},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        if (*c.enable) s.set("enable_fire", c.enable);
+        if (*c.disable) s.set("disable_fire", c.disable);
+        EXPECT_EQ(fire::fire_enabled(s, c.singleplayer), c.enabled)
+            << c.enable << "/" << c.disable << "/" << c.singleplayer;
+    }
+}
+
+class FireTest : public ::testing::Test {
+protected:
+    explicit FireTest(const char* enable = "true")
+        : g({.packages = {"default", "fire"}, .settings = {{"enable_fire", enable}}}) {
+        g.arena("default:stone", 4, "ann");
+        g.player("ann").set_pos({0, 0.5, 0});
+    }
+    World& w() { return g.server().world(); }
+    // Flint and steel used on the top face of `cell`; returns the tool's wear afterwards.
+    int strike(Pos cell) {
+        Inventory* inv = g.player("ann").get_inventory();
+        inv->set_stack("main", 0, tool);
+        g.server().actions().use("ann", PointedThing::node(cell, cell + Pos{0, 1, 0}));
+        tool = inv->get_stack("main", 0);
+        return tool.empty() ? -1 : tool.wear();
+    }
+    TestGame g;
+    ItemStack tool{"fire:flint_and_steel"};
+};
+
+TEST_F(FireTest, FlintAndSteelLightsAFlammableBlockAndWears) {
+    w().set_node({1, 0, 0}, Node{"default:wood"});
+    EXPECT_EQ(strike({1, 0, 0}), 1000);
+    EXPECT_EQ(w().get_node({1, 1, 0}).name, "fire:basic_flame");
+    const double t = w().get_node_timer({1, 1, 0}).get_timeout();
+    EXPECT_GE(t, 30);
+    EXPECT_LE(t, 60);
+    EXPECT_EQ(t, static_cast<int>(t));
+
+    // A non-air cell above: no flame, still wear.
+    w().set_node({2, 0, 0}, Node{"default:wood"});
+    w().set_node({2, 1, 0}, Node{"default:stone"});
+    EXPECT_EQ(strike({2, 0, 0}), 2000);
+    EXPECT_EQ(w().get_node({2, 1, 0}).name, "default:stone");
+    // Stone is not flammable.
+    EXPECT_EQ(strike({-1, -1, 0}), 3000);
+    EXPECT_EQ(w().get_node({-1, 0, 0}).name, "air");
+}
+
+TEST_F(FireTest, FlintAndSteelBreaksOnItsSixtySixthUse) {
+    for (int i = 0; i < 65; ++i) ASSERT_EQ(strike({-1, -1, 0}), 1000 * (i + 1));
+    EXPECT_EQ(strike({-1, -1, 0}), -1);
+}
+
+TEST_F(FireTest, ProtectedCellIsRefusedWithoutWearOrViolation) {
+    w().set_node({1, 0, 0}, Node{"default:wood"});
+    int violations = 0;
+    g.server().routines().is_protected = [](Pos p, const std::string&) { return p == Pos{1, 0, 0}; };
+    g.server().routines().record_protection_violation = [&](Pos, const std::string&) { ++violations; };
+    EXPECT_EQ(strike({1, 0, 0}), 0);
+    EXPECT_EQ(w().get_node({1, 1, 0}).name, "air");
+    EXPECT_EQ(violations, 0);
+    ASSERT_FALSE(g.chat_lines("ann").empty());
+    EXPECT_NE(g.chat_lines("ann").back().find("This area is protected"), std::string::npos);
+}
+
+TEST_F(FireTest, CoalBlockCarriesAPermanentFlame) {
+    w().set_node({1, 0, 0}, Node{"default:coalblock"});
+    strike({1, 0, 0});
+    EXPECT_EQ(w().get_node({1, 1, 0}).name, "fire:permanent_flame");
+    EXPECT_FALSE(w().get_node_timer({1, 1, 0}).is_started());
+    strike({1, 0, 0});  // lit already: nothing more
+    EXPECT_EQ(w().get_node({1, 2, 0}).name, "air");
+    w().remove_node({1, 0, 0});
+    EXPECT_EQ(w().get_node({1, 1, 0}).name, "air");
+}
+
+// Burning prefers the block's own way; without one the block goes and what it held up falls.
+TEST_F(FireTest, BurnActionUsesOnBurnElseRemovesWithAFallingCheck) {
+    int burnt = 0;
+    NodeDef own;
+    own.name = "test:own_burn";
+    own.groups = {{"flammable", 1}};
+    own.on_burn = [&](Pos) { ++burnt; };
+    g.define_node(own);
+    w().set_node({0, 0, 2}, Node{"fire:permanent_flame"});
+    w().set_node({1, 0, 2}, Node{"test:own_burn"});
+    // Permanent flames never burn anything away.
+    for (int i = 0; i < 100; ++i) g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_EQ(burnt, 0);
+    w().set_node({0, 0, 2}, Node{"fire:basic_flame"});
+    for (int i = 0; i < 300 && burnt == 0; ++i) g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_GE(burnt, 1);
+    EXPECT_EQ(w().get_node({1, 0, 2}).name, "test:own_burn");
+
+    w().set_node({1, 0, 2}, Node{"default:wood"});
+    w().set_node({1, 1, 2}, Node{"default:sand"});
+    for (int i = 0; i < 300 && w().get_node({1, 0, 2}).name == "default:wood"; ++i)
+        g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_EQ(w().get_node({1, 0, 2}).name, "air");
+    EXPECT_EQ(w().get_node({1, 1, 2}).name, "air");  // the sand fell as a falling block
+}
+
+TEST_F(FireTest, WaterPutsOutAFlameWithASoundLavaSilently) {
+    for (const char* liquid : {"default:water_source", "default:lava_source"}) {
+        w().set_node({1, 0, 0}, Node{"fire:basic_flame"});
+        w().set_node({2, 0, 0}, Node{liquid});
+        const size_t before = g.seen("ann", "sound").size();
+        g.step(1, 3);
+        EXPECT_NE(w().get_node({1, 0, 0}).name, "fire:basic_flame") << liquid;
+        int extinguish = 0;
+        const auto sounds = g.seen("ann", "sound");
+        for (size_t i = before; i < sounds.size(); ++i)
+            extinguish += sounds[i].find("fire_extinguish_flame") != std::string::npos;
+        EXPECT_EQ(extinguish, std::string(liquid) == "default:water_source" ? 1 : 0) << liquid;
+        w().remove_node({2, 0, 0});
+        w().remove_node({1, 0, 0});
+        g.step(1, 3);
+    }
+}
+
+TEST_F(FireTest, OneLoopedFlameSoundPerPlayerAtTheFlamesMiddle) {
+    w().set_node({2, 0, 0}, Node{"fire:permanent_flame"});
+    w().set_node({4, 0, 2}, Node{"fire:permanent_flame"});
+    g.step(3.1);
+    auto sounds = g.seen("ann", "sound");
+    std::string played;
+    for (const std::string& l : sounds)
+        if (l.find("fire_fire") != std::string::npos) played = l;
+    ASSERT_FALSE(played.empty());
+    EXPECT_NE(played.find("3,0,1"), std::string::npos) << played;
+    EXPECT_NE(played.find("0.075"), std::string::npos) << played;  // 0.06 × (1 + 0.125 × 2)
+    EXPECT_NE(played.find("loop"), std::string::npos) << played;
+    // Gone with the flames: the next update stops it and plays nothing.
+    w().remove_node({2, 0, 0});
+    w().remove_node({4, 0, 2});
+    const size_t before = g.seen("ann", "sound").size();
+    g.step(3.1);
+    sounds = g.seen("ann", "sound");
+    int plays = 0;
+    for (size_t i = before; i < sounds.size(); ++i) plays += sounds[i].find("play") != std::string::npos;
+    EXPECT_EQ(plays, 0);
+}
+
+class FireOffTest : public FireTest {
+protected:
+    FireOffTest() : FireTest("false") {}
+};
+
+TEST_F(FireOffTest, NoSpreadOrBurningWhileDisabledButFlintStillLights) {
+    for (const auto& a : g.server().env().abms()) {
+        EXPECT_NE(a.label, "Ignite flame");
+        EXPECT_NE(a.label, "Remove flammable nodes");
+    }
+    w().set_node({1, 0, 0}, Node{"default:wood"});
+    strike({1, 0, 0});
+    EXPECT_EQ(w().get_node({1, 1, 0}).name, "fire:basic_flame");
+}
+
+// With fire off nothing burns away, so the tree lasts and the flame beside it with it.
+TEST_F(FireOffTest, BasicFlameLivesWhileSomethingFlammableTouchesIt) {
+    w().set_node({1, 0, 0}, Node{"fire:basic_flame"});  // on stone, nothing flammable
+    w().set_node({-2, 0, 0}, Node{"default:tree"});
+    w().set_node({-2, 1, 0}, Node{"fire:basic_flame"});
+    g.step(1, 200);
+    EXPECT_EQ(w().get_node({1, 0, 0}).name, "air");
+    EXPECT_EQ(w().get_node({-2, 0, 0}).name, "default:tree");
+    EXPECT_EQ(w().get_node({-2, 1, 0}).name, "fire:basic_flame");
+    w().remove_node({-2, 0, 0});
+    g.step(1, 61);
+    EXPECT_EQ(w().get_node({-2, 1, 0}).name, "air");
+}
+
+}  // namespace
+}  // namespace tessera
