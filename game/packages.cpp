@@ -9,6 +9,7 @@
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
+#include "mods/farming/farming.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
@@ -67,6 +68,7 @@ std::vector<PackageEntry> game_packages() {
         package_entry<game_commands::GameCommands>("game_commands"),
         package_entry<tzo_hunger::TzoHunger>("tzo_hunger", "PLAYER/tzo_hunger"),
         package_entry<death_compass::DeathCompass>("death_compass", "PLAYER/death_compass"),
+        package_entry<farming::Farming>("farming"),
     };
 }
 

@@ -20,9 +20,7 @@ namespace {
 
 // Packages that the game's names refer to but that are not written yet. The list shrinks as
 // packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
-const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
-    "farming",
-};
+const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {};
 
 class WholeRegistry : public ::testing::Test {
 protected:
