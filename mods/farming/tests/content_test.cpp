@@ -58,6 +58,10 @@ TEST_F(Content, TheCarrotIsTheEatableOne) {
     for (const char* food : {"farming:bread", "farming:carrot_gold"})
         EXPECT_TRUE(s().registry().find_item(food)->on_use) << food;
     EXPECT_FALSE(s().registry().find_item("farming:flour")->on_use);
+    // Eaten, the carrot leaves its seed in the emptied stack.
+    auto left = carrot.on_use(ItemStack("farming:carrot"), ann, PointedThing{});
+    ASSERT_TRUE(left);
+    EXPECT_EQ(*left, ItemStack("farming:seed_carrot"));
 }
 
 TEST_F(Content, StrawShapesBurnAndFourWheatMakeFlour) {
