@@ -1,5 +1,6 @@
 // Plants: the seed, harvest item and stages derived from a plant definition, setting seeds on
 // tilled soil and growing them on block timers.
+#include <functional>
 #include <string>
 
 #include "engine/content/registry.h"
@@ -43,6 +44,41 @@ void set_plant_fields(NodeDef& def, const PlantDef& plant, const std::string& ne
     def.custom["minlight"] = Value(*plant.minlight);
     def.custom["maxlight"] = Value(*plant.maxlight);
     if (plant.place_param2) def.custom["place_param2"] = Value(*plant.place_param2);
+}
+
+// Stage i of the plant mod:plant.
+NodeDef stage_def(const PlantDef& plant_def, const std::string& mod, const std::string& plant,
+                  int i, std::function<bool(Pos, double)> on_timer) {
+    const int steps = *plant_def.steps;
+    const std::string harvest = mod + ":" + plant;
+    const std::string seed = mod + ":seed_" + plant;
+    NodeDef stage;
+    stage.name = ":" + harvest + "_" + std::to_string(i);
+    stage.drawtype = "plantlike";
+    stage.waving = 1;
+    stage.tiles = {mod + "_" + plant + "_" + std::to_string(i) + ".png"};
+    stage.paramtype = "light";
+    stage.paramtype2 = plant_def.paramtype2;
+    stage.place_param2 = plant_def.place_param2.value_or(-1);
+    stage.walkable = false;
+    stage.buildable_to = true;
+    stage.selection_box = plant_box();
+    stage.sounds = default_::node_sound_leaves_defaults();
+    stage.groups = {{"snappy", 3}, {"flammable", 2}, {"plant", 1},
+                    {"not_in_creative_inventory", 1}, {"attached_node", 1}, {plant, i}};
+    set_plant_fields(stage, plant_def,
+                     i < steps ? harvest + "_" + std::to_string(i + 1) : std::string());
+    const double r = stage_rarity(i, steps);
+    stage.drop.kind = DropSpec::Kind::Table;
+    for (const auto& [item, rarity] : {std::pair{harvest, r}, std::pair{harvest, 2 * r},
+                                       std::pair{seed, r}, std::pair{seed, 2 * r}}) {
+        DropEntry entry;
+        entry.items = {item};
+        entry.rarity = rarity;
+        stage.drop.items.push_back(std::move(entry));
+    }
+    stage.on_timer = std::move(on_timer);
+    return stage;
 }
 
 }  // namespace
@@ -163,6 +199,10 @@ std::optional<PlantNames> Farming::default_register_plant(const std::string& nam
     const std::string harvest = mod + ":" + plant;
     auto stage_name = [&](int i) { return harvest + "_" + std::to_string(i); };
 
+    const auto on_timer = [this](Pos pos, double elapsed) {
+        grow_plant(pos, elapsed);
+        return false;
+    };
     NodeDef seed_def;
     seed_def.name = ":" + seed;
     seed_def.description = *def.description;
@@ -183,10 +223,7 @@ std::optional<PlantNames> Farming::default_register_plant(const std::string& nam
     }
     seed_def.custom["fertility"] = Value::list(std::move(fertility));
     set_plant_fields(seed_def, def, stage_name(1));
-    seed_def.on_timer = [this](Pos pos, double elapsed) {
-        grow_plant(pos, elapsed);
-        return false;
-    };
+    seed_def.on_timer = on_timer;
     seed_def.sounds.dig = SimpleSound{"", 0};
     seed_def.sounds.dug = SimpleSound{"default_grass_footstep", 0.2};
     seed_def.sounds.place = SimpleSound{"default_place_node", 0.25};
@@ -206,37 +243,8 @@ std::optional<PlantNames> Farming::default_register_plant(const std::string& nam
     harvest_def.groups = *def.groups;
     s.registry().register_craftitem(std::move(harvest_def));
 
-    for (int i = 1; i <= steps; ++i) {
-        NodeDef stage;
-        stage.name = ":" + stage_name(i);
-        stage.drawtype = "plantlike";
-        stage.waving = 1;
-        stage.tiles = {mod + "_" + plant + "_" + std::to_string(i) + ".png"};
-        stage.paramtype = "light";
-        stage.paramtype2 = def.paramtype2;
-        stage.place_param2 = def.place_param2.value_or(-1);
-        stage.walkable = false;
-        stage.buildable_to = true;
-        stage.selection_box = plant_box();
-        stage.sounds = default_::node_sound_leaves_defaults();
-        stage.groups = {{"snappy", 3}, {"flammable", 2}, {"plant", 1},
-                        {"not_in_creative_inventory", 1}, {"attached_node", 1}, {plant, i}};
-        set_plant_fields(stage, def, i < steps ? stage_name(i + 1) : std::string());
-        const double r = stage_rarity(i, steps);
-        stage.drop.kind = DropSpec::Kind::Table;
-        for (const auto& [item, rarity] : {std::pair{harvest, r}, std::pair{harvest, 2 * r},
-                                           std::pair{seed, r}, std::pair{seed, 2 * r}}) {
-            DropEntry entry;
-            entry.items = {item};
-            entry.rarity = rarity;
-            stage.drop.items.push_back(std::move(entry));
-        }
-        stage.on_timer = [this](Pos pos, double elapsed) {
-            grow_plant(pos, elapsed);
-            return false;
-        };
-        s.registry().register_node(std::move(stage));
-    }
+    for (int i = 1; i <= steps; ++i)
+        s.registry().register_node(stage_def(def, mod, plant, i, on_timer));
 
     LoadAction start;
     start.name = mod + ":start_nodetimer_" + plant;
