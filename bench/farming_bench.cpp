@@ -8,6 +8,9 @@
 // 4) over a 100 x 100 field of wet soil with a water channel every seventh column, so the
 // field stays as it is and each run does the same work: the soil record, the cell above and
 // the 7 x 7 x 7 cube around each chosen cell until water is found.
+//
+// Measured by hand (Release, shared machine): a step 0.048 ms without crops and 0.057 ms with
+// 10,000 (the crops' share about 0.01 ms, goal under 0.1 ms); the soil action 3.3 ms a run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
