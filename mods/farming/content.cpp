@@ -192,7 +192,8 @@ void Farming::register_items() {
 
 void Farming::register_recipes() {
     Crafting& c = server().crafting();
-    const std::string wheat = "farming:wheat", cotton = "farming:cotton", gold = "default:gold_lump";
+    const std::string wheat = "farming:wheat", cotton = "farming:cotton";
+    const std::string gold = "default:gold_lump";
     c.register_shapeless("farming:flour", {wheat, wheat, wheat, wheat});
     c.register_cooking("farming:bread", "farming:flour", 20);
     c.register_shaped("farming:carrot_gold",

@@ -8,7 +8,9 @@ Farming::Farming(Game& game) : Package(game) {
     hoe_on_use = [this](ItemStack stack, const ObjectRef& user, const PointedThing& pt, int uses) {
         return default_hoe_on_use(std::move(stack), user, pt, uses);
     };
-    register_hoe = [this](const std::string& name, HoeDef& def) { default_register_hoe(name, def); };
+    register_hoe = [this](const std::string& name, HoeDef& def) {
+        default_register_hoe(name, def);
+    };
     place_seed = [this](ItemStack stack, const ObjectRef& placer, const PointedThing& pt,
                         const std::string& plantname) {
         return default_place_seed(std::move(stack), placer, pt, plantname);

@@ -161,7 +161,8 @@ void Farming::default_grow_plant(Pos pos, double) {
         return;
     }
     const std::optional<int> light = s.lighting().get_node_light(pos, s.env().time_of_day());
-    if (!light || *light < int_field(*def, "minlight", 1) || *light > int_field(*def, "maxlight", 14)) {
+    if (!light || *light < int_field(*def, "minlight", 1) ||
+        *light > int_field(*def, "maxlight", 14)) {
         timer.start(retry_delay());
         return;
     }
@@ -177,7 +178,8 @@ std::optional<PlantNames> Farming::default_register_plant(const std::string& nam
     if (!def.description) def.description = get_translator("Seed");
     if (!def.harvest_description) {
         std::string text = plant;
-        if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+            text[0] = static_cast<char>(text[0] - 'a' + 'A');
         def.harvest_description = text;
     }
     if (!def.inventory_image) def.inventory_image = "unknown_item.png";

@@ -135,7 +135,8 @@ void Farming::register_soil_action() {
         const int wet = def->group("wet");
 
         if (filters->revision != reg.revision()) {
-            filters->water = std::make_unique<ContentFilter>(reg, std::vector<std::string>{"group:water"});
+            filters->water =
+                std::make_unique<ContentFilter>(reg, std::vector<std::string>{"group:water"});
             filters->revision = reg.revision();
         }
         bool water = false, unloaded = false;

@@ -105,7 +105,8 @@ TEST_F(Plants, OneStepPlantIsRipeAtOnce) {
 }
 
 TEST_F(Plants, WithoutStepsOrBelowOneNothingIsRegistered) {
-    for (std::optional<int> steps : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{-2}}) {
+    for (std::optional<int> steps :
+         {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{-2}}) {
         PlantDef d;
         d.steps = steps;
         EXPECT_EQ(plant("mine:void", d), std::nullopt);
