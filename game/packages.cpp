@@ -10,6 +10,7 @@
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
 #include "mods/fire/fire.h"
+#include "mods/farming/farming.h"
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
@@ -84,6 +85,7 @@ std::vector<PackageEntry> game_packages() {
         package_entry<plated_stand::PlatedStand>("plated_stand", "PLAYER/plated/plated_stand"),
         package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
         package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
+        package_entry<farming::Farming>("farming"),
     };
 }
 

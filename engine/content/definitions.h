@@ -106,7 +106,7 @@ struct ItemSounds {
 // --- drops ------------------------------------------------------------------------------
 struct DropEntry {
     std::vector<std::string> items;  // stack strings
-    int rarity = 1;                  // taken with chance 1 in rarity
+    double rarity = 1;               // taken with chance 1 in rarity (a fraction allowed)
     std::vector<std::string> tools;  // only with these tools: exact names, or "~text" for any
                                      // tool whose name contains text
     // Copies the block's palette index into the dropped stacks' metadata "palette_index".

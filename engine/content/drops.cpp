@@ -1,10 +1,18 @@
 #include "engine/content/drops.h"
 
+#include <cmath>
+
 #include "engine/core/random.h"
 
 namespace tessera {
 
 namespace {
+
+bool lucky_draw(double rarity, RandomGenerator& rng) {
+    if (rarity <= 1) return true;
+    if (rarity == std::floor(rarity)) return rng.next(1, static_cast<int>(rarity)) == 1;
+    return static_cast<double>(rng.next_raw()) < 4294967296.0 / rarity;
+}
 
 bool tool_matches(const std::vector<std::string>& tools, std::string_view tool_name) {
     for (const auto& t : tools) {
@@ -47,8 +55,7 @@ std::vector<ItemStack> get_node_drops(const NodeDef& def, const Node& node,
     int taken = 0;
     for (const DropEntry& entry : def.drop.items) {
         if (def.drop.max_items >= 0 && taken >= def.drop.max_items) break;
-        bool lucky = entry.rarity <= 1 || rng.next(1, entry.rarity) == 1;
-        if (!lucky) continue;
+        if (!lucky_draw(entry.rarity, rng)) continue;
         if (!entry.tools.empty() && !tool_matches(entry.tools, tool_name)) continue;
         ++taken;
         for (const auto& text : entry.items) {

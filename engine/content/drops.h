@@ -1,9 +1,10 @@
 #pragma once
 // What a dug block leaves behind, from its kind's drop description.
 //
-// Table drops: entries are tried in order; an entry with rarity N > 1 draws next(1, N) and is
-// taken on 1 (the draw happens whether or not the tool filter then passes, so the sequence of
-// draws does not depend on the tool); an entry with tools is taken only when the tool's name
+// Table drops: entries are tried in order; an entry with a whole rarity N > 1 draws next(1, N)
+// and is taken on 1, one with a fraction x > 1 is taken when a raw draw lies below 2^32 / x
+// (the draw happens whether or not the tool filter then passes, so the sequence of draws does
+// not depend on the tool); an entry with tools is taken only when the tool's name
 // equals one of them or, for "~text", contains text. Once max_items entries are taken (when
 // max_items >= 0) the rest are not tried.
 //

@@ -21,7 +21,6 @@ namespace {
 // Packages that the game's names refer to but that are not written yet. The list shrinks as
 // packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
 const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
-    "farming",
     "mobs",
     "mobs_zq",
 };

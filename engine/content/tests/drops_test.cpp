@@ -10,7 +10,7 @@ namespace {
 
 using Drops = std::vector<ItemStack>;
 
-DropEntry entry(std::vector<std::string> items, int rarity = 1,
+DropEntry entry(std::vector<std::string> items, double rarity = 1,
                 std::vector<std::string> tools = {}) {
     DropEntry e;
     e.items = std::move(items);
@@ -95,6 +95,19 @@ TEST(Drops, RarityIsDrawnBeforeTheToolFilter) {
     SequenceRandom rng{1, 1};
     EXPECT_EQ(get_node_drops(def, {"p:ore"}, "p:other", rng), Drops{ItemStack("p:x")});
     EXPECT_EQ(rng.calls(), 2u);
+}
+
+TEST(Drops, AFractionalRarityKeepsItsChance) {
+    // 1 in 17/3 is 3 in 17; each entry is rolled on its own.
+    const NodeDef def = table_node(-1, {entry({"p:a"}, 17.0 / 3), entry({"p:b"}, 34.0 / 3)});
+    PcgRandom rng(3);
+    int a = 0, b = 0;
+    constexpr int DIGS = 34000;
+    for (int i = 0; i < DIGS; ++i)
+        for (const ItemStack& st : get_node_drops(def, {"p:ore"}, "", rng))
+            (st.name() == "p:a" ? a : b) += 1;
+    EXPECT_NEAR(a, DIGS * 3 / 17, 250);
+    EXPECT_NEAR(b, DIGS * 3 / 34, 200);
 }
 
 TEST(Drops, InheritColorCopiesThePaletteBits) {

@@ -238,7 +238,7 @@ void Recipedex::add_digging_recipes(const ItemDef& def) {
             d.tools = entry->tools;
             if (entry->rarity > 1) {
                 d.type = "digging_chance";
-                d.rarity = entry->rarity;
+                d.rarity = static_cast<int>(std::lround(entry->rarity));
             }
         }
         register_craft(d);
