@@ -207,6 +207,19 @@ void Doors::register_hidden() {
     server().registry().register_node(std::move(def));
 }
 
+void Doors::set_lock_callbacks(NodeDef& def, std::string what, std::string refusal) {
+    def.on_blast = [](Pos, double) { return std::vector<ItemStack>{}; };
+    def.on_key_use = [this](Pos pos, const ObjectRef& player) {
+        if (auto door = get(pos)) door->toggle(player);
+    };
+    def.on_skeleton_key_use = [this, what = std::move(what), refusal = std::move(refusal)](
+                                  Pos pos, const ObjectRef& player, const std::string& newsecret) {
+        replace_old_owner_information(pos);
+        return default_::answer_skeleton_key(server(), pos, player, newsecret, what, refusal);
+    };
+    def.node_dig_prediction = "";
+}
+
 void Doors::set_door_callbacks(const std::string& name, DoorDef& def) {
     Server& s = server();
     if (!def.on_rightclick) {
@@ -227,18 +240,7 @@ void Doors::set_door_callbacks(const std::string& name, DoorDef& def) {
         def.can_dig = [this](Pos pos, const ObjectRef& digger) {
             return can_dig_door(pos, digger);
         };
-        def.on_blast = [](Pos, double) { return std::vector<ItemStack>{}; };
-        def.on_key_use = [this](Pos pos, const ObjectRef& player) {
-            if (auto door = get(pos)) door->toggle(player);
-        };
-        def.on_skeleton_key_use = [this](Pos pos, const ObjectRef& player,
-                                         const std::string& newsecret) {
-            replace_old_owner_information(pos);
-            return default_::answer_skeleton_key(server(), pos, player, newsecret,
-                                                 S("a locked door"),
-                                                 S("You do not own this locked door."));
-        };
-        def.node_dig_prediction = "";
+        set_lock_callbacks(def, S("a locked door"), S("You do not own this locked door."));
     } else {
         def.on_blast = [&s, name](Pos pos, double) {
             s.world().remove_node(pos);

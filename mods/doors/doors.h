@@ -115,6 +115,9 @@ private:
     void register_conversion(const std::string& name);
     void set_door_callbacks(const std::string& name, DoorDef& def);
     void set_trapdoor_callbacks(const std::string& name, TrapdoorDef& def);
+    // What owned doors and trapdoors share: no blast, the key toggles, the skeleton key's
+    // answer naming the lock `what` and refusing strangers with `refusal`.
+    void set_lock_callbacks(NodeDef& def, std::string what, std::string refusal);
     std::optional<ItemStack> place_door(const std::string& name, bool owned, ItemStack stack,
                                         const ObjectRef& placer, const PointedThing& pt);
 };

@@ -71,18 +71,7 @@ void Doors::set_trapdoor_callbacks(const std::string& name, TrapdoorDef& def) {
                             s.world().def_at(pos).description + "\n" + S("Owned by @1", {pname}));
             return s.routines().is_creative_enabled(pname);
         };
-        def.on_blast = [](Pos, double) { return std::vector<ItemStack>{}; };
-        def.on_key_use = [this](Pos pos, const ObjectRef& player) {
-            if (auto door = get(pos)) door->toggle(player);
-        };
-        def.on_skeleton_key_use = [this](Pos pos, const ObjectRef& player,
-                                         const std::string& newsecret) {
-            replace_old_owner_information(pos);
-            return default_::answer_skeleton_key(server(), pos, player, newsecret,
-                                                 S("a locked trapdoor"),
-                                                 S("You do not own this trapdoor."));
-        };
-        def.node_dig_prediction = "";
+        set_lock_callbacks(def, S("a locked trapdoor"), S("You do not own this trapdoor."));
     } else {
         def.on_blast = [&s, name](Pos pos, double) {
             s.world().remove_node(pos);
