@@ -58,12 +58,13 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-// Open minus closed braces outside quoted texts.
-int brace_depth(std::string_view s) {
-    int depth = 0;
+// Calls `visit(i)` for each index of `s` outside quoted texts (a backslash in a quote escapes
+// the next character) until it answers false; gives the index it stopped at, else s.size().
+template <class Visit>
+size_t scan_unquoted(std::string_view s, Visit visit) {
     char quote = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
+        const char c = s[i];
         if (quote) {
             if (c == '\\')
                 ++i;
@@ -71,32 +72,28 @@ int brace_depth(std::string_view s) {
                 quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            --depth;
+        } else if (!visit(i)) {
+            return i;
         }
     }
+    return s.size();
+}
+
+// Open minus closed braces outside quoted texts.
+int brace_depth(std::string_view s) {
+    int depth = 0;
+    scan_unquoted(s, [&](size_t i) {
+        depth += s[i] == '{' ? 1 : s[i] == '}' ? -1 : 0;
+        return true;
+    });
     return depth;
 }
 
 // The line without a "--" comment that starts outside quoted texts.
 std::string strip_comment(const std::string& line) {
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
-            return line.substr(0, i);
-        }
-    }
-    return line;
+    const size_t end = scan_unquoted(
+        line, [&](size_t i) { return !(line[i] == '-' && i + 1 < line.size() && line[i + 1] == '-'); });
+    return line.substr(0, end);
 }
 
 bool is_conf_name(std::string_view name) {
