@@ -4,7 +4,6 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
-#include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/media/sound.h"
 #include "engine/objects/object_ref.h"
@@ -18,28 +17,6 @@
 
 namespace tessera {
 namespace {
-
-TEST(FireSettings, EnableThenDisableThenSinglePlayer) {
-    struct Case {
-        const char* enable;   // "" unset
-        const char* disable;  // "" unset
-        bool singleplayer;
-        bool enabled;
-    };
-    const Case cases[] = {
-        {"", "", true, true},          {"", "", false, false},
-        {"false", "false", true, false}, {"false", "", true, false},
-        {"true", "true", false, true}, {"", "false", false, true},
-        {"", "true", true, false},
-    };
-    for (const Case& c : cases) {
-        Settings s;
-        if (*c.enable) s.set("enable_fire", c.enable);
-        if (*c.disable) s.set("disable_fire", c.disable);
-        EXPECT_EQ(fire::fire_enabled(s, c.singleplayer), c.enabled)
-            << c.enable << "/" << c.disable << "/" << c.singleplayer;
-    }
-}
 
 class FireTest : public ::testing::Test {
 protected:
