@@ -248,6 +248,14 @@ bool Settings::get_bool_or(std::string_view key, bool fallback) const {
     return get_bool(key).value_or(fallback);
 }
 
+bool Settings::get_switch(std::string_view key, std::string_view inverted_key,
+                          bool fallback) const {
+    if (auto on = get_bool(key)) return *on;
+    if (!inverted_key.empty())
+        if (auto off = get_bool(inverted_key)) return !*off;
+    return fallback;
+}
+
 std::optional<double> Settings::get_number(std::string_view key) const {
     auto v = get(key);
     if (!v) return std::nullopt;

@@ -41,6 +41,10 @@ class Settings {
     // true/yes/on/1 and false/no/off/0 (any letter case); other text is unset with a warning.
     std::optional<bool> get_bool(std::string_view key) const;
     bool get_bool_or(std::string_view key, bool fallback) const;
+    // A switch whose default depends on the kind of game: `key` when set, else the opposite of
+    // `inverted_key` (an older name that said the reverse; "" for none) when set, else
+    // `fallback`.
+    bool get_switch(std::string_view key, std::string_view inverted_key, bool fallback) const;
     // A number that fills the whole value (spaces around allowed); other text is unset with a
     // warning.
     std::optional<double> get_number(std::string_view key) const;

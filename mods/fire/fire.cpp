@@ -68,12 +68,6 @@ NodeDef flame(const std::string& name, const std::string& description, Server& s
 
 }  // namespace
 
-bool fire_enabled(const Settings& settings, bool singleplayer) {
-    if (auto enable = settings.get_bool("enable_fire")) return *enable;
-    if (auto disable = settings.get_bool("disable_fire")) return !*disable;
-    return singleplayer;
-}
-
 Fire::Fire(Game& game) : Package(game) {}
 Fire::~Fire() = default;
 
@@ -89,7 +83,8 @@ void Fire::load() {
                     {"flame_sound", SettingType::Bool, "true", 0, 0,
                      "flames near a player make one looped sound"},
                 });
-    enabled_ = fire_enabled(s.settings(), s.objects().is_singleplayer());
+    enabled_ =
+        s.settings().get_switch("enable_fire", "disable_fire", s.objects().is_singleplayer());
     register_flames();
     register_flint_and_steel();
     override_coalblock();

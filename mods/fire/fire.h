@@ -13,15 +13,10 @@
 
 namespace tessera {
 class ObjectRef;
-class Settings;
 struct Pos;
 }  // namespace tessera
 
 namespace tessera::fire {
-
-// Whether fire spreads and burns: `enable_fire` when set, else not `disable_fire` when set,
-// else only in a single-player game.
-bool fire_enabled(const Settings& settings, bool singleplayer);
 
 class Fire : public Package {
 public:
@@ -29,7 +24,8 @@ public:
     ~Fire() override;
     void load() override;
 
-    // Fixed at load.
+    // Whether fire spreads and burns: `enable_fire` when set, else not `disable_fire` when
+    // set, else only in a single-player game. Fixed at load.
     bool enabled() const { return enabled_; }
 
     // Replaces the player's flame sound by one matching the flames within 8 cells now. Empty

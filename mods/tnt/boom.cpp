@@ -140,11 +140,13 @@ std::pair<DropCollection, int> Tnt::block_phase(Vec3 pos, const ExplosionDef& de
     for (Pos p : b.cleared) w.remove_meta_and_timer(p);
     s.liquids().queue_area(a.MinEdge, a.MaxEdge);
 
-    const double fall_reach2 = 1.4 * radius * 1.4 * radius;
-    for (int y = -radius; y <= radius; ++y)
-        for (int z = -radius; z <= radius; ++z)
-            for (int x = -radius; x <= radius; ++x)
-                if (x * x + y * y + z * z < fall_reach2)
+    // The reach passes the blast cube: what stood on the rim of the crater loses its support.
+    const double fall_reach = 1.4 * radius;
+    const int reach = static_cast<int>(std::ceil(fall_reach));
+    for (int y = -reach; y <= reach; ++y)
+        for (int z = -reach; z <= reach; ++z)
+            for (int x = -reach; x <= reach; ++x)
+                if (x * x + y * y + z * z < fall_reach * fall_reach)
                     s.objects().check_single_for_falling(c + Pos{x, y, z});
 
     for (Pos p : b.blast_queue) {

@@ -95,7 +95,7 @@ void Tnt::load() {
                    {"tnt_radius", SettingType::Text, "3", 0, 0,
                     "blast radius of tnt:tnt in cells (0..79)"},
                });
-    enabled_ = s.settings().get_bool("enable_tnt").value_or(s.objects().is_singleplayer());
+    enabled_ = s.settings().get_switch("enable_tnt", "", s.objects().is_singleplayer());
     register_marker();
     register_gunpowder();
     register_items_and_recipes();

@@ -181,5 +181,32 @@ TEST_F(SettingsTest, WritesAtomicallyAndReadsBack) {
     std::filesystem::remove_all(dir);
 }
 
+// The switches of fire (with its older, inverted key) and of explosives (without one).
+TEST(SettingsSwitch, KeyThenInvertedKeyThenTheKindOfGame) {
+    struct Case {
+        const char* enable;   // "" unset
+        const char* disable;  // "" unset; "-" no older key
+        bool singleplayer;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", true, true},          {"", "", false, false},
+        {"false", "false", true, false}, {"false", "", true, false},
+        {"true", "true", false, true}, {"", "false", false, true},
+        {"", "true", true, false},     {"", "-", true, true},
+        {"", "-", false, false},       {"true", "-", false, true},
+        {"junk", "true", true, false},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        const bool older = std::string(c.disable) != "-";
+        if (*c.enable) s.set("enable_fire", c.enable);
+        if (older && *c.disable) s.set("disable_fire", c.disable);
+        EXPECT_EQ(s.get_switch("enable_fire", older ? "disable_fire" : "", c.singleplayer),
+                  c.enabled)
+            << c.enable << "/" << c.disable << "/" << c.singleplayer;
+    }
+}
+
 }  // namespace
 }  // namespace tessera

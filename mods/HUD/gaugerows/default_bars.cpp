@@ -40,6 +40,12 @@ double hp_max_of(const ObjectRef& player) {
     return props ? props->hp_max : 0;
 }
 
+void show_health(Gaugerows& bars, const ObjectRef& player) {
+    bars.change_gaugerow(player, HEALTH,
+                         {.new_value = static_cast<double>(player.get_hp()),
+                          .new_max_value = hp_max_of(player)});
+}
+
 }  // namespace
 
 void Gaugerows::register_default_bars() {
@@ -80,9 +86,7 @@ void Gaugerows::refresh(const ObjectRef& player) {
             unhide_gaugerow(player, BREATH);
             change_gaugerow(player, BREATH, {.new_value = b.value, .new_max_value = b.max});
         }
-        change_gaugerow(player, HEALTH,
-                        {.new_value = static_cast<double>(player.get_hp()),
-                         .new_max_value = hp_max_of(player)});
+        show_health(*this, player);
     } else if (settings.forceload_default_gaugerows) {
         hide_gaugerow(player, HEALTH);
         hide_gaugerow(player, BREATH);
@@ -117,14 +121,10 @@ void Gaugerows::install_default_bar_handlers() {
     // new one.
     s.objects().register_hp_observer([this](const ObjectRef& player, int, const HpChangeReason&) {
         if (!players.count(player.get_player_name())) return;
-        change_gaugerow(player, HEALTH,
-                        {.new_value = static_cast<double>(player.get_hp()),
-                         .new_max_value = hp_max_of(player)});
+        show_health(*this, player);
     });
     s.objects().register_on_respawnplayer([this](const ObjectRef& player) {
-        change_gaugerow(player, HEALTH,
-                        {.new_value = static_cast<double>(player.get_hp()),
-                         .new_max_value = hp_max_of(player)});
+        show_health(*this, player);
         hide_gaugerow(player, BREATH);
         return false;
     });

@@ -4,8 +4,8 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
-#include "engine/core/settings.h"
 #include "engine/env/env.h"
+#include "engine/media/sound.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
@@ -17,28 +17,6 @@
 
 namespace tessera {
 namespace {
-
-TEST(FireSettings, EnableThenDisableThenSinglePlayer) {
-    struct Case {
-        const char* enable;   // "" unset
-        const char* disable;  // "" unset
-        bool singleplayer;
-        bool enabled;
-    };
-    const Case cases[] = {
-        {"", "", true, true},          {"", "", false, false},
-        {"false", "false", true, false}, {"false", "", true, false},
-        {"true", "true", false, true}, {"", "false", false, true},
-        {"", "true", true, false},
-    };
-    for (const Case& c : cases) {
-        Settings s;
-        if (*c.enable) s.set("enable_fire", c.enable);
-        if (*c.disable) s.set("disable_fire", c.disable);
-        EXPECT_EQ(fire::fire_enabled(s, c.singleplayer), c.enabled)
-            << c.enable << "/" << c.disable << "/" << c.singleplayer;
-    }
-}
 
 class FireTest : public ::testing::Test {
 protected:
@@ -172,6 +150,95 @@ TEST_F(FireTest, OneLoopedFlameSoundPerPlayerAtTheFlamesMiddle) {
     int plays = 0;
     for (size_t i = before; i < sounds.size(); ++i) plays += sounds[i].find("play") != std::string::npos;
     EXPECT_EQ(plays, 0);
+}
+
+// Both actions take the nearest match, not the first one met in scan order: the corner cells
+// come first in the scan, the face cells are nearer.
+TEST_F(FireTest, SpreadAndBurnTakeTheNearestCell) {
+    const Pos wood{5, 1, 5};
+    g.fill(wood - Pos{1, 1, 1}, wood + Pos{1, 1, 1}, "default:stone");
+    g.fill(wood, wood, "default:wood");
+    g.fill(wood + Pos{-1, -1, -1}, wood + Pos{-1, -1, -1}, "air");
+    g.fill(wood + Pos{1, 0, 0}, wood + Pos{1, 0, 0}, "air");
+    g.fill(wood + Pos{1, 1, 1}, wood + Pos{1, 1, 1}, "fire:permanent_flame");
+    for (int i = 0; i < 300 && w().get_node(wood + Pos{1, 0, 0}).name == "air"; ++i)
+        g.server().env().run_abm_now("Ignite flame");
+    EXPECT_EQ(w().get_node(wood + Pos{1, 0, 0}).name, "fire:basic_flame");
+    EXPECT_EQ(w().get_node(wood + Pos{-1, -1, -1}).name, "air");
+
+    const Pos flame{-5, 1, -5};
+    g.fill(flame - Pos{1, 1, 1}, flame + Pos{1, 1, 1}, "default:stone");
+    g.fill(flame, flame, "fire:basic_flame");
+    g.fill(flame + Pos{-1, -1, -1}, flame + Pos{-1, -1, -1}, "default:wood");
+    g.fill(flame + Pos{0, 0, 1}, flame + Pos{0, 0, 1}, "default:wood");
+    for (int i = 0; i < 300 && w().get_node(flame + Pos{0, 0, 1}).name != "air"; ++i)
+        g.server().env().run_abm_now("Remove flammable nodes");
+    EXPECT_EQ(w().get_node(flame + Pos{0, 0, 1}).name, "air");
+    EXPECT_EQ(w().get_node(flame + Pos{-1, -1, -1}).name, "default:wood");
+}
+
+// A spread that made up for the time a place was away would light a whole field at once the
+// moment a player came back.
+TEST(FireSpread, NoCatchUpWhenAPlaceComesBack) {
+    TestGame g({.packages = {"default", "fire"},
+                .mg_name = "singlenode",
+                .all_sections_active = false,
+                .settings = {{"enable_fire", "true"}, {"flame_sound", "false"}}});
+    g.arena("default:stone", 12, "ann");
+    g.fill({-10, 0, 3}, {9, 0, 3}, "default:wood");
+    g.fill({-10, 1, 3}, {9, 1, 3}, "fire:permanent_flame");
+    auto flames = [&] {
+        return g.server().world().find_nodes_in_area({-12, 0, -12}, {12, 4, 12},
+                                                     {"fire:basic_flame"}).size();
+    };
+    g.step(0.05);
+    g.leave("ann");
+    g.step(1, 700);
+    ASSERT_EQ(flames(), 0u);  // nothing ran while nobody was near
+    g.join("ann").set_pos({0, -0.5, 0});
+    g.step(0.05, 4);
+    EXPECT_EQ(flames(), 0u);
+    // The field does light once the action comes round again.
+    g.step(1, 120);
+    EXPECT_GT(flames(), 0u);
+}
+
+// A player who leaves takes the flame sound along; one who comes back gets a new one, and the
+// other players keep theirs.
+TEST_F(FireTest, FlameSoundStopsWhenThePlayerLeaves) {
+    g.join("bob").set_pos({1, 0.5, 0});
+    w().set_node({2, 0, 0}, Node{"fire:permanent_flame"});
+    g.step(3.1);
+    Sounds& sounds = g.server().sounds();
+    auto live_for = [&](const std::string& name) {
+        std::vector<int> out;
+        for (int h : sounds.handles())
+            if (sounds.get(h)->name == "fire_fire" && sounds.get(h)->params.to_player == name)
+                out.push_back(h);
+        return out;
+    };
+    const std::vector<int> ann = live_for("ann"), bob = live_for("bob");
+    ASSERT_EQ(ann.size(), 1u);
+    ASSERT_EQ(bob.size(), 1u);
+    const size_t before = g.seen("ann", "sound").size();
+    g.leave("ann");
+    const auto after_leave = g.seen("ann", "sound");
+    ASSERT_EQ(after_leave.size(), before + 1);
+    EXPECT_EQ(after_leave.back(), "sound stop " + std::to_string(ann[0]));
+    EXPECT_TRUE(sounds.is_live(bob[0]));
+
+    g.join("ann").set_pos({0, 0.5, 0});
+    const size_t rejoined = g.seen("ann", "sound").size();
+    g.step(3.1);
+    const auto later = g.seen("ann", "sound");
+    int stops = 0, plays = 0;
+    for (size_t i = rejoined; i < later.size(); ++i) {
+        stops += later[i].find("stop") != std::string::npos;
+        plays += later[i].find("fire_fire") != std::string::npos;
+    }
+    EXPECT_EQ(stops, 0);  // the old handle went at the leave
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(live_for("ann").size(), 1u);
 }
 
 class FireOffTest : public FireTest {

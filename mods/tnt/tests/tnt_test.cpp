@@ -231,6 +231,81 @@ TEST_F(TntTest, PlayersAreHurtByDistanceAlone) {
     }
 }
 
+// Falling checks go bottom-up, so a whole column over the crater falls, not only its lowest
+// block; they reach 1.4 R from the centre and no farther.
+TEST_F(TntTest, ColumnOverTheCraterFallsBottomUpWithinTheReach) {
+    g.fill({0, 1, 0}, {0, 5, 0}, "default:stone");  // blasted away: every cell within 0.89 R
+    const char* column[] = {"default:sand", "default:gravel", "default:sand", "default:gravel"};
+    for (int i = 0; i < 4; ++i) g.fill({0, 6 + i, 0}, {0, 6 + i, 0}, column[i]);
+    tnt::ExplosionDef def;
+    def.radius = 6;  // 1.4 R = 8.4: the checks reach y = 8, not y = 9
+    t().boom({0, 0, 0}, def);
+    ASSERT_EQ(last_radius(), 6);
+    for (int y = 1; y <= 8; ++y) EXPECT_EQ(w().get_node({0, y, 0}).name, "air") << y;
+    EXPECT_EQ(w().get_node({0, 9, 0}).name, "default:gravel");
+    int falling = 0;
+    for (const ObjectRef& o : g.server().objects().objects_inside_radius({0, 7, 0}, 3))
+        falling += o.get_entity_name() == "__builtin:falling_node";
+    EXPECT_GE(falling, 2);  // y = 6 may have been blasted; 7 and 8 surely fell
+}
+
+class TntChainTest : public TntTest {
+protected:
+    TntChainTest() : TntTest({{"enable_tnt", "true"}, {"tnt_radius", "5"}}) {}
+};
+
+// TNT 4 cells apart, beyond the merge cube but within the always-hit 0.89 R: each blast sets
+// off the next through its blast callback, 0.1 s later, as an explosion of its own with the
+// owner stored in its own metadata. A burning one in the blast is immune.
+TEST_F(TntChainTest, BlastCallbacksSetOffTheNextExplosive) {
+    const char* owners[] = {"ann", "bob", "cy", "dee"};
+    for (int i = 0; i < 4; ++i) {
+        w().set_node({4 * i, 0, 0}, Node{"tnt:tnt"});
+        w().get_meta({4 * i, 0, 0}).set_string("owner", owners[i]);
+    }
+    g.fill({0, 0, 4}, {0, 0, 4}, "tnt:tnt_burning");
+    // Its support kept, so that it stays where the blast finds it.
+    g.server().routines().is_protected = [](Pos p, const std::string&) {
+        return p == Pos{0, -1, 4};
+    };
+    auto detonated = [&](int i) {
+        return g.logged(std::string("TNT owned by ") + owners[i] + " detonated at (" +
+                        std::to_string(4 * i) + ",0,0) with radius 5");
+    };
+    t().burn({0, 0, 0});
+    for (int i = 0; i < 60 && !detonated(0); ++i) g.step(0.1);
+    ASSERT_TRUE(detonated(0));
+    EXPECT_EQ(w().get_node({0, 0, 4}).name, "tnt:tnt_burning");
+    for (int i = 1; i < 4; ++i) {
+        // Not inside the explosion that reached it: it waits for the next step.
+        EXPECT_EQ(w().get_node({4 * i, 0, 0}).name, "tnt:tnt") << i;
+        EXPECT_FALSE(detonated(i)) << i;
+        g.step(0.1);
+        EXPECT_TRUE(detonated(i)) << i;
+        EXPECT_EQ(w().get_node({4 * i, 0, 0}).name, "air") << i;
+    }
+    EXPECT_EQ(w().get_node({0, 0, 4}).name, "tnt:tnt_burning");
+    EXPECT_FALSE(g.logged("detonated at (0,0,4)"));
+}
+
+// An explosive placed by a player records the placer, keeps it through the lit fuse, and the
+// explosion names that owner.
+TEST_F(TntTest, PlacedExplosiveKeepsItsOwnerToTheBlast) {
+    ObjectRef ann = g.player("ann");
+    ann.set_pos({3, 0.5, 0});
+    Inventory* inv = ann.get_inventory();
+    inv->set_stack("main", 0, ItemStack("tnt:tnt"));
+    ASSERT_TRUE(g.server().actions().place("ann", {1, -1, 0}, {1, 0, 0}));
+    ASSERT_EQ(w().get_node({1, 0, 0}).name, "tnt:tnt");
+    EXPECT_EQ(w().get_meta({1, 0, 0}).get_string("owner"), "ann");
+    inv->set_stack("main", 0, ItemStack("default:torch"));
+    g.server().actions().punch_node("ann", {1, 0, 0});
+    ASSERT_EQ(w().get_node({1, 0, 0}).name, "tnt:tnt_burning");
+    EXPECT_EQ(w().get_meta({1, 0, 0}).get_string("owner"), "ann");
+    g.step(1, 5);
+    EXPECT_TRUE(g.logged("TNT owned by ann detonated at (1,0,0) with radius 3"));
+}
+
 class TntOffTest : public TntTest {
 protected:
     TntOffTest() : TntTest({{"tnt_radius", "x"}}) {}
