@@ -10,6 +10,7 @@
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
+#include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
 #include "mods/farming/farming.h"
 #include "mods/fireflies/fireflies.h"
@@ -33,6 +34,8 @@
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
 #include "mods/tnt/tnt.h"
+#include "mods/tzo_fishing/tzo_fishing.h"
+#include "mods/tzo_particles/tzo_particles.h"
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
@@ -89,6 +92,10 @@ std::vector<PackageEntry> game_packages() {
         package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
         package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
         package_entry<farming::Farming>("farming"),
+        // After farming (the rod's string) and hunger (the fish are eaten through its routine).
+        package_entry<tzo_fishing::TzoFishing>("tzo_fishing"),
+        package_entry<env_sounds::EnvSounds>("env_sounds"),
+        package_entry<tzo_particles::TzoParticles>("tzo_particles"),
     };
 }
 
