@@ -190,7 +190,7 @@ std::optional<ItemStack> TzoFishing::fishing_action(ItemStack rod, const ObjectR
             return rod;
         }
     for (const ObjectRef& o : near)
-        if (auto* f = dynamic_cast<FlyingBobber*>(o.entity()); f && f->thrower == name)
+        if (auto* f = dynamic_cast<FishingObject*>(o.entity()); f && f->thrower == name)
             return std::nullopt;
     throw_("tzo_fishing:flying_bobber", *pos + Vec3{0, CAST_HEIGHT, 0}, player.get_look_dir(),
            CAST_SPEED, name);

@@ -161,6 +161,19 @@ TEST_F(Fishing, AFlyingBobberLeavesABobberWhereItWasBeforeMeetingWater) {
     EXPECT_DOUBLE_EQ(line[0].get_pos()->x, 3);
     EXPECT_FALSE(line[0].get_properties()->static_save);
 
+    // Saved without a thrower, it lands as a bobber without owner, which goes at its first step.
+    line[0].remove();
+    ObjectRef ownerless = g.server().objects().add_entity(
+        {3, -0.3, 0}, TzoFishing::FLYING_BOBBER, "return {_lastpos = {x = 3, y = -0.2, z = 0}}");
+    ownerless.set_velocity({0, -5, 0});
+    g.step(0.1);
+    EXPECT_FALSE(ownerless.is_valid());
+    ASSERT_EQ(fishing_objects().size(), 1u);
+    ObjectRef left = fishing_objects()[0];
+    EXPECT_EQ(bobber(left)->player, std::nullopt);
+    g.step(0.1);
+    EXPECT_FALSE(left.is_valid());
+
     // Unknown kinds throw nothing; the default speeds apply.
     EXPECT_FALSE(f().throw_("default:stone", {0, 3, 0}, {1, 0, 0}).is_valid());
     ObjectRef fast = f().throw_("tzo_fishing:bobber", {0, 3, 0}, {1, 0, 0});
