@@ -18,8 +18,8 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/settings.h"
-#include "engine/media/events.h"
 #include "engine/host/game.h"
+#include "engine/media/events.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
@@ -58,7 +58,8 @@ struct Riverside {
                 for (int y = -REACH; y <= REACH; ++y)
                     for (int x = -REACH; x <= REACH; ++x) {
                         MapNode n = y < -1 ? stone : air;
-                        if (y == -1) n = x >= 2 && x <= 4 ? source : x == 1 || x == 5 ? flowing : stone;
+                        if (y == -1)
+                            n = x >= 2 && x <= 4 ? source : x == 1 || x == 5 ? flowing : stone;
                         w.set_raw_create(at + Pos{x, y, z}, n);
                     }
             const std::string name = "p" + std::to_string(i);

@@ -30,17 +30,20 @@ struct LiquidRow {
     bool force_renew;
 };
 
+// clang-format off
 // source                          flowing                          filled bucket                 image                     text                  water  renew
 const LiquidRow kLiquids[] = {
     {"default:water_source",       "default:water_flowing",       "bucket:bucket_water",       "bucket_water.png",       "Water Bucket",       true,  false},
     {"default:river_water_source", "default:river_water_flowing", "bucket:bucket_river_water", "bucket_river_water.png", "River Water Bucket", true,  true},
     {"default:lava_source",        "default:lava_flowing",        "bucket:bucket_lava",        "bucket_lava.png",        "Lava Bucket",        false, false},
 };
+// clang-format on
 
 std::vector<dungeon_loot::LootDef> loot_entries() {
     using dungeon_loot::Range;
     const std::vector<std::string> wet{"sandstone", "desert", "ice"};
     const std::vector<std::string> normal{"normal"};
+    // clang-format off
     // name                  chance  count         heights             dungeon types
     return {
         {"bucket:bucket_empty", 0.55, std::nullopt, std::nullopt,       std::nullopt},
@@ -48,6 +51,7 @@ std::vector<dungeon_loot::LootDef> loot_entries() {
         {"bucket:bucket_water", 0.45, std::nullopt, Range{0, 32768},    normal},
         {"bucket:bucket_lava",  0.45, std::nullopt, Range{-32768, -1},  normal},
     };
+    // clang-format on
 }
 
 }  // namespace
@@ -58,8 +62,8 @@ void Bucket::load() {
     for (const LiquidRow& row : kLiquids) {
         Groups groups{{"tool", 1}};
         if (row.water_bucket) groups["water_bucket"] = 1;
-        register_liquid(row.source, row.flowing, std::string(row.itemname), row.image,
-                        S(row.text), groups, row.force_renew);
+        register_liquid(row.source, row.flowing, std::string(row.itemname), row.image, S(row.text),
+                        groups, row.force_renew);
     }
     Registry& reg = s.registry();
     reg.register_alias("bucket", EMPTY);
@@ -97,8 +101,8 @@ void Bucket::register_liquid(const std::string& source, const std::string& flowi
                             ", which is no registered block kind; nothing registered");
             return;
         }
-    auto liquid = std::make_shared<const BucketLiquid>(
-        BucketLiquid{source, flowing, itemname, force_renew});
+    auto liquid =
+        std::make_shared<const BucketLiquid>(BucketLiquid{source, flowing, itemname, force_renew});
     liquids[source] = liquid;
     liquids[flowing] = liquid;
     if (!itemname) return;
@@ -136,8 +140,7 @@ std::optional<ItemStack> Bucket::filled_bucket_place(const BucketLiquid& liquid,
     const std::optional<Node> under = world.get_node_or_nil(pointed.under);
     if (!under) return std::nullopt;
     const NodeDef* under_def = reg.find_node(under->name);
-    if (under_def && under_def->on_rightclick &&
-        !(user.is_player() && Routines::is_sneaking(user)))
+    if (under_def && under_def->on_rightclick && !(user.is_player() && Routines::is_sneaking(user)))
         return under_def->on_rightclick(pointed.under, *under, user, std::move(stack), pointed);
 
     Pos target = pointed.under;

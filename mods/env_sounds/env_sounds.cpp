@@ -16,9 +16,9 @@ namespace tessera::env_sounds {
 
 void EnvSounds::load() {
     Server& s = server();
-    s.setting_table().declare(
-        "env_sounds", {{"river_source_sounds", SettingType::Bool, "false", 0, 0,
-                        "river water sources sound as well as flowing water"}});
+    s.setting_table().declare("env_sounds",
+                              {{"river_source_sounds", SettingType::Bool, "false", 0, 0,
+                                "river water sources sound as well as flowing water"}});
     // Still water sources never sound.
     sounding = {"default:water_flowing", "default:river_water_flowing"};
     if (s.setting_table().get_bool("river_source_sounds"))

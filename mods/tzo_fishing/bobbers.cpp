@@ -22,7 +22,9 @@ constexpr int OWNER_CHECK_STEPS = 5;
 constexpr double OWNER_REACH = 33;
 
 // The cell at the point's x and z, at its height rounded down.
-Pos cell_below(Vec3 p) { return Vec3(p.x, std::floor(p.y), p.z).round(); }
+Pos cell_below(Vec3 p) {
+    return Vec3(p.x, std::floor(p.y), p.z).round();
+}
 
 // A random fraction from 0 to 1 of the general random source.
 double fraction(RandomGenerator& rng) {
@@ -30,9 +32,13 @@ double fraction(RandomGenerator& rng) {
     return rng.next(0, STEPS) / static_cast<double>(STEPS);
 }
 
-void play_global(Server& s, const char* sound) { s.sounds().play(SimpleSound{sound}, {}, true); }
+void play_global(Server& s, const char* sound) {
+    s.sounds().play(SimpleSound{sound}, {}, true);
+}
 
-bool finite(const Value& v) { return v.is_number() && std::isfinite(v.as_number()); }
+bool finite(const Value& v) {
+    return v.is_number() && std::isfinite(v.as_number());
+}
 
 }  // namespace
 
@@ -45,8 +51,8 @@ void FlyingBobber::on_activate(const std::string& staticdata, double) {
     const Value& last = data->get("_lastpos");
     // Anything but three finite numbers counts as no position yet.
     if (finite(last.get("x")) && finite(last.get("y")) && finite(last.get("z")))
-        lastpos = Vec3(last.get("x").as_number(), last.get("y").as_number(),
-                       last.get("z").as_number());
+        lastpos =
+            Vec3(last.get("x").as_number(), last.get("y").as_number(), last.get("z").as_number());
     else
         lastpos.reset();
     const Value& who = data->get("_thrower");
@@ -135,8 +141,7 @@ void Bobber::on_step(double, const MoveResult&) {
     if (!pos) return;
     const std::optional<Node> node = s.world().get_node_or_nil(cell_below(*pos));
     const NodeDef* def = node ? s.registry().find_node(node->name) : nullptr;
-    const bool in_water =
-        def && def->liquidtype == LiquidType::Source && def->group("water") != 0;
+    const bool in_water = def && def->liquidtype == LiquidType::Source && def->group("water") != 0;
     if (!in_water) return;
 
     if (!oldy) {

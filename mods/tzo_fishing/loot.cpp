@@ -51,12 +51,16 @@ LootDef treasure_table() {
              {"default:pick_diamond", 1, std::nullopt, TREASURE_WEAR}}};
 }
 
-bool reversed(const std::optional<Range>& r) { return r && r->min > r->max; }
+bool reversed(const std::optional<Range>& r) {
+    return r && r->min > r->max;
+}
 
 }  // namespace
 
 TzoFishing::TzoFishing(Game& game)
-    : Package(game), fish_loot(fish_table()), junk_loot(junk_table()),
+    : Package(game),
+      fish_loot(fish_table()),
+      junk_loot(junk_table()),
       treasure_loot(treasure_table()) {}
 
 std::vector<std::string> TzoFishing::get_loot(const LootDef& def, RandomGenerator& rng) {
@@ -116,7 +120,8 @@ void TzoFishing::fill_inventory(Inventory& inv, const std::string& listname,
     for (size_t i = 0; i < size; ++i) free_slots[i] = i;
     std::vector<size_t> order;
     while (!free_slots.empty()) {
-        const size_t pick = static_cast<size_t>(rng.next(0, static_cast<int>(free_slots.size()) - 1));
+        const size_t pick =
+            static_cast<size_t>(rng.next(0, static_cast<int>(free_slots.size()) - 1));
         order.push_back(free_slots[pick]);
         free_slots.erase(free_slots.begin() + static_cast<std::ptrdiff_t>(pick));
     }

@@ -31,6 +31,7 @@ struct FishRow {
     bool brewitem;
 };
 
+// clang-format off
 // name                          description     hunger  saturation  brewitem
 const FishRow kFish[] = {
     {"tzo_fishing:fish_raw",       "Raw Fish",      2,      0.4,        false},
@@ -40,6 +41,7 @@ const FishRow kFish[] = {
     {"tzo_fishing:clownfish_raw",  "Clownfish",     1,      0.2,        false},
     {"tzo_fishing:pufferfish_raw", "Pufferfish",    1,      0.2,        true},
 };
+// clang-format on
 
 constexpr double CAST_HEIGHT = 1.5;
 constexpr double CAST_SPEED = 15;

@@ -17,9 +17,12 @@ std::optional<int> detail_level(std::string_view name) {
 void TzoParticles::load() {
     SettingTable& t = server().setting_table();
     t.declare("tzo_particles",
-              {{"tzo_node_particles", SettingType::Text, "none", -NO_LIMIT, NO_LIMIT,
-                "detail of block particles: high, medium, low or none (other text: none)",
-                {"high", "medium", "low", "none"}, "none"}});
+              {{.key = "tzo_node_particles",
+                .type = SettingType::Text,
+                .default_value = "none",
+                .help = "detail of block particles: high, medium, low or none (other text: none)",
+                .choices = {"high", "medium", "low", "none"},
+                .fallback = "none"}});
     allowed_level = detail_level(t.get_text("tzo_node_particles")).value_or(0);
 }
 

@@ -78,7 +78,8 @@ TEST_F(Buckets, AnEmptyBucketTakesOnlySourcesThatHaveABucket) {
         w().set_node(cell, Node{c.block});
         w().set_node(diagonal, Node{c.neighbour ? c.neighbour : "air"});
         use_on(cell, "bucket:bucket_empty");
-        EXPECT_EQ(held(), c.held_after) << c.block << " beside " << (c.neighbour ? c.neighbour : "-");
+        EXPECT_EQ(held(), c.held_after)
+            << c.block << " beside " << (c.neighbour ? c.neighbour : "-");
         EXPECT_EQ(w().get_node(cell).name, c.block_after) << c.block;
     }
 }
@@ -110,7 +111,7 @@ TEST_F(Buckets, AFilledBucketPoursIntoTheReplaceableOrTheFacingCell) {
     struct Case {
         const char* pointed;
         bool sneaking;
-        Pos water_at;       // where the source lands (the pointed cell or the one in front)
+        Pos water_at;  // where the source lands (the pointed cell or the one in front)
         const char* held_after;
         const char* pointed_after = nullptr;  // when not the pointed block or the water
     };
@@ -179,7 +180,8 @@ TEST_F(Buckets, ProtectedCellsAreRefusedWithALogLineAndAViolation) {
     // Without a user the log line names "A mod".
     const ItemDef* def = g.server().registry().find_item("bucket:bucket_water");
     def->on_place(ItemStack("bucket:bucket_water"), ObjectRef{}, PointedThing::node(cell, front));
-    EXPECT_TRUE(g.logged("A mod tried to place default:water_source at protected position (2,1,0)"));
+    EXPECT_TRUE(
+        g.logged("A mod tried to place default:water_source at protected position (2,1,0)"));
     EXPECT_EQ(violations, (std::vector<std::string>{"p(2,0,0)", "p(2,1,0)", "(2,1,0)"}));
 }
 
@@ -266,7 +268,8 @@ TEST_F(Buckets, RecipeAliasesLavaFuelAndLoot) {
         c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("bucket:bucket_lava")});
     EXPECT_DOUBLE_EQ(burnt.time, 60);
     std::vector<std::string> left;
-    for (const ItemStack& st : burnt.decremented_input) if (!st.empty()) left.push_back(st.to_string());
+    for (const ItemStack& st : burnt.decremented_input)
+        if (!st.empty()) left.push_back(st.to_string());
     for (const ItemStack& st : burnt.replacements) left.push_back(st.to_string());
     EXPECT_EQ(left, (std::vector<std::string>{Bucket::EMPTY}));
 
@@ -281,9 +284,12 @@ TEST_F(Buckets, RecipeAliasesLavaFuelAndLoot) {
             if (d.name.rfind("bucket:", 0) == 0) names.push_back(d.name);
         return names;
     };
-    EXPECT_EQ(offered(5, "normal"), (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_water"}));
-    EXPECT_EQ(offered(-5, "normal"), (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_lava"}));
-    EXPECT_EQ(offered(-5, "desert"), (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_water"}));
+    EXPECT_EQ(offered(5, "normal"),
+              (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_water"}));
+    EXPECT_EQ(offered(-5, "normal"),
+              (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_lava"}));
+    EXPECT_EQ(offered(-5, "desert"),
+              (std::vector<std::string>{Bucket::EMPTY, "bucket:bucket_water"}));
 }
 
 }  // namespace

@@ -60,14 +60,19 @@ TEST(EnvSounds, FlowingWaterSoundsFromItsMeanLouderWithItsAmount) {
     const Case cases[] = {
         {"a lake of still sources", {{1, 0, 0}, {2, 0, 0}}, "default:water_source", {}},
         {"one flowing cell", {{3, 0, 0}}, "default:water_flowing", {water_at("(3,0,0)", "0.044")}},
-        {"river flow", {{1, 1, 1}, {3, 1, 1}}, "default:river_water_flowing",
+        {"river flow",
+         {{1, 1, 1}, {3, 1, 1}},
+         "default:river_water_flowing",
          {water_at("(2,1,1)", "0.048")}},
-        {"the cap at 90 cells", ninety, "default:water_flowing",
-         {water_at("(0.5,2,0)", "0.4")}},
-        {"more stays at the cap", hundred, "default:water_flowing",
+        {"the cap at 90 cells", ninety, "default:water_flowing", {water_at("(0.5,2,0)", "0.4")}},
+        {"more stays at the cap",
+         hundred,
+         "default:water_flowing",
          {water_at("(0.5,2,0.5)", "0.4")}},
         // The cube reaches 8 cells each way: water at the edge on one side sounds from there.
-        {"the cube's edge", {{8, 0, 0}, {-9, 0, 0}}, "default:water_flowing",
+        {"the cube's edge",
+         {{8, 0, 0}, {-9, 0, 0}},
+         "default:water_flowing",
          {water_at("(8,0,0)", "0.044")}},
         {"a river source", {{2, 0, 0}}, "default:river_water_source", {}},
     };
@@ -83,9 +88,8 @@ TEST(EnvSounds, RiverSourcesSoundOnlyWhenTheSettingSaysSo) {
         Shore s(Settings_{{"river_source_sounds", value}});
         s.set({2, 0, 0}, "default:river_water_source");
         s.set({4, 0, 0}, "default:river_water_flowing");
-        const Lines expected = std::string(value) == "true"
-                                   ? Lines{water_at("(3,0,0)", "0.048")}
-                                   : Lines{water_at("(4,0,0)", "0.044")};
+        const Lines expected = std::string(value) == "true" ? Lines{water_at("(3,0,0)", "0.048")}
+                                                            : Lines{water_at("(4,0,0)", "0.044")};
         EXPECT_EQ(s.update(), expected) << value;
     }
 }

@@ -101,8 +101,11 @@ TEST_F(Fishing, ReelingInCatchesOnlyDuringADiveAndWearsMoreOverSolidGround) {
         {"floating", {3, -0.5, 0}, false, 0, false},
         {"diving", {3, -0.5, 0}, true, TzoFishing::CATCH_WEAR, true},
         {"on the ground", {0, -0.5, 2}, false, TzoFishing::GROUND_WEAR, false},
-        {"diving over ground", {0, -0.5, 2}, true,
-         TzoFishing::CATCH_WEAR + TzoFishing::GROUND_WEAR, true},
+        {"diving over ground",
+         {0, -0.5, 2},
+         true,
+         TzoFishing::CATCH_WEAR + TzoFishing::GROUND_WEAR,
+         true},
     };
     for (const Case& c : cases) {
         wield(TzoFishing::ROD);
@@ -206,7 +209,8 @@ TEST_F(Fishing, AFlyingBobberKeepsItsLastPositionAndThrowerInItsSavedState) {
         {"return 5", false, std::nullopt},
     };
     for (const Case& c : cases) {
-        ObjectRef o = g.server().objects().add_entity({0, 5, 0}, TzoFishing::FLYING_BOBBER, c.saved);
+        ObjectRef o =
+            g.server().objects().add_entity({0, 5, 0}, TzoFishing::FLYING_BOBBER, c.saved);
         auto* fb = dynamic_cast<FlyingBobber*>(o.entity());
         ASSERT_NE(fb, nullptr) << c.saved;
         EXPECT_EQ(fb->lastpos.has_value(), c.has_lastpos) << c.saved;
@@ -309,9 +313,9 @@ TEST_F(Fishing, ALeavingOrDyingPlayerTakesEveryLineAroundAlong) {
 
 TEST_F(Fishing, FishAreFoodsCookedIn15SecondsAndEatenThroughTheHungerRoutine) {
     Registry& reg = g.server().registry();
-    for (const char* name : {"tzo_fishing:fish_raw", "tzo_fishing:fish_cooked",
-                             "tzo_fishing:salmon_raw", "tzo_fishing:salmon_cooked",
-                             "tzo_fishing:clownfish_raw", "tzo_fishing:pufferfish_raw"}) {
+    for (const char* name :
+         {"tzo_fishing:fish_raw", "tzo_fishing:fish_cooked", "tzo_fishing:salmon_raw",
+          "tzo_fishing:salmon_cooked", "tzo_fishing:clownfish_raw", "tzo_fishing:pufferfish_raw"}) {
         const ItemDef* def = reg.find_item(name);
         ASSERT_NE(def, nullptr) << name;
         EXPECT_EQ(def->stack_max, 64u);

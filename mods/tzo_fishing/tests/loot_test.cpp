@@ -40,7 +40,7 @@ TEST_F(Loot, DrawsStacksThenItemCountAndWearInThatOrder) {
         const LootDef* def;
         std::vector<int> draws;  // the generator's answers, in order
         Strings loot;
-        size_t calls;            // draws taken
+        size_t calls;  // draws taken
     };
     const Case cases[] = {
         // One stack: the stack draw, then the item (1..total weight); the sum reaching r picks.

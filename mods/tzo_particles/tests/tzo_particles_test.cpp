@@ -17,11 +17,15 @@ namespace {
 
 using tzo_particles::TzoParticles;
 
+using Settings_ = std::vector<std::pair<std::string, std::string>>;
+
+Settings_ level_setting(const std::optional<std::string>& level) {
+    return level ? Settings_{{"tzo_node_particles", *level}} : Settings_{};
+}
+
 struct Registry_ {
     explicit Registry_(std::optional<std::string> level)
-        : g({.packages = {"tzo_particles"},
-             .settings = level ? std::vector<std::pair<std::string, std::string>>{{"tzo_node_particles", *level}}
-                               : std::vector<std::pair<std::string, std::string>>{}}) {}
+        : g({.packages = {"tzo_particles"}, .settings = level_setting(level)}) {}
     TzoParticles& r() { return g.game().get<TzoParticles>(); }
     // Which of the four levels an emitter is added for.
     std::string added() {
@@ -40,8 +44,12 @@ TEST(TzoParticles, TheSettingAllowsLevelsUpToItsOwn) {
         const char* added;
     };
     const Case cases[] = {
-        {std::nullopt, ""}, {"none", ""}, {"lots", ""},
-        {"low", "none,low"}, {"medium", "none,low,medium"}, {"high", "none,low,medium,high"},
+        {std::nullopt, ""},
+        {"none", ""},
+        {"lots", ""},
+        {"low", "none,low"},
+        {"medium", "none,low,medium"},
+        {"high", "none,low,medium,high"},
     };
     for (const Case& c : cases) {
         Registry_ reg(c.setting);
