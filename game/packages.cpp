@@ -2,6 +2,7 @@
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/bones/bones.h"
+#include "mods/bucket/bucket.h"
 #include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
@@ -9,6 +10,7 @@
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dye/dye.h"
+#include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
 #include "mods/farming/farming.h"
 #include "mods/fireflies/fireflies.h"
@@ -32,6 +34,8 @@
 #include "mods/stairs/stairs.h"
 #include "mods/tintblox/tintblox.h"
 #include "mods/tnt/tnt.h"
+#include "mods/tzo_fishing/tzo_fishing.h"
+#include "mods/tzo_particles/tzo_particles.h"
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
@@ -50,6 +54,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<default_::Default>("default"),
         // Before every package that adds loot entries.
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
+        // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
+        package_entry<bucket::Bucket>("bucket"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
         package_entry<stairs::Stairs>("stairs"),
@@ -86,6 +92,10 @@ std::vector<PackageEntry> game_packages() {
         package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
         package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
         package_entry<farming::Farming>("farming"),
+        // After farming (the rod's string) and hunger (the fish are eaten through its routine).
+        package_entry<tzo_fishing::TzoFishing>("tzo_fishing"),
+        package_entry<env_sounds::EnvSounds>("env_sounds"),
+        package_entry<tzo_particles::TzoParticles>("tzo_particles"),
     };
 }
 

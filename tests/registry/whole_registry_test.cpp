@@ -13,6 +13,7 @@
 #include "engine/server/server.h"
 #include "engine/host/game.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
+#include "mods/tzo_fishing/tzo_fishing.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -23,6 +24,7 @@ namespace {
 const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
     "mobs",
     "mobs_zq",
+    "tzo_bows",
 };
 
 class WholeRegistry : public ::testing::Test {
@@ -77,6 +79,13 @@ TEST_F(WholeRegistry, OnlyListedPackagesMayBeMissing) {
 TEST_F(WholeRegistry, EveryLootEntryResolves) {
     for (const dungeon_loot::LootDef& def : g.game().get<dungeon_loot::DungeonLoot>().registered_loot)
         EXPECT_EQ(check_item(def.name), "") << def.name;
+}
+
+TEST_F(WholeRegistry, EveryFishingCatchResolves) {
+    const auto& f = g.game().get<tzo_fishing::TzoFishing>();
+    for (const tzo_fishing::LootDef* table : {&f.fish_loot, &f.junk_loot, &f.treasure_loot})
+        for (const tzo_fishing::LootItem& item : table->items)
+            EXPECT_EQ(check_item(item.itemstring), "") << item.itemstring;
 }
 
 TEST_F(WholeRegistry, EveryDropResolves) {

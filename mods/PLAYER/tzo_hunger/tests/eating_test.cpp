@@ -248,7 +248,7 @@ TEST(Eating, InactiveHungerStillUsesUpTheFoodWithThePause) {
 
 struct PoisonFixture : HungerFixture {
     PoisonFixture() {
-        // The fishing package is not written yet: a fixture food under the pufferfish's name.
+        // Without the fishing package loaded: a fixture food under the pufferfish's name.
         food("tzo_fishing:pufferfish_raw", 1);
         wield("tzo_fishing:pufferfish_raw 5");
     }
