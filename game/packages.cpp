@@ -35,8 +35,12 @@
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
+#include "mods/vuviv_irozudedo/vuviv_irozudedo.h"
+#include "mods/vyl_plus/vyl_plus.h"
+#include "mods/walls/walls.h"
 #include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
+#include "mods/xpanes/xpanes.h"
 
 namespace tessera {
 
@@ -55,6 +59,11 @@ std::vector<PackageEntry> game_packages() {
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),
+        package_entry<walls::Walls>("walls"),
+        // Its steel-bar door and trapdoor go through the door framework.
+        package_entry<xpanes::Xpanes>("xpanes"),
+        // Derives its shapes through the stair, wall, pane and door frameworks.
+        package_entry<vyl_plus::VylPlus>("vyl_plus"),
         package_entry<screwdriver::Screwdriver>("screwdriver"),
         package_entry<flowers::Flowers>("flowers"),
         package_entry<dye::Dye>("dye"),
@@ -86,6 +95,7 @@ std::vector<PackageEntry> game_packages() {
         package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
         package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
         package_entry<farming::Farming>("farming"),
+        package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
     };
 }
 
