@@ -2,6 +2,7 @@
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/bones/bones.h"
+#include "mods/bucket/bucket.h"
 #include "mods/butterflies/butterflies.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
@@ -54,6 +55,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<default_::Default>("default"),
         // Before every package that adds loot entries.
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
+        // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
+        package_entry<bucket::Bucket>("bucket"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
         package_entry<stairs::Stairs>("stairs"),
