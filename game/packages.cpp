@@ -57,6 +57,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
         package_entry<bucket::Bucket>("bucket"),
+        // Its terracotta and cement recipes take the water bucket and give back the empty one.
+        package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
         package_entry<stairs::Stairs>("stairs"),
@@ -98,7 +100,6 @@ std::vector<PackageEntry> game_packages() {
         package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
         package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
         package_entry<farming::Farming>("farming"),
-        package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
     };
 }
 

@@ -38,6 +38,7 @@ const std::vector<RecipeRow>& recipe_rows() {
     const std::string wet = P + "wet_cement", bar = P + "steel_bar", sand = "group:sand";
     const std::string gravel = "default:gravel", links = P + "chainlink_steel";
     const std::string bl = P + "chainlink_brass", si = OLD_SILICON, cw = P + "copper_wire";
+    const std::string water = "bucket:bucket_water", empty = "bucket:bucket_empty";
     // clang-format off
     // kind      output                          cells                                                                     replacements                          time
     static const std::vector<RecipeRow> rows = {
@@ -72,6 +73,8 @@ const std::vector<RecipeRow>& recipe_rows() {
         // miscellaneous
         {Shapeless, P + "oil_extract 2",           {{"group:leaves", "group:leaves", "group:leaves", "group:leaves", "group:leaves", "group:leaves"}}},
         {Cooking,   P + "paraffin",                {{P + "oil_extract"}}},
+        {Shapeless, P + "terracotta_base 8",       {{water, "default:clay_lump", gravel}},                                   {{water, empty}}},
+        {Shapeless, P + "wet_cement 3",            {{"default:dirt", "dye:dark_grey", "dye:dark_grey", "dye:dark_grey", water}}, {{water, empty}}},
         {Cooking,   P + "cement_block",            {{wet}},                                                                  {},                                   8},
         {Shaped,    P + "concrete_block 6",        {{sand, wet, gravel}, {bar, wet, bar}, {gravel, wet, sand}}},
         {Fuel,      "",                            {{P + "oil_extract"}},                                                    {},                                   30},

@@ -173,7 +173,8 @@ NodeDef block_def(const BlockRow& row, const Translator& S) {
     NodeDef def;
     def.name = "vyl_plus:" + name;
     def.description = S(row.description);
-    for (const std::string& word : row.textures) def.tiles.emplace_back("vyl_plus_" + word + ".png");
+    for (const std::string& word : row.textures)
+        def.tiles.emplace_back("vyl_plus_" + word + ".png");
     def.groups = row.groups;
     def.sounds = sounds_of(row.sound, row.entries);
     def.is_ground_content = false;
@@ -222,6 +223,7 @@ void VylPlus::register_blocks() {
 }
 
 void VylPlus::register_aliases() {
+    // clang-format off
     // older name                          current item
     static const std::pair<const char*, const char*> kAliases[] = {
         {"vyl_plus:gold_bed_bottom",         "beds:fancy_bed_bottom"},
@@ -235,7 +237,9 @@ void VylPlus::register_aliases() {
         {"doors:door_iron_bar_a",            "xpanes:door_steel_bar_a"},
         {"doors:door_iron_bar_b",            "xpanes:door_steel_bar_b"},
     };
-    for (const auto& [older, current] : kAliases) server().registry().register_alias(older, current);
+    // clang-format on
+    for (const auto& [older, current] : kAliases)
+        server().registry().register_alias(older, current);
 }
 
 }  // namespace tessera::vyl_plus

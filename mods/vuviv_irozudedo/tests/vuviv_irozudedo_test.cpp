@@ -31,7 +31,7 @@ protected:
         return craft().get_craft_result(CraftMethod::Normal, 3, grid(rows));
     }
 
-    TestGame g{{.packages = {"default", "vuviv_irozudedo"}}};
+    TestGame g{{.packages = {"default", "bucket", "vuviv_irozudedo", "dye"}}};
 };
 
 TEST_F(MaterialsTest, WireTakesTwoSpoolsAndTheMotorGivesThemBack) {
@@ -42,13 +42,26 @@ TEST_F(MaterialsTest, WireTakesTwoSpoolsAndTheMotorGivesThemBack) {
     EXPECT_TRUE(make({{"default:steel_ingot", spool}}).item.empty());
 
     const std::string f = "default:mese_crystal_fragment", w = V + "copper_wire";
-    const std::string p = V + "plastic_sheet", c = "default:copper_ingot", s = "default:steel_ingot";
+    const std::string p = V + "plastic_sheet", c = "default:copper_ingot";
+    const std::string s = "default:steel_ingot";
     CraftResult motor = make({{f, w, p}, {c, s, s}, {f, w, p}});
     EXPECT_EQ(motor.item, ItemStack(V + "motor", 2));
     EXPECT_EQ(motor.decremented_input[1], ItemStack(spool));
     EXPECT_EQ(motor.decremented_input[7], ItemStack(spool));
     EXPECT_TRUE(motor.decremented_input[0].empty());
     EXPECT_TRUE(motor.replacements.empty());
+}
+
+TEST_F(MaterialsTest, TerracottaAndWetCementLeaveTheEmptyBucket) {
+    const std::string water = "bucket:bucket_water", grey = "dye:dark_grey";
+    CraftResult terracotta = make({{"default:gravel", water, "default:clay_lump"}});
+    EXPECT_EQ(terracotta.item, ItemStack(V + "terracotta_base", 8));
+    EXPECT_EQ(terracotta.decremented_input[1], ItemStack("bucket:bucket_empty"));
+    EXPECT_TRUE(terracotta.decremented_input[0].empty());
+
+    CraftResult cement = make({{grey, grey, grey}, {"default:dirt", "", water}});
+    EXPECT_EQ(cement.item, ItemStack(V + "wet_cement", 3));
+    EXPECT_EQ(cement.decremented_input[5], ItemStack("bucket:bucket_empty"));
 }
 
 TEST_F(MaterialsTest, SiliconRecipesWrittenWithTheOlderNameUseThisSilicon) {

@@ -9,7 +9,10 @@
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/host/game.h"
+#include "engine/objects/object_ref.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
+#include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
 #include "mods/default/sounds.h"
@@ -215,6 +218,25 @@ TEST_F(VylPlusTest, OlderNamesLoadAsTheCurrentItems) {
     EXPECT_EQ(reg().node(reg().id_for_stored_name("doors:door_iron_bar_a")).name,
               "xpanes:door_steel_bar_a");
     EXPECT_TRUE(node("doors:door_icesteel_a").groups.count("slippery"));
+}
+
+TEST_F(VylPlusTest, OnlyTheIcySteelDoorAndTrapdoorAreOwned) {
+    g.arena("default:stone", 4, "ann").player.set_pos(Vec3{0, 0.5, -3});
+    World& w = g.server().world();
+    struct Case {
+        const char* item;
+        Pos cell;
+        bool owned;
+    };
+    for (const Case& c : {Case{"doors:door_icesteel", {0, 0, 0}, true},
+                          Case{"doors:door_ice", {2, 0, 0}, false},
+                          Case{"vyl_plus:trapdoor_icesteel", {-2, 0, 0}, true},
+                          Case{"vyl_plus:trapdoor_ice", {0, 0, 2}, false}}) {
+        g.player("ann").set_wielded_item(ItemStack(c.item));
+        ASSERT_TRUE(g.server().actions().place("ann", c.cell + Pos{0, -1, 0}, c.cell)) << c.item;
+        EXPECT_EQ(w.get_meta(c.cell).get_string("owner"), c.owned ? "ann" : "") << c.item;
+    }
+    EXPECT_EQ(node("vyl_plus:trapdoor_icesteel").groups.at("door"), 1);
 }
 
 // Removes the base ladder before the extra blocks load.
