@@ -86,6 +86,8 @@ const WallRow kWalls[] = {
 };
 // clang-format on
 
+// The paper's hearing distances (7, 13, 11 and 13 cells) have no field in a block sound table
+// yet: the paper carries as far as any block.
 NodeSounds paper_sounds() {
     NodeSounds t;
     t.footstep = SimpleSound{"vyl_plus_paper_step", 0.1, 1.0};

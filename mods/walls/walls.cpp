@@ -87,7 +87,6 @@ void Walls::register_(const std::string& name, const std::string& description,
     def.paramtype = "light";
     def.is_ground_content = false;
     def.tiles = std::move(textures);
-    def.walkable = true;
     def.groups = {{"cracky", 3}, {"wall", 1}, {"stone", 2}};
     def.sounds = sounds;
     Server& s = server();
