@@ -39,8 +39,12 @@
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
 #include "mods/vessels/vessels.h"
+#include "mods/vuviv_irozudedo/vuviv_irozudedo.h"
+#include "mods/vyl_plus/vyl_plus.h"
+#include "mods/walls/walls.h"
 #include "mods/weather/weather.h"
 #include "mods/wool/wool.h"
+#include "mods/xpanes/xpanes.h"
 
 namespace tessera {
 
@@ -56,11 +60,18 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
         package_entry<bucket::Bucket>("bucket"),
+        // Its terracotta and cement recipes take the water bucket and give back the empty one.
+        package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),
+        package_entry<walls::Walls>("walls"),
+        // Its steel-bar door and trapdoor go through the door framework.
+        package_entry<xpanes::Xpanes>("xpanes"),
+        // Derives its shapes through the stair, wall, pane and door frameworks.
+        package_entry<vyl_plus::VylPlus>("vyl_plus"),
         package_entry<screwdriver::Screwdriver>("screwdriver"),
         package_entry<flowers::Flowers>("flowers"),
         package_entry<dye::Dye>("dye"),

@@ -366,9 +366,14 @@ CraftResult Crafting::get_craft_result(CraftMethod method, int width,
                                        const std::vector<ItemStack>& items) const {
     if (width <= 0) width = std::max<int>(1, static_cast<int>(items.size()));
     const Grid grid(width, items);
+    const bool withdrawn = method == CraftMethod::Fuel && grid.filled.size() == 1 &&
+                           std::ranges::find(withdrawn_fuel_,
+                                             reg_.resolve(items[grid.filled[0]].name())) !=
+                               withdrawn_fuel_.end();
     const Entry* best = nullptr;
     for (const auto& e : entries_) {
         if (!kind_serves(e->recipe.kind, method)) continue;
+        if (withdrawn && e->group_cells > 0) continue;
         if (best && e->group_cells > best->group_cells) continue;
         if (!matches(*e, method, grid)) continue;
         best = e.get();  // registration order: a later equal one is newer
@@ -454,6 +459,13 @@ size_t Crafting::clear_craft_by_recipe(CraftKind kind,
         return cells == pattern.cells;
     });
     return before - entries_.size();
+}
+
+size_t Crafting::withdraw_fuel(std::string_view item) {
+    const std::string name = reg_.resolve(item);
+    if (std::ranges::find(withdrawn_fuel_, name) == withdrawn_fuel_.end())
+        withdrawn_fuel_.push_back(name);
+    return clear_craft_by_recipe(CraftKind::Fuel, {{name}});
 }
 
 std::vector<std::string> Crafting::unresolved_names(const Registry& reg) const {

@@ -124,6 +124,11 @@ public:
     // order for shapeless). Names are compared after alias resolution; a group cell matches
     // only the same group text, so clearing an item's fuel recipe keeps its groups' ones.
     size_t clear_craft_by_recipe(CraftKind kind, const std::vector<std::vector<std::string>>& rows);
+    // Takes one item out of fuel while the other members of its groups keep burning: its own
+    // fuel recipes go (their count is returned) and group fuel recipes, registered before or
+    // after, no longer serve it. Being about the item itself, the withdrawal beats the groups'
+    // recipes as an item's fuel recipe does; one registered for the item later serves again.
+    size_t withdraw_fuel(std::string_view item);
 
     // Item and group names in recipes that no registered item answers, each with the recipe
     // and package it comes from.
@@ -160,6 +165,7 @@ private:
 
     const Registry& reg_;
     std::vector<std::unique_ptr<Entry>> entries_;  // registration order
+    std::vector<std::string> withdrawn_fuel_;      // resolved names; a handful at most
     uint64_t next_serial_ = 1;
     HandlerList<RecipeObserver> observers_;
     HandlerList<CraftReaction> on_craft_;

@@ -246,6 +246,38 @@ TEST_F(CraftTest, FuelOfTheItemBeatsItsGroups) {
     EXPECT_TRUE(logs.replacements.empty());
 }
 
+TEST_F(CraftTest, WithdrawnItemBurnsNoLongerWhileItsGroupDoes) {
+    ItemDef gold;
+    gold.name = "default:goldwood";
+    gold.groups = {{"wood", 1}, {"flammable", 1}};
+    reg.register_craftitem(gold);
+    reg.register_alias("old:goldwood", "default:goldwood");
+    craft.register_fuel("group:wood", 7);
+    craft.register_fuel("default:junglewood", 9);
+    EXPECT_DOUBLE_EQ(burn("default:goldwood"), 7);
+
+    // Nothing of its own to remove: only the group's recipe stops serving it.
+    EXPECT_EQ(craft.withdraw_fuel("old:goldwood"), 0u);
+    EXPECT_FALSE(
+        craft.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("default:goldwood")}).matched());
+    EXPECT_DOUBLE_EQ(burn("old:goldwood"), 0);
+    EXPECT_DOUBLE_EQ(burn("default:wood"), 7);
+    EXPECT_DOUBLE_EQ(burn("default:junglewood"), 9);
+
+    // A group recipe registered afterwards does not bring it back either.
+    craft.register_fuel("group:flammable", 3);
+    EXPECT_DOUBLE_EQ(burn("default:goldwood"), 0);
+    EXPECT_DOUBLE_EQ(burn("default:wood"), 3);
+
+    // An item with a recipe of its own loses it and does not fall back to its group's.
+    EXPECT_EQ(craft.withdraw_fuel("default:junglewood"), 1u);
+    EXPECT_DOUBLE_EQ(burn("default:junglewood"), 0);
+
+    // The item's own recipe, registered later, beats the withdrawal as it beats the groups.
+    craft.register_fuel("default:goldwood", 2);
+    EXPECT_DOUBLE_EQ(burn("default:goldwood"), 2);
+}
+
 TEST_F(CraftTest, AliasesResolveInRecipesAndGrids) {
     reg.register_alias("old:planks", "default:wood");
     reg.register_alias("old:stick", "default:stick");
