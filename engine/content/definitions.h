@@ -88,6 +88,8 @@ struct SimpleSound {
     std::string name;
     double gain = 1.0;
     double pitch = 1.0;
+    // How far away the sound is heard, in cells; unset: as far as the player gives.
+    std::optional<double> max_hear_distance;
     bool empty() const { return name.empty(); }
     bool operator==(const SimpleSound&) const = default;
 };

@@ -167,6 +167,7 @@ PlaceResult Routines::default_item_place_node(ItemStack stack, const ObjectRef& 
     if (def->sounds.place && !def->sounds.place->empty()) {
         SoundParams sp;
         sp.pos = Vec3(place_to);
+        sp.max_hear_distance = def->sounds.place->max_hear_distance.value_or(sp.max_hear_distance);
         s.sounds().play(*def->sounds.place, sp, true);
     }
     bool take_item = true;
@@ -279,6 +280,7 @@ bool Routines::default_node_dig(Pos pos, const Node& node, const ObjectRef& digg
     if (def.sounds.dug && !def.sounds.dug->empty()) {
         SoundParams sp;
         sp.pos = Vec3(pos);
+        sp.max_hear_distance = def.sounds.dug->max_hear_distance.value_or(sp.max_hear_distance);
         s.sounds().play(*def.sounds.dug, sp, true);
     }
     if (def.after_dig_node) def.after_dig_node(pos, node, oldmeta, digger);

@@ -86,14 +86,12 @@ const WallRow kWalls[] = {
 };
 // clang-format on
 
-// The paper's hearing distances (7, 13, 11 and 13 cells) have no field in a block sound table
-// yet: the paper carries as far as any block.
 NodeSounds paper_sounds() {
     NodeSounds t;
-    t.footstep = SimpleSound{"vyl_plus_paper_step", 0.1, 1.0};
-    t.place = SimpleSound{"vyl_plus_paper_step", 0.3, 1.0};
-    t.dig = SimpleSound{"vyl_plus_paper_dig", 0.1, 1.0};
-    t.dug = SimpleSound{"vyl_plus_paper_dug", 0.2, 1.0};
+    t.footstep = SimpleSound{"vyl_plus_paper_step", 0.1, 1.0, 7};
+    t.place = SimpleSound{"vyl_plus_paper_step", 0.3, 1.0, 13};
+    t.dig = SimpleSound{"vyl_plus_paper_dig", 0.1, 1.0, 11};
+    t.dug = SimpleSound{"vyl_plus_paper_dug", 0.2, 1.0, 13};
     return t;
 }
 

@@ -117,6 +117,39 @@ TEST_F(VylPlusTest, DropsLightAndSoundsOfTheBlocksThatDiffer) {
     EXPECT_EQ(node("vyl_plus:papyrus_block").sounds, default_::node_sound_leaves_defaults());
 }
 
+// The paper barrier's sounds carry less far than other blocks': its table holds the distance
+// of each entry, and placing and digging play them with it.
+TEST_F(VylPlusTest, PaperBarrierSoundsCarryTheirOwnHearingDistance) {
+    const NodeSounds paper = node("xpanes:paper_flat").sounds;
+    ASSERT_TRUE(paper.footstep && paper.dig);
+    EXPECT_EQ(paper.footstep->max_hear_distance, 7);
+    EXPECT_EQ(paper.dig->max_hear_distance, 11);
+    EXPECT_FALSE(node("default:glass").sounds.dug->max_hear_distance);
+
+    ObjectRef ann = g.arena("default:stone", 3, "ann").player;
+    ann.set_pos(Vec3{0, 0.5, -2});
+    ann.set_wielded_item(ItemStack("xpanes:paper_flat", 2));
+    ASSERT_TRUE(g.server().actions().place("ann", {0, -1, 0}, {0, 0, 0}));
+    ASSERT_TRUE(g.server().actions().dig("ann", {0, 0, 0}));
+    // Dirt placed and dug beside it keeps the default distance (no field in the event).
+    ann.set_wielded_item(ItemStack("default:dirt", 1));
+    ASSERT_TRUE(g.server().actions().place("ann", {1, -1, 0}, {1, 0, 0}));
+    ASSERT_TRUE(g.server().actions().dig("ann", {1, 0, 0}));
+
+    std::vector<std::string> heard;
+    for (const std::string& line : g.seen("ann", "sound"))
+        if (line.find("paper") != std::string::npos || line.find("dirt") != std::string::npos ||
+            line.find("place_node") != std::string::npos)
+            heard.push_back(line);
+    ASSERT_EQ(heard.size(), 4u) << ::testing::PrintToString(g.seen("ann", "sound"));
+    EXPECT_THAT(heard[0], HasSubstr("vyl_plus_paper_step gain=0.3"));
+    EXPECT_THAT(heard[0], HasSubstr("max_hear_distance=13"));
+    EXPECT_THAT(heard[1], HasSubstr("vyl_plus_paper_dug gain=0.2"));
+    EXPECT_THAT(heard[1], HasSubstr("max_hear_distance=13"));
+    for (size_t i = 2; i < heard.size(); ++i)
+        EXPECT_THAT(heard[i], ::testing::Not(HasSubstr("max_hear_distance"))) << heard[i];
+}
+
 TEST_F(VylPlusTest, RecipesThatAreEasyToGetWrong) {
     EXPECT_EQ(make({{"vyl_plus:snow_brick"}}), ItemStack("default:snowblock", 4));
     EXPECT_EQ(make({{"default:snowblock", "default:snowblock"},
