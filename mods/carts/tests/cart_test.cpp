@@ -369,6 +369,21 @@ TEST_F(CartTest, BoardingAndLeaving) {
     g.step(0.05);
 }
 
+TEST_F(CartTest, ADriverWhoDiesIsUnseatedAndRespawnsFree) {
+    rails({-6, 0, 0}, {6, 0, 0});
+    ObjectRef o = add_cart({0, 0, 0});
+    o.right_click(ann);
+    ann.set_hp(0);
+    EXPECT_EQ(cart(o).driver, "");
+    EXPECT_FALSE(ann.get_attach());
+    EXPECT_FALSE(attached("ann"));
+    objects().spawn_provider = [] { return Vec3{-9, 0, -9}; };
+    objects().respawn_player(ann);
+    g.step(0.05);
+    EXPECT_NEAR(ann.get_pos()->x, -9, 1e-9);
+    EXPECT_NEAR(ann.get_pos()->z, -9, 1e-9);
+}
+
 TEST_F(CartTest, SneakPunchGivesTheCartBack) {
     rails({-6, 0, 0}, {6, 0, 0});
     ObjectRef o = add_cart({0, 0, 0});
