@@ -205,8 +205,10 @@ void Boat::steer(double dtime) {
     // from the seat.
     const double turn = (v < -0.001 ? -TURN : TURN) * dtime;
     const double yaw = object().get_yaw().value_or(0);
-    if (ctrl.left) object().set_yaw(yaw + turn);
-    else if (ctrl.right) object().set_yaw(yaw - turn);
+    if (ctrl.left)
+        object().set_yaw(yaw + turn);
+    else if (ctrl.right)
+        object().set_yaw(yaw - turn);
 }
 
 void Boat::on_step(double dtime, const MoveResult&) {
@@ -222,8 +224,10 @@ void Boat::on_step(double dtime, const MoveResult&) {
         return;
     }
     const double drag = dtime * sign_of(v) * (0.01 + 0.0796 * v * v);
-    if (std::abs(v) <= std::abs(drag)) v = 0;
-    else v -= drag;
+    if (std::abs(v) <= std::abs(drag))
+        v = 0;
+    else
+        v -= drag;
 
     const double yaw = self.get_yaw().value_or(0);
     const Pos below = (pos - Vec3(0, 0.5, 0)).round();
@@ -240,8 +244,10 @@ void Boat::on_step(double dtime, const MoveResult&) {
         new_vel = Boats::heading_velocity(v, yaw, vel.y);
     } else if (boats_.is_water((pos + Vec3(0, 0.5, 0)).round())) {
         double y = vel.y;
-        if (y >= 5) y = 5;
-        else new_acc = {0, y < 0 ? 20.0 : 5.0, 0};
+        if (y >= 5)
+            y = 5;
+        else
+            new_acc = {0, y < 0 ? 20.0 : 5.0, 0};
         new_vel = Boats::heading_velocity(v, yaw, y);
     } else if (std::abs(vel.y) < 1) {
         pos.y = std::floor(pos.y) + 0.5;

@@ -1,6 +1,7 @@
 #include "mods/carts/cart.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -28,7 +29,8 @@ namespace {
 std::optional<int> read_railtype(const Value& v) {
     if (!v.is_number()) return std::nullopt;
     const double n = v.as_number();
-    if (!(n >= 0 && n <= 65535) || std::floor(n) != n) return std::nullopt;
+    if (!(n >= 0 && n <= std::numeric_limits<int>::max()) || std::floor(n) != n)
+        return std::nullopt;
     return static_cast<int>(n);
 }
 
@@ -117,8 +119,8 @@ bool Cart::on_punch(const ObjectRef& puncher, double time_from_last_punch,
     if (!pos) return true;
     const Vec3 vel = self.get_velocity().value_or(Vec3{});
     if (!railtype || vel == Vec3{})
-        railtype = s.registry().item_group(s.world().get_node(pos->round()).name,
-                                           "connect_to_raillike");
+        railtype =
+            s.registry().item_group(s.world().get_node(pos->round()).name, "connect_to_raillike");
 
     if (!puncher.is_player()) {
         const RailTurn t = carts_.get_rail_direction(*pos, old_dir, nullptr, 0, railtype);
@@ -131,8 +133,7 @@ bool Cart::on_punch(const ObjectRef& puncher, double time_from_last_punch,
         take_back(puncher);
         return true;
     }
-    if (puncher.get_player_name() == driver &&
-        std::abs(vel.x + vel.z) > carts_.punch_speed_max)
+    if (puncher.get_player_name() == driver && std::abs(vel.x + vel.z) > carts_.punch_speed_max)
         return true;
 
     RailDir push = carts_.velocity_to_dir(puncher.get_look_dir());
@@ -212,8 +213,8 @@ void Cart::rail_on_step(double dt) {
     bool stop_wiggle = false;
     if (old_pos && same) {
         const double distance = dt * (st.vel.length() + 0.5 * dt * st.acc.length());
-        if (auto fix = carts_.pathfinder(st.pos, *old_pos, old_dir, distance, st.ctrl,
-                                         old_switch, railtype)) {
+        if (auto fix = carts_.pathfinder(st.pos, *old_pos, old_dir, distance, st.ctrl, old_switch,
+                                         railtype)) {
             st.pos = fix->pos;
             st.update_pos = true;
             d = fix->dir;
@@ -226,8 +227,10 @@ void Cart::rail_on_step(double dt) {
     const RailTurn turn = carts_.get_rail_direction(st.pos, d, st.ctrl, old_switch, railtype);
     st.n = turn.dir;
     st.changed = st.n != old_dir;
-    if (stop_wiggle || st.n == RailDir{}) stop(st, stop_wiggle);
-    else run(st);
+    if (stop_wiggle || st.n == RailDir{})
+        stop(st, stop_wiggle);
+    else
+        run(st);
     limit_speed(st);
 
     self.set_acceleration(st.acc);
@@ -245,9 +248,12 @@ void Cart::rail_on_step(double dt) {
 void Cart::stop(StepState& st, bool stop_wiggle) {
     st.vel = {};
     const Pos cell = st.pos.round();
-    if (!carts_.is_rail(cell, railtype) && old_pos) st.pos = *old_pos;
-    else if (!stop_wiggle) st.pos = Vec3(cell);
-    else st.pos.y = std::floor(st.pos.y + 0.5);
+    if (!carts_.is_rail(cell, railtype) && old_pos)
+        st.pos = *old_pos;
+    else if (!stop_wiggle)
+        st.pos = Vec3(cell);
+    else
+        st.pos.y = std::floor(st.pos.y + 0.5);
     st.update_vel = st.update_pos = true;
     st.acc = {};
 }
@@ -268,17 +274,22 @@ void Cart::run(StepState& st) {
         c = std::floor(c + 0.5);
         st.update_pos = true;
     };
-    if (n.z != 0) centre(st.pos.x);
-    else if (n.x != 0) centre(st.pos.z);
+    if (n.z != 0)
+        centre(st.pos.x);
+    else if (n.x != 0)
+        centre(st.pos.z);
 
     double a = -4 * n.y;
     const std::string rail = carts_.server().world().get_node(st.pos.round()).name;
     auto params = carts_.railparams.find(rail);
     const std::optional<double> rail_acc =
         params != carts_.railparams.end() ? params->second.acceleration : std::nullopt;
-    if (rail_acc && *rail_acc != 0) a += *rail_acc;
-    else if (st.ctrl && st.ctrl->down) a -= 3;
-    else a -= 0.4;
+    if (rail_acc && *rail_acc != 0)
+        a += *rail_acc;
+    else if (st.ctrl && st.ctrl->down)
+        a -= 3;
+    else
+        a -= 0.4;
     st.acc = n * a;
 }
 
@@ -310,16 +321,21 @@ void Cart::collect_items(StepState& st) {
 void Cart::finish(StepState& st, double dt) {
     const ObjectRef self = object();
     double yaw = 0;
-    if (old_dir.x < 0) yaw = 0.5 * std::numbers::pi;
-    else if (old_dir.x > 0) yaw = 1.5 * std::numbers::pi;
-    else if (old_dir.z < 0) yaw = std::numbers::pi;
+    if (old_dir.x < 0)
+        yaw = 0.5 * std::numbers::pi;
+    else if (old_dir.x > 0)
+        yaw = 1.5 * std::numbers::pi;
+    else if (old_dir.z < 0)
+        yaw = std::numbers::pi;
     self.set_yaw(yaw);
     const double frame = st.n.y == -1 ? 1 : st.n.y == 1 ? 2 : 0;
     self.set_animation({frame, frame}, 1, 0);
     if (st.update_vel) self.set_velocity(st.vel);
     if (st.update_pos) {
-        if (st.changed) self.set_pos(st.pos);
-        else self.move_to(st.pos, true);
+        if (st.changed)
+            self.set_pos(st.pos);
+        else
+            self.move_to(st.pos, true);
     }
     call_rail_handler(dt);
 }
@@ -377,9 +393,12 @@ void Carts::register_cart_item() {
         if (auto handled = s.routines().pass_rightclick(stack, placer, pt)) return *handled;
         if (pt.type != PointedThing::Type::Node) return std::nullopt;
         Pos at;
-        if (is_rail(pt.under)) at = pt.under;
-        else if (is_rail(pt.above)) at = pt.above;
-        else return std::nullopt;
+        if (is_rail(pt.under))
+            at = pt.under;
+        else if (is_rail(pt.above))
+            at = pt.above;
+        else
+            return std::nullopt;
         s.objects().add_entity(Vec3(at), CART);
         SoundParams params;
         params.pos = Vec3(pt.above);
@@ -389,10 +408,9 @@ void Carts::register_cart_item() {
         return stack;
     };
     s.registry().register_craftitem(std::move(def));
-    s.crafting().register_shaped(std::string(CART),
-                                 {{"default:steel_ingot", "", "default:steel_ingot"},
-                                  {"default:steel_ingot", "default:steel_ingot",
-                                   "default:steel_ingot"}});
+    s.crafting().register_shaped(
+        std::string(CART), {{"default:steel_ingot", "", "default:steel_ingot"},
+                            {"default:steel_ingot", "default:steel_ingot", "default:steel_ingot"}});
 }
 
 void Carts::register_cart_entity() {

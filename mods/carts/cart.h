@@ -15,7 +15,7 @@ class Cart : public ScriptedObject {
 public:
     explicit Cart(Carts& carts) : carts_(carts) {}
 
-    std::string driver;  // "" : none
+    std::string driver;    // "" : none
     bool punched = false;  // a push waits for the next step
     Vec3 velocity;         // the pending push (not the object's velocity)
     RailDir old_dir{1, 0, 0};

@@ -24,12 +24,14 @@ struct RailRow {
     const char* recipe_centre;
 };
 
+// clang-format off
 // name                  description     tiles   images  acceleration  recipe centre
 const RailRow RAILS[] = {
     {Carts::RAIL,      "Rail",         "",     true,   std::nullopt, ""},
     {Carts::POWERRAIL, "Powered Rail", "_pwr", false,  5.0,          "default:mese_crystal"},
     {Carts::BRAKERAIL, "Brake Rail",   "_brk", false,  -3.0,         "default:coal_lump"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -43,8 +45,8 @@ void Carts::load() {
     register_cart_item();
     register_cart_entity();
     if (auto* loot = game().find<dungeon_loot::DungeonLoot>())
-        loot->register_({.name = std::string(RAIL), .chance = 0.35,
-                         .count = dungeon_loot::Range{1, 6}});
+        loot->register_(
+            {.name = std::string(RAIL), .chance = 0.35, .count = dungeon_loot::Range{1, 6}});
 }
 
 Groups Carts::get_rail_groups() {

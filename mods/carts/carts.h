@@ -98,8 +98,8 @@ public:
     // straight on, else to the sides (the driver's left or right key first, once per press:
     // the switch value carries the key taken), each level, climbing or descending. A zero
     // direction: no rail continues.
-    RailTurn get_rail_direction(Vec3 pos, RailDir dir, const PlayerControls* ctrl,
-                                int old_switch, std::optional<int> railtype) const;
+    RailTurn get_rail_direction(Vec3 pos, RailDir dir, const PlayerControls* ctrl, int old_switch,
+                                std::optional<int> railtype) const;
     // Follows the rails from `old_pos` along `old_dir` for `distance` cells (at most
     // path_distance_max): nothing when the cart is where the rails lead, else the position
     // and direction reached.

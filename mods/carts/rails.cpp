@@ -43,14 +43,15 @@ RailTurn Carts::get_rail_direction(Vec3 pos_, RailDir dir, const PlayerControls*
     if (left_key && old_switch == LEFT) held = LEFT;
     if (right_key && old_switch == RIGHT) held = RIGHT;
     int wanted = NONE;
-    if (left_key && old_switch != LEFT) wanted = LEFT;
-    else if (right_key && old_switch != RIGHT) wanted = RIGHT;
+    if (left_key && old_switch != LEFT)
+        wanted = LEFT;
+    else if (right_key && old_switch != RIGHT)
+        wanted = RIGHT;
 
     // Level first, then climbing, then descending.
     const auto along = [&](Pos side) -> std::optional<RailDir> {
         for (int dy : {0, 1, -1})
-            if (is_rail(pos + side + Pos{0, dy, 0}, railtype))
-                return RailDir(side.x, dy, side.z);
+            if (is_rail(pos + side + Pos{0, dy, 0}, railtype)) return RailDir(side.x, dy, side.z);
         return std::nullopt;
     };
     if (wanted == LEFT)
@@ -62,9 +63,9 @@ RailTurn Carts::get_rail_direction(Vec3 pos_, RailDir dir, const PlayerControls*
     return {RailDir{}, held};
 }
 
-std::optional<PathFix> Carts::pathfinder(Vec3 pos, Vec3 old_pos, RailDir old_dir,
-                                         double distance, const PlayerControls* ctrl,
-                                         int old_switch, std::optional<int> railtype) const {
+std::optional<PathFix> Carts::pathfinder(Vec3 pos, Vec3 old_pos, RailDir old_dir, double distance,
+                                         const PlayerControls* ctrl, int old_switch,
+                                         std::optional<int> railtype) const {
     const Pos target = pos.round();
     Pos cell = old_pos.round();
     if (cell == target) return std::nullopt;

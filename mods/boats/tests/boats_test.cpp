@@ -54,8 +54,7 @@ protected:
     }
     size_t count_boats() {
         size_t n = 0;
-        for (const ObjectRef& o : objects().all_objects())
-            n += o.get_entity_name() == "boats:boat";
+        for (const ObjectRef& o : objects().all_objects()) n += o.get_entity_name() == "boats:boat";
         return n;
     }
 
@@ -75,8 +74,8 @@ TEST_F(BoatsTest, TheItemAndItsRecipes) {
     EXPECT_EQ(recipes[0].items,
               (std::vector<std::string>{"", "", "", "group:wood", "", "group:wood", "group:wood",
                                         "group:wood", "group:wood"}));
-    const CraftResult fuel = g.server().crafting().get_craft_result(
-        CraftMethod::Fuel, 1, {ItemStack("boats:boat")});
+    const CraftResult fuel =
+        g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack("boats:boat")});
     EXPECT_EQ(fuel.time, 20);
     const EntityDef* kind = g.server().registry().find_entity("boats:boat");
     ASSERT_NE(kind, nullptr);
@@ -346,8 +345,16 @@ TEST_F(BoatsTest, SavedSpeed) {
         const char* data;
         double v;
     };
-    for (Case k : {Case{"", 0}, {"1.5", 1.5}, {"-3", -3}, {"nan", 0}, {"inf", 0},
-                   {"1e999", 0}, {"-1e999", 0}, {"abc", 0}, {"2x", 0}, {"return 2", 0}}) {
+    for (Case k : {Case{"", 0},
+                   {"1.5", 1.5},
+                   {"-3", -3},
+                   {"nan", 0},
+                   {"inf", 0},
+                   {"1e999", 0},
+                   {"-1e999", 0},
+                   {"abc", 0},
+                   {"2x", 0},
+                   {"return 2", 0}}) {
         ObjectRef b = add_boat({0, 5, 0}, k.data);
         EXPECT_EQ(boat(b).v, k.v) << k.data;
         boat(b).v = 0.1 + k.v / 3;

@@ -322,17 +322,18 @@ TEST_F(CartTest, SavedStateIsCheckedValueByValue) {
         std::optional<int> railtype;
         RailDir old_dir;
     };
-    for (Case k : {Case{"", std::nullopt, {1, 0, 0}},
-                   {"return {railtype = 3, old_dir = {x = 0, y = -1, z = -1}}", 3, {0, -1, -1}},
-                   {"return {railtype = 0}", 0, {1, 0, 0}},
-                   {"return {railtype = 1.5, old_dir = {x = 2, y = 0, z = 0}}", std::nullopt,
-                    {1, 0, 0}},
-                   {"return {railtype = -1, old_dir = {x = 0, y = 0}}", std::nullopt, {1, 0, 0}},
-                   {"return {railtype = \"1\", old_dir = {x = 0.5, y = 0, z = 1}}", std::nullopt,
-                    {1, 0, 0}},
-                   {"return 5", std::nullopt, {1, 0, 0}},
-                   {"return {", std::nullopt, {1, 0, 0}},
-                   {"{railtype = 2}", std::nullopt, {1, 0, 0}}}) {
+    for (Case k :
+         {Case{"", std::nullopt, {1, 0, 0}},
+          {"return {railtype = 3, old_dir = {x = 0, y = -1, z = -1}}", 3, {0, -1, -1}},
+          {"return {railtype = 0}", 0, {1, 0, 0}},
+          {"return {railtype = 70000}", 70000, {1, 0, 0}},
+          {"return {railtype = 1e300}", std::nullopt, {1, 0, 0}},
+          {"return {railtype = 1.5, old_dir = {x = 2, y = 0, z = 0}}", std::nullopt, {1, 0, 0}},
+          {"return {railtype = -1, old_dir = {x = 0, y = 0}}", std::nullopt, {1, 0, 0}},
+          {"return {railtype = \"1\", old_dir = {x = 0.5, y = 0, z = 1}}", std::nullopt, {1, 0, 0}},
+          {"return 5", std::nullopt, {1, 0, 0}},
+          {"return {", std::nullopt, {1, 0, 0}},
+          {"{railtype = 2}", std::nullopt, {1, 0, 0}}}) {
         ObjectRef o = add_cart({0, 0, 0}, k.data);
         EXPECT_EQ(cart(o).railtype, k.railtype) << k.data;
         EXPECT_EQ(cart(o).old_dir, k.old_dir) << k.data;
@@ -448,7 +449,8 @@ TEST_F(CreativeCartTest, NoSecondCartAndNoItemTaken) {
     // Placing keeps the stack.
     const ItemDef* item = g.server().registry().find_item("carts:cart");
     keys(ann, {});
-    auto left = item->on_place(ItemStack("carts:cart"), ann, PointedThing::node({3, 0, 0}, {3, 1, 0}));
+    auto left =
+        item->on_place(ItemStack("carts:cart"), ann, PointedThing::node({3, 0, 0}, {3, 1, 0}));
     ASSERT_TRUE(left);
     EXPECT_EQ(left->count(), 1u);
 }
@@ -467,8 +469,8 @@ TEST_F(CartTest, TheItemGoesOnThePointedRailOrTheOneAcrossTheFace) {
                    {{0, -1, 0}, {0, 0, 0}, true, {0, 0, 0}},  // the block under the rail
                    {{2, -1, 0}, {2, 0, 0}, false, {}}}) {
         const size_t before = objects().size();
-        auto left = item->on_place(ItemStack("carts:cart", 2), ann,
-                                   PointedThing::node(k.under, k.above));
+        auto left =
+            item->on_place(ItemStack("carts:cart", 2), ann, PointedThing::node(k.under, k.above));
         if (!k.placed) {
             EXPECT_FALSE(left && left->count() != 2);
             EXPECT_EQ(objects().size(), before);

@@ -145,22 +145,22 @@ TEST_F(TrackTest, TheRailContinuesLevelUpDownAndRound) {
         RailDir travel, expect;
     };
     for (Case k : {
-             Case{{-2, 0, 0}, {1, 0, 0}, {1, 0, 0}},    // straight on
+             Case{{-2, 0, 0}, {1, 0, 0}, {1, 0, 0}},      // straight on
              Case{{-2.4, 0, 0.3}, {1, 0, 0}, {1, 0, 0}},  // from anywhere in the cell
-             Case{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},     // onto the slope
-             Case{{1, 1, 0}, {1, 1, 0}, {1, 1, 0}},     // up the slope
-             Case{{2, 2, 0}, {1, 1, 0}, {1, 0, 0}},     // over the top
-             Case{{4, 2, 0}, {1, 0, 0}, {0, 0, 1}},     // the curve
+             Case{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},       // onto the slope
+             Case{{1, 1, 0}, {1, 1, 0}, {1, 1, 0}},       // up the slope
+             Case{{2, 2, 0}, {1, 1, 0}, {1, 0, 0}},       // over the top
+             Case{{4, 2, 0}, {1, 0, 0}, {0, 0, 1}},       // the curve
              Case{{4, 2, 1}, {0, 0, -1}, {0, 0, -1}},
-             Case{{4, 2, 0}, {0, 0, -1}, {-1, 0, 0}},   // the curve the other way
+             Case{{4, 2, 0}, {0, 0, -1}, {-1, 0, 0}},  // the curve the other way
              Case{{3, 2, 0}, {-1, 0, 0}, {-1, 0, 0}},
              Case{{2, 2, 0}, {-1, 0, 0}, {-1, -1, 0}},  // down the slope
              Case{{1, 1, 0}, {-1, -1, 0}, {-1, -1, 0}},
              Case{{0, 0, 0}, {-1, -1, 0}, {-1, 0, 0}},  // level again at the foot
              Case{{-3, 0, 0}, {-1, 0, 0}, {0, 0, 0}},   // the end of the line
              Case{{4, 2, 3}, {0, 0, 1}, {0, 0, 0}},
-             Case{{-2, 0, 0}, {0, 0, 0}, {0, 0, 0}},    // no direction
-             Case{{-2, 5, 0}, {1, 0, 0}, {0, 0, 0}},    // no rail around
+             Case{{-2, 0, 0}, {0, 0, 0}, {0, 0, 0}},  // no direction
+             Case{{-2, 5, 0}, {1, 0, 0}, {0, 0, 0}},  // no rail around
          })
         EXPECT_EQ(dir(k.at, k.travel), k.expect)
             << vec_to_string(k.at) << " going " << vec_to_string(k.travel);
@@ -184,30 +184,26 @@ TEST_F(TrackTest, KeysChooseTheBranchOncePerPress) {
     };
     for (Case k : {Case{nullptr, 0, {1, 0, 0}, 0},
                    Case{&none, 1, {1, 0, 0}, 0},  // a released key frees the switch
-                   Case{&left, 0, {0, 0, 1}, 1},
-                   Case{&right, 0, {0, 0, -1}, 2},
+                   Case{&left, 0, {0, 0, 1}, 1}, Case{&right, 0, {0, 0, -1}, 2},
                    Case{&both, 0, {0, 0, 1}, 1},
-                   Case{&left, 1, {1, 0, 0}, 1},   // taken already: straight on, still held
-                   Case{&right, 2, {1, 0, 0}, 2},
-                   Case{&left, 2, {0, 0, 1}, 1}}) {
+                   Case{&left, 1, {1, 0, 0}, 1},  // taken already: straight on, still held
+                   Case{&right, 2, {1, 0, 0}, 2}, Case{&left, 2, {0, 0, 1}, 1}}) {
         const carts::RailTurn t =
             c().get_rail_direction({-1, 0, 0}, {1, 0, 0}, k.keys, k.old_switch, std::nullopt);
         EXPECT_EQ(t.dir, k.expect) << k.old_switch;
         EXPECT_EQ(t.switch_value, k.switch_value) << k.old_switch;
     }
     // A key with no branch its way leaves the cart straight on and the key untaken.
-    const carts::RailTurn t =
-        c().get_rail_direction({-2, 0, 0}, {1, 0, 0}, &left, 0, std::nullopt);
+    const carts::RailTurn t = c().get_rail_direction({-2, 0, 0}, {1, 0, 0}, &left, 0, std::nullopt);
     EXPECT_EQ(t.dir, RailDir(1, 0, 0));
     EXPECT_EQ(t.switch_value, 0);
 }
 
 TEST_F(TrackTest, ThePathCorrectionFollowsTheRailsUpToItsBound) {
     // Where the rails lead: nothing to correct.
-    EXPECT_FALSE(c().pathfinder({-1.4, 0, 0}, {-2, 0, 0}, {1, 0, 0}, 0.7, nullptr, 0,
-                                std::nullopt));
-    EXPECT_FALSE(c().pathfinder({1, 1, 0}, {-1, 0, 0}, {1, 0, 0}, 2.2, nullptr, 0,
-                                std::nullopt));
+    EXPECT_FALSE(
+        c().pathfinder({-1.4, 0, 0}, {-2, 0, 0}, {1, 0, 0}, 0.7, nullptr, 0, std::nullopt));
+    EXPECT_FALSE(c().pathfinder({1, 1, 0}, {-1, 0, 0}, {1, 0, 0}, 2.2, nullptr, 0, std::nullopt));
     // Straight through the curve and off the rails: put back on them, at most three cells
     // along, facing the way they run there.
     auto fix = c().pathfinder({9, 2, 0}, {3, 2, 0}, {1, 0, 0}, 6, nullptr, 0, std::nullopt);
