@@ -5,7 +5,8 @@
 //     over the timed steps;
 //   BM_BoatsAfloat: 100 boats on a pool, each driven in a circle by its seated player (forward
 //     and left held), one 0.09 s server step (motion with collision, the boats' steps, the
-//     seated players' own ticks).
+//     seated players' own ticks and every package's step hooks); Arg 0 is the same 100
+//     players swimming in the pool without boats, the share of the step that is not the boats'.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -104,18 +105,19 @@ void BM_BoatsAfloat(benchmark::State& state) {
     ObjectTable& objects = w.server.objects();
     PlayerControls circle;
     circle.up = circle.left = true;
+    const bool boats = state.range(0) != 0;
     for (int i = 0; i < 100; ++i) {
         const Vec3 at(SPACING * (i % 10) + 3, -0.5, SPACING * (i / 10) + 3);
-        const ObjectRef boat = objects.add_entity(at, "boats:boat");
         const ObjectRef p = w.server.players().join("p" + std::to_string(i), "en");
         p.set_pos(at);
-        boat.right_click(p);
+        if (!boats) continue;
+        objects.add_entity(at, "boats:boat").right_click(p);
         p.player()->set_player_control(circle);
     }
     for (int i = 0; i < 50; ++i) w.server.step(STEP);
     for (auto _ : state) w.server.step(STEP);
 }
-BENCHMARK(BM_BoatsAfloat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoatsAfloat)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessera
