@@ -176,12 +176,12 @@ void Cart::take_back(const ObjectRef& puncher) {
 }
 
 void Cart::on_step(double dtime, const MoveResult& moveresult) {
-    rail_on_step(moveresult.motion_time);
+    rail_on_step(dtime, moveresult.motion_time);
     if (!object().is_valid()) return;
     rail_sound(dtime);
 }
 
-void Cart::rail_on_step(double dt) {
+void Cart::rail_on_step(double dtime, double moved) {
     const ObjectRef self = object();
     const std::optional<Vec3> at = self.get_pos();
     if (!at) return;
@@ -212,7 +212,7 @@ void Cart::rail_on_step(double dt) {
     }
     bool stop_wiggle = false;
     if (old_pos && same) {
-        const double distance = dt * (st.vel.length() + 0.5 * dt * st.acc.length());
+        const double distance = moved * (st.vel.length() + 0.5 * moved * st.acc.length());
         if (auto fix = carts_.pathfinder(st.pos, *old_pos, old_dir, distance, st.ctrl, old_switch,
                                          railtype)) {
             st.pos = fix->pos;
@@ -239,10 +239,10 @@ void Cart::rail_on_step(double dt) {
     old_switch = turn.switch_value;
     if (push) collect_items(st);
     if (!st.update_vel && !st.update_pos) {
-        call_rail_handler(dt);
+        call_rail_handler(dtime);
         return;
     }
-    finish(st, dt);
+    finish(st, dtime);
 }
 
 void Cart::stop(StepState& st, bool stop_wiggle) {

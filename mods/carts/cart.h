@@ -34,8 +34,9 @@ public:
     void on_detach_child(const ObjectRef& child) override;
     void on_step(double dtime, const MoveResult& moveresult) override;
 
-    // The cart's rail work of one step (dt: the time its motion covered).
-    void rail_on_step(double dt);
+    // The cart's rail work of one step: `dtime` the step's seconds (handed to the rail's
+    // on_step), `moved` the seconds its motion covered (what the path correction measures).
+    void rail_on_step(double dtime, double moved);
     // The rolling sound, renewed once a second.
     void rail_sound(double dt);
 

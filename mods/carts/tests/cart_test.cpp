@@ -299,6 +299,45 @@ TEST_F(CartTest, ALongStepIsBridgedAlongTheRails) {
     EXPECT_EQ(o.get_pos()->x, 3);
 }
 
+TEST_F(CartTest, TheCorrectionMeasuresWhatTheMotionCoveredNotTheStep) {
+    rails({-10, 0, 0}, {-6, 0, 0});
+    rails({-6, 0, 1}, {-6, 0, 24});
+    c().path_distance_max = 20;
+    ObjectRef o = add_cart({-10, 0, 0});
+    o.punch(ObjectRef{}, 1, hand(), Vec3{});
+    cart(o).velocity = {7, 0, 0};
+    g.step(0.05);
+    // Five seconds, of which the motion covers one: at 6.6 cells a second (friction took 0.4)
+    // the cart went 6.8 cells, so seven cells along the rails at most (four to the curve,
+    // three round it), not the 38 that the whole step would give.
+    g.step(5.0);
+    EXPECT_EQ(*o.get_pos(), Vec3(-6, 0, 3));
+    EXPECT_EQ(cart(o).old_dir, RailDir(0, 0, 1));
+}
+
+TEST_F(CartTest, TheRailsStepHandlerRunsWhenTheCartDoesItsRailWork) {
+    std::vector<double> calls;
+    {
+        PackageScope scope(g.server().registry(), "test");
+        NodeDef def;
+        def.groups = c().get_rail_groups();
+        carts::RailParams params;
+        params.on_step = [&calls](Cart&, double dtime) { calls.push_back(dtime); };
+        c().register_rail("test:counting_rail", std::move(def), std::move(params));
+    }
+    rails({-6, 0, 0}, {6, 0, 0}, "test:counting_rail");
+    ObjectRef o = add_cart({-6, 0, 0});
+    g.step(0.05, 3);
+    EXPECT_TRUE(calls.empty());  // standing: no rail work
+    o.punch(ann, 1, hand(), Vec3{});
+    g.step(0.05);
+    EXPECT_EQ(calls, std::vector<double>{0.05});
+    g.step(0.05, 4);  // 0.4 cells on: the same cell
+    EXPECT_EQ(calls.size(), 1u);
+    g.step(0.05, 3);  // into the next
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(CartTest, ItemsNearbyAreTakenOnlyInTheStepAfterAPush) {
     rails({-6, 0, 0}, {6, 0, 0});
     ObjectRef o = add_cart({0, 0, 0});
