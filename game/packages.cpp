@@ -1,9 +1,11 @@
 #include "game/packages.h"
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
+#include "mods/boats/boats.h"
 #include "mods/bones/bones.h"
 #include "mods/bucket/bucket.h"
 #include "mods/butterflies/butterflies.h"
+#include "mods/carts/carts.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
@@ -64,6 +66,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
+        package_entry<carts::Carts>("carts"),
+        package_entry<boats::Boats>("boats"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),

@@ -63,7 +63,13 @@ void ObjectTable::apply_player_hp(ObjectData& o, int hp, const HpChangeReason& r
     p->hp = after;
 
     hp_observers_.run_all(player, after - before, reason);
-    if (after == 0 && before > 0) die_handlers_.run_all(player, reason);
+    if (after == 0 && before > 0) {
+        // A dead player sits in nothing: the seat learns of it (on_detach_child) before the
+        // death handlers run, and the respawn places a free player.
+        detach_object(id);
+        if (!find_data(id)) return;
+        die_handlers_.run_all(player, reason);
+    }
 }
 
 double ObjectTable::default_knockback(const ObjectRef&, const ObjectRef&, double,

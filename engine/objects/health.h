@@ -43,8 +43,9 @@ struct HpModifierResult {
 
 // Dispatch rules: modifiers run newest registration first, each seeing the change as the
 // previous one left it; when the final change is 0 nothing happens. Observers then run in
-// registration order with the change actually applied, then, when the change killed, the die
-// handlers. One change is one dispatch of all three lists: a handler registered during it
+// registration order with the change actually applied, then, when the change killed, the
+// player is detached from what it sat in or on (its parent's on_detach_child runs) and the die
+// handlers run. One change is one dispatch of all three lists: a handler registered during it
 // takes part from the next change on.
 using HpModifier =
     std::function<HpModifierResult(const ObjectRef& player, int hp_change, const HpChangeReason&)>;

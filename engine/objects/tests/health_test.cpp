@@ -144,6 +144,31 @@ TEST_F(HealthTest, DeathRunsDieHandlersOnceInOrder) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+TEST_F(HealthTest, ADyingPlayerIsDetachedBeforeTheDieHandlers) {
+    ObjectRef p = objects->add_player("ann", ON_GROUND);
+    ObjectRef seat = objects->add_entity({4, 0, 0}, "test:recorder");
+    auto* rec = dynamic_cast<Recorder*>(seat.entity());
+    ASSERT_TRUE(p.set_attach(seat, "", {0, 1, 0}));
+    bool attached_in_handler = true;
+    objects->register_on_dieplayer([&](const ObjectRef& who, const HpChangeReason&) {
+        attached_in_handler = who.get_attach().has_value();
+    });
+    objects->spawn_provider = [] { return Vec3{-5, 0, -5}; };
+
+    p.set_hp(0);
+    EXPECT_FALSE(p.get_attach());
+    EXPECT_FALSE(attached_in_handler);
+    EXPECT_EQ(rec->log.back(), "detach_child " + std::to_string(p.id()));
+    EXPECT_TRUE(seat.get_children().empty());
+    objects->respawn_player(p);
+    objects->step(0.1);
+    EXPECT_EQ(p.get_pos()->x, -5);  // the seat no longer carries it
+    EXPECT_EQ(p.get_pos()->z, -5);
+    // A death with nothing to sit in is the plain death.
+    p.set_hp(0);
+    EXPECT_EQ(p.get_hp(), 0);
+}
+
 TEST_F(HealthTest, RespawnRestoresAndPlaces) {
     ObjectRef p = objects->add_player("ann", {3, 4, 5});
     objects->spawn_provider = [] { return Vec3{10, 0, 10}; };
