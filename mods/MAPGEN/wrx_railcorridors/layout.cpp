@@ -172,6 +172,17 @@ struct ForkWork {
 
 }  // namespace
 
+bool WrxRailcorridors::line_allowed(Pos where) {
+    if (lines_started < LINES_MAX) return true;
+    if (!cap_warned_) {
+        cap_warned_ = true;
+        server().log().warning("[wrx_railcorridors] The rail corridor system near " +
+                               pos_to_string(where) + " has " + std::to_string(lines_started) +
+                               " lines; it forks no more");
+    }
+    return false;
+}
+
 // Lines come from a work list in depth-first order rather than by recursion, so that a long
 // chain of forks cannot overflow the stack.
 void WrxRailcorridors::build_line_tree(Pos start, Direction start_dir, int start_length,
@@ -184,6 +195,7 @@ void WrxRailcorridors::build_line_tree(Pos start, Direction start_dir, int start
     const Settings& s = settings_;
     while (!work.empty()) {
         if (auto* f = std::get_if<ForkWork>(&work.back())) {
+            if (f->branches_left > 0 && !line_allowed(start)) f->branches_left = 0;
             if (f->branches_left == 0) {
                 if (f->crossing && !IsInDirtRoom(f->wp)) WoodBulk(f->wp - UP, 4, wood);
                 work.pop_back();
@@ -234,25 +246,16 @@ void WrxRailcorridors::build_line_tree(Pos start, Direction start_dir, int start
         }
         l.wp = *r.next;
         ++l.i;
-        if (static_cast<int>(pr().next_raw()) < s.fork_threshold) {
-            if (lines_started < LINES_MAX) {
-                ForkWork f;
-                f.wp = l.wp;
-                f.crossing = pr().next(0, 3) < 3;
-                f.branches_left = f.crossing ? 3 : 2;
-                const char other = l.dir.axis == 'x' ? 'z' : 'x';
-                f.candidates = {{other, l.dir.sign}, {other, !l.dir.sign}, l.dir};
-                f.no_spawner = l.no_spawner;
-                work.back() = std::move(f);
-                continue;
-            }
-            if (!cap_warned_) {
-                cap_warned_ = true;
-                server().log().warning("[wrx_railcorridors] The rail corridor system at " +
-                                       pos_to_string(start) + " has " +
-                                       std::to_string(lines_started) +
-                                       " lines; it forks no more");
-            }
+        if (static_cast<int>(pr().next_raw()) < s.fork_threshold && line_allowed(start)) {
+            ForkWork f;
+            f.wp = l.wp;
+            f.crossing = pr().next(0, 3) < 3;
+            f.branches_left = f.crossing ? 3 : 2;
+            const char other = l.dir.axis == 'x' ? 'z' : 'x';
+            f.candidates = {{other, l.dir.sign}, {other, !l.dir.sign}, l.dir};
+            f.no_spawner = l.no_spawner;
+            work.back() = std::move(f);
+            continue;
         }
         l.dir.axis = l.dir.axis == 'x' ? 'z' : 'x';
         l.dir.sign = pr().next(1, 2) == 1;

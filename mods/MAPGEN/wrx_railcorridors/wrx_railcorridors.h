@@ -183,6 +183,8 @@ private:
                            std::optional<int> cart_step, const std::string& post, int damage,
                            bool& no_spawner);
     void place_spawner(Pos c, bool& no_spawner);
+    // Whether the system may start another line; warns once when it may not.
+    bool line_allowed(Pos where);
     bool system_corridors(Pos c, int size, int height, int floor_offset,
                           const std::string& wood, const std::string& post, int damage);
 
