@@ -2,6 +2,7 @@
 // corridor count over many seeds, the bound on forks, and the same corridors for the same seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -208,6 +209,60 @@ TEST(SameSeed, TheSameChunkGetsTheSameCorridorsInAGeneratedWorld) {
     }
     EXPECT_GT(found[0].size(), 100u);
     EXPECT_EQ(found[0], found[1]);
+}
+
+}  // namespace
+}  // namespace tessera::wrx_railcorridors
+
+namespace tessera::wrx_railcorridors {
+namespace {
+
+// Every section that may be a slope becomes one; the height limits choose its direction.
+class Sloping : public Layout {
+protected:
+    Sloping(const char* min, const char* max)
+        : Layout({{"wrx_railcorridors_probability_up_or_down", "1"},
+                  {"wrx_railcorridors_probability_fork", "0"},
+                  {"wrx_railcorridors_height_min", min},
+                  {"wrx_railcorridors_height_max", max}}) {}
+    // The lowest and highest rail of a line of `length` from the box's centre.
+    std::pair<int, int> rail_heights(int length) {
+        stone(BOX_MIN, BOX_MAX);
+        rc().InitRandomizer(4);
+        rc().create_corridor_line({0, 0, 0}, {'x', false}, length, "default:wood",
+                                  "default:fence_wood", 0, false);
+        const std::vector<Pos> rails =
+            world().find_nodes_in_area({-32, -32, -32}, {47, 47, 47}, {"carts:rail"});
+        EXPECT_FALSE(rails.empty());
+        int lo = 1000, hi = -1000;
+        for (const Pos& p : rails) {
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+        }
+        return {lo, hi};
+    }
+};
+
+class NearTheTop : public Sloping {
+protected:
+    NearTheTop() : Sloping("-30900", "5") {}
+};
+class NearTheBottom : public Sloping {
+protected:
+    NearTheBottom() : Sloping("-5", "100") {}
+};
+
+TEST_F(NearTheTop, TwoSectionsNeverSlopeAndLaterSlopesOnlyDescend) {
+    EXPECT_EQ(rail_heights(2), (std::pair<int, int>{-1, -1}));
+    const auto [lo, hi] = rail_heights(4);
+    EXPECT_LT(lo, -3);
+    EXPECT_EQ(hi, -1);
+}
+
+TEST_F(NearTheBottom, SlopesOnlyClimb) {
+    const auto [lo, hi] = rail_heights(4);
+    EXPECT_EQ(lo, -1);
+    EXPECT_GT(hi, 1);
 }
 
 }  // namespace
