@@ -3,6 +3,7 @@
 #include "mods/binoculars/binoculars.h"
 #include "mods/bones/bones.h"
 #include "mods/butterflies/butterflies.h"
+#include "mods/carts/carts.h"
 #include "mods/controls/controls.h"
 #include "mods/creative/creative.h"
 #include "mods/default/default.h"
@@ -53,6 +54,7 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         package_entry<fire::Fire>("fire"),
         package_entry<tnt::Tnt>("tnt"),
+        package_entry<carts::Carts>("carts"),
         package_entry<stairs::Stairs>("stairs"),
         package_entry<vessels::Vessels>("vessels"),
         package_entry<doors::Doors>("doors"),

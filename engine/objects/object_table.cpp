@@ -475,7 +475,11 @@ void ObjectTable::move_all(double dtime) {
     bool moved = false;  // the position index stands while nothing moved
     for (const auto& up : objects_) {
         ObjectData& o = *up;
-        if (o.gone || o.parent != 0) continue;
+        if (o.gone) continue;
+        if (o.parent != 0) {
+            o.move.motion_time = 0;
+            continue;
+        }
         Vec3 acc = o.acceleration;
         if (o.player) acc.y -= movement_gravity_ * o.player->get_physics_override().gravity;
         bool collides = o.player || o.props.physical;
@@ -485,9 +489,13 @@ void ObjectTable::move_all(double dtime) {
             o.pos += o.velocity * free_dtime;
             moved = moved || o.pos != before;
             if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
+            o.move.motion_time = free_dtime;
             continue;
         }
-        if (o.resting && o.rest_acceleration == acc && !near_changed_section(o)) continue;
+        if (o.resting && o.rest_acceleration == acc && !near_changed_section(o)) {
+            o.move.motion_time = free_dtime;
+            continue;
+        }
         MoveInput in;
         in.box = o.props.collisionbox;
         in.stepheight = o.props.stepheight;
@@ -498,6 +506,8 @@ void ObjectTable::move_all(double dtime) {
         in.table = this;
         const Vec3 before = o.pos;
         const StepMotion m = step_motion(world_, in, dtime, o.pos, o.velocity, acc, o.move);
+        // A motion that ended early stood still for the rest: it covered the whole time.
+        o.move.motion_time = m.substeps > 0 ? free_dtime : 0;
         moved = moved || o.pos != before;
         // At rest on blocks: until something changes, every further step gives the same. Only
         // a step that changed nothing from its start counts, so that the result kept for the

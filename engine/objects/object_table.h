@@ -6,7 +6,8 @@
 // Step order (step(dtime)):
 //   1. motion of every object that is not attached (collision for physical objects and
 //      players), then attached objects follow their parents;
-//   2. on_step of each scripted object, in creation order, with its move result (dropped
+//   2. on_step of each scripted object, in creation order, with the whole step's seconds and
+//      its move result, whose motion_time says how many of them its motion covered (dropped
 //      items age and merge, falling blocks land, in their own on_step);
 //   3. players, in connection order: fall damage on landing, breath, drowning and the damage
 //      per second of the blocks at feet and head.

@@ -27,6 +27,10 @@ struct MoveResult {
     bool collides = false;
     bool standing_on_object = false;
     std::vector<Collision> collisions;
+    // Seconds of motion the step simulated: the step's length up to MAX_MOTION_TIME
+    // (motion.h), 0 for an object that follows its parent. What the object moved this step is
+    // its velocity over this time, not over the step's.
+    double motion_time = 0;
 };
 
 // The scripted object's answer to an explosion.

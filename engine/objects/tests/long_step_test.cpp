@@ -179,6 +179,29 @@ TEST_F(LongStepTest, MotionIsCappedPerStep) {
     EXPECT_NEAR(flyer.get_pos()->z, 4 + MAX_MOTION_TIME * 2, 1e-9);
 }
 
+TEST_F(LongStepTest, TheStepTellsHowLongTheMotionRan) {
+    ObjectRef slider = body({0, 0, -4});
+    ObjectRef flyer = objects->add_entity({0, 10, 4}, "test:recorder");
+    ObjectRef rider = objects->add_entity({0, 10, 4}, "test:recorder");
+    ObjectRef far = body({500, 0, 0});  // not loaded: nothing moves
+    ASSERT_TRUE(rider.set_attach(flyer));
+    steps(1);
+    flyer.set_velocity({0, 0, 2});
+    auto* flyer_rec = dynamic_cast<Recorder*>(flyer.entity());
+    auto* slider_rec = dynamic_cast<Recorder*>(slider.entity());
+    auto* rider_rec = dynamic_cast<Recorder*>(rider.entity());
+    auto* far_rec = dynamic_cast<Recorder*>(far.entity());
+    for (double dtime : {0.05, 0.5, LONG}) {
+        SCOPED_TRACE(dtime);
+        objects->step(dtime);
+        const double covered = std::min(dtime, MAX_MOTION_TIME);
+        EXPECT_EQ(flyer_rec->last_move.motion_time, covered);
+        EXPECT_EQ(slider_rec->last_move.motion_time, covered);  // resting included
+        EXPECT_EQ(rider_rec->last_move.motion_time, 0);         // carried by its parent
+        EXPECT_EQ(far_rec->last_move.motion_time, 0);
+    }
+}
+
 TEST_F(LongStepTest, MotionEndsOnceNothingChanges) {
     const int cap = static_cast<int>(MAX_MOTION_TIME / MOTION_SUBSTEP + 0.5);
     struct Case {
