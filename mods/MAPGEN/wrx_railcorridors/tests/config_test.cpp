@@ -142,9 +142,19 @@ TEST(Woods, EveryConfiguredNameIsARegisteredBlockKindNotAnAlias) {
     }
 }
 
-TEST(Carts, NoCartsPackageMeansAnEmptyCartList) {
-    TestGame tg(corridor_options());
-    EXPECT_TRUE(tg.game().get<WrxRailcorridors>().carts.empty());
+TEST(Carts, TheCartListHoldsTheCartOnlyWhenTheCartsPackageIsLoaded) {
+    TestGame with(corridor_options());
+    EXPECT_EQ(with.game().get<WrxRailcorridors>().carts, std::vector<std::string>{"carts:cart"});
+    TestGameOptions o = corridor_options();
+    std::erase(o.packages, "carts");
+    TestGame without(o);
+    EXPECT_TRUE(without.game().get<WrxRailcorridors>().carts.empty());
+    // No rail kind: no rails are written, and no cart rails are tried.
+    without.emerge({-16, -16, -16}, {15, 15, 15});
+    auto& rc = without.game().get<WrxRailcorridors>();
+    rc.InitRandomizer(1);
+    EXPECT_FALSE(rc.PlaceRail({0, 0, 0}, 0));
+    EXPECT_EQ(without.server().world().get_node({0, 0, 0}).name, "air");
 }
 
 TEST(Cobweb, ANonSpreadingSlowLiquidThatDropsString) {

@@ -1,6 +1,6 @@
 #pragma once
-// A game with the base content, farming and the rail corridors in an empty world, a rail kind
-// of its own under the carts prefix, and hand-built fixtures in a stone box.
+// A game with the base content, the carts' rails, farming and the rail corridors in an empty
+// world, and hand-built fixtures in a stone box.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ namespace tessera::wrx_railcorridors {
 inline TestGameOptions corridor_options(
     std::vector<std::pair<std::string, std::string>> settings = {}) {
     TestGameOptions o;
-    o.packages = {"default", "tnt", "stairs", "farming", "wrx_railcorridors"};
+    o.packages = {"default", "carts", "tnt", "stairs", "farming", "wrx_railcorridors"};
     o.mg_name = "singlenode";
     o.settings = std::move(settings);
     return o;
@@ -29,7 +29,6 @@ inline TestGameOptions corridor_options(
 class Corridors : public ::testing::Test {
 protected:
     explicit Corridors(TestGameOptions options = corridor_options()) : tg(std::move(options)) {
-        define_rail();
         tg.emerge(BOX_MIN, BOX_MAX);
         rc().InitRandomizer(1);
     }
@@ -44,19 +43,6 @@ protected:
     }
     // Stone over the box's cells from lo to hi.
     void stone(Pos lo, Pos hi) { tg.fill(lo, hi, "default:stone"); }
-
-    void define_rail() {
-        if (tg.server().registry().find_node("carts:rail")) return;
-        PackageScope scope(tg.server().registry(), "carts");
-        NodeDef rail;
-        rail.name = "carts:rail";
-        rail.drawtype = "raillike";
-        rail.walkable = false;
-        rail.is_ground_content = false;
-        rail.paramtype = "light";
-        rail.groups = {{"rail", 1}, {"attached_node", 1}};
-        tg.server().registry().register_node(std::move(rail));
-    }
 
     TestGame tg;
 };
