@@ -141,6 +141,24 @@ bool WrxRailcorridors::PlaceRail(Pos pos, int damage) {
     return SetNodeIfCanBuild(pos, Node{nodes.rail});
 }
 
+bool WrxRailcorridors::carve_cell(Pos c, ContentId here, const Node& node,
+                                  bool replace_air_only, bool centre_plane, int wood_id,
+                                  int post_id, bool to_air, std::vector<Pos>& noted) {
+    World& world = server().world();
+    if (replace_air_only) return here == CONTENT_AIR && SetNodeIfCanBuild(c, node);
+    if (centre_plane && holds(post_id, here)) return world.set_node(c, node);
+    if (!centre_plane || !holds(wood_id, here)) return SetNodeIfCanBuild(c, node);
+    const ContentId above = world.get_raw(c.above()).id;
+    const KindInfo& a = kinds()[above];
+    if (!a.known || !a.solid || holds(wood_id, above)) return false;  // the plank stays
+    if (!world.set_node(c, node)) return false;
+    // Torches hanging on the plank go with it.
+    if (to_air)
+        for (const Pos d : {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1}, Pos{0, 0, -1}})
+            noted.push_back(c + d);
+    return true;
+}
+
 bool WrxRailcorridors::Cube(Pos p, int radius, const Node& node, bool replace_air_only,
                             const std::string& wood, const std::string& post) {
     World& world = server().world();
@@ -165,25 +183,8 @@ bool WrxRailcorridors::Cube(Pos p, int radius, const Node& node, bool replace_ai
                 under_attached = k[here].attached == 1;
                 const bool centre_plane = x == p.x || z == p.z;
                 bool written = false;
-                if (!may) {
-                } else if (replace_air_only) {
-                    written = here == CONTENT_AIR && SetNodeIfCanBuild(c, node);
-                } else if (centre_plane && holds(post_id, here)) {
-                    written = world.set_node(c, node);
-                } else if (centre_plane && holds(wood_id, here)) {
-                    const ContentId above = world.get_raw(c.above()).id;
-                    const KindInfo& a = k[above];
-                    if (a.known && a.solid && !holds(wood_id, above)) {
-                        written = world.set_node(c, node);
-                        // Torches hanging on the plank go with it.
-                        if (written && to_air)
-                            for (const Pos d : {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1},
-                                                Pos{0, 0, -1}})
-                                noted.push_back(c + d);
-                    }
-                } else {
-                    written = SetNodeIfCanBuild(c, node);
-                }
+                if (may) written = carve_cell(c, here, node, replace_air_only, centre_plane,
+                                              wood_id, post_id, to_air, noted);
                 if (!written) whole = false;
             }
         }

@@ -142,12 +142,6 @@ bool WrxRailcorridors::system_corridors(Pos c, int size, int height, int floor_o
     return true;
 }
 
-void WrxRailcorridors::create_corridor_line(Pos wp, Direction dir, int length,
-                                            const std::string& wood, const std::string& post,
-                                            int damage, bool no_spawner) {
-    build_line_tree(wp, dir, length, wood, post, damage, no_spawner);
-}
-
 namespace {
 
 // A line being built, section by section.
@@ -185,9 +179,9 @@ bool WrxRailcorridors::line_allowed(Pos where) {
 
 // Lines come from a work list in depth-first order rather than by recursion, so that a long
 // chain of forks cannot overflow the stack.
-void WrxRailcorridors::build_line_tree(Pos start, Direction start_dir, int start_length,
-                                       const std::string& wood, const std::string& post,
-                                       int damage, bool start_no_spawner) {
+void WrxRailcorridors::create_corridor_line(Pos start, Direction start_dir, int start_length,
+                                            const std::string& wood, const std::string& post,
+                                            int damage, bool start_no_spawner) {
     std::vector<std::variant<LineWork, ForkWork>> work;
     ++lines_started;
     work.push_back(LineWork{start, start_dir, start_length, 1, false, false, Slope::Level,

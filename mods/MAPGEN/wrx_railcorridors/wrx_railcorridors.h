@@ -119,6 +119,7 @@ public:
     // false (nothing written) when the start is not in firm ground; on success `c` is raised
     // to the corridors' start height.
     bool create_corridor_system(Pos& c);
+    // The line with all of its forks, depth first.
     void create_corridor_line(Pos wp, Direction dir, int length, const std::string& wood,
                               const std::string& post, int damage, bool no_spawner);
     struct SectionResult {
@@ -177,12 +178,14 @@ private:
     void gameconfig();
     void register_cobweb();
     const Kinds& kinds() const;
-    void build_line_tree(Pos wp, Direction dir, int length, const std::string& wood,
-                         const std::string& post, int damage, bool no_spawner);
     void lay_section_rails(Pos wp, Pos rail_step, int steps, std::optional<int> chest_step,
                            std::optional<int> cart_step, const std::string& post, int damage,
                            bool& no_spawner);
     void place_spawner(Pos c, bool& no_spawner);
+    // One cell of a cube that may be written; whether it was.
+    bool carve_cell(Pos c, ContentId here, const Node& node, bool replace_air_only,
+                    bool centre_plane, int wood_id, int post_id, bool to_air,
+                    std::vector<Pos>& noted);
     // Whether the system may start another line; warns once when it may not.
     bool line_allowed(Pos where);
     bool system_corridors(Pos c, int size, int height, int floor_offset,
