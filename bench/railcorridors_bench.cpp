@@ -11,6 +11,10 @@
 // BM_ChunkWithSystemFork02: as BM_ChunkWithSystem with a fork probability of 0.2, where each
 //   line begets more than one new line on average; the counter "lines" is the average number of
 //   lines a system started (the cap is WrxRailcorridors::LINES_MAX).
+//
+// Measured (release, a shared 15-core machine under load, mean of 3 x 40 chunks, wall time):
+// without a system 17.7 ms, with one 18.5 ms (4.8 lines a system), with forks at 0.2 21.1 ms
+// (21 lines a system, far below the cap).
 #include <benchmark/benchmark.h>
 
 #include <string>
