@@ -267,3 +267,41 @@ TEST_F(NearTheBottom, SlopesOnlyClimb) {
 
 }  // namespace
 }  // namespace tessera::wrx_railcorridors
+
+namespace tessera::wrx_railcorridors {
+namespace {
+
+class Chaos : public Layout {
+protected:
+    Chaos()
+        : Layout({{"wrx_railcorridors_chaos", "yes"},
+                  {"wrx_railcorridors_way_min", "1"},
+                  {"wrx_railcorridors_way_max", "1"},
+                  {"wrx_railcorridors_probability_fork", "0"},
+                  {"wrx_railcorridors_place_cobwebs", "no"}}) {}
+};
+
+TEST_F(Chaos, SectionsDoNotStopAtObstaclesAndSystemsMayHaveFiveCorridors) {
+    stone(BOX_MIN, BOX_MAX);
+    set({7, 1, 0}, "default:water_source");
+    const WrxRailcorridors::SectionResult r = rc().create_corridor_section(
+        {0, 0, 0}, {'x', false}, Slope::Level, false, "default:wood", "default:fence_wood",
+        Marker::None, 0, false);
+    ASSERT_TRUE(r.next);
+    EXPECT_EQ(at({7, 1, 0}), "default:water_source");
+    EXPECT_EQ(at({r.next->x, 0, 0}), "air");
+
+    // The room's floor stays firm ground under every system built over it.
+    std::array<int, 6> systems{};
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        rc().InitRandomizer(seed);
+        Pos c{0, -16, 0};
+        ASSERT_TRUE(rc().create_corridor_system(c)) << seed;
+        ASSERT_LE(rc().lines_started, 5);
+        ++systems[static_cast<size_t>(rc().lines_started)];
+    }
+    EXPECT_GT(systems[5], 0);
+}
+
+}  // namespace
+}  // namespace tessera::wrx_railcorridors
