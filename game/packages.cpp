@@ -22,6 +22,7 @@
 #include "mods/HUD/guide/recipedex.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
+#include "mods/MAPGEN/wrx_railcorridors/wrx_railcorridors.h"
 #include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
@@ -111,6 +112,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<tzo_fishing::TzoFishing>("tzo_fishing"),
         package_entry<env_sounds::EnvSounds>("env_sounds"),
         package_entry<tzo_particles::TzoParticles>("tzo_particles"),
+        // Reads the rails and the cart of carts, and names treasure of tnt and farming.
+        package_entry<wrx_railcorridors::WrxRailcorridors>("wrx_railcorridors",
+                                                           "MAPGEN/wrx_railcorridors"),
     };
 }
 
