@@ -316,30 +316,10 @@ public:
         }
     }
 
-    void take_levels(OwnLight& out) {
-        out.day = std::move(level_[DAY]);
-        out.night = std::move(level_[NIGHT]);
-    }
-
-    // Starts from the box's light on its own; false where that assumed an open sky the box
-    // does not have.
-    bool adopt(const OwnLight& own) {
-        if (own.day.size() != ids_.size() || own.night.size() != ids_.size()) return false;
-        for (int z = 0; z < ext_.z; ++z)
-            for (int x = 0; x < ext_.x; ++x)
-                if (!open_above(x, z)) return false;
-        level_[DAY] = own.day;
-        level_[NIGHT] = own.night;
-        return true;
-    }
-
-    // What the light across the faces adds to the box's own.
-    void finish() {
-        for (int bank : {DAY, NIGHT}) {
-            for (auto& b : buckets_) b.clear();
-            across_faces(bank);
-            spread(bank);
-        }
+    // The light bytes as a section stores them.
+    void take_bytes(uint8_t* out) const {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            out[i] = passes(i) ? make_light_byte(level_[DAY][i], level_[NIGHT][i]) : 0;
     }
 
     // Stores the light bytes into the box's sections.
@@ -570,10 +550,10 @@ private:
 
 }  // namespace
 
-void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, OwnLight& out) {
+void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, uint8_t* light) {
     BoxLight box(props, ids, extent);
     box.compute();
-    box.take_levels(out);
+    box.take_bytes(light);
 }
 
 namespace {
@@ -586,6 +566,144 @@ void finish_box(World& world, BoxLight& box) {
     if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
 }
 
+// The light across the faces of a box of new sections that hold their own light already,
+// worked on the sections' own arrays: what comes in across the faces where neighbours stand
+// spreads inside, as BoxLight's spread does.
+class FaceLight {
+public:
+    FaceLight(Map& map, const std::vector<uint8_t>& props, Pos minp, Pos maxp)
+        : map_(map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}), nx_(ext_.x / 16),
+          ny_(ext_.y / 16) {
+        for (int z = 0; z < ext_.z; z += 16)
+            for (int y = 0; y < ext_.y; y += 16)
+                for (int x = 0; x < ext_.x; x += 16) sections_.push_back(map.section_at(lo_ + Pos{x, y, z}));
+    }
+
+    // Whether every section is there and the sky above the box lies open, as the sections'
+    // own light assumed.
+    bool as_assumed() const {
+        for (const MapSection* s : sections_)
+            if (!s) return false;
+        for (int z = 0; z < ext_.z; ++z)
+            for (int x = 0; x < ext_.x; ++x) {
+                const MapNode above = map_.get(lo_ + Pos{x, ext_.y, z});
+                if (above.id != CONTENT_IGNORE &&
+                    !((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN))
+                    return false;
+            }
+        return true;
+    }
+
+    void finish() {
+        for (int bank : {DAY, NIGHT}) {
+            for (auto& b : buckets_) b.clear();
+            across_faces(bank);
+            spread(bank);
+        }
+    }
+
+    // As BoxLight::outside_changes.
+    void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
+        for_each_face([&](Pos in, Pos outside, int dir) {
+            const MapNode q = map_.get(outside);
+            if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
+            const ContentId id = cell_id(in);
+            if (effective(in, DAY) - 1 > day_light(q.param1) || effective(in, NIGHT) - 1 > night_light(q.param1))
+                brighter.push_back(lo_ + in);
+            if (dir == DIR_DOWN && (props_[q.id] & PROP_SUN) && day_light(q.param1) == LIGHT_SUN &&
+                id != CONTENT_IGNORE && effective(in, DAY) != LIGHT_SUN)
+                darker.push_back({outside, q.param1});
+        });
+    }
+
+private:
+    MapSection& section(Pos in) const {
+        return *sections_[(static_cast<size_t>(in.z >> 4) * static_cast<size_t>(ny_) + static_cast<size_t>(in.y >> 4)) *
+                              static_cast<size_t>(nx_) +
+                          static_cast<size_t>(in.x >> 4)];
+    }
+    ContentId cell_id(Pos in) const { return section(in).ids()[MapSection::index_of(in)]; }
+    int level(Pos in, int bank) const { return bank_of(section(in).param1s()[MapSection::index_of(in)], bank); }
+    void set_level(Pos in, int bank, int v) {
+        uint8_t& b = section(in).param1s()[MapSection::index_of(in)];
+        b = with_bank(b, bank, v);
+    }
+    // The light a cell shines with: its stored light, or its source where it stops light.
+    int effective(Pos in, int bank) const {
+        const uint8_t p = props_[cell_id(in)];
+        return (p & PROP_PASSES) ? level(in, bank) : p & PROP_SOURCE;
+    }
+    bool passes(Pos in) const { return props_[cell_id(in)] & PROP_PASSES; }
+
+    // f(position inside, position outside, direction outwards) per face cell, in BoxLight's order.
+    template <class F>
+    void for_each_face(F&& f) const {
+        for (int d = 0; d < 6; ++d) {
+            const Pos dir = DIRS[d];
+            const int axis = dir.x != 0 ? 0 : dir.y != 0 ? 1 : 2;
+            const int fixed = (dir.x + dir.y + dir.z) > 0 ? (axis == 0 ? ext_.x : axis == 1 ? ext_.y : ext_.z) - 1 : 0;
+            const int na = axis == 0 ? ext_.y : ext_.x, nb = axis == 2 ? ext_.y : ext_.z;
+            for (int b = 0; b < nb; ++b)
+                for (int a = 0; a < na; ++a) {
+                    const Pos p = axis == 0 ? Pos{fixed, a, b} : axis == 1 ? Pos{a, fixed, b} : Pos{a, b, fixed};
+                    f(p, lo_ + p + dir, d);
+                }
+        }
+    }
+
+    static uint32_t pack(Pos in) {
+        return static_cast<uint32_t>(in.x) | (static_cast<uint32_t>(in.y) << 10) | (static_cast<uint32_t>(in.z) << 20);
+    }
+    static Pos unpack(uint32_t c) {
+        return {static_cast<int>(c & 1023), static_cast<int>((c >> 10) & 1023), static_cast<int>(c >> 20)};
+    }
+
+    // Light from outside the box comes in one level darker.
+    void across_faces(int bank) {
+        for_each_face([&](Pos in, Pos outside, int) {
+            const MapNode q = map_.get(outside);
+            if (q.id == CONTENT_IGNORE || !passes(in)) return;
+            const uint8_t pq = props_[q.id];
+            const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
+            if (e - 1 > level(in, bank)) {
+                set_level(in, bank, e - 1);
+                buckets_[e - 1].push_back(pack(in));
+            }
+        });
+    }
+
+    void spread(int bank) {
+        for (int lv = LIGHT_SUN; lv >= 2; --lv) {
+            auto& bucket = buckets_[lv];
+            for (size_t k = 0; k < bucket.size(); ++k) {
+                const Pos c = unpack(bucket[k]);
+                if (level(c, bank) != lv) continue;  // raised since queued
+                auto reach = [&](Pos n, bool down) {
+                    const uint8_t pn = props_[cell_id(n)];
+                    if (!(pn & PROP_PASSES)) return;
+                    const int nv = (bank == DAY && down && lv == LIGHT_SUN && (pn & PROP_SUN)) ? LIGHT_SUN : lv - 1;
+                    if (nv <= level(n, bank)) return;
+                    set_level(n, bank, nv);
+                    buckets_[nv].push_back(pack(n));
+                };
+                if (c.y + 1 < ext_.y) reach(c + Pos{0, 1, 0}, false);
+                if (c.y > 0) reach(c - Pos{0, 1, 0}, true);
+                if (c.x + 1 < ext_.x) reach(c + Pos{1, 0, 0}, false);
+                if (c.x > 0) reach(c - Pos{1, 0, 0}, false);
+                if (c.z + 1 < ext_.z) reach(c + Pos{0, 0, 1}, false);
+                if (c.z > 0) reach(c - Pos{0, 0, 1}, false);
+            }
+        }
+    }
+
+    Map& map_;
+    const std::vector<uint8_t>& props_;
+    Pos lo_, ext_;
+    int nx_, ny_;
+    std::vector<MapSection*> sections_;
+    std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
+};
+
 }  // namespace
 
 void light_new_sections(World& world, Pos minp, Pos maxp) {
@@ -595,12 +713,18 @@ void light_new_sections(World& world, Pos minp, Pos maxp) {
     finish_box(world, box);
 }
 
-void light_new_sections(World& world, Pos minp, Pos maxp, const OwnLight& own) {
+void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
     const std::vector<uint8_t> props = light_property_table(world.registry());
-    BoxLight box(world.map(), props, minp, maxp);
-    if (box.adopt(own)) box.finish();
-    else box.compute();
-    finish_box(world, box);
+    FaceLight faces(world.map(), props, minp, maxp);
+    if (!faces.as_assumed()) {
+        light_new_sections(world, minp, maxp);
+        return;
+    }
+    faces.finish();
+    std::vector<Pos> brighter;
+    std::vector<LightPass::Seed> darker;
+    faces.outside_changes(brighter, darker);
+    if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
 }
 
 // --- Lighting -------------------------------------------------------------------------------
@@ -658,8 +782,8 @@ void Lighting::light_new_sections(Pos minp, Pos maxp) {
     forget_pending_in(minp, maxp);
 }
 
-void Lighting::light_new_sections(Pos minp, Pos maxp, const OwnLight& own) {
-    tessera::light_new_sections(world_, minp, maxp, own);
+void Lighting::finish_light_of_new_sections(Pos minp, Pos maxp) {
+    tessera::finish_light_of_new_sections(world_, minp, maxp);
     forget_pending_in(minp, maxp);
 }
 
