@@ -302,7 +302,7 @@ public:
         : map_(nullptr), props_(props), lo_{0, 0, 0}, ext_(extent),
           ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
         allocate();
-        std::copy_n(ids, ids_.size(), ids_.begin());
+        ids_ = ids;  // read where they lie
         find_sources();
     }
 
@@ -318,7 +318,7 @@ public:
 
     // The light bytes as a section stores them.
     void take_bytes(uint8_t* out) const {
-        for (size_t i = 0; i < ids_.size(); ++i)
+        for (size_t i = 0; i < n_; ++i)
             out[i] = passes(i) ? make_light_byte(level_[DAY][i], level_[NIGHT][i]) : 0;
     }
 
@@ -387,12 +387,14 @@ private:
 
     void allocate() {
         const size_t n = zs_ * static_cast<size_t>(ext_.z);
-        ids_.assign(n, CONTENT_IGNORE);
+        n_ = n;
         for (auto& b : level_) b.assign(n, 0);
         sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
     }
 
     void gather() {
+        gathered_.assign(n_, CONTENT_IGNORE);
+        ids_ = gathered_.data();
         for_each_section([&](Pos sp, size_t base) {
             const MapSection* s = map_->section(sp);
             if (!s) return;
@@ -400,7 +402,7 @@ private:
             int si = 0;
             for (int z = 0; z < 16; ++z)
                 for (int y = 0; y < 16; ++y, si += 16)
-                    std::copy_n(ids + si, 16, ids_.begin() + static_cast<std::ptrdiff_t>(
+                    std::copy_n(ids + si, 16, gathered_.begin() + static_cast<std::ptrdiff_t>(
                                                              base + static_cast<size_t>(z) * zs_ +
                                                              static_cast<size_t>(y) * ys_));
         });
@@ -408,7 +410,7 @@ private:
     }
 
     void find_sources() {
-        for (size_t i = 0; i < ids_.size(); ++i)
+        for (size_t i = 0; i < n_; ++i)
             if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
                 level_[DAY][i] = level_[NIGHT][i] = src;
                 sources_.push_back(static_cast<uint32_t>(i));
@@ -539,7 +541,9 @@ private:
     const std::vector<uint8_t>& props_;
     Pos lo_, ext_;
     size_t ys_, zs_;
-    std::vector<ContentId> ids_;
+    size_t n_ = 0;
+    const ContentId* ids_ = nullptr;     // the box's cells: the caller's, or gathered_
+    std::vector<ContentId> gathered_;  // the cells of the map's sections
     std::array<std::vector<uint8_t>, 2> level_;
     std::vector<uint32_t> sources_;
     // Per column, the lowest cell of the sunlit run from the top, or one of these.
@@ -584,28 +588,24 @@ public:
     bool as_assumed() const {
         for (const MapSection* s : sections_)
             if (!s) return false;
-        for (int z = 0; z < ext_.z; ++z)
-            for (int x = 0; x < ext_.x; ++x) {
-                const MapNode above = map_.get(lo_ + Pos{x, ext_.y, z});
-                if (above.id != CONTENT_IGNORE &&
-                    !((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN))
-                    return false;
-            }
-        return true;
+        bool open = true;
+        for_each_face(
+            [&](Pos, MapNode above, Pos, int) {
+                open = open && (above.id == CONTENT_IGNORE ||
+                                ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN));
+            },
+            DIR_UP);
+        return open;
     }
 
     void finish() {
-        for (int bank : {DAY, NIGHT}) {
-            for (auto& b : buckets_) b.clear();
-            across_faces(bank);
-            spread(bank);
-        }
+        across_faces();
+        for (int bank : {DAY, NIGHT}) spread(bank);
     }
 
     // As BoxLight::outside_changes.
     void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
-        for_each_face([&](Pos in, Pos outside, int dir) {
-            const MapNode q = map_.get(outside);
+        for_each_face([&](Pos in, MapNode q, Pos outside, int dir) {
             if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
             const ContentId id = cell_id(in);
             if (effective(in, DAY) - 1 > day_light(q.param1) || effective(in, NIGHT) - 1 > night_light(q.param1))
@@ -635,18 +635,30 @@ private:
     }
     bool passes(Pos in) const { return props_[cell_id(in)] & PROP_PASSES; }
 
-    // f(position inside, position outside, direction outwards) per face cell, in BoxLight's order.
+    // f(position inside, the cell outside, its position, direction outwards) per face cell in
+    // BoxLight's order (or of the face `only`), leaving out those whose outside section is
+    // absent (all "ignore").
     template <class F>
-    void for_each_face(F&& f) const {
+    void for_each_face(F&& f, int only = -1) const {
         for (int d = 0; d < 6; ++d) {
+            if (only >= 0 && d != only) continue;
             const Pos dir = DIRS[d];
             const int axis = dir.x != 0 ? 0 : dir.y != 0 ? 1 : 2;
             const int fixed = (dir.x + dir.y + dir.z) > 0 ? (axis == 0 ? ext_.x : axis == 1 ? ext_.y : ext_.z) - 1 : 0;
             const int na = axis == 0 ? ext_.y : ext_.x, nb = axis == 2 ? ext_.y : ext_.z;
+            Pos last{0, 0, 0};
+            const MapSection* out = nullptr;
+            bool known = false;
             for (int b = 0; b < nb; ++b)
                 for (int a = 0; a < na; ++a) {
                     const Pos p = axis == 0 ? Pos{fixed, a, b} : axis == 1 ? Pos{a, fixed, b} : Pos{a, b, fixed};
-                    f(p, lo_ + p + dir, d);
+                    const Pos outside = lo_ + p + dir, sp = section_of(outside);
+                    if (!known || sp != last) {
+                        out = map_.section(sp);
+                        last = sp;
+                        known = true;
+                    }
+                    if (out) f(p, out->get(MapSection::index_of(outside)), outside, d);
                 }
         }
     }
@@ -658,23 +670,23 @@ private:
         return {static_cast<int>(c & 1023), static_cast<int>((c >> 10) & 1023), static_cast<int>(c >> 20)};
     }
 
-    // Light from outside the box comes in one level darker.
-    void across_faces(int bank) {
-        for_each_face([&](Pos in, Pos outside, int) {
-            const MapNode q = map_.get(outside);
-            if (q.id == CONTENT_IGNORE || !passes(in)) return;
+    // Light from outside the box comes in one level darker, in both banks.
+    void across_faces() {
+        for_each_face([&](Pos in, MapNode q, Pos, int) {
+            if (q.id == CONTENT_IGNORE) return;
             const uint8_t pq = props_[q.id];
-            const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
-            if (e - 1 > level(in, bank)) {
+            for (int bank : {DAY, NIGHT}) {
+                const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
+                if (e <= 1 || !passes(in) || e - 1 <= level(in, bank)) continue;
                 set_level(in, bank, e - 1);
-                buckets_[e - 1].push_back(pack(in));
+                buckets_[bank][e - 1].push_back(pack(in));
             }
         });
     }
 
     void spread(int bank) {
         for (int lv = LIGHT_SUN; lv >= 2; --lv) {
-            auto& bucket = buckets_[lv];
+            auto& bucket = buckets_[bank][lv];
             for (size_t k = 0; k < bucket.size(); ++k) {
                 const Pos c = unpack(bucket[k]);
                 if (level(c, bank) != lv) continue;  // raised since queued
@@ -684,7 +696,7 @@ private:
                     const int nv = (bank == DAY && down && lv == LIGHT_SUN && (pn & PROP_SUN)) ? LIGHT_SUN : lv - 1;
                     if (nv <= level(n, bank)) return;
                     set_level(n, bank, nv);
-                    buckets_[nv].push_back(pack(n));
+                    buckets_[bank][nv].push_back(pack(n));
                 };
                 if (c.y + 1 < ext_.y) reach(c + Pos{0, 1, 0}, false);
                 if (c.y > 0) reach(c - Pos{0, 1, 0}, true);
@@ -701,7 +713,7 @@ private:
     Pos lo_, ext_;
     int nx_, ny_;
     std::vector<MapSection*> sections_;
-    std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
+    std::array<std::array<std::vector<uint32_t>, LIGHT_SUN + 1>, 2> buckets_;  // per bank
 };
 
 }  // namespace
