@@ -7,10 +7,13 @@
 // from the terrain as the fill and the caves lay it, and from what earlier single-block rules
 // put into that column: all of it functions of the noises, so every chunk that works a
 // placement out comes to the same answer, and a tree is whole across chunk borders whatever
-// the order in which the chunks are made. The trees of "v6" are worked out the same way. Rules
-// for every floor or ceiling of a column read the chunk's own cells and stay inside it.
+// the order in which the chunks are made. The trees of "v6" are worked out the same way, and in
+// "v6" the placement tests also read those trees, drawn onto the terrain alone around the chunk.
+// Rules for every floor or ceiling of a column read the chunk's own cells and stay inside it.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/content/registry.h"
 #include "engine/mapgen/generator.h"
@@ -50,6 +53,8 @@ Reach reach_of(const DecorationDef& d) {
     }
     return r;
 }
+
+class V6TreeView;
 
 // The columns around a chunk as the terrain fill and the caves make them, with the cells that
 // earlier single-block rules wrote into each: what placement tests read.
@@ -100,13 +105,16 @@ public:
             return base;
         return cave_fill(w_, w_.biome_of(c.shape, c.nearest, x, y, z), x, y, z);
     }
-    // The terrain with what earlier single-block rules wrote.
+    // The terrain with what earlier single-block rules wrote (and, in "v6", the trees).
     ContentId cell(int x, int y, int z) {
         const Column& c = col(x, z);
         for (int i = 0; i < c.written; ++i)
             if (c.cells[i].y == y) return c.cells[i].id;
-        return terrain(x, y, z);
+        return standing(x, y, z);
     }
+    // The terrain with the trees of "v6" where they are drawn in.
+    ContentId standing(int x, int y, int z);
+    void draw_trees_in(V6TreeView* trees) { trees_ = trees; }
     void record(int x, int y, int z, ContentId id) {
         Column& c = col(x, z);
         for (int i = 0; i < c.written; ++i)
@@ -141,7 +149,189 @@ private:
     int lo_x_, lo_z_, sx_;
     std::vector<Column> cols_;
     CaveGrid caves_;
+    V6TreeView* trees_ = nullptr;
 };
+
+// --- "v6" trees --------------------------------------------------------------------------------
+
+struct TreeKinds {
+    ContentId trunk, leaves, fruit;
+};
+
+// The block kinds of the "v6" trees, from the aliases.
+struct V6TreeSet {
+    TreeKinds apple, jungle, pine;
+    ContentId junglegrass, grass, snow_dirt;
+
+    explicit V6TreeSet(const Registry& reg) {
+        auto id = [&](const char* alias) {
+            auto v = reg.find_id(alias);
+            return v ? *v : NONE;
+        };
+        apple = {id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
+        jungle = {id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
+        pine = {id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
+        junglegrass = id("mapgen_junglegrass");
+        grass = id("mapgen_dirt_with_grass");
+        snow_dirt = id("mapgen_dirt_with_snow");
+    }
+};
+
+// The farthest a "v6" tree reaches from its trunk, across and up.
+constexpr int V6_TREE_REACH = 3, V6_TREE_TOP = 14;
+
+// Trees are drawn onto a canvas: the chunk's cells, or the trees alone around a chunk (V6TreeView).
+// A canvas gives the cell to write, or null outside it.
+template <class Canvas>
+void set_if_air(Canvas& cv, int x, int y, int z, ContentId c) {
+    if (c == NONE) return;
+    ContentId* cell = cv.cell(x, y, z);
+    if (cell && *cell == CONTENT_AIR) *cell = c;
+}
+
+// Trees are drawn whole, the same in every chunk they reach: their draws do not depend on which
+// of their cells lie on the canvas.
+template <class Canvas>
+void set_trunk(Canvas& cv, Pos p, int height, const TreeKinds& k) {
+    for (int i = 1; i <= height; ++i) {
+        ContentId* cell = cv.cell(p.x, p.y + i, p.z);
+        if (cell && (*cell == CONTENT_AIR || *cell == k.leaves || (k.fruit != NONE && *cell == k.fruit)))
+            *cell = k.trunk;
+    }
+}
+
+template <class Canvas>
+void apple_tree(Canvas& cv, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
+    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
+    const int radius = jungle ? 3 : 2;
+    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
+                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
+                set_if_air(cv, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
+            }
+    set_trunk(cv, p, height, k);
+}
+
+template <class Canvas>
+void pine_tree(Canvas& cv, PcgRandom& rng, Pos p, const TreeKinds& k) {
+    const int height = rng.next(6, 9);
+    for (int dy = 2; dy <= height + 1; ++dy) {
+        const int radius = std::max(0, (height + 2 - dy) / 3);
+        for (int dz = -radius; dz <= radius; ++dz)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (std::abs(dx) + std::abs(dz) <= radius + 1) set_if_air(cv, p.x + dx, p.y + dy, p.z + dz, k.leaves);
+    }
+    set_trunk(cv, p, height, k);
+}
+
+// Draws the trees of "v6" that reach the canvas's columns, and its jungle grass, in one order
+// whatever the canvas: square by square (z, then x), then tree by tree. `ground` gives the
+// terrain alone, for at least V6_TREE_REACH columns around the canvas.
+template <class Canvas>
+void draw_v6_trees(const ChunkWork& w, Surroundings& ground, Canvas& cv) {
+    const V6TreeSet set(w.reg);
+    const int wl = w.params.water_level;
+    const uint64_t base = mix(static_cast<uint64_t>(w.terrain.seed()), 0x7EE5);
+    // Trees stand in squares of 16 cells, more of them where the tree noise is high; the squares
+    // around the canvas give the trees that reach into it.
+    const int lo_x = cv.lo.x - V6_TREE_REACH, hi_x = cv.hi.x + V6_TREE_REACH;
+    const int lo_z = cv.lo.z - V6_TREE_REACH, hi_z = cv.hi.z + V6_TREE_REACH;
+    for (int z0 = lo_z & ~15; z0 <= hi_z; z0 += 16)
+        for (int x0 = lo_x & ~15; x0 <= hi_x; x0 += 16) {
+            const ColumnShape centre = w.terrain.column(x0 + 8, z0 + 8);
+            const int kind = w.biomes[centre.v6_climate].v6_trees;
+            if (kind == 0) continue;
+            const uint64_t square = mix(mix(base, x0), z0);
+            PcgRandom rng(square, 0x7EE5);
+            const float density = std::clamp(centre.trees, 0.0f, 1.0f);
+            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
+            for (int i = 0; i < count; ++i) {
+                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                if (x < lo_x || x > hi_x || z < lo_z || z > hi_z) continue;
+                const int y = ground.shape(x, z).surface;
+                if (y < wl + 1 || !cv.reaches(y)) continue;
+                const ContentId under = ground.terrain(x, y, z);
+                if (under != set.grass && under != set.snow_dirt) continue;
+                if (ground.terrain(x, y + 1, z) != CONTENT_AIR) continue;
+                const TreeKinds& k = kind == 2 ? set.jungle : kind == 3 ? set.pine : set.apple;
+                if (k.trunk == NONE || k.leaves == NONE) continue;
+                PcgRandom tree(mix(square, i), 0x7EE5);
+                if (kind == 3)
+                    pine_tree(cv, tree, {x, y, z}, k);
+                else
+                    apple_tree(cv, tree, {x, y, z}, k, kind == 2);
+            }
+            if (kind == 2 && set.junglegrass != NONE)
+                for (int i = 0; i < 24; ++i) {
+                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
+                    if (x < cv.lo.x || x > cv.hi.x || z < cv.lo.z || z > cv.hi.z) continue;
+                    const int y = ground.shape(x, z).surface;
+                    if (y < wl + 1) continue;
+                    if (ground.terrain(x, y, z) != set.grass) continue;
+                    set_if_air(cv, x, y + 1, z, set.junglegrass);
+                }
+        }
+}
+
+// The chunk's own cells.
+struct ChunkCanvas {
+    ChunkWork& w;
+    Pos lo = w.minp, hi = w.maxp;
+    ContentId* cell(int x, int y, int z) { return w.contains(x, y, z) ? &w.ids()[w.index(x, y, z)] : nullptr; }
+    // Whether a tree standing on ground at y may reach the chunk.
+    bool reaches(int y) const { return y + V6_TREE_TOP >= lo.y && y <= hi.y; }
+};
+
+// The trees of "v6" drawn onto the terrain alone over the chunk and `margin` columns around it
+// at every height, drawn when first asked for: what the decorations' tests read, so that every
+// chunk that tests a place finds the same trees there, its own and its neighbours'.
+class V6TreeView {
+public:
+    V6TreeView(const ChunkWork& w, int margin)
+        : lo(w.minp - Pos{margin, 0, margin}), hi(w.maxp + Pos{margin, 0, margin}), w_(w), margin_(margin) {}
+
+    const Pos lo, hi;  // the columns drawn
+
+    // What stands at the cell after the trees: a tree's block, the terrain where a tree cell
+    // met ground, or NONE where no tree reached.
+    ContentId at(int x, int y, int z) {
+        if (!ground_) {
+            ground_.emplace(w_, margin_ + V6_TREE_REACH);
+            draw_v6_trees(w_, *ground_, *this);
+        }
+        const auto it = cells_.find(key(x, y, z));
+        return it == cells_.end() ? NONE : it->second;
+    }
+
+    // The canvas.
+    ContentId* cell(int x, int y, int z) {
+        if (x < lo.x || x > hi.x || z < lo.z || z > hi.z) return nullptr;
+        auto [it, fresh] = cells_.try_emplace(key(x, y, z), NONE);
+        if (fresh) it->second = ground_->terrain(x, y, z);
+        return &it->second;
+    }
+    bool reaches(int) const { return true; }
+
+private:
+    static uint64_t key(int x, int y, int z) {
+        constexpr int64_t B = 1 << 20;  // past the map limit on every axis
+        return (static_cast<uint64_t>(x + B) << 42) | (static_cast<uint64_t>(y + B) << 21) |
+               static_cast<uint64_t>(z + B);
+    }
+
+    const ChunkWork& w_;
+    int margin_;
+    std::optional<Surroundings> ground_;
+    std::unordered_map<uint64_t, ContentId> cells_;
+};
+
+ContentId Surroundings::standing(int x, int y, int z) {
+    if (trees_)
+        if (const ContentId t = trees_->at(x, y, z); t != NONE) return t;
+    return terrain(x, y, z);
+}
 
 // Where a placement's tests read: the surroundings (surface rules) or the chunk's own cells.
 struct ChunkCells {
@@ -164,14 +354,17 @@ struct DecoPass {
     ContentId cell(int x, int y, int z) const {
         return around ? around->cell(x, y, z) : ChunkCells{w}.at(x, y, z);
     }
-    ContentId terrain(int x, int y, int z) const {
-        return around ? around->terrain(x, y, z) : ChunkCells{w}.at(x, y, z);
+    ContentId standing(int x, int y, int z) const {
+        return around ? around->standing(x, y, z) : ChunkCells{w}.at(x, y, z);
     }
 
-    // A single-block rule's neighbours are read from the chunk's own cells where they lie in it,
-    // so that it sees what stands there (mushrooms beside trees); it acts on its own column
-    // alone. A schematic's are read from the terrain, as every chunk it reaches reads them.
-    bool neighbours_here() const { return d.deco_type == DecorationType::Simple && has_spawn_by(r, d); }
+    // Outside "v6" a single-block rule's neighbours are read from the chunk's own cells where
+    // they lie in it, so that it sees what stands there; it acts on its own column alone. A
+    // schematic's are read from the terrain, as every chunk it reaches reads them. In "v6" every
+    // rule reads the terrain with the trees drawn in, which every chunk draws alike.
+    bool neighbours_here() const {
+        return d.deco_type == DecorationType::Simple && has_spawn_by(r, d) && w.terrain.kind() != MapgenKind::V6;
+    }
     static bool has_spawn_by(const ResolvedDecoration& r, const DecorationDef& d) {
         return d.num_spawn_by >= 0 && !r.spawn_by.empty();
     }
@@ -186,7 +379,7 @@ struct DecoPass {
                     if (!dx && !dz) continue;
                     const int nx = x + dx, ny = y + dy, nz = z + dz;
                     const ContentId c = here && w.contains(nx, ny, nz) ? w.ids()[w.index(nx, ny, nz)]
-                                                                       : terrain(nx, ny, nz);
+                                                                       : standing(nx, ny, nz);
                     if (flagged(r.spawn_by, c)) ++found;
                 }
         return found >= d.num_spawn_by;
@@ -353,114 +546,10 @@ struct DecoPass {
 
 }  // namespace
 
-// --- "v6" trees --------------------------------------------------------------------------------
-
-namespace {
-
-struct TreeKinds {
-    ContentId trunk, leaves, fruit;
-};
-
-void set_if_air(ChunkWork& w, int x, int y, int z, ContentId c) {
-    if (c == NONE || !w.contains(x, y, z)) return;
-    ContentId& cell = w.ids()[w.index(x, y, z)];
-    if (cell == CONTENT_AIR) cell = c;
-}
-
-// Trees are drawn whole, the same in every chunk they reach: their draws do not depend on which
-// of their cells lie in the chunk.
-void set_trunk(ChunkWork& w, Pos p, int height, const TreeKinds& k) {
-    for (int i = 1; i <= height; ++i) {
-        if (!w.contains(p.x, p.y + i, p.z)) continue;
-        ContentId& cell = w.ids()[w.index(p.x, p.y + i, p.z)];
-        if (cell == CONTENT_AIR || cell == k.leaves || (k.fruit != NONE && cell == k.fruit)) cell = k.trunk;
-    }
-}
-
-void apple_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k, bool jungle) {
-    const int height = jungle ? rng.next(8, 12) : rng.next(4, 5);
-    const int radius = jungle ? 3 : 2;
-    for (int dy = -1; dy <= 1 + (jungle ? 1 : 0); ++dy)
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx) {
-                if (std::abs(dx) == radius && std::abs(dz) == radius && rng.next(0, 1) == 0) continue;
-                const bool fruit = k.fruit != NONE && rng.next(0, 19) == 0;
-                set_if_air(w, p.x + dx, p.y + height + dy, p.z + dz, fruit ? k.fruit : k.leaves);
-            }
-    set_trunk(w, p, height, k);
-}
-
-void pine_tree(ChunkWork& w, PcgRandom& rng, Pos p, const TreeKinds& k) {
-    const int height = rng.next(6, 9);
-    for (int dy = 2; dy <= height + 1; ++dy) {
-        const int radius = std::max(0, (height + 2 - dy) / 3);
-        for (int dz = -radius; dz <= radius; ++dz)
-            for (int dx = -radius; dx <= radius; ++dx)
-                if (std::abs(dx) + std::abs(dz) <= radius + 1)
-                    set_if_air(w, p.x + dx, p.y + dy, p.z + dz, k.leaves);
-    }
-    set_trunk(w, p, height, k);
-}
-
-// The farthest a "v6" tree reaches from its trunk, across and up.
-constexpr int V6_TREE_REACH = 3, V6_TREE_TOP = 14;
-
-}  // namespace
-
 void place_v6_trees(ChunkWork& w) {
-    const Registry& reg = w.reg;
-    auto id = [&](const char* alias) {
-        auto v = reg.find_id(alias);
-        return v ? *v : NONE;
-    };
-    const TreeKinds apple{id("mapgen_tree"), id("mapgen_leaves"), id("mapgen_apple")};
-    const TreeKinds jungle{id("mapgen_jungletree"), id("mapgen_jungleleaves"), NONE};
-    const TreeKinds pine{id("mapgen_pine_tree"), id("mapgen_pine_needles"), NONE};
-    const ContentId junglegrass = id("mapgen_junglegrass");
-    const ContentId grass = id("mapgen_dirt_with_grass"), snow_dirt = id("mapgen_dirt_with_snow");
-    const int wl = w.params.water_level;
-    Surroundings around(w, V6_TREE_REACH);
-    const uint64_t base = mix(static_cast<uint64_t>(w.terrain.seed()), 0x7EE5);
-    // Trees stand in squares of 16 cells, more of them where the tree noise is high; the squares
-    // of the chunks around give the trees that reach into this one.
-    const int lo_x = w.minp.x - V6_TREE_REACH, hi_x = w.maxp.x + V6_TREE_REACH;
-    const int lo_z = w.minp.z - V6_TREE_REACH, hi_z = w.maxp.z + V6_TREE_REACH;
-    for (int z0 = w.minp.z - 16; z0 <= w.maxp.z + 1; z0 += 16)
-        for (int x0 = w.minp.x - 16; x0 <= w.maxp.x + 1; x0 += 16) {
-            if (x0 + 15 < lo_x || x0 > hi_x || z0 + 15 < lo_z || z0 > hi_z) continue;
-            const ColumnShape centre = w.terrain.column(x0 + 8, z0 + 8);
-            const int kind = w.biomes[centre.v6_climate].v6_trees;
-            if (kind == 0) continue;
-            const uint64_t square = mix(mix(base, x0), z0);
-            PcgRandom rng(square, 0x7EE5);
-            const float density = std::clamp(centre.trees, 0.0f, 1.0f);
-            const int count = static_cast<int>(density * (kind == 2 ? 12 : 6) + 0.5f);
-            for (int i = 0; i < count; ++i) {
-                const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                if (x < lo_x || x > hi_x || z < lo_z || z > hi_z) continue;
-                const int y = around.shape(x, z).surface;
-                if (y < wl + 1 || y + V6_TREE_TOP < w.minp.y || y > w.maxp.y) continue;
-                const ContentId under = around.terrain(x, y, z);
-                if (under != grass && under != snow_dirt) continue;
-                if (around.terrain(x, y + 1, z) != CONTENT_AIR) continue;
-                const TreeKinds& k = kind == 2 ? jungle : kind == 3 ? pine : apple;
-                if (k.trunk == NONE || k.leaves == NONE) continue;
-                PcgRandom tree(mix(square, i), 0x7EE5);
-                if (kind == 3)
-                    pine_tree(w, tree, {x, y, z}, k);
-                else
-                    apple_tree(w, tree, {x, y, z}, k, kind == 2);
-            }
-            if (kind == 2 && junglegrass != NONE)
-                for (int i = 0; i < 24; ++i) {
-                    const int x = rng.next(x0, x0 + 15), z = rng.next(z0, z0 + 15);
-                    if (x < w.minp.x || x > w.maxp.x || z < w.minp.z || z > w.maxp.z) continue;
-                    const int y = around.shape(x, z).surface;
-                    if (y < wl + 1) continue;
-                    if (around.terrain(x, y, z) != grass) continue;
-                    set_if_air(w, x, y + 1, z, junglegrass);
-                }
-        }
+    Surroundings ground(w, V6_TREE_REACH);
+    ChunkCanvas canvas{w};
+    draw_v6_trees(w, ground, canvas);
 }
 
 void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& decorations) {
@@ -475,6 +564,9 @@ void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& deco
             all.up = std::max(all.up, e.up);
         }
     std::optional<Surroundings> around;
+    // Around each place a test reads one column farther than the place.
+    std::optional<V6TreeView> trees;
+    if (w.terrain.kind() == MapgenKind::V6) trees.emplace(w, across + 1);
     VoxelBuffer stamp(w.world), forced(w.world);
     for (size_t k = 0; k < decorations.size(); ++k) {
         const ResolvedDecoration& r = decorations[k];
@@ -488,7 +580,10 @@ void place_decorations(ChunkWork& w, const std::vector<ResolvedDecoration>& deco
             pass.run_chunk(w.minp, 0, nullptr);
             continue;
         }
-        if (!around) around.emplace(w, across);
+        if (!around) {
+            around.emplace(w, across);
+            if (trees) around->draw_trees_in(&*trees);
+        }
         pass.around = &*around;
         // A single-block rule reaches no other column, but a later schematic rule reads what it
         // put around this chunk.

@@ -9,7 +9,9 @@
 #include "engine/core/setting_table.h"
 #include "engine/mapgen/chunk_pool.h"
 #include "engine/mapgen/generator.h"
+#include "engine/world/light.h"
 #include "engine/world/liquid.h"
+#include "engine/world/map.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -517,50 +519,29 @@ GeneratedChunk mapgen_detail::make_chunk(const ChunkRecipe& r, Pos minp, VoxelBu
                 for (int x = minp.x; x <= maxp.x; ++x)
                     if (!within_limit_of(params, {x, y, z})) cells[w.index(x, y, z)] = CONTENT_IGNORE;
     }
+    // The sections are cut here, off the thread that owns the map, so that it only links them in.
+    const Pos extent = maxp - minp + Pos{1, 1, 1};
+    const uint8_t* light = nullptr;
     if (!r.light_props.empty()) {
-        light_box_alone(r.light_props, w.ids(), maxp - minp + Pos{1, 1, 1}, out.own_light);
-        out.liquid_queue = liquid_queue_list(r.liquid_kinds, w.ids(), maxp - minp + Pos{1, 1, 1});
+        std::vector<uint8_t>& bytes = scratch.param1_data();
+        bytes.resize(w.buffer.data().size());
+        light_box_alone(r.light_props, w.ids(), extent, bytes.data());
+        light = bytes.data();
+        out.lit = true;
+        out.liquid_queue = liquid_queue_list(r.liquid_kinds, w.ids(), extent);
     }
-    out.ids.swap(scratch.data());
-    out.param2s.swap(scratch.param2_data());
+    out.sections = MapSection::cut_box(minp, extent, w.ids(), light, w.param2s());
     return out;
 }
 
 void MapGenerator::write_chunk(GeneratedChunk chunk) {
-    const Pos minp = chunk.minp, maxp = chunk.maxp;
-    const size_t side = static_cast<size_t>(chunk.side());
-    const size_t ystride = side, zstride = side * side;
     Map& map = world_.map();
-    // Sections already present (loaded from storage) keep what they hold. A new section
-    // starts as air with a zero light byte: only kinds and orientations are copied.
-    const ContentId* cells = chunk.ids.data();
-    const uint8_t* p2 = chunk.param2s.data();
-    for (int sz = minp.z >> 4; sz <= maxp.z >> 4; ++sz)
-        for (int sy = minp.y >> 4; sy <= maxp.y >> 4; ++sy)
-            for (int sx = minp.x >> 4; sx <= maxp.x >> 4; ++sx) {
-                if (map.has_section({sx, sy, sz})) continue;
-                MapSection& s = map.ensure_section({sx, sy, sz}, MapNode{CONTENT_AIR, 0, 0});
-                const Pos o = s.origin() - minp;
-                s.rewrite_ids([&](ContentId* ids) {
-                    int si = 0;
-                    for (int z = 0; z < 16; ++z) {
-                        size_t bi = static_cast<size_t>(o.z + z) * zstride +
-                                    static_cast<size_t>(o.y) * ystride + static_cast<size_t>(o.x);
-                        for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
-                            std::copy_n(cells + bi, 16, ids + si);
-                            std::copy_n(p2 + bi, 16, s.param2s() + si);
-                        }
-                    }
-                });
-                s.set_dirty(true);
-            }
-    // The cell arrays go back to the work area, whose memory the next chunk reuses.
-    impl_->buffer.data().swap(chunk.ids);
-    impl_->buffer.param2_data().swap(chunk.param2s);
-    chunk.ids = {};
-    chunk.param2s = {};
+    // Sections already present (loaded from storage) keep what they hold.
+    for (std::unique_ptr<MapSection>& s : chunk.sections)
+        if (!map.has_section(s->pos())) map.insert_section(std::move(s));
+    chunk.sections.clear();
     last_ = std::move(chunk);
-    hooks_.run_all(minp, maxp, last_.chunk_seed);
+    hooks_.run_all(last_.minp, last_.maxp, last_.chunk_seed);
 }
 
 void MapGenerator::generate_chunk(Pos minp) {

@@ -135,7 +135,7 @@ public:
     // chunks fail with it).
     void set_before_make(std::function<void(Pos minp)> hook);
     // Also lights each chunk on its own and lists what its liquid queue takes while making it
-    // (GeneratedChunk::own_light, liquid_queue), for a world that lights and flows what it
+    // (GeneratedChunk::lit, liquid_queue), for a world that lights and flows what it
     // generates: work taken off the thread that writes the chunk.
     void set_prepare_for_world(bool on);
     // The seed of the chunk at `minp` (stable for the world seed).

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/world/map.h"
 
 namespace tessera {
 
@@ -78,6 +79,11 @@ uint32_t parse_gen_notify_flags(std::string_view text) {
 std::string gen_notify_decoration_key(size_t decoration_id) {
     return "decoration#" + std::to_string(decoration_id);
 }
+
+GeneratedChunk::GeneratedChunk() = default;
+GeneratedChunk::~GeneratedChunk() = default;
+GeneratedChunk::GeneratedChunk(GeneratedChunk&&) noexcept = default;
+GeneratedChunk& GeneratedChunk::operator=(GeneratedChunk&&) noexcept = default;
 
 const std::vector<Pos>& GeneratedChunk::notices(const std::string& key) const {
     static const std::vector<Pos> none;

@@ -19,13 +19,13 @@
 
 #include "engine/core/noise.h"
 #include "engine/core/pos.h"
-#include "engine/world/light.h"
 #include "engine/world/schematic.h"
 #include "engine/world/schematic_format.h"
 
 namespace tessera {
 
 class Logger;
+class MapSection;
 
 // The whole height range of the generator: a band not limited upwards or downwards ends here.
 constexpr int MAPGEN_Y_MIN = -31000;
@@ -271,14 +271,18 @@ struct GeneratedChunk {
     // Notice positions by key ("dungeon", "temple", "decoration#ID"), in placement order;
     // only the kinds asked for are recorded.
     std::map<std::string, std::vector<Pos>> gennotify;
-    // The chunk's cells (content ids and orientation bytes, x fastest, then y, then z) from
-    // its making to its write into the map; empty afterwards.
-    std::vector<uint16_t> ids;
-    std::vector<uint8_t> param2s;
-    // With MapGenerator::set_prepare_for_world, else empty: the chunk's light on its own
-    // (light_box_alone) and the cells its liquid queue takes (liquid_queue_list).
-    OwnLight own_light;
+    // The chunk's sections, made with their kind counts where the chunk was made, from its
+    // making to its write into the map; empty afterwards.
+    std::vector<std::unique_ptr<MapSection>> sections;
+    // With MapGenerator::set_prepare_for_world: the sections hold the chunk's light on its own
+    // (light_box_alone), and liquid_queue the cells its liquid queue takes (liquid_queue_list).
+    bool lit = false;
     std::vector<Pos> liquid_queue;
+
+    GeneratedChunk();
+    ~GeneratedChunk();
+    GeneratedChunk(GeneratedChunk&&) noexcept;
+    GeneratedChunk& operator=(GeneratedChunk&&) noexcept;
 
     int side() const { return maxp.x - minp.x + 1; }
     size_t column_index(int x, int z) const {

@@ -188,9 +188,9 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
         const GeneratedChunk& made = impl_->mapgen.last_chunk();
         // The prepared work holds for the chunk's cells as made, so only where they all went in.
-        const bool prepared = impl_->chunk_was_absent && !made.own_light.day.empty();
+        const bool prepared = impl_->chunk_was_absent && made.lit;
         if (prepared) {
-            impl_->lighting.light_new_sections(minp, maxp, made.own_light);
+            impl_->lighting.finish_light_of_new_sections(minp, maxp);
         } else if (impl_->chunk_was_absent) {
             impl_->lighting.light_new_sections(minp, maxp);
         } else {

@@ -302,7 +302,7 @@ public:
         : map_(nullptr), props_(props), lo_{0, 0, 0}, ext_(extent),
           ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
         allocate();
-        std::copy_n(ids, ids_.size(), ids_.begin());
+        ids_ = ids;  // read where they lie
         find_sources();
     }
 
@@ -316,30 +316,10 @@ public:
         }
     }
 
-    void take_levels(OwnLight& out) {
-        out.day = std::move(level_[DAY]);
-        out.night = std::move(level_[NIGHT]);
-    }
-
-    // Starts from the box's light on its own; false where that assumed an open sky the box
-    // does not have.
-    bool adopt(const OwnLight& own) {
-        if (own.day.size() != ids_.size() || own.night.size() != ids_.size()) return false;
-        for (int z = 0; z < ext_.z; ++z)
-            for (int x = 0; x < ext_.x; ++x)
-                if (!open_above(x, z)) return false;
-        level_[DAY] = own.day;
-        level_[NIGHT] = own.night;
-        return true;
-    }
-
-    // What the light across the faces adds to the box's own.
-    void finish() {
-        for (int bank : {DAY, NIGHT}) {
-            for (auto& b : buckets_) b.clear();
-            across_faces(bank);
-            spread(bank);
-        }
+    // The light bytes as a section stores them.
+    void take_bytes(uint8_t* out) const {
+        for (size_t i = 0; i < n_; ++i)
+            out[i] = passes(i) ? make_light_byte(level_[DAY][i], level_[NIGHT][i]) : 0;
     }
 
     // Stores the light bytes into the box's sections.
@@ -407,12 +387,14 @@ private:
 
     void allocate() {
         const size_t n = zs_ * static_cast<size_t>(ext_.z);
-        ids_.assign(n, CONTENT_IGNORE);
+        n_ = n;
         for (auto& b : level_) b.assign(n, 0);
         sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
     }
 
     void gather() {
+        gathered_.assign(n_, CONTENT_IGNORE);
+        ids_ = gathered_.data();
         for_each_section([&](Pos sp, size_t base) {
             const MapSection* s = map_->section(sp);
             if (!s) return;
@@ -420,7 +402,7 @@ private:
             int si = 0;
             for (int z = 0; z < 16; ++z)
                 for (int y = 0; y < 16; ++y, si += 16)
-                    std::copy_n(ids + si, 16, ids_.begin() + static_cast<std::ptrdiff_t>(
+                    std::copy_n(ids + si, 16, gathered_.begin() + static_cast<std::ptrdiff_t>(
                                                              base + static_cast<size_t>(z) * zs_ +
                                                              static_cast<size_t>(y) * ys_));
         });
@@ -428,7 +410,7 @@ private:
     }
 
     void find_sources() {
-        for (size_t i = 0; i < ids_.size(); ++i)
+        for (size_t i = 0; i < n_; ++i)
             if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
                 level_[DAY][i] = level_[NIGHT][i] = src;
                 sources_.push_back(static_cast<uint32_t>(i));
@@ -559,7 +541,9 @@ private:
     const std::vector<uint8_t>& props_;
     Pos lo_, ext_;
     size_t ys_, zs_;
-    std::vector<ContentId> ids_;
+    size_t n_ = 0;
+    const ContentId* ids_ = nullptr;     // the box's cells: the caller's, or gathered_
+    std::vector<ContentId> gathered_;  // the cells of the map's sections
     std::array<std::vector<uint8_t>, 2> level_;
     std::vector<uint32_t> sources_;
     // Per column, the lowest cell of the sunlit run from the top, or one of these.
@@ -570,10 +554,10 @@ private:
 
 }  // namespace
 
-void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, OwnLight& out) {
+void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, uint8_t* light) {
     BoxLight box(props, ids, extent);
     box.compute();
-    box.take_levels(out);
+    box.take_bytes(light);
 }
 
 namespace {
@@ -586,6 +570,152 @@ void finish_box(World& world, BoxLight& box) {
     if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
 }
 
+// The light across the faces of a box of new sections that hold their own light already,
+// worked on the sections' own arrays: what comes in across the faces where neighbours stand
+// spreads inside, as BoxLight's spread does.
+class FaceLight {
+public:
+    FaceLight(Map& map, const std::vector<uint8_t>& props, Pos minp, Pos maxp)
+        : map_(map), props_(props), lo_(minp), ext_(maxp - minp + Pos{1, 1, 1}), nx_(ext_.x / 16),
+          ny_(ext_.y / 16) {
+        for (int z = 0; z < ext_.z; z += 16)
+            for (int y = 0; y < ext_.y; y += 16)
+                for (int x = 0; x < ext_.x; x += 16) sections_.push_back(map.section_at(lo_ + Pos{x, y, z}));
+    }
+
+    // Whether every section is there and the sky above the box lies open, as the sections'
+    // own light assumed.
+    bool as_assumed() const {
+        for (const MapSection* s : sections_)
+            if (!s) return false;
+        bool open = true;
+        for_each_face(
+            [&](Pos, MapNode above, Pos, int) {
+                open = open && (above.id == CONTENT_IGNORE ||
+                                ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN));
+            },
+            DIR_UP);
+        return open;
+    }
+
+    void finish() {
+        across_faces();
+        for (int bank : {DAY, NIGHT}) spread(bank);
+    }
+
+    // As BoxLight::outside_changes.
+    void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
+        for_each_face([&](Pos in, MapNode q, Pos outside, int dir) {
+            if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
+            const ContentId id = cell_id(in);
+            if (effective(in, DAY) - 1 > day_light(q.param1) || effective(in, NIGHT) - 1 > night_light(q.param1))
+                brighter.push_back(lo_ + in);
+            if (dir == DIR_DOWN && (props_[q.id] & PROP_SUN) && day_light(q.param1) == LIGHT_SUN &&
+                id != CONTENT_IGNORE && effective(in, DAY) != LIGHT_SUN)
+                darker.push_back({outside, q.param1});
+        });
+    }
+
+private:
+    MapSection& section(Pos in) const {
+        return *sections_[(static_cast<size_t>(in.z >> 4) * static_cast<size_t>(ny_) + static_cast<size_t>(in.y >> 4)) *
+                              static_cast<size_t>(nx_) +
+                          static_cast<size_t>(in.x >> 4)];
+    }
+    ContentId cell_id(Pos in) const { return section(in).ids()[MapSection::index_of(in)]; }
+    int level(Pos in, int bank) const { return bank_of(section(in).param1s()[MapSection::index_of(in)], bank); }
+    void set_level(Pos in, int bank, int v) {
+        uint8_t& b = section(in).param1s()[MapSection::index_of(in)];
+        b = with_bank(b, bank, v);
+    }
+    // The light a cell shines with: its stored light, or its source where it stops light.
+    int effective(Pos in, int bank) const {
+        const uint8_t p = props_[cell_id(in)];
+        return (p & PROP_PASSES) ? level(in, bank) : p & PROP_SOURCE;
+    }
+    bool passes(Pos in) const { return props_[cell_id(in)] & PROP_PASSES; }
+
+    // f(position inside, the cell outside, its position, direction outwards) per face cell in
+    // BoxLight's order (or of the face `only`), leaving out those whose outside section is
+    // absent (all "ignore").
+    template <class F>
+    void for_each_face(F&& f, int only = -1) const {
+        for (int d = 0; d < 6; ++d) {
+            if (only >= 0 && d != only) continue;
+            const Pos dir = DIRS[d];
+            const int axis = dir.x != 0 ? 0 : dir.y != 0 ? 1 : 2;
+            const int fixed = (dir.x + dir.y + dir.z) > 0 ? (axis == 0 ? ext_.x : axis == 1 ? ext_.y : ext_.z) - 1 : 0;
+            const int na = axis == 0 ? ext_.y : ext_.x, nb = axis == 2 ? ext_.y : ext_.z;
+            Pos last{0, 0, 0};
+            const MapSection* out = nullptr;
+            bool known = false;
+            for (int b = 0; b < nb; ++b)
+                for (int a = 0; a < na; ++a) {
+                    const Pos p = axis == 0 ? Pos{fixed, a, b} : axis == 1 ? Pos{a, fixed, b} : Pos{a, b, fixed};
+                    const Pos outside = lo_ + p + dir, sp = section_of(outside);
+                    if (!known || sp != last) {
+                        out = map_.section(sp);
+                        last = sp;
+                        known = true;
+                    }
+                    if (out) f(p, out->get(MapSection::index_of(outside)), outside, d);
+                }
+        }
+    }
+
+    static uint32_t pack(Pos in) {
+        return static_cast<uint32_t>(in.x) | (static_cast<uint32_t>(in.y) << 10) | (static_cast<uint32_t>(in.z) << 20);
+    }
+    static Pos unpack(uint32_t c) {
+        return {static_cast<int>(c & 1023), static_cast<int>((c >> 10) & 1023), static_cast<int>(c >> 20)};
+    }
+
+    // Light from outside the box comes in one level darker, in both banks.
+    void across_faces() {
+        for_each_face([&](Pos in, MapNode q, Pos, int) {
+            if (q.id == CONTENT_IGNORE) return;
+            const uint8_t pq = props_[q.id];
+            for (int bank : {DAY, NIGHT}) {
+                const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
+                if (e <= 1 || !passes(in) || e - 1 <= level(in, bank)) continue;
+                set_level(in, bank, e - 1);
+                buckets_[bank][e - 1].push_back(pack(in));
+            }
+        });
+    }
+
+    void spread(int bank) {
+        for (int lv = LIGHT_SUN; lv >= 2; --lv) {
+            auto& bucket = buckets_[bank][lv];
+            for (size_t k = 0; k < bucket.size(); ++k) {
+                const Pos c = unpack(bucket[k]);
+                if (level(c, bank) != lv) continue;  // raised since queued
+                auto reach = [&](Pos n, bool down) {
+                    const uint8_t pn = props_[cell_id(n)];
+                    if (!(pn & PROP_PASSES)) return;
+                    const int nv = (bank == DAY && down && lv == LIGHT_SUN && (pn & PROP_SUN)) ? LIGHT_SUN : lv - 1;
+                    if (nv <= level(n, bank)) return;
+                    set_level(n, bank, nv);
+                    buckets_[bank][nv].push_back(pack(n));
+                };
+                if (c.y + 1 < ext_.y) reach(c + Pos{0, 1, 0}, false);
+                if (c.y > 0) reach(c - Pos{0, 1, 0}, true);
+                if (c.x + 1 < ext_.x) reach(c + Pos{1, 0, 0}, false);
+                if (c.x > 0) reach(c - Pos{1, 0, 0}, false);
+                if (c.z + 1 < ext_.z) reach(c + Pos{0, 0, 1}, false);
+                if (c.z > 0) reach(c - Pos{0, 0, 1}, false);
+            }
+        }
+    }
+
+    Map& map_;
+    const std::vector<uint8_t>& props_;
+    Pos lo_, ext_;
+    int nx_, ny_;
+    std::vector<MapSection*> sections_;
+    std::array<std::array<std::vector<uint32_t>, LIGHT_SUN + 1>, 2> buckets_;  // per bank
+};
+
 }  // namespace
 
 void light_new_sections(World& world, Pos minp, Pos maxp) {
@@ -595,12 +725,18 @@ void light_new_sections(World& world, Pos minp, Pos maxp) {
     finish_box(world, box);
 }
 
-void light_new_sections(World& world, Pos minp, Pos maxp, const OwnLight& own) {
+void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
     const std::vector<uint8_t> props = light_property_table(world.registry());
-    BoxLight box(world.map(), props, minp, maxp);
-    if (box.adopt(own)) box.finish();
-    else box.compute();
-    finish_box(world, box);
+    FaceLight faces(world.map(), props, minp, maxp);
+    if (!faces.as_assumed()) {
+        light_new_sections(world, minp, maxp);
+        return;
+    }
+    faces.finish();
+    std::vector<Pos> brighter;
+    std::vector<LightPass::Seed> darker;
+    faces.outside_changes(brighter, darker);
+    if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
 }
 
 // --- Lighting -------------------------------------------------------------------------------
@@ -658,8 +794,8 @@ void Lighting::light_new_sections(Pos minp, Pos maxp) {
     forget_pending_in(minp, maxp);
 }
 
-void Lighting::light_new_sections(Pos minp, Pos maxp, const OwnLight& own) {
-    tessera::light_new_sections(world_, minp, maxp, own);
+void Lighting::finish_light_of_new_sections(Pos minp, Pos maxp) {
+    tessera::finish_light_of_new_sections(world_, minp, maxp);
     forget_pending_in(minp, maxp);
 }
 

@@ -71,16 +71,13 @@ void light_new_sections(World& world, Pos minp, Pos maxp);
 std::vector<uint8_t> light_property_table(const Registry& reg);
 
 // The light of a box of new cells on its own, from its content ids alone (x fastest, then y,
-// then z, `extent` cells a side) and so on any thread: the light each cell shines with per
-// bank, as if the sky above it lay open and nothing stood beside it. light_new_sections
-// finishes it with what surrounds the box.
-struct OwnLight {
-    std::vector<uint8_t> day, night;
-};
-void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, OwnLight& out);
-// light_new_sections from the box's own light, with only the light across its faces left to
-// do (the whole work where the sky above the box is not open after all).
-void light_new_sections(World& world, Pos minp, Pos maxp, const OwnLight& own);
+// then z, `extent` cells a side) and so on any thread: the light byte of each cell as if the
+// sky above the box lay open and nothing stood beside it, into `light` (one byte a cell).
+void light_box_alone(const std::vector<uint8_t>& props, const uint16_t* ids, Pos extent, uint8_t* light);
+// light_new_sections for new sections that hold the light light_box_alone gave them: only the
+// light across the faces where neighbours stand is left to do (the whole work where the sky
+// above the box is not open after all).
+void finish_light_of_new_sections(World& world, Pos minp, Pos maxp);
 
 // Keeps the light of one world current: observes its writes and brings light up to date
 // before any read through it (and at flush(), which the server calls each step), so that a
@@ -98,7 +95,8 @@ public:
     void recompute_light(Pos minp, Pos maxp);
     // light_new_sections, also dropping the changes it covers.
     void light_new_sections(Pos minp, Pos maxp);
-    void light_new_sections(Pos minp, Pos maxp, const OwnLight& own);
+    // finish_light_of_new_sections, also dropping the changes it covers.
+    void finish_light_of_new_sections(Pos minp, Pos maxp);
     // Processes the writes seen since the last update.
     void flush();
     size_t pending() const { return pending_.size(); }

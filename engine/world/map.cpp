@@ -14,6 +14,34 @@ void MapSection::fill(MapNode n) {
     set_dirty();
 }
 
+std::vector<std::unique_ptr<MapSection>> MapSection::cut_box(Pos minp, Pos extent, const ContentId* ids,
+                                                             const uint8_t* param1s, const uint8_t* param2s) {
+    const size_t ystride = static_cast<size_t>(extent.x), zstride = ystride * static_cast<size_t>(extent.y);
+    std::vector<std::unique_ptr<MapSection>> out;
+    out.reserve(static_cast<size_t>(extent.x / 16) * static_cast<size_t>(extent.y / 16) *
+                static_cast<size_t>(extent.z / 16));
+    for (int sz = 0; sz < extent.z; sz += 16)
+        for (int sy = 0; sy < extent.y; sy += 16)
+            for (int sx = 0; sx < extent.x; sx += 16) {
+                std::unique_ptr<MapSection> s(new MapSection(section_of(minp + Pos{sx, sy, sz}), Unfilled{}));
+                int si = 0;
+                for (int z = 0; z < 16; ++z) {
+                    size_t bi = static_cast<size_t>(sz + z) * zstride + static_cast<size_t>(sy) * ystride +
+                                static_cast<size_t>(sx);
+                    for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
+                        std::copy_n(ids + bi, 16, s->ids_ + si);
+                        std::copy_n(param2s + bi, 16, s->param2_ + si);
+                        if (param1s) std::copy_n(param1s + bi, 16, s->param1_ + si);
+                        else std::fill_n(s->param1_ + si, 16, uint8_t{0});
+                    }
+                }
+                s->count_kinds();
+                s->dirty_ = true;
+                out.push_back(std::move(s));
+            }
+    return out;
+}
+
 void MapSection::mark_dirty() {
     dirty_ = true;
     if (owner_.map) owner_.map->dirty_.push_back(pos_);

@@ -49,6 +49,11 @@ struct StoredObject {
 class MapSection {
 public:
     explicit MapSection(Pos section_pos = {}, MapNode fill = {});
+    // New sections holding a box of whole sections given as flat arrays (x fastest, then y,
+    // then z; `minp` a section origin), with their kind counts and marked changed: what a
+    // generator hands over, made on its own thread. No `param1s`: a light byte of 0.
+    static std::vector<std::unique_ptr<MapSection>> cut_box(Pos minp, Pos extent, const ContentId* ids,
+                                                            const uint8_t* param1s, const uint8_t* param2s);
     // A section moved elsewhere belongs to no map.
     MapSection(MapSection&&) = default;
     MapSection& operator=(MapSection&&) = default;
@@ -135,6 +140,8 @@ public:
     bool same_content(const MapSection& o) const;
 
 private:
+    struct Unfilled {};
+    MapSection(Pos section_pos, Unfilled) : pos_(section_pos) {}
     void move_count(ContentId from, ContentId to);
     void count_kinds();
     friend class Map;

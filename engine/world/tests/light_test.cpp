@@ -276,10 +276,9 @@ TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
         light_new_sections(fresh, box_lo, box_hi);
         recompute_light(general, box_lo, box_hi);
         // The box's own light found from its cells alone, as a worker does, then finished here.
-        OwnLight own;
-        light_box_alone(light_property_table(reg), split.map().section(section_of(box_lo))->ids(),
-                        box_hi - box_lo + Pos{1, 1, 1}, own);
-        light_new_sections(split, box_lo, box_hi, own);
+        MapSection& own = *split.map().section(section_of(box_lo));
+        light_box_alone(light_property_table(reg), own.ids(), box_hi - box_lo + Pos{1, 1, 1}, own.param1s());
+        finish_light_of_new_sections(split, box_lo, box_hi);
         size_t differ = 0, split_differ = 0;
         for (int z = -16; z <= 31; ++z)
             for (int y = 0; y <= 47; ++y)

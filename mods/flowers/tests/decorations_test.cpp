@@ -128,7 +128,9 @@ Found check_chunk(TestGame& g, Pos place, bool v6) {
             EXPECT_EQ(ground, "default:dirt_with_grass") << name << at;
             EXPECT_LE(surface, 30) << name << at;
             if (name.rfind("flowers:mushroom", 0) == 0) {
-                // An apple-tree trunk beside the surface block or beside the mushroom.
+                // An apple-tree trunk beside the surface block or beside the mushroom, also in
+                // the chunk next to it.
+                g.emerge(p + Pos{-1, -1, -1}, p + Pos{1, 0, 1});
                 EXPECT_FALSE(
                     w.find_nodes_in_area(p + Pos{-1, -1, -1}, p + Pos{1, 0, 1}, {"default:tree"})
                         .empty())
