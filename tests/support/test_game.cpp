@@ -219,8 +219,12 @@ CraftResult TestGame::cook(const std::string& item) {
     return server_->crafting().get_craft_result(CraftMethod::Cooking, 1, {ItemStack(item)});
 }
 
+CraftResult TestGame::fuel(const std::string& item) {
+    return server_->crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)});
+}
+
 double TestGame::burn(const std::string& item) {
-    return server_->crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
+    return fuel(item).time;
 }
 
 std::vector<ItemStack> TestGame::drops(const std::string& name, RandomGenerator& rng) {

@@ -113,7 +113,9 @@ public:
     CraftResult craft(const std::vector<std::vector<std::string>>& rows);
     // Cooking one `item`: the output and its cooking seconds.
     CraftResult cook(const std::string& item);
-    // The seconds one `item` burns as fuel (0 when it is none).
+    // Burning one `item` as fuel: its seconds and what it leaves.
+    CraftResult fuel(const std::string& item);
+    // The seconds of that (0 when it is no fuel).
     double burn(const std::string& item);
     // What a block of kind `name` leaves when dug by hand, drawn from `rng` (without one, from
     // the server's generator); an unknown kind fails the test and leaves nothing.

@@ -29,7 +29,7 @@ protected:
         // An L whose foot points right, in the lower two rows of its box.
         c.register_shaped("test:out 3", {{"test:a", ""}, {"test:b", "test:a"}});
         c.register_cooking("test:ash", "test:a", 5);
-        c.register_fuel("test:b", 12);
+        c.register_fuel("test:b", 12, {{"test:b", "test:ash"}});
     }
 
     TestGame g;
@@ -63,6 +63,7 @@ TEST_F(CraftingQueries, CookingAndFuelTakeOneItem) {
     EXPECT_DOUBLE_EQ(cooked.time, 5);
     EXPECT_FALSE(g.cook("test:b").matched());
     EXPECT_DOUBLE_EQ(g.burn("test:b"), 12);
+    EXPECT_EQ(g.fuel("test:b").replacements, std::vector<ItemStack>{ItemStack("test:ash")});
     EXPECT_DOUBLE_EQ(g.burn("test:a"), 0);
 }
 
