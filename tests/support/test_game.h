@@ -107,7 +107,7 @@ public:
     std::vector<std::string> run_console(std::initializer_list<std::string_view> lines);
     Console& console();
 
-    // What the crafting system answers a player's grid, a furnace and a dig.
+    // What the crafting system answers a player's grid and a furnace, and what a dig leaves.
     // A normal craft of a 3 x 3 grid filled from the top left with rows of item names ("" is an
     // empty cell); more than three rows or columns fails the test and crafts nothing.
     CraftResult craft(const std::vector<std::vector<std::string>>& rows);
