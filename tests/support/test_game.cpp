@@ -1,8 +1,12 @@
 #include "tests/support/test_game.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 
+#include "engine/content/craft.h"
+#include "engine/content/drops.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -192,6 +196,48 @@ std::vector<std::string> TestGame::run_console(std::string_view script) {
         start = end + 1;
     }
     return out;
+}
+
+CraftResult TestGame::craft(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<ItemStack> grid(9);
+    if (rows.size() > 3) {
+        ADD_FAILURE() << rows.size() << " rows do not fit a 3 x 3 grid";
+        return {};
+    }
+    for (size_t y = 0; y < rows.size(); ++y) {
+        if (rows[y].size() > 3) {
+            ADD_FAILURE() << "row " << y << " of " << rows[y].size() << " cells is wider than 3";
+            return {};
+        }
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (!rows[y][x].empty()) grid[y * 3 + x] = ItemStack(rows[y][x]);
+    }
+    return server_->crafting().get_craft_result(CraftMethod::Normal, 3, grid);
+}
+
+CraftResult TestGame::cook(const std::string& item) {
+    return server_->crafting().get_craft_result(CraftMethod::Cooking, 1, {ItemStack(item)});
+}
+
+CraftResult TestGame::fuel(const std::string& item) {
+    return server_->crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)});
+}
+
+double TestGame::burn(const std::string& item) {
+    return fuel(item).time;
+}
+
+std::vector<ItemStack> TestGame::drops(const std::string& name, RandomGenerator& rng) {
+    const NodeDef* def = server_->registry().find_node(name);
+    if (!def) {
+        ADD_FAILURE() << "no block kind " << name;
+        return {};
+    }
+    return get_node_drops(*def, Node{name}, "", rng);
+}
+
+std::vector<ItemStack> TestGame::drops(const std::string& name) {
+    return drops(name, server_->random());
 }
 
 void TestGame::step(double seconds, int count) {

@@ -20,6 +20,9 @@ class Server;
 class Game;
 class Console;
 class Registry;
+class RandomGenerator;
+class ItemStack;
+struct CraftResult;
 struct Event;
 struct NodeDef;
 struct ItemDef;
@@ -103,6 +106,21 @@ public:
     std::vector<std::string> run_console(std::string_view script);
     std::vector<std::string> run_console(std::initializer_list<std::string_view> lines);
     Console& console();
+
+    // What the crafting system answers a player's grid and a furnace, and what a dig leaves.
+    // A normal craft of a 3 x 3 grid filled from the top left with rows of item names ("" is an
+    // empty cell); more than three rows or columns fails the test and crafts nothing.
+    CraftResult craft(const std::vector<std::vector<std::string>>& rows);
+    // Cooking one `item`: the output and its cooking seconds.
+    CraftResult cook(const std::string& item);
+    // Burning one `item` as fuel: its seconds and what it leaves.
+    CraftResult fuel(const std::string& item);
+    // The seconds of that (0 when it is no fuel).
+    double burn(const std::string& item);
+    // What a block of kind `name` leaves when dug by hand, drawn from `rng` (without one, from
+    // the server's generator); an unknown kind fails the test and leaves nothing.
+    std::vector<ItemStack> drops(const std::string& name, RandomGenerator& rng);
+    std::vector<ItemStack> drops(const std::string& name);
 
     // Steps the server `count` times by `seconds`.
     void step(double seconds, int count = 1);

@@ -44,8 +44,7 @@ TEST_F(BedsTest, EachBedIsTwoKindsWithAnAliasARecipeAndAFuel) {
                   (Box{-0.5, -0.5, -0.5, 0.5, r.selection_top, 1.5}));
         EXPECT_EQ(reg.resolve(bed), bed + "_bottom");
         EXPECT_EQ(craft.get_craft_recipe(bed)->output, bed);
-        std::vector<ItemStack> fuel{ItemStack(bed + "_bottom")};
-        EXPECT_EQ(craft.get_craft_result(CraftMethod::Fuel, 1, fuel).time, r.burn);
+        EXPECT_EQ(g.burn(bed + "_bottom"), r.burn);
     }
     EXPECT_EQ(reg.resolve("beds:bed_bottom_red"), "beds:bed_bottom");
     EXPECT_EQ(reg.resolve("beds:bed_top_red"), "beds:bed_top");

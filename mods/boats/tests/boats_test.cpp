@@ -74,9 +74,7 @@ TEST_F(BoatsTest, TheItemAndItsRecipes) {
     EXPECT_EQ(recipes[0].items,
               (std::vector<std::string>{"", "", "", "group:wood", "", "group:wood", "group:wood",
                                         "group:wood", "group:wood"}));
-    const CraftResult fuel =
-        g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack("boats:boat")});
-    EXPECT_EQ(fuel.time, 20);
+    EXPECT_EQ(g.burn("boats:boat"), 20);
     const EntityDef* kind = g.server().registry().find_entity("boats:boat");
     ASSERT_NE(kind, nullptr);
     EXPECT_TRUE(kind->initial_properties.physical);

@@ -259,13 +259,9 @@ TEST_F(Buckets, RecipeAliasesLavaFuelAndLoot) {
     EXPECT_TRUE(empty->liquids_pointable);
     EXPECT_GT(empty->stack_max, 1u);
 
-    Crafting& c = g.server().crafting();
-    const ItemStack steel("default:steel_ingot");
-    EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 3, {steel, {}, steel, {}, steel, {}})
-                  .item.to_string(),
-              Bucket::EMPTY);
-    const CraftResult burnt =
-        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("bucket:bucket_lava")});
+    const std::string steel = "default:steel_ingot";
+    EXPECT_EQ(g.craft({{steel, "", steel}, {"", steel, ""}}).item.to_string(), Bucket::EMPTY);
+    const CraftResult burnt = g.fuel("bucket:bucket_lava");
     EXPECT_DOUBLE_EQ(burnt.time, 60);
     std::vector<std::string> left;
     for (const ItemStack& st : burnt.decremented_input)

@@ -75,10 +75,8 @@ TEST_F(DoorTest, RecipesAndFuel) {
     EXPECT_EQ(c.get_craft_recipe("doors:door_wood")->items,
               std::vector<std::string>(6, "group:wood"));
     EXPECT_EQ(c.get_craft_recipe("doors:door_wood")->output, "doors:door_wood");
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:door_wood")}).time,
-                     14);
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:door_glass")}).time,
-                     0);
+    EXPECT_DOUBLE_EQ(g.burn("doors:door_wood"), 14);
+    EXPECT_DOUBLE_EQ(g.burn("doors:door_glass"), 0);
 }
 
 // The transform table, from every state and facing: the kind, the facing and the new state.

@@ -49,16 +49,12 @@ TEST_F(TrapdoorTest, KindsShapesAndTextures) {
 }
 
 TEST_F(TrapdoorTest, RecipesAndFuel) {
-    Crafting& c = s().crafting();
-    const ItemStack wood("default:wood");
-    const std::vector<ItemStack> grid = {wood, wood, wood, wood, wood, wood, {}, {}, {}};
-    EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 3, grid).item,
+    const std::string wood = "default:wood";
+    EXPECT_EQ(g.craft({{wood, wood, wood}, {wood, wood, wood}}).item,
               ItemStack("doors:trapdoor", 2));
-    const ItemStack steel("default:steel_ingot");
-    EXPECT_EQ(c.get_craft_result(CraftMethod::Normal, 2, {steel, steel, steel, steel}).item,
-              ItemStack("doors:trapdoor_steel"));
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:trapdoor")}).time,
-                     7);
+    const std::string steel = "default:steel_ingot";
+    EXPECT_EQ(g.craft({{steel, steel}, {steel, steel}}).item, ItemStack("doors:trapdoor_steel"));
+    EXPECT_DOUBLE_EQ(g.burn("doors:trapdoor"), 7);
 }
 
 TEST_F(TrapdoorTest, RightClickSwapsKeepingFacingAndMetadataWithItsSounds) {
@@ -171,17 +167,11 @@ TEST_F(GateTest, KindsRecipesAndFuel) {
         EXPECT_EQ(closed.tiles.at(0).name, std::string("default_") + wood + ".png");
         EXPECT_TRUE(closed.tiles.at(0).backface_culling);
     }
-    Crafting& c = s().crafting();
-    const ItemStack stick("default:stick"), pine("default:pine_wood");
-    auto made =
-        c.get_craft_result(CraftMethod::Normal, 3, {stick, pine, stick, stick, pine, stick});
-    EXPECT_EQ(made.item, ItemStack("doors:gate_pine_wood_closed"));
-    EXPECT_DOUBLE_EQ(
-        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_pine_wood_closed")}).time,
-        6);
-    EXPECT_DOUBLE_EQ(
-        c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("doors:gate_junglewood_closed")}).time,
-        9);
+    const std::string stick = "default:stick", pine = "default:pine_wood";
+    EXPECT_EQ(g.craft({{stick, pine, stick}, {stick, pine, stick}}).item,
+              ItemStack("doors:gate_pine_wood_closed"));
+    EXPECT_DOUBLE_EQ(g.burn("doors:gate_pine_wood_closed"), 6);
+    EXPECT_DOUBLE_EQ(g.burn("doors:gate_junglewood_closed"), 9);
 }
 
 // enable_fence_tall raises the collision tops by 3/8, never the open gate's wing.

@@ -16,15 +16,6 @@ namespace {
 
 class DyeTest : public ::testing::Test {
 protected:
-    // A 3x3 grid with `items` in the given cells (0..8), empty elsewhere.
-    std::string craft(std::vector<std::pair<int, std::string>> items) {
-        std::vector<ItemStack> grid(9);
-        for (const auto& [cell, name] : items) grid[cell] = ItemStack(name);
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Normal, 3, grid)
-            .item.to_string();
-    }
     const dye::Dye& d() { return g.game().get<dye::Dye>(); }
 
     TestGame g{{.packages = {"default", "vessels", "flowers", "dye"}}};
@@ -67,7 +58,7 @@ TEST_F(DyeTest, FlowersCoalAndBlueberriesGiveDye) {
           Case{"default:blueberries", "dye:violet 2"},
           // A colour rating alone, without the flower rating, makes nothing.
           Case{"dye:red", ""}}) {
-        EXPECT_EQ(craft({{4, c.input}}), c.output) << c.input;
+        EXPECT_EQ(g.craft({{}, {"", c.input}}).item.to_string(), c.output) << c.input;
     }
 }
 
@@ -86,7 +77,10 @@ TEST_F(DyeTest, MixesNameTheDyesInAnyCells) {
           Case{3, 5, "dye:white", "dye:dark_green", "dye:green 2"},
           Case{4, 6, "dye:grey", "dye:black", "dye:dark_grey 2"},
           Case{0, 1, "dye:white", "dye:red", "dye:pink 2"}, Case{0, 1, "dye:red", "dye:red", ""}}) {
-        EXPECT_EQ(craft({{c.a, c.first}, {c.b, c.second}}), c.result) << c.first << c.second;
+        std::vector<std::vector<std::string>> rows(3, std::vector<std::string>(3));
+        rows[c.a / 3][c.a % 3] = c.first;
+        rows[c.b / 3][c.b % 3] = c.second;
+        EXPECT_EQ(g.craft(rows).item.to_string(), c.result) << c.first << c.second;
     }
     // Nineteen mixes, no two on the same pair of inputs.
     std::set<std::multiset<std::string>> pairs;

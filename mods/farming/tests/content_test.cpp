@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/content/craft.h"
-#include "engine/content/drops.h"
+#include "engine/content/definitions.h"
 #include "engine/core/random.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/registries.h"
@@ -18,12 +18,11 @@ using Content = FarmWorld;
 
 TEST_F(Content, GrassGivesAWheatSeedOrGrassNeverBoth) {
     PcgRandom rng(7);
-    const Registry& reg = s().registry();
     for (const char* name : {"default:grass_1", "default:grass_5", "default:junglegrass"}) {
         SCOPED_TRACE(name);
         std::set<std::string> seen;
         for (int i = 0; i < 400; ++i) {
-            auto drops = get_node_drops(*reg.find_node(name), Node{name}, "", rng);
+            auto drops = g.drops(name, rng);
             ASSERT_EQ(drops.size(), 1u);
             seen.insert(drops[0].name());
         }
@@ -39,7 +38,7 @@ TEST_F(Content, ARipeCropGivesOneOfEachAndMaybeAnother) {
     int extra = 0;
     for (int i = 0; i < 400; ++i) {
         int wheat = 0, seeds = 0;
-        for (const ItemStack& st : get_node_drops(ripe, Node{ripe.name}, "", rng))
+        for (const ItemStack& st : g.drops(ripe.name, rng))
             (st.name() == "farming:wheat" ? wheat : seeds) += 1;
         EXPECT_GE(wheat, 1);
         EXPECT_GE(seeds, 1);
@@ -65,18 +64,13 @@ TEST_F(Content, TheCarrotIsTheEatableOne) {
 }
 
 TEST_F(Content, StrawShapesBurnAndFourWheatMakeFlour) {
-    Crafting& c = s().crafting();
     for (const char* name : {"farming:straw", "stairs:stair_straw", "stairs:slab_straw",
-                             "stairs:stair_inner_straw", "stairs:stair_outer_straw"}) {
-        auto fuel = c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack(name)});
-        EXPECT_GT(fuel.time, 0) << name;
-    }
+                             "stairs:stair_inner_straw", "stairs:stair_outer_straw"})
+        EXPECT_GT(g.burn(name), 0) << name;
     EXPECT_EQ(s().registry().find_item("stairs:stair_inner_straw")->description,
               "Inner Straw Stair");
-    auto flour = c.get_craft_result(CraftMethod::Normal, 2,
-                                    {ItemStack("farming:wheat"), ItemStack("farming:wheat"),
-                                     ItemStack("farming:wheat"), ItemStack("farming:wheat")});
-    EXPECT_EQ(flour.item, ItemStack("farming:flour"));
+    const std::string wheat = "farming:wheat";
+    EXPECT_EQ(g.craft({{wheat, wheat}, {wheat, wheat}}).item, ItemStack("farming:flour"));
 }
 
 TEST_F(Content, LootAndWildCotton) {

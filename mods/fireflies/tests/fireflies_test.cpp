@@ -188,15 +188,9 @@ TEST_F(FirefliesTest, RecipesMakeTheNetAndTheBottle) {
         string.name = "farming:string";
         reg.register_craftitem(string);
     }
-    const ItemStack str("farming:string"), stick("default:stick");
-    EXPECT_EQ(s().crafting()
-                  .get_craft_result(CraftMethod::Normal, 2, {str, str, str, str, stick, {}})
-                  .item.to_string(),
-              "fireflies:bug_net");
-    EXPECT_EQ(s().crafting()
-                  .get_craft_result(CraftMethod::Normal, 1,
-                                    {ItemStack("fireflies:firefly"), ItemStack("vessels:glass_bottle")})
-                  .item.to_string(),
+    const std::string str = "farming:string", stick = "default:stick";
+    EXPECT_EQ(g.craft({{str, str}, {str, str}, {stick, ""}}).item.to_string(), "fireflies:bug_net");
+    EXPECT_EQ(g.craft({{"fireflies:firefly"}, {"vessels:glass_bottle"}}).item.to_string(),
               "fireflies:firefly_bottle");
     const NodeDef* bottle = reg.find_node("fireflies:firefly_bottle");
     EXPECT_EQ(bottle->light_source, 9);

@@ -4,10 +4,9 @@
 
 #include <set>
 
-#include "engine/content/drops.h"
+#include "engine/content/definitions.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
-#include "engine/core/random.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/player_actions.h"
@@ -98,7 +97,7 @@ TEST_F(FlowersKinds, WavingWaterlilyIsAHiddenTwinOfThePlainOne) {
     EXPECT_EQ(waving->waving, 3);
     EXPECT_EQ(plain->group("not_in_creative_inventory"), 0);
     EXPECT_EQ(waving->group("not_in_creative_inventory"), 1);
-    auto drops = get_node_drops(*waving, Node{waving->name}, "", g.server().random());
+    auto drops = g.drops(waving->name);
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0].to_string(), "flowers:waterlily");
 }

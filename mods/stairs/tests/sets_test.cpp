@@ -25,9 +25,6 @@ protected:
             if (reg().owner_of(def->name) == "stairs") out.push_back(def);
         return out;
     }
-    double burn(const std::string& item) {
-        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
-    }
 
     TestGame g{{.packages = {"default", "stairs"}}};
 };
@@ -107,10 +104,10 @@ TEST_F(StairSets, OnlyTheWoodenSetsBurn) {
           Case{"acacia_wood", 6, 4, 7, 5}, Case{"aspen_wood", 3, 2, 4, 3},
           Case{"cobble", 0, 0, 0, 0}, Case{"glass", 0, 0, 0, 0}}) {
         const std::string sub = c.sub;
-        EXPECT_EQ(burn("stairs:stair_" + sub), c.stair) << sub;
-        EXPECT_EQ(burn("stairs:slab_" + sub), c.slab) << sub;
-        EXPECT_EQ(burn("stairs:stair_inner_" + sub), c.inner) << sub;
-        EXPECT_EQ(burn("stairs:stair_outer_" + sub), c.outer) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_" + sub), c.stair) << sub;
+        EXPECT_EQ(g.burn("stairs:slab_" + sub), c.slab) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_inner_" + sub), c.inner) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_outer_" + sub), c.outer) << sub;
     }
 }
 

@@ -39,17 +39,6 @@ protected:
         }
         return m.name;
     }
-    std::string craft(int width, const std::vector<std::string>& cells) {
-        std::vector<ItemStack> grid;
-        for (const std::string& c : cells) grid.push_back(c.empty() ? ItemStack() : ItemStack(c));
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Normal, width, grid)
-            .item.to_string();
-    }
-    double burn(const std::string& item) {
-        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
-    }
 
     TestGame g{{.packages = {"default", "stairs"}}};
 };
@@ -163,16 +152,17 @@ TEST_F(StairOps, RecipesCutTheMaterialAndGiveSomeBack) {
         st().register_stair_and_slab("block", m, {}, {"b.png"}, "B Stair", "B Slab");
     }
     const std::string s = "stairs:stair_block", sl = "stairs:slab_block";
-    EXPECT_EQ(craft(3, {"", "", m, "", m, m, m, m, m}), s + " 8");
-    EXPECT_EQ(craft(3, {m, m, m}), sl + " 6");
-    EXPECT_EQ(craft(3, {"", m, "", m, "", m, m, m, m}), "stairs:stair_inner_block 7");
-    EXPECT_EQ(craft(3, {"", m, "", m, m, m}), "stairs:stair_outer_block 6");
-    EXPECT_EQ(craft(2, {s, s, s, s}), m + " 3");
-    EXPECT_EQ(craft(1, {sl, sl}), m);
+    EXPECT_EQ(g.craft({{"", "", m}, {"", m, m}, {m, m, m}}).item.to_string(), s + " 8");
+    EXPECT_EQ(g.craft({{m, m, m}}).item.to_string(), sl + " 6");
+    EXPECT_EQ(g.craft({{"", m, ""}, {m, "", m}, {m, m, m}}).item.to_string(),
+              "stairs:stair_inner_block 7");
+    EXPECT_EQ(g.craft({{"", m, ""}, {m, m, m}}).item.to_string(), "stairs:stair_outer_block 6");
+    EXPECT_EQ(g.craft({{s, s}, {s, s}}).item.to_string(), m + " 3");
+    EXPECT_EQ(g.craft({{sl}, {sl}}).item.to_string(), m);
     // Corners are not cut back.
     const std::string in = "stairs:stair_inner_block", out = "stairs:stair_outer_block";
-    EXPECT_EQ(craft(2, {in, in, in, in}), "");
-    EXPECT_EQ(craft(2, {out, out, out, out}), "");
+    EXPECT_EQ(g.craft({{in, in}, {in, in}}).item.to_string(), "");
+    EXPECT_EQ(g.craft({{out, out}, {out, out}}).item.to_string(), "");
 }
 
 // The material's burn time at registration, times the shape's factor, rounded down.
@@ -193,10 +183,10 @@ TEST_F(StairOps, ShapesBurnAFractionOfTheMaterial) {
     }
     for (const Case& c : cases) {
         const std::string sub = c.sub;
-        EXPECT_EQ(burn("stairs:stair_" + sub), c.stair) << sub;
-        EXPECT_EQ(burn("stairs:slab_" + sub), c.slab) << sub;
-        EXPECT_EQ(burn("stairs:stair_inner_" + sub), c.inner) << sub;
-        EXPECT_EQ(burn("stairs:stair_outer_" + sub), c.outer) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_" + sub), c.stair) << sub;
+        EXPECT_EQ(g.burn("stairs:slab_" + sub), c.slab) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_inner_" + sub), c.inner) << sub;
+        EXPECT_EQ(g.burn("stairs:stair_outer_" + sub), c.outer) << sub;
     }
     // A fuel recipe for the material registered after its shapes gives them none.
     const std::string late = material("late", 0);
@@ -205,7 +195,7 @@ TEST_F(StairOps, ShapesBurnAFractionOfTheMaterial) {
         st().register_slab("late", late, {}, {"x.png"}, "L");
         g.server().crafting().register_fuel(late, 10);
     }
-    EXPECT_EQ(burn("stairs:slab_late"), 0);
+    EXPECT_EQ(g.burn("stairs:slab_late"), 0);
 }
 
 TEST_F(StairOps, LegacyKindsExistOnlyWithTheSetting) {

@@ -23,17 +23,6 @@ protected:
     const std::vector<tintblox::TintColour>& colours() {
         return g.game().get<tintblox::Tintblox>().colours;
     }
-    std::string craft(int width, const std::vector<std::string>& cells) {
-        std::vector<ItemStack> grid;
-        for (const std::string& c : cells) grid.push_back(c.empty() ? ItemStack() : ItemStack(c));
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Normal, width, grid)
-            .item.to_string();
-    }
-    double burn(const std::string& item) {
-        return g.server().crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
-    }
 
     TestGame g{{.packages = {"default", "stairs", "vessels", "flowers", "dye", "tintblox"}}};
 };
@@ -84,31 +73,33 @@ TEST_F(TintbloxTest, ShapesCarryReducedRatings) {
 }
 
 TEST_F(TintbloxTest, RecipesTakeTwoBlocksAndADyeToTheRight) {
-    EXPECT_EQ(craft(3, {"default:stonebrick", "default:stonebrick", "dye:blue"}),
+    EXPECT_EQ(g.craft({{"default:stonebrick", "default:stonebrick", "dye:blue"}}).item.to_string(),
               "tintblox:stonebrick_blue 2");
-    EXPECT_EQ(craft(3, {"default:glass", "default:glass", "dye:cyan"}), "tintblox:glass_cyan 2");
+    EXPECT_EQ(g.craft({{"default:glass", "default:glass", "dye:cyan"}}).item.to_string(),
+              "tintblox:glass_cyan 2");
     // Coloured planks are planks: any two with a dye give the dye's colour.
-    EXPECT_EQ(craft(3, {"tintblox:wood_red", "default:wood", "dye:green"}),
+    EXPECT_EQ(g.craft({{"tintblox:wood_red", "default:wood", "dye:green"}}).item.to_string(),
               "tintblox:wood_green 2");
-    EXPECT_EQ(craft(3, {"tintblox:wood_red", "tintblox:wood_blue", "dye:red"}),
+    EXPECT_EQ(g.craft({{"tintblox:wood_red", "tintblox:wood_blue", "dye:red"}}).item.to_string(),
               "tintblox:wood_red 2");
-    EXPECT_EQ(craft(3, {"dye:red", "default:wood", "default:wood"}), "");
-    EXPECT_EQ(craft(3, {"default:wood", "dye:red", "default:wood"}), "");
+    EXPECT_EQ(g.craft({{"dye:red", "default:wood", "default:wood"}}).item.to_string(), "");
+    EXPECT_EQ(g.craft({{"default:wood", "dye:red", "default:wood"}}).item.to_string(), "");
     // A plank stair is no plank.
-    EXPECT_EQ(craft(3, {"stairs:stair_wood_red", "default:wood", "dye:red"}), "");
+    EXPECT_EQ(g.craft({{"stairs:stair_wood_red", "default:wood", "dye:red"}}).item.to_string(), "");
     const std::string w = "tintblox:wood_red";
-    EXPECT_EQ(craft(3, {"", "", w, "", w, w, w, w, w}), "stairs:stair_wood_red 8");
+    EXPECT_EQ(g.craft({{"", "", w}, {"", w, w}, {w, w, w}}).item.to_string(),
+              "stairs:stair_wood_red 8");
 }
 
 TEST_F(TintbloxTest, PlanksBurnByTheirGroupAndSoDoTheirShapes) {
-    EXPECT_EQ(burn("tintblox:wood_pink"), 7);
-    EXPECT_EQ(burn("stairs:stair_wood_pink"), 5);
-    EXPECT_EQ(burn("stairs:slab_wood_pink"), 3);
-    EXPECT_EQ(burn("stairs:stair_inner_wood_pink"), 6);
-    EXPECT_EQ(burn("stairs:stair_outer_wood_pink"), 4);
-    EXPECT_EQ(burn("tintblox:stonebrick_pink"), 0);
-    EXPECT_EQ(burn("stairs:stair_stonebrick_pink"), 0);
-    EXPECT_EQ(burn("tintblox:glass_pink"), 0);
+    EXPECT_EQ(g.burn("tintblox:wood_pink"), 7);
+    EXPECT_EQ(g.burn("stairs:stair_wood_pink"), 5);
+    EXPECT_EQ(g.burn("stairs:slab_wood_pink"), 3);
+    EXPECT_EQ(g.burn("stairs:stair_inner_wood_pink"), 6);
+    EXPECT_EQ(g.burn("stairs:stair_outer_wood_pink"), 4);
+    EXPECT_EQ(g.burn("tintblox:stonebrick_pink"), 0);
+    EXPECT_EQ(g.burn("stairs:stair_stonebrick_pink"), 0);
+    EXPECT_EQ(g.burn("tintblox:glass_pink"), 0);
 }
 
 TEST_F(TintbloxTest, ColourFirstPlankNamesResolve) {

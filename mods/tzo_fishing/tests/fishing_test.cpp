@@ -324,13 +324,10 @@ TEST_F(Fishing, FishAreFoodsCookedIn15SecondsAndEatenThroughTheHungerRoutine) {
         EXPECT_TRUE(def->on_place && def->on_secondary_use) << name;
     }
     EXPECT_EQ(reg.item_group("tzo_fishing:pufferfish_raw", "brewitem"), 1);
-    const Crafting& c = g.server().crafting();
-    const CraftResult cooked =
-        c.get_craft_result(CraftMethod::Cooking, 1, {ItemStack("tzo_fishing:salmon_raw")});
+    const CraftResult cooked = g.cook("tzo_fishing:salmon_raw");
     EXPECT_EQ(cooked.item.to_string(), "tzo_fishing:salmon_cooked");
     EXPECT_DOUBLE_EQ(cooked.time, 15);
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack(TzoFishing::ROD)}).time,
-                     15);
+    EXPECT_DOUBLE_EQ(g.burn(TzoFishing::ROD), 15);
     const ItemDef* rod_def = reg.find_item(TzoFishing::ROD);
     EXPECT_EQ(rod_def->stack_max, 1u);
     EXPECT_EQ(rod_def->type, ItemType::Tool);

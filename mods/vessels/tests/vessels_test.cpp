@@ -136,34 +136,34 @@ TEST_F(VesselsTest, ProtectedShelfRefusesStrangers) {
 
 TEST_F(VesselsTest, RecyclingAndFuelRecipes) {
     Crafting& c = g.server().crafting();
-    auto craft = [&](std::vector<ItemStack> grid, int width) {
-        return c.get_craft_result(CraftMethod::Normal, width, grid).item.to_string();
-    };
-    EXPECT_EQ(craft({ItemStack("vessels:glass_bottle"), ItemStack("vessels:glass_bottle")}, 2),
+    EXPECT_EQ(g.craft({{"vessels:glass_bottle", "vessels:glass_bottle"}}).item.to_string(),
               "vessels:glass_fragments");
-    EXPECT_EQ(craft({ItemStack("vessels:drinking_glass"), ItemStack("vessels:drinking_glass")}, 2),
+    EXPECT_EQ(g.craft({{"vessels:drinking_glass", "vessels:drinking_glass"}}).item.to_string(),
               "vessels:glass_fragments");
-    auto cook = [&](const char* item) {
-        return c.get_craft_result(CraftMethod::Cooking, 1, {ItemStack(item)}).item.to_string();
-    };
-    EXPECT_EQ(cook("vessels:glass_fragments"), "default:glass");
-    EXPECT_EQ(cook("vessels:steel_bottle"), "default:steel_ingot");
-    EXPECT_DOUBLE_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("vessels:shelf")}).time, 30);
+    EXPECT_EQ(g.cook("vessels:glass_fragments").item.to_string(), "default:glass");
+    EXPECT_EQ(g.cook("vessels:steel_bottle").item.to_string(), "default:steel_ingot");
+    EXPECT_DOUBLE_EQ(g.burn("vessels:shelf"), 30);
 
     // The bottle: X . X / X . X / . X . of glass gives ten.
-    ItemStack glass("default:glass"), none;
-    EXPECT_EQ(craft({glass, none, glass, glass, none, glass, none, glass, none}, 3),
+    const std::string glass = "default:glass", _;
+    EXPECT_EQ(g.craft({{glass, _, glass}, {glass, _, glass}, {_, glass, _}}).item.to_string(),
               "vessels:glass_bottle 10");
-    EXPECT_EQ(craft({glass, none, glass, glass, none, glass, glass, glass, glass}, 3),
-              "vessels:drinking_glass 14");
-    ItemStack steel("default:steel_ingot");
-    EXPECT_EQ(craft({steel, none, steel, steel, none, steel, none, steel, none}, 3),
+    EXPECT_EQ(
+        g.craft({{glass, _, glass}, {glass, _, glass}, {glass, glass, glass}}).item.to_string(),
+        "vessels:drinking_glass 14");
+    const std::string steel = "default:steel_ingot";
+    EXPECT_EQ(g.craft({{steel, _, steel}, {steel, _, steel}, {_, steel, _}}).item.to_string(),
               "vessels:steel_bottle 5");
     // Any planks over and under any three vessels.
-    ItemStack wood("default:wood"), pine("default:pine_wood"), bottle("vessels:glass_bottle"),
-        cup("vessels:drinking_glass"), firefly("test:firefly_bottle");
-    EXPECT_EQ(craft({wood, pine, wood, bottle, cup, firefly, pine, wood, wood}, 3), "vessels:shelf");
-    EXPECT_EQ(craft({wood, wood, wood, bottle, glass, bottle, wood, wood, wood}, 3), "");
+    const std::string wood = "default:wood", pine = "default:pine_wood",
+                      bottle = "vessels:glass_bottle", cup = "vessels:drinking_glass",
+                      firefly = "test:firefly_bottle";
+    EXPECT_EQ(
+        g.craft({{wood, pine, wood}, {bottle, cup, firefly}, {pine, wood, wood}}).item.to_string(),
+        "vessels:shelf");
+    EXPECT_EQ(
+        g.craft({{wood, wood, wood}, {bottle, glass, bottle}, {wood, wood, wood}}).item.to_string(),
+        "");
 
     // Every name the recipes use is a registered item or an occupied group.
     EXPECT_EQ(c.unresolved_names(g.server().registry()), std::vector<std::string>{});

@@ -18,33 +18,22 @@ const std::string V = "vuviv_irozudedo:";
 class MaterialsTest : public ::testing::Test {
 protected:
     Registry& reg() { return g.server().registry(); }
-    Crafting& craft() { return g.server().crafting(); }
-    // A 3 x 3 grid from rows of names ("" empty).
-    static std::vector<ItemStack> grid(const std::vector<std::vector<std::string>>& rows) {
-        std::vector<ItemStack> out(9);
-        for (size_t y = 0; y < rows.size(); ++y)
-            for (size_t x = 0; x < rows[y].size(); ++x)
-                if (!rows[y][x].empty()) out[y * 3 + x] = ItemStack(rows[y][x]);
-        return out;
-    }
-    CraftResult make(const std::vector<std::vector<std::string>>& rows) {
-        return craft().get_craft_result(CraftMethod::Normal, 3, grid(rows));
-    }
 
     TestGame g{{.packages = {"default", "bucket", "vuviv_irozudedo", "dye"}}};
 };
 
 TEST_F(MaterialsTest, WireTakesTwoSpoolsAndTheMotorGivesThemBack) {
     const std::string spool = V + "empty_spool";
-    EXPECT_EQ(make({{"default:steel_ingot", spool, spool}}).item, ItemStack(V + "steel_wire", 2));
+    EXPECT_EQ(g.craft({{"default:steel_ingot", spool, spool}}).item,
+              ItemStack(V + "steel_wire", 2));
     // Silver wire is drawn from tin.
-    EXPECT_EQ(make({{spool, "default:tin_ingot", spool}}).item, ItemStack(V + "silver_wire", 2));
-    EXPECT_TRUE(make({{"default:steel_ingot", spool}}).item.empty());
+    EXPECT_EQ(g.craft({{spool, "default:tin_ingot", spool}}).item, ItemStack(V + "silver_wire", 2));
+    EXPECT_TRUE(g.craft({{"default:steel_ingot", spool}}).item.empty());
 
     const std::string f = "default:mese_crystal_fragment", w = V + "copper_wire";
     const std::string p = V + "plastic_sheet", c = "default:copper_ingot";
     const std::string s = "default:steel_ingot";
-    CraftResult motor = make({{f, w, p}, {c, s, s}, {f, w, p}});
+    CraftResult motor = g.craft({{f, w, p}, {c, s, s}, {f, w, p}});
     EXPECT_EQ(motor.item, ItemStack(V + "motor", 2));
     EXPECT_EQ(motor.decremented_input[1], ItemStack(spool));
     EXPECT_EQ(motor.decremented_input[7], ItemStack(spool));
@@ -54,44 +43,40 @@ TEST_F(MaterialsTest, WireTakesTwoSpoolsAndTheMotorGivesThemBack) {
 
 TEST_F(MaterialsTest, TerracottaAndWetCementLeaveTheEmptyBucket) {
     const std::string water = "bucket:bucket_water", grey = "dye:dark_grey";
-    CraftResult terracotta = make({{"default:gravel", water, "default:clay_lump"}});
+    CraftResult terracotta = g.craft({{"default:gravel", water, "default:clay_lump"}});
     EXPECT_EQ(terracotta.item, ItemStack(V + "terracotta_base", 8));
     EXPECT_EQ(terracotta.decremented_input[1], ItemStack("bucket:bucket_empty"));
     EXPECT_TRUE(terracotta.decremented_input[0].empty());
 
-    CraftResult cement = make({{grey, grey, grey}, {"default:dirt", "", water}});
+    CraftResult cement = g.craft({{grey, grey, grey}, {"default:dirt", "", water}});
     EXPECT_EQ(cement.item, ItemStack(V + "wet_cement", 3));
     EXPECT_EQ(cement.decremented_input[5], ItemStack("bucket:bucket_empty"));
 }
 
 TEST_F(MaterialsTest, SiliconRecipesWrittenWithTheOlderNameUseThisSilicon) {
     const std::string sand = "default:sand";
-    const ItemStack silicon = make({{sand, sand}, {sand, "default:steel_ingot"}}).item;
+    const ItemStack silicon = g.craft({{sand, sand}, {sand, "default:steel_ingot"}}).item;
     EXPECT_EQ(silicon, ItemStack(V + "silicon", 4));
     const std::string si = V + "silicon";
-    EXPECT_EQ(make({{si, si}, {si, "default:copper_ingot"}}).item, ItemStack(V + "ic", 4));
+    EXPECT_EQ(g.craft({{si, si}, {si, "default:copper_ingot"}}).item, ItemStack(V + "ic", 4));
     EXPECT_EQ(reg().resolve("mesecons_materials:silicon"), si);
 }
 
 TEST_F(MaterialsTest, BrassBothWaysCookingAndFuel) {
-    const std::string c = "default:copper_ingot", t = "default:tin_ingot", g = "default:gold_ingot";
-    EXPECT_EQ(make({{c, t, c}, {g, c, g}, {c, t, c}}).item, ItemStack(V + "brass_ingot", 9));
-    EXPECT_EQ(make({{V + "brass_block"}}).item, ItemStack(V + "brass_ingot", 9));
+    const std::string c = "default:copper_ingot", t = "default:tin_ingot",
+                      au = "default:gold_ingot";
+    EXPECT_EQ(g.craft({{c, t, c}, {au, c, au}, {c, t, c}}).item, ItemStack(V + "brass_ingot", 9));
+    EXPECT_EQ(g.craft({{V + "brass_block"}}).item, ItemStack(V + "brass_ingot", 9));
     const std::string b = V + "brass_ingot";
-    EXPECT_EQ(make({{b, b, b}, {b, b, b}, {b, b, b}}).item, ItemStack(V + "brass_block"));
+    EXPECT_EQ(g.craft({{b, b, b}, {b, b, b}, {b, b, b}}).item, ItemStack(V + "brass_block"));
 
-    auto cook = [&](const std::string& in) {
-        return craft().get_craft_result(CraftMethod::Cooking, 1, {ItemStack(in)});
-    };
-    EXPECT_EQ(cook(V + "wet_cement").item, ItemStack(V + "cement_block"));
-    EXPECT_DOUBLE_EQ(cook(V + "wet_cement").time, 8);
-    EXPECT_EQ(cook(V + "paraffin").item, ItemStack(V + "plastic_sheet"));
-    EXPECT_DOUBLE_EQ(cook(V + "oil_extract").time, Crafting::DEFAULT_COOKTIME);
+    EXPECT_EQ(g.cook(V + "wet_cement").item, ItemStack(V + "cement_block"));
+    EXPECT_DOUBLE_EQ(g.cook(V + "wet_cement").time, 8);
+    EXPECT_EQ(g.cook(V + "paraffin").item, ItemStack(V + "plastic_sheet"));
+    EXPECT_DOUBLE_EQ(g.cook(V + "oil_extract").time, Crafting::DEFAULT_COOKTIME);
     for (const char* fuel : {"oil_extract", "paraffin", "plastic_sheet"})
-        EXPECT_DOUBLE_EQ(
-            craft().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(V + fuel)}).time, 30)
-            << fuel;
-    EXPECT_EQ(craft().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(V + "motor")}).time, 0);
+        EXPECT_DOUBLE_EQ(g.burn(V + fuel), 30) << fuel;
+    EXPECT_EQ(g.burn(V + "motor"), 0);
 }
 
 TEST_F(MaterialsTest, ChainsAreClimbedAndWalkedThroughBlocksKeepTheirGround) {

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "engine/content/craft.h"
-#include "engine/content/drops.h"
 #include "engine/content/registry.h"
-#include "engine/core/random.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/player_actions.h"
@@ -27,27 +25,11 @@ using ::testing::HasSubstr;
 class VylPlusTest : public ::testing::Test {
 protected:
     Registry& reg() { return g.server().registry(); }
-    Crafting& craft() { return g.server().crafting(); }
     const NodeDef& node(const std::string& name) {
         const NodeDef* d = reg().find_node(name);
         EXPECT_TRUE(d) << name;
         static const NodeDef none;
         return d ? *d : none;
-    }
-    double burn(const std::string& item) {
-        return craft().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)}).time;
-    }
-    // A 3 x 3 grid from rows of names ("" empty).
-    ItemStack make(const std::vector<std::vector<std::string>>& rows) {
-        std::vector<ItemStack> grid(9);
-        for (size_t y = 0; y < rows.size(); ++y)
-            for (size_t x = 0; x < rows[y].size(); ++x)
-                if (!rows[y][x].empty()) grid[y * 3 + x] = ItemStack(rows[y][x]);
-        return craft().get_craft_result(CraftMethod::Normal, 3, grid).item;
-    }
-    std::vector<ItemStack> drops(const std::string& name) {
-        PcgRandom rng(1);
-        return get_node_drops(node(name), Node{name}, "", rng);
     }
 
     TestGame g{{.packages = {"default", "stairs", "doors", "walls", "xpanes", "vyl_plus"}}};
@@ -75,16 +57,17 @@ TEST_F(VylPlusTest, GoldwoodAndItsShapesBurnNothingWhileOtherWoodsKeepTheirs) {
         {"vyl_plus:fence_rail_goldwood", 0}, {"vyl_plus:gate_goldwood_closed", 0},
         {"default:ladder_wood", 7},         {"vyl_plus:goldbrick", 0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(burn(c.item), c.seconds) << c.item;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(g.burn(c.item), c.seconds) << c.item;
     // Goldwood is still wood: it and a gold ingot make another goldwood.
-    EXPECT_EQ(make({{"vyl_plus:goldwood", "default:gold_ingot"}}), ItemStack("vyl_plus:goldwood"));
+    EXPECT_EQ(g.craft({{"vyl_plus:goldwood", "default:gold_ingot"}}).item,
+              ItemStack("vyl_plus:goldwood"));
 }
 
 TEST_F(VylPlusTest, DropsLightAndSoundsOfTheBlocksThatDiffer) {
-    EXPECT_EQ(drops("vyl_plus:dirtbrick"), std::vector<ItemStack>{ItemStack("default:dirt")});
-    EXPECT_EQ(drops("vyl_plus:harddirtbrick"),
+    EXPECT_EQ(g.drops("vyl_plus:dirtbrick"), std::vector<ItemStack>{ItemStack("default:dirt")});
+    EXPECT_EQ(g.drops("vyl_plus:harddirtbrick"),
               std::vector<ItemStack>{ItemStack("vyl_plus:harddirtbrick")});
-    EXPECT_EQ(drops("vyl_plus:graveldirt"),
+    EXPECT_EQ(g.drops("vyl_plus:graveldirt"),
               (std::vector<ItemStack>{ItemStack("default:gravel"), ItemStack("default:dirt")}));
     EXPECT_TRUE(node("vyl_plus:graveldirt").is_ground_content);
     EXPECT_FALSE(node("vyl_plus:goldbrick").is_ground_content);
@@ -151,41 +134,43 @@ TEST_F(VylPlusTest, PaperBarrierSoundsCarryTheirOwnHearingDistance) {
 }
 
 TEST_F(VylPlusTest, RecipesThatAreEasyToGetWrong) {
-    EXPECT_EQ(make({{"vyl_plus:snow_brick"}}), ItemStack("default:snowblock", 4));
-    EXPECT_EQ(make({{"default:snowblock", "default:snowblock"},
-                    {"default:snowblock", "default:snowblock"}}),
+    EXPECT_EQ(g.craft({{"vyl_plus:snow_brick"}}).item, ItemStack("default:snowblock", 4));
+    EXPECT_EQ(g.craft({{"default:snowblock", "default:snowblock"},
+                       {"default:snowblock", "default:snowblock"}})
+                  .item,
               ItemStack("vyl_plus:snow_brick", 4));
-    EXPECT_EQ(make({{"default:ice", "default:ice"}, {"default:ice", "default:ice"}}),
+    EXPECT_EQ(g.craft({{"default:ice", "default:ice"}, {"default:ice", "default:ice"}}).item,
               ItemStack("vyl_plus:ice_brick", 4));
     // One recipe makes ice bricks from ice (the others give back what the shapes took).
     int from_ice = 0;
-    for (const CraftRecipe& r : craft().get_all_craft_recipes("vyl_plus:ice_brick"))
+    for (const CraftRecipe& r : g.server().crafting().get_all_craft_recipes("vyl_plus:ice_brick"))
         from_ice += r.items.front() == "default:ice";
     EXPECT_EQ(from_ice, 1);
-    auto cook = [&](const char* in) {
-        return craft().get_craft_result(CraftMethod::Cooking, 1, {ItemStack(in)});
-    };
-    EXPECT_EQ(cook("vyl_plus:jungle_cobble").item, ItemStack("default:stone"));
-    EXPECT_EQ(cook("vyl_plus:gravel_cobble").item, ItemStack("default:gravel"));
-    EXPECT_DOUBLE_EQ(cook("vyl_plus:dirtbrick").time, 5);
-    EXPECT_DOUBLE_EQ(cook("vyl_plus:ice_tile4").time, 1);
-    EXPECT_DOUBLE_EQ(cook("vyl_plus:sandstone_cobble").time, Crafting::DEFAULT_COOKTIME);
+    EXPECT_EQ(g.cook("vyl_plus:jungle_cobble").item, ItemStack("default:stone"));
+    EXPECT_EQ(g.cook("vyl_plus:gravel_cobble").item, ItemStack("default:gravel"));
+    EXPECT_DOUBLE_EQ(g.cook("vyl_plus:dirtbrick").time, 5);
+    EXPECT_DOUBLE_EQ(g.cook("vyl_plus:ice_tile4").time, 1);
+    EXPECT_DOUBLE_EQ(g.cook("vyl_plus:sandstone_cobble").time, Crafting::DEFAULT_COOKTIME);
 
     // The base ladder: renamed, its own recipe of 7 sticks beside the new one of 9.
     EXPECT_EQ(node("default:ladder_wood").description, "Apple Wood Ladder");
     const std::string k = "group:stick";
     const std::string stick = "default:stick";
-    EXPECT_EQ(make({{stick, "", stick}, {stick, stick, stick}, {stick, "", stick}}),
+    EXPECT_EQ(g.craft({{stick, "", stick}, {stick, stick, stick}, {stick, "", stick}}).item,
               ItemStack("default:ladder_wood", 5));
-    EXPECT_EQ(make({{stick, "", stick}, {stick, "default:wood", stick}, {stick, "", stick}}),
-              ItemStack("default:ladder_wood", 9));
-    const std::string g = "default:gold_ingot";
-    EXPECT_EQ(make({{g, "", g}, {g, g, g}, {g, "", g}}), ItemStack("vyl_plus:ladder_gold", 15));
+    EXPECT_EQ(
+        g.craft({{stick, "", stick}, {stick, "default:wood", stick}, {stick, "", stick}}).item,
+        ItemStack("default:ladder_wood", 9));
+    const std::string au = "default:gold_ingot";
+    EXPECT_EQ(g.craft({{au, "", au}, {au, au, au}, {au, "", au}}).item,
+              ItemStack("vyl_plus:ladder_gold", 15));
 
-    EXPECT_EQ(make({{"doors:door_ice", "doors:door_steel"}}), ItemStack("doors:door_icesteel", 2));
-    EXPECT_EQ(make({{"vyl_plus:trapdoor_ice", "doors:trapdoor_steel"}}),
+    EXPECT_EQ(g.craft({{"doors:door_ice", "doors:door_steel"}}).item,
+              ItemStack("doors:door_icesteel", 2));
+    EXPECT_EQ(g.craft({{"vyl_plus:trapdoor_ice", "doors:trapdoor_steel"}}).item,
               ItemStack("vyl_plus:trapdoor_icesteel", 2));
-    EXPECT_EQ(make({{"xpanes:wood_flat"}, {"xpanes:wood_flat"}}), ItemStack("doors:door_wood_bar"));
+    EXPECT_EQ(g.craft({{"xpanes:wood_flat"}, {"xpanes:wood_flat"}}).item,
+              ItemStack("doors:door_wood_bar"));
 }
 
 TEST_F(VylPlusTest, StairSetsTakeTheMaterialsRegisteredLooks) {

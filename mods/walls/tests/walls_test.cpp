@@ -51,10 +51,7 @@ TEST_F(WallsTest, TheGameWallsAndTheirRecipe) {
         EXPECT_EQ(d.paramtype2, "");
         const std::string m = r.material;
         // The material in the lower two rows, in any of the grid's columns they fill.
-        std::vector<ItemStack> grid(9);
-        for (int i = 3; i < 9; ++i) grid[i] = ItemStack(m);
-        EXPECT_EQ(g.server().crafting().get_craft_result(CraftMethod::Normal, 3, grid).item,
-                  ItemStack(r.name, 6));
+        EXPECT_EQ(g.craft({{}, {m, m, m}, {m, m, m}}).item, ItemStack(r.name, 6));
     }
 }
 

@@ -16,16 +16,6 @@ namespace {
 
 class WoolTest : public ::testing::Test {
 protected:
-    std::string craft(const std::string& a, const std::string& b) {
-        std::vector<ItemStack> grid(9);
-        grid[0] = ItemStack(a);
-        grid[7] = ItemStack(b);
-        return g.server()
-            .crafting()
-            .get_craft_result(CraftMethod::Normal, 3, grid)
-            .item.to_string();
-    }
-
     TestGame g{{.packages = {"default", "vessels", "flowers", "dye", "wool"}}};
 };
 
@@ -55,7 +45,9 @@ TEST_F(WoolTest, AnyWoolTakesTheDyesColour) {
           Case{"dye:dark_green", "wool:pink", "wool:dark_green"},
           Case{"wool:black", "dye:white", "wool:white"}, Case{"dye:red", "dye:red", ""},
           Case{"wool:red", "wool:blue", ""}}) {
-        EXPECT_EQ(craft(c.dye, c.wool), c.result) << c.dye << " + " << c.wool;
+        // Two cells apart: the first at the top left, the second in the bottom row's middle.
+        EXPECT_EQ(g.craft({{c.dye}, {}, {"", c.wool}}).item.to_string(), c.result)
+            << c.dye << " + " << c.wool;
     }
 }
 

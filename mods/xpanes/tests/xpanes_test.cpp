@@ -206,9 +206,8 @@ TEST_F(PanesTest, TheGamePanesBothKinds) {
                                        "xpanes:pane_flat");
     EXPECT_EQ(reg().resolve("xpanes:pane_16"), "xpanes:pane_16");
 
-    std::vector<ItemStack> grid(9);
-    for (int i = 3; i < 9; ++i) grid[i] = ItemStack("default:glass");
-    EXPECT_EQ(g.server().crafting().get_craft_result(CraftMethod::Normal, 3, grid).item,
+    const std::string glass = "default:glass";
+    EXPECT_EQ(g.craft({{}, {glass, glass, glass}, {glass, glass, glass}}).item,
               ItemStack("xpanes:pane_flat", 16));
 }
 
@@ -259,12 +258,10 @@ TEST_F(PanesTest, SteelBarDoorAndTrapdoorAreOwnedMetal) {
     EXPECT_EQ(reg().find_item("xpanes:door_steel_bar")->inventory_image,
               "xpanes_item_steel_bar.png");
 
-    Crafting& craft = g.server().crafting();
-    const ItemStack bar("xpanes:bar_flat");
-    EXPECT_EQ(craft.get_craft_result(CraftMethod::Normal, 2, {bar, bar, bar, bar, bar, bar}).item,
+    const std::string bar = "xpanes:bar_flat";
+    EXPECT_EQ(g.craft({{bar, bar}, {bar, bar}, {bar, bar}}).item,
               ItemStack("xpanes:door_steel_bar"));
-    EXPECT_EQ(craft.get_craft_result(CraftMethod::Normal, 2, {bar, bar, bar, bar}).item,
-              ItemStack("xpanes:trapdoor_steel_bar"));
+    EXPECT_EQ(g.craft({{bar, bar}, {bar, bar}}).item, ItemStack("xpanes:trapdoor_steel_bar"));
 
     // Owned: the placer opens it with its own sound pair, a stranger does not.
     ASSERT_TRUE(place({0, 0, 0}, "xpanes:door_steel_bar"));

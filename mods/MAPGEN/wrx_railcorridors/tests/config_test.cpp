@@ -190,11 +190,7 @@ TEST(Cobweb, ANonSpreadingSlowLiquidThatDropsString) {
 TEST(Cobweb, FiveStringsInAnXMakeOne) {
     TestGame tg(corridor_options());
     const std::string s = "farming:string";
-    const CraftResult r = tg.server().crafting().get_craft_result(
-        CraftMethod::Normal, 3,
-        {ItemStack(s), ItemStack(), ItemStack(s), ItemStack(), ItemStack(s), ItemStack(),
-         ItemStack(s), ItemStack(), ItemStack(s)});
-    EXPECT_EQ(r.item.to_string(), "mobs:cobweb");
+    EXPECT_EQ(tg.craft({{s, "", s}, {"", s, ""}, {s, "", s}}).item.to_string(), "mobs:cobweb");
 }
 
 TEST(Treasure, TheCascadeTakesOneBoundDrawPerStepThenChoiceThenCount) {

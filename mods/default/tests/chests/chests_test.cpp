@@ -140,7 +140,7 @@ TEST_F(ChestTest, TwoKindsPerChestWithTheirLooksDropsAndRecipe) {
     EXPECT_EQ(def("default:chest_locked_open").drop.simple, "default:chest_locked");
 
     Crafting& c = g.server().crafting();
-    EXPECT_EQ(c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("default:chest")}).time, 30);
+    EXPECT_EQ(g.burn("default:chest"), 30);
     auto recipe = c.get_craft_recipe("default:chest");
     ASSERT_TRUE(recipe);
     EXPECT_EQ(recipe->items,

@@ -17,29 +17,29 @@
 namespace tessera {
 namespace {
 
-// A 3 x 3 crafting grid, row by row; "" is an empty square.
-using Grid = std::vector<std::string>;
+// A 3 x 3 crafting grid as its rows; "" is an empty square.
+using Grid = std::vector<std::vector<std::string>>;
 
-std::vector<ItemStack> stacks(const Grid& grid) {
-    std::vector<ItemStack> out;
-    for (const std::string& name : grid) out.push_back(name.empty() ? ItemStack() : ItemStack(name));
-    return out;
+Grid empty_grid() {
+    return Grid(3, std::vector<std::string>(3));
 }
 
-Grid full(const std::string& item) { return Grid(9, item); }
+Grid full(const std::string& item) {
+    return Grid(3, std::vector<std::string>(3, item));
+}
 
-// `item` alone in square `cell` (0..8).
+// `item` alone in square `cell` (0..8, row by row).
 Grid alone(const std::string& item, int cell) {
-    Grid g(9);
-    g[cell] = item;
+    Grid g = empty_grid();
+    g[cell / 3][cell % 3] = item;
     return g;
 }
 
 // `item` in a 2 x 2 square whose top left corner is square (x, y).
 Grid square(const std::string& item, int x = 0, int y = 0) {
-    Grid g(9);
+    Grid g = empty_grid();
     for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) g[(y + dy) * 3 + x + dx] = item;
+        for (int dx = 0; dx < 2; ++dx) g[y + dy][x + dx] = item;
     return g;
 }
 
@@ -53,17 +53,8 @@ protected:
     Crafting& crafting() { return g.server().crafting(); }
     const Registry& reg() { return g.server().registry(); }
 
-    CraftResult craft(const Grid& grid) {
-        return crafting().get_craft_result(CraftMethod::Normal, 3, stacks(grid));
-    }
-    CraftResult cook(const std::string& item) {
-        return crafting().get_craft_result(CraftMethod::Cooking, 1, {ItemStack(item)});
-    }
-    CraftResult fuel(const std::string& item) {
-        return crafting().get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)});
-    }
     void expect_crafts(const Grid& grid, const Expected& want) {
-        const CraftResult r = craft(grid);
+        const CraftResult r = g.craft(grid);
         ASSERT_TRUE(r.matched());
         EXPECT_EQ(r.item.name(), want.name);
         EXPECT_EQ(r.item.count(), want.count);
@@ -152,8 +143,8 @@ TEST_F(CraftingTest, NineOfOneIngredientFillingTheGrid) {
         expect_crafts(full(c.ingredient), c.out);
         // Eight are no recipe of this family.
         Grid eight = full(c.ingredient);
-        eight[4].clear();
-        const CraftResult r = craft(eight);
+        eight[1][1].clear();
+        const CraftResult r = g.craft(eight);
         EXPECT_FALSE(r.matched() && r.item.name() == c.out.name && r.item.count() == c.out.count);
     }
 }
@@ -172,11 +163,11 @@ TEST_F(CraftingTest, FourOfOneIngredientInAnyTwoByTwoSquare) {
             for (int x = 0; x < 2; ++x) expect_crafts(square(c.ingredient, x, y), c.out);
         // Three of the four, or the four not in a square, are not this recipe.
         Grid three = square(c.ingredient);
-        three[4].clear();
-        EXPECT_FALSE(craft(three).matched());
-        Grid apart(9);
-        apart[0] = apart[2] = apart[6] = apart[8] = c.ingredient;
-        EXPECT_FALSE(craft(apart).matched());
+        three[1][1].clear();
+        EXPECT_FALSE(g.craft(three).matched());
+        Grid apart = empty_grid();
+        apart[0][0] = apart[0][2] = apart[2][0] = apart[2][2] = c.ingredient;
+        EXPECT_FALSE(g.craft(apart).matched());
     }
 }
 
@@ -214,20 +205,48 @@ std::vector<ShapeCase> shape_cases() {
                       bk = "default:book", py = "default:papyrus", _;
     // clang-format off
     return {
-        {"steel sign",        {st, st, st,  st, st, st,  _, sk, _},   {"default:sign_wall_steel", 3}},
-        {"wooden sign",       {wd, pw, jw,  jw, wd, pw,  _, sk, _},   {"default:sign_wall_wood", 3}},
-        {"bookshelf",         {wd, wd, pw,  bk, bk, bk,  jw, wd, wd}, {"default:bookshelf", 1}},
-        {"wooden ladder",     {sk, _, sk,   sk, sk, sk,  sk, _, sk},  {"default:ladder_wood", 5}},
-        {"steel ladder",      {st, _, st,   st, st, st,  st, _, st},  {"default:ladder_steel", 15}},
-        {"mese lamp",         {_, gl, _,    _, me, _,    _, _, _},    {"default:meselamp", 1}},
-        {"mese lamp low",     {_, _, _,     _, _, gl,    _, _, me},   {"default:meselamp", 1}},
-        {"mese post light",   {_, gl, _,    me, me, me,  _, pw, _},   {"default:mese_post_light", 3}},
-        {"cactus seedling",   {_, ca, _,    ca, ca, ca,  _, ca, _},   {"default:large_cactus_seedling", 1}},
-        {"book",              {pa, _, _,    pa, _, _,    pa, _, _},   {"default:book", 1}},
-        {"book right",        {_, _, pa,    _, _, pa,    _, _, pa},   {"default:book", 1}},
-        {"bronze",            {cu, cu, cu,  cu, sn, cu,  cu, cu, cu}, {"default:bronze_ingot", 9}},
-        {"paper",             {_, _, _,     py, py, py,  _, _, _},    {"default:paper", 1}},
-        {"paper top",         {py, py, py,  _, _, _,     _, _, _},    {"default:paper", 1}},
+        {"steel sign",      {{st, st, st},
+                             {st, st, st},
+                             {_,  sk, _ }},  {"default:sign_wall_steel", 3}},
+        {"wooden sign",     {{wd, pw, jw},
+                             {jw, wd, pw},
+                             {_,  sk, _ }},  {"default:sign_wall_wood", 3}},
+        {"bookshelf",       {{wd, wd, pw},
+                             {bk, bk, bk},
+                             {jw, wd, wd}},  {"default:bookshelf", 1}},
+        {"wooden ladder",   {{sk, _,  sk},
+                             {sk, sk, sk},
+                             {sk, _,  sk}},  {"default:ladder_wood", 5}},
+        {"steel ladder",    {{st, _,  st},
+                             {st, st, st},
+                             {st, _,  st}},  {"default:ladder_steel", 15}},
+        {"mese lamp",       {{_,  gl, _ },
+                             {_,  me, _ },
+                             {_,  _,  _ }},  {"default:meselamp", 1}},
+        {"mese lamp low",   {{_,  _,  _ },
+                             {_,  _,  gl},
+                             {_,  _,  me}},  {"default:meselamp", 1}},
+        {"mese post light", {{_,  gl, _ },
+                             {me, me, me},
+                             {_,  pw, _ }},  {"default:mese_post_light", 3}},
+        {"cactus seedling", {{_,  ca, _ },
+                             {ca, ca, ca},
+                             {_,  ca, _ }},  {"default:large_cactus_seedling", 1}},
+        {"book",            {{pa, _,  _ },
+                             {pa, _,  _ },
+                             {pa, _,  _ }},  {"default:book", 1}},
+        {"book right",      {{_,  _,  pa},
+                             {_,  _,  pa},
+                             {_,  _,  pa}},  {"default:book", 1}},
+        {"bronze",          {{cu, cu, cu},
+                             {cu, sn, cu},
+                             {cu, cu, cu}},  {"default:bronze_ingot", 9}},
+        {"paper",           {{_,  _,  _ },
+                             {py, py, py},
+                             {_,  _,  _ }},  {"default:paper", 1}},
+        {"paper top",       {{py, py, py},
+                             {_,  _,  _ },
+                             {_,  _,  _ }},  {"default:paper", 1}},
     };
     // clang-format on
 }
@@ -242,11 +261,11 @@ TEST_F(CraftingTest, OtherShapes) {
 TEST_F(CraftingTest, AShapeWithAStrayItemOrAMissingSquareIsNoRecipe) {
     const std::string sk = "default:stick", pa = "default:paper", _;
     // A ladder with its middle rung gone, and a book with a stick under it.
-    EXPECT_FALSE(craft({sk, _, sk, sk, _, sk, sk, _, sk}).matched());
-    EXPECT_FALSE(craft({pa, _, _, pa, _, _, pa, sk, _}).matched());
+    EXPECT_FALSE(g.craft({{sk, _, sk}, {sk, _, sk}, {sk, _, sk}}).matched());
+    EXPECT_FALSE(g.craft({{pa, _, _}, {pa, _, _}, {pa, sk, _}}).matched());
     // Papyrus stood upright is not paper.
-    EXPECT_FALSE(craft({"default:papyrus", _, _, "default:papyrus", _, _, "default:papyrus", _, _})
-                     .matched());
+    const std::string py = "default:papyrus";
+    EXPECT_FALSE(g.craft({{py, _, _}, {py, _, _}, {py, _, _}}).matched());
 }
 
 // --- group ingredients ---------------------------------------------------------------------
@@ -275,13 +294,12 @@ TEST_F(CraftingTest, AnyPlankGivesFourSticksButABushStemGivesItsOwnPlank) {
 TEST_F(CraftingTest, AnItemOutsideTheGroupDoesNotFillAGroupSquare) {
     // Sticks need wood (group:wood) above them; stone is not wood.
     const std::string sk = "default:stick", _;
-    Grid sign(9, "default:stone");
-    sign[6] = sign[8] = _;
-    sign[7] = sk;
-    EXPECT_FALSE(craft(sign).matched());
+    Grid sign = full("default:stone");
+    sign[2] = {_, sk, _};
+    EXPECT_FALSE(g.craft(sign).matched());
     // The ladder's group:stick squares refuse planks.
     const std::string wd = "default:wood";
-    EXPECT_FALSE(craft({wd, _, wd, wd, wd, wd, wd, _, wd}).matched());
+    EXPECT_FALSE(g.craft({{wd, _, wd}, {wd, wd, wd}, {wd, _, wd}}).matched());
 }
 
 // --- cooking -------------------------------------------------------------------------------
@@ -314,7 +332,7 @@ const CookCase kCooking[] = {
 TEST_F(CraftingTest, CookingGivesItsOutputInItsTime) {
     for (const CookCase& c : kCooking) {
         SCOPED_TRACE(c.input);
-        const CraftResult r = cook(c.input);
+        const CraftResult r = g.cook(c.input);
         ASSERT_TRUE(r.matched());
         EXPECT_EQ(r.item.name(), c.output);
         EXPECT_EQ(r.item.count(), 1u);
@@ -336,8 +354,8 @@ TEST_F(CraftingTest, CookingTakesOneFromAStackAndLeavesTheRest) {
     ASSERT_TRUE(r.matched());
     EXPECT_EQ(r.item.name(), "default:steel_ingot");
     EXPECT_EQ(r.decremented_input[0].count(), 4u);
-    EXPECT_FALSE(cook("default:stone").matched());
-    EXPECT_FALSE(cook("default:stick").matched());
+    EXPECT_FALSE(g.cook("default:stone").matched());
+    EXPECT_FALSE(g.cook("default:stick").matched());
 }
 
 // --- fuel ----------------------------------------------------------------------------------
@@ -420,7 +438,7 @@ const FuelCase kFuel[] = {
 TEST_F(CraftingTest, EveryFuelBurnsItsTimeAndLeavesNothing) {
     for (const FuelCase& c : kFuel) {
         SCOPED_TRACE(c.item);
-        const CraftResult r = fuel(c.item);
+        const CraftResult r = g.fuel(c.item);
         ASSERT_TRUE(r.matched());
         EXPECT_DOUBLE_EQ(r.time, c.seconds);
         EXPECT_TRUE(r.item.empty());
@@ -443,24 +461,24 @@ TEST_F(CraftingTest, AnItemsOwnFuelEntryBeatsItsGroupsWhateverTheOrder) {
         ASSERT_NE(def, nullptr);
         EXPECT_GT(def->group(group), 0);
     }
-    EXPECT_DOUBLE_EQ(fuel("default:pine_tree").time, 26);
+    EXPECT_DOUBLE_EQ(g.fuel("default:pine_tree").time, 26);
 
     // A group entry registered later still loses to the item's own entry.
     PackageScope scope(g.server().registry());
     crafting().register_fuel("group:tree", 99);
-    EXPECT_DOUBLE_EQ(fuel("default:pine_tree").time, 26);
-    EXPECT_DOUBLE_EQ(fuel("default:jungletree").time, 38);
-    EXPECT_DOUBLE_EQ(fuel("default:tree").time, 99);
+    EXPECT_DOUBLE_EQ(g.fuel("default:pine_tree").time, 26);
+    EXPECT_DOUBLE_EQ(g.fuel("default:jungletree").time, 38);
+    EXPECT_DOUBLE_EQ(g.fuel("default:tree").time, 99);
 }
 
 TEST_F(CraftingTest, OnlyTheFirstGrassLengthBurns) {
     for (const char* longer : {"default:grass_2", "default:grass_5", "default:dry_grass_3",
                                "default:fern_2", "default:marram_grass_3"}) {
         SCOPED_TRACE(longer);
-        EXPECT_FALSE(fuel(longer).matched());
+        EXPECT_FALSE(g.fuel(longer).matched());
     }
-    EXPECT_FALSE(fuel("default:stone").matched());
-    EXPECT_FALSE(fuel("default:steel_ingot").matched());
+    EXPECT_FALSE(g.fuel("default:stone").matched());
+    EXPECT_FALSE(g.fuel("default:steel_ingot").matched());
 }
 
 // --- tool repair ---------------------------------------------------------------------------
@@ -492,9 +510,7 @@ TEST_F(CraftingTest, TwoWornToolsOfOneKindCombineWithATwoPercentBonus) {
                                        {ItemStack("default:pick_wood", 1, 100),
                                         ItemStack("default:axe_wood", 1, 100)})
                      .matched());
-    const CraftResult fresh = crafting().get_craft_result(
-        CraftMethod::Normal, 3,
-        {ItemStack("default:sword_steel"), ItemStack("default:sword_steel")});
+    const CraftResult fresh = g.craft({{"default:sword_steel", "default:sword_steel"}});
     ASSERT_TRUE(fresh.matched());
     EXPECT_EQ(fresh.item.wear(), 0);
 }
@@ -547,10 +563,11 @@ TEST_F(CraftingTest, EveryNameInTheRecipesIsARegisteredItemOrAnOccupiedGroup) {
 // The book recipe and the book copy are two recipes that must not mix up.
 TEST_F(CraftingTest, ThreePaperMakeABlankBookAndTheCopyKeepsItsOwnRecipe) {
     const std::string pa = "default:paper", _;
-    const CraftResult book = craft({_, pa, _, _, pa, _, _, pa, _});
+    const CraftResult book = g.craft({{_, pa, _}, {_, pa, _}, {_, pa, _}});
     ASSERT_TRUE(book.matched());
     EXPECT_EQ(book.item.name(), "default:book");
-    const CraftResult copy = craft({"default:book", _, _, _, _, _, _, _, "default:book_written"});
+    const CraftResult copy =
+        g.craft({{"default:book", _, _}, {_, _, _}, {_, _, "default:book_written"}});
     ASSERT_TRUE(copy.matched());
     EXPECT_EQ(copy.item.name(), "default:book_written");
 }

@@ -55,11 +55,6 @@ protected:
         World& w = g.server().world();
         return connected_sides(w, p, w.def_at(p));
     }
-    ItemStack craft(std::vector<std::string> cells, int width) {
-        std::vector<ItemStack> grid;
-        for (const std::string& c : cells) grid.push_back(c.empty() ? ItemStack() : ItemStack(c));
-        return g.server().crafting().get_craft_result(CraftMethod::Normal, width, grid).item;
-    }
 
     TestGame g;
     Default* d = nullptr;
@@ -151,9 +146,9 @@ TEST_F(FenceTest, RecipesGiveFourFencesOrSixteenRails) {
     d->register_fence("test:fence", fence);
     d->register_fence_rail("test:rail", rail);
     const std::string m = "test:plank", s = "test:stick";
-    EXPECT_EQ(craft({m, s, m, m, s, m}, 3), ItemStack("test:fence", 4));
-    EXPECT_EQ(craft({m, m, "", "", m, m}, 2), ItemStack("test:rail", 16));
-    EXPECT_TRUE(craft({m, m, m, m}, 2).empty());  // the rail's middle row must stay empty
+    EXPECT_EQ(g.craft({{m, s, m}, {m, s, m}}).item, ItemStack("test:fence", 4));
+    EXPECT_EQ(g.craft({{m, m}, {"", ""}, {m, m}}).item, ItemStack("test:rail", 16));
+    EXPECT_TRUE(g.craft({{m, m}, {m, m}}).item.empty());  // the rail's middle row must stay empty
 }
 
 TEST_F(FenceTest, ConnectionSetsOfFencesAndRails) {

@@ -340,11 +340,7 @@ TEST_F(FurnaceTest, KindsScreensAndRecipe) {
     ASSERT_TRUE(recipe);
     EXPECT_EQ(recipe->items[4], "");
     EXPECT_EQ(std::count(recipe->items.begin(), recipe->items.end(), "group:stone"), 8);
-    EXPECT_EQ(g.server()
-                  .crafting()
-                  .get_craft_result(CraftMethod::Fuel, 1, {ItemStack("default:furnace")})
-                  .time,
-              0);
+    EXPECT_EQ(g.burn("default:furnace"), 0);
 
     const auto active = parse_screen(d().get_furnace_active_uidesc(37, 64));
     const auto inactive = parse_screen(d().get_furnace_inactive_uidesc());

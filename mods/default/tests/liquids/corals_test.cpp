@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/drops.h"
+#include "engine/content/definitions.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/core/settings.h"
@@ -56,7 +56,7 @@ TEST(CoralCatalogue, EveryCoralHasTheFieldsOfItsRow) {
         const NodeDef& def = node(g, c.name);
         EXPECT_EQ(def.description, c.description);
         SequenceRandom rng;
-        const auto drops = get_node_drops(def, Node{c.name}, "", rng);
+        const auto drops = g.drops(c.name, rng);
         ASSERT_EQ(drops.size(), 1u);
         EXPECT_EQ(drops[0].to_string(), c.drop);
         if (!c.rooted) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/definitions.h"
 #include "engine/content/dig.h"
-#include "engine/content/drops.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/server/server.h"
@@ -88,7 +88,7 @@ TEST(OreCatalogue, EveryKindHasTheFieldsOfItsRow) {
         EXPECT_FALSE(def.group("flammable"));
 
         SequenceRandom rng;
-        const auto drops = get_node_drops(def, Node{c.name}, "", rng);
+        const auto drops = g.drops(c.name, rng);
         ASSERT_EQ(drops.size(), 1u);
         EXPECT_EQ(drops[0].to_string(), c.drop ? c.drop : c.name);
     }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/drops.h"
+#include "engine/content/definitions.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
@@ -19,7 +20,6 @@
 #include "engine/server/server.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
-#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/tests/plant_world.h"
 #include "tests/support/test_game.h"
@@ -69,8 +69,7 @@ protected:
     std::vector<std::string> drops_with(const std::string& name, std::initializer_list<int> draws) {
         SequenceRandom rng(draws);
         std::vector<std::string> out;
-        for (const ItemStack& st : get_node_drops(def(name), Node{name}, "", rng))
-            out.push_back(st.to_string());
+        for (const ItemStack& st : g.drops(name, rng)) out.push_back(st.to_string());
         return out;
     }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/definitions.h"
 #include "engine/content/dig.h"
-#include "engine/content/drops.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
@@ -38,11 +38,10 @@ std::vector<std::string> tile_names(const NodeDef& def) {
 }
 
 // What one dig gives with a generator that never hits a rarity.
-std::vector<std::string> plain_drop(const NodeDef& def) {
+std::vector<std::string> plain_drop(TestGame& g, const std::string& name) {
     SequenceRandom never{2};
     std::vector<std::string> out;
-    for (const ItemStack& s : get_node_drops(def, Node{def.name}, "", never))
-        out.push_back(s.to_string());
+    for (const ItemStack& s : g.drops(name, never)) out.push_back(s.to_string());
     return out;
 }
 
@@ -200,7 +199,8 @@ TEST(TerrainCatalogue, EveryKindHasTheFieldsOfItsRow) {
         EXPECT_EQ(def.description, c.description);
         EXPECT_EQ(tile_names(def), c.tiles);
         EXPECT_EQ(def.groups, c.groups);
-        EXPECT_EQ(plain_drop(def), c.drop.empty() ? std::vector<std::string>{c.name} : c.drop);
+        EXPECT_EQ(plain_drop(g, c.name),
+                  c.drop.empty() ? std::vector<std::string>{c.name} : c.drop);
         EXPECT_EQ(def.sounds, c.sounds);
         EXPECT_EQ(def.is_ground_content, c.ground);
         EXPECT_EQ(def.paramtype2, c.placed_flat ? "facedir" : "");
@@ -257,7 +257,6 @@ TEST(TerrainCatalogue, SnowIsAThinLayerShowingASnowball) {
 
 TEST(TerrainDrops, GravelGivesFlintOnTheOneInSixteenDraw) {
     TestGame g({.packages = {"default"}});
-    const NodeDef& gravel = node(g, "default:gravel");
     struct Case {
         int draw;
         const char* want;
@@ -265,7 +264,7 @@ TEST(TerrainDrops, GravelGivesFlintOnTheOneInSixteenDraw) {
     for (const Case& c :
          {Case{1, "default:flint"}, Case{2, "default:gravel"}, Case{16, "default:gravel"}}) {
         SequenceRandom rng{c.draw};
-        auto drops = get_node_drops(gravel, Node{"default:gravel"}, "", rng);
+        auto drops = g.drops("default:gravel", rng);
         ASSERT_EQ(drops.size(), 1u) << c.draw;
         EXPECT_EQ(drops[0].to_string(), c.want) << c.draw;
         EXPECT_EQ(rng.calls(), 1u) << "one draw, for the flint entry only";
@@ -274,12 +273,11 @@ TEST(TerrainDrops, GravelGivesFlintOnTheOneInSixteenDraw) {
 
 TEST(TerrainDrops, GravelGivesExactlyOneItemAndAboutOneFlintInSixteen) {
     TestGame g({.packages = {"default"}});
-    const NodeDef& gravel = node(g, "default:gravel");
     PcgRandom rng(7);
     const int digs = 16000;
     int flint = 0;
     for (int i = 0; i < digs; ++i) {
-        auto drops = get_node_drops(gravel, Node{"default:gravel"}, "", rng);
+        auto drops = g.drops("default:gravel", rng);
         ASSERT_EQ(drops.size(), 1u);
         ASSERT_EQ(drops[0].count(), 1u);
         if (drops[0].name() == "default:flint")

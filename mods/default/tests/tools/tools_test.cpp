@@ -252,22 +252,17 @@ TEST_F(ToolsTest, RecipesAndWoodenToolFuel) {
         {"steel", "default:steel_ingot"}, {"bronze", "default:bronze_ingot"},
         {"mese", "default:mese_crystal"}, {"diamond", "default:diamond"},
     };
-    const Crafting& crafting = g.server().crafting();
-    auto craft = [&](int width, std::vector<std::string> cells) {
-        std::vector<ItemStack> grid;
-        for (const std::string& c : cells) grid.push_back(c.empty() ? ItemStack() : ItemStack(c));
-        return crafting.get_craft_result(CraftMethod::Normal, width, grid).item;
-    };
     const std::string s = "default:stick";
     for (const auto& [word, m] : materials) {
         SCOPED_TRACE(word);
         const std::string w = word;
-        EXPECT_EQ(craft(3, {m, m, m, "", s, "", "", s, ""}), ItemStack("default:pick_" + w));
-        EXPECT_EQ(craft(1, {m, s, s}), ItemStack("default:shovel_" + w));
-        EXPECT_EQ(craft(2, {m, m, m, s, "", s}), ItemStack("default:axe_" + w));
-        EXPECT_EQ(craft(1, {m, m, s}), ItemStack("default:sword_" + w));
+        EXPECT_EQ(g.craft({{m, m, m}, {"", s, ""}, {"", s, ""}}).item,
+                  ItemStack("default:pick_" + w));
+        EXPECT_EQ(g.craft({{m}, {s}, {s}}).item, ItemStack("default:shovel_" + w));
+        EXPECT_EQ(g.craft({{m, m}, {m, s}, {"", s}}).item, ItemStack("default:axe_" + w));
+        EXPECT_EQ(g.craft({{m}, {m}, {s}}).item, ItemStack("default:sword_" + w));
         // Shaped, not shapeless: the sword's cells upside down make nothing.
-        EXPECT_TRUE(craft(1, {s, m, m}).empty());
+        EXPECT_TRUE(g.craft({{s}, {m}, {m}}).item.empty());
     }
 
     const std::pair<const char*, double> fuel[] = {
@@ -277,11 +272,9 @@ TEST_F(ToolsTest, RecipesAndWoodenToolFuel) {
         {"default:sword_wood", 5},
     };
     for (const auto& [item, seconds] : fuel) {
-        CraftResult res = crafting.get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)});
-        EXPECT_DOUBLE_EQ(res.time, seconds) << item;
+        EXPECT_DOUBLE_EQ(g.burn(item), seconds) << item;
     }
-    EXPECT_FALSE(crafting.get_craft_result(CraftMethod::Fuel, 1, {ItemStack("default:pick_steel")})
-                     .matched());
+    EXPECT_FALSE(g.fuel("default:pick_steel").matched());
 }
 
 // --- the key ---------------------------------------------------------------------------------

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/drops.h"
+#include "engine/content/definitions.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/player.h"
 #include "engine/server/player_actions.h"
@@ -19,7 +20,6 @@
 #include "engine/server/server.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
-#include "engine/host/game.h"
 #include "mods/default/default.h"
 #include "mods/default/tests/plant_world.h"
 #include "tests/support/test_game.h"
@@ -187,7 +187,7 @@ TEST_F(TreeNodesTest, AppleAndMarkerFields) {
     EXPECT_EQ(mark.groups, (Groups{{"not_in_creative_inventory", 1}}));
     EXPECT_EQ(mark.sounds, NodeSounds{});
     PcgRandom rng(1);
-    EXPECT_TRUE(get_node_drops(mark, Node{"default:apple_mark"}, "", rng).empty());
+    EXPECT_TRUE(g.drops("default:apple_mark", rng).empty());
 }
 
 // --- drops -----------------------------------------------------------------------------
@@ -202,11 +202,10 @@ TEST_F(TreeNodesTest, LeavesDropTheirSaplingOneInTwentyElseThemselves) {
     };
     for (const auto& [leaves, sapling] : sapling_of) {
         SCOPED_TRACE(leaves);
-        const NodeDef& n = def(leaves);
         // The sapling entry draws 1..20 and is taken on 1; otherwise the leaves come.
         SequenceRandom lucky{1}, unlucky{2}, last{20};
         auto one = [&](RandomGenerator& rng) {
-            std::vector<ItemStack> drops = get_node_drops(n, Node{leaves}, "", rng);
+            std::vector<ItemStack> drops = g.drops(leaves, rng);
             EXPECT_EQ(drops.size(), 1u);
             return drops.empty() ? std::string() : drops[0].to_string();
         };

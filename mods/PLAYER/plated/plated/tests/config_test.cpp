@@ -125,15 +125,10 @@ TEST(ArmourConfig, TheGameHasSevenMaterialsAndItsCatalogueHoldsTogether) {
     EXPECT_EQ(reg.resolve("adminboots"), "plated:boots_admin");
     EXPECT_EQ(reg.find_item("plated:chestplate_steel")->description, "Steel Chestplate");
     // The fuels among them.
-    Crafting& crafting = l.g->server().crafting();
-    auto burn = [&](const char* item) {
-        auto r = crafting.get_craft_result(CraftMethod::Fuel, 1, {ItemStack(item)});
-        return r.time;
-    };
-    EXPECT_EQ(burn("plated:boots_bone"), 13);
-    EXPECT_EQ(burn("plated:chestplate_bone"), 16);
-    EXPECT_EQ(burn("plated:helmet_leather"), 6);
-    EXPECT_EQ(burn("plated:helmet_steel"), 0);
+    EXPECT_EQ(l.g->burn("plated:boots_bone"), 13);
+    EXPECT_EQ(l.g->burn("plated:chestplate_bone"), 16);
+    EXPECT_EQ(l.g->burn("plated:helmet_leather"), 6);
+    EXPECT_EQ(l.g->burn("plated:helmet_steel"), 0);
 }
 
 }  // namespace
