@@ -1,5 +1,5 @@
 // Where a line's crossings get their pillars, and where a section's chest lands: from which
-// rail step it is drawn, and past the frame posts and the dirt room.
+// rail step it is drawn, and past the frame posts, the dirt room and lowered rails.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -100,14 +100,20 @@ protected:
                                       {"wrx_railcorridors_probability_cart", "0"},
                                       {"wrx_railcorridors_place_cobwebs", "no"}})) {}
     static constexpr Pos WP{-20, 0, 0};
-    // The rail steps beside which the section's chests stood, one entry per chest.
-    std::vector<int> chest_steps(uint32_t seed, Marker marker) {
+    // The rail steps beside which the section's chests stood, one entry per chest. The first
+    // `holes` rail steps lie over a hole in the floor with dirt under it, which is not filled.
+    std::vector<int> chest_steps(uint32_t seed, Marker marker, int holes) {
         stone({-32, -6, -6}, {31, 6, 6});
+        for (int i = 1; i <= holes; ++i) {
+            set({WP.x + i, -2, 0}, "air");
+            set({WP.x + i, -3, 0}, "default:dirt");
+        }
         rc().InitRandomizer(seed);
         const auto r =
             rc().create_corridor_section(WP, {'x', false}, Slope::Level, false, "default:wood",
                                          "default:fence_wood", marker, 0, false);
         EXPECT_TRUE(r.next) << seed;
+        for (int i = 1; i <= holes; ++i) EXPECT_EQ(at({WP.x + i, -2, 0}), "carts:rail") << i;
         std::vector<int> steps;
         for (const Pos& p :
              world().find_nodes_in_area({-32, -6, -6}, {31, 6, 6}, {"default:chest"})) {
@@ -119,27 +125,30 @@ protected:
     }
 };
 
-TEST_F(ChestSteps, AChestMovesOnPastPostsAndTheRoomAndAFirstSectionsStartsAtStepTwo) {
+TEST_F(ChestSteps, AChestMovesOnPastPostsTheRoomAndLoweredRailsAndAFirstSectionsStartsAtStepTwo) {
     struct Case {
         const char* what;
         std::optional<RoomBox> room;
         Marker marker;
+        int holes;
         int first_allowed;  // the first rail step a chest may stand beside
     };
     const Case cases[] = {
         // Only the post of the first frame is in reach of the drawn steps (1 to n + 1).
-        {"posts", std::nullopt, Marker::None, 1},
-        {"final section", std::nullopt, Marker::Final, 1},
+        {"posts", std::nullopt, Marker::None, 0, 1},
+        {"final section", std::nullopt, Marker::Final, 0, 1},
         // A line's first section draws from step 2.
-        {"first section", std::nullopt, Marker::First, 2},
+        {"first section", std::nullopt, Marker::First, 0, 2},
         // Rail steps 1 and 2 lie in the room's box; step 3 has the post.
-        {"room and posts", RoomBox{{-26, -1, -6}, {-18, 5, 6}}, Marker::None, 4},
+        {"room and posts", RoomBox{{-26, -1, -6}, {-18, 5, 6}}, Marker::None, 0, 4},
+        // The rails of steps 1 and 2 are lowered into the holes.
+        {"lowered rails and posts", std::nullopt, Marker::None, 2, 4},
     };
     for (const Case& c : cases) {
         int at_first_allowed = 0;
         for (uint32_t seed = 0; seed < 40; ++seed) {
             rc().dirt_room_coords = c.room;
-            const std::vector<int> steps = chest_steps(seed, c.marker);
+            const std::vector<int> steps = chest_steps(seed, c.marker, c.holes);
             // The chest is never lost: one per section, at a step of the first n + 1 or just
             // past them, never beside the post.
             ASSERT_EQ(steps.size(), 1u) << c.what << " seed " << seed;
