@@ -9,20 +9,15 @@
 //     players swimming in the pool without boats, the share of the step that is not the boats'.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/loaded_world.h"
 #include "engine/content/registry.h"
-#include "engine/core/settings.h"
-#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/player.h"
 #include "engine/server/players.h"
-#include "engine/server/server.h"
-#include "engine/world/world.h"
-#include "game/packages.h"
 #include "mods/carts/carts.h"
 
 namespace tessera {
@@ -30,27 +25,10 @@ namespace {
 
 constexpr double STEP = 0.09;
 
-struct Everything {
-    Server server;
-    std::unique_ptr<Game> game;
-    Everything() {
-        server.settings().set("mg_name", "singlenode");
-        server.settings().set("fixed_wall_clock", "1700000000");
-        server.apply_settings();
-        game = std::make_unique<Game>(server, game_mods_dir());
-        game->load(game_packages());
-    }
-    void fill(Pos a, Pos b, const std::string& name) {
-        World& w = server.world();
-        const MapNode n = *w.to_map_node(Node{name});
-        for (int z = a.z; z <= b.z; ++z)
-            for (int y = a.y; y <= b.y; ++y)
-                for (int x = a.x; x <= b.x; ++x) w.set_raw_create({x, y, z}, n);
-    }
-};
+using bench::LoadedWorld;
 
 void BM_CartsOnLoop(benchmark::State& state) {
-    Everything w;
+    LoadedWorld w;
     constexpr int SIDE = 250;  // 4 × 250 = 1,000 rails
     w.fill({0, -1, 0}, {SIDE, -1, SIDE}, "default:stone");
     w.fill({0, 0, 0}, {SIDE - 1, 0, 0}, "carts:powerrail");
@@ -97,7 +75,7 @@ void BM_CartsOnLoop(benchmark::State& state) {
 BENCHMARK(BM_CartsOnLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_BoatsAfloat(benchmark::State& state) {
-    Everything w;
+    LoadedWorld w;
     constexpr int SPACING = 14;
     constexpr int SIZE = 10 * SPACING;
     w.fill({-4, -2, -4}, {SIZE + 4, -2, SIZE + 4}, "default:stone");

@@ -12,43 +12,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <string>
 
-#include "engine/core/settings.h"
-#include "engine/host/game.h"
+#include "bench/loaded_world.h"
 #include "engine/content/registry.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/players.h"
-#include "engine/server/server.h"
 #include "engine/world/voxel_buffer.h"
-#include "engine/world/world.h"
-#include "game/packages.h"
 #include "mods/tnt/tnt.h"
 
 namespace tessera {
 namespace {
 
-struct World3 {
-    Server server;
-    std::unique_ptr<Game> game;
-    explicit World3(bool fire) {
-        server.settings().set("mg_name", "singlenode");
-        server.settings().set("enable_tnt", "true");
-        server.settings().set("enable_fire", fire ? "true" : "false");
-        server.settings().set("fixed_wall_clock", "1700000000");
-        server.apply_settings();
-        game = std::make_unique<Game>(server, game_mods_dir());
-        game->load(game_packages());
-    }
-    void fill(Pos a, Pos b, const std::string& name) {
-        World& w = server.world();
-        const MapNode n = *w.to_map_node(Node{name});
-        for (int z = a.z; z <= b.z; ++z)
-            for (int y = a.y; y <= b.y; ++y)
-                for (int x = a.x; x <= b.x; ++x) w.set_raw_create({x, y, z}, n);
-    }
+// With or without fire, TNT enabled.
+struct World3 : bench::LoadedWorld {
+    explicit World3(bool fire)
+        : LoadedWorld({{"enable_tnt", "true"}, {"enable_fire", fire ? "true" : "false"}}) {}
 };
 
 void BM_BoomMerged100(benchmark::State& state) {

@@ -339,6 +339,7 @@ void ObjectTable::remove_object(uint32_t id) {
     if (o->player)
         players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
     needs_compact_ = true;
+    if (on_removed_) on_removed_(id);
 }
 
 bool ObjectTable::attach_object(uint32_t child, uint32_t parent, std::string bone, Vec3 offset,

@@ -157,6 +157,10 @@ public:
     void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
     double game_time() const { return clock_ ? clock_() : own_time_; }
 
+    // Called with the id of every object that leaves play (removed, dead, its section
+    // unloaded, a player gone), so that what follows it elsewhere can go too.
+    void set_removal_hook(std::function<void(uint32_t)> hook) { on_removed_ = std::move(hook); }
+
     void step(double dtime);
 
     // --- used by ObjectRef and the engine's kinds ------------------------------------------
@@ -235,6 +239,7 @@ private:
     // into play, and written back unchanged with their section's list.
     std::unordered_map<Pos, std::vector<StoredObject>, PosHash> held_;
     std::function<double()> clock_;
+    std::function<void(uint32_t)> on_removed_;
     double own_time_ = 0;
     // Sections written (or brought into play) since the last motion pass: a resting object
     // works its motion out again only when its box, grown by one cell, reaches one of them.

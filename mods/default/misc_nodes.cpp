@@ -5,6 +5,19 @@
 
 namespace tessera::default_ {
 
+void make_ladder(NodeDef& def, const std::string& image) {
+    def.drawtype = "signlike";
+    def.tiles = {image};
+    def.inventory_image = def.wield_image = image;
+    def.paramtype = "light";
+    def.sunlight_propagates = true;
+    def.paramtype2 = "wallmounted";
+    def.walkable = false;
+    def.climbable = true;
+    def.is_ground_content = false;
+    def.selection_box.type = "wallmounted";
+}
+
 namespace {
 
 void register_ladders(Default& d) {
@@ -35,16 +48,7 @@ void register_ladders(Default& d) {
         NodeDef def;
         def.name = r.name;
         def.description = d.get_translator(r.description);
-        def.drawtype = "signlike";
-        def.tiles = {r.image};
-        def.inventory_image = def.wield_image = r.image;
-        def.paramtype = "light";
-        def.sunlight_propagates = true;
-        def.paramtype2 = "wallmounted";
-        def.walkable = false;
-        def.climbable = true;
-        def.is_ground_content = false;
-        def.selection_box.type = "wallmounted";
+        make_ladder(def, r.image);
         def.groups = r.groups;
         def.sounds = r.sounds;
         def.legacy_wallmounted = r.legacy_wallmounted;

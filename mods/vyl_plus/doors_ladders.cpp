@@ -7,6 +7,7 @@
 #include "engine/content/registry.h"
 #include "engine/host/game.h"
 #include "engine/server/server.h"
+#include "mods/default/misc_nodes.h"
 #include "mods/default/sounds.h"
 #include "mods/doors/doors.h"
 #include "mods/vyl_plus/vyl_plus.h"
@@ -112,17 +113,7 @@ NodeDef ladder(const std::string& kind, std::string description, Groups groups,
     NodeDef def;
     def.name = "vyl_plus:ladder_" + kind;
     def.description = std::move(description);
-    def.drawtype = "signlike";
-    const std::string image = "vyl_plus_ladder_" + kind + ".png";
-    def.tiles = {image};
-    def.inventory_image = def.wield_image = image;
-    def.paramtype = "light";
-    def.sunlight_propagates = true;
-    def.paramtype2 = "wallmounted";
-    def.walkable = false;
-    def.climbable = true;
-    def.is_ground_content = false;
-    def.selection_box.type = "wallmounted";
+    default_::make_ladder(def, "vyl_plus_ladder_" + kind + ".png");
     def.groups = std::move(groups);
     def.sounds = std::move(sounds);
     return def;

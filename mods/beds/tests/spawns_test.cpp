@@ -5,6 +5,7 @@
 
 #include "engine/objects/object_table.h"
 #include "engine/server/routines.h"
+#include "engine/storage/tests/temp_dir.h"
 #include "mods/beds/tests/beds_fixture.h"
 
 namespace tessera::beds {
@@ -55,14 +56,7 @@ TEST(SpawnLines, ALineThatDoesNotReadEndsTheReadKeepingWhatCameBefore) {
 // A world folder on disk, so that the spawns file is written and read.
 class SpawnFiles : public ::testing::Test {
 protected:
-    SpawnFiles() {
-        dir = fs::temp_directory_path() /
-              ("beds_spawns_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~SpawnFiles() override { fs::remove_all(dir); }
+    SpawnFiles() : dir(world.path()) {}
     TestGameOptions options(std::vector<std::pair<std::string, std::string>> settings = {}) {
         TestGameOptions o = beds_options(std::move(settings));
         o.world_dir = dir;
@@ -81,7 +75,8 @@ protected:
         t.server().world().set_node(foot, {"beds:bed_bottom"});
         t.server().world().set_node(foot + Pos{0, 0, 1}, {"beds:bed_top"});
     }
-    fs::path dir;
+    test::TempDir world;  // of this run alone, so that runs side by side do not meet
+    const fs::path& dir;
 };
 
 TEST_F(SpawnFiles, LyingDownRecordsTheSpawnAndARestartReadsIt) {

@@ -173,6 +173,30 @@ TEST_F(VylPlusTest, RecipesThatAreEasyToGetWrong) {
               ItemStack("doors:door_wood_bar"));
 }
 
+TEST_F(VylPlusTest, EveryLadderHangsAndClimbsAsTheBaseLadderDoes) {
+    const NodeDef& base = node("default:ladder_wood");
+    int ladders = 0;
+    for (const NodeDef* d : reg().all_nodes()) {
+        if (d->name.rfind("vyl_plus:ladder_", 0) != 0) continue;
+        SCOPED_TRACE(d->name);
+        ++ladders;
+        const std::string image = "vyl_plus_" + d->name.substr(9) + ".png";
+        ASSERT_EQ(d->tiles.size(), 1u);
+        EXPECT_EQ(d->tiles[0].name, image);
+        EXPECT_EQ(d->inventory_image, image);
+        EXPECT_EQ(d->wield_image, image);
+        EXPECT_EQ(d->drawtype, base.drawtype);
+        EXPECT_EQ(d->paramtype2, base.paramtype2);
+        EXPECT_EQ(d->selection_box.type, base.selection_box.type);
+        EXPECT_TRUE(d->climbable);
+        EXPECT_FALSE(d->walkable);
+        EXPECT_TRUE(d->sunlight_propagates);
+        EXPECT_FALSE(d->is_ground_content);
+        EXPECT_FALSE(d->legacy_wallmounted);
+    }
+    EXPECT_EQ(ladders, 10);
+}
+
 TEST_F(VylPlusTest, StairSetsTakeTheMaterialsRegisteredLooks) {
     const NodeDef& stair = node("stairs:stair_goldwood");
     EXPECT_EQ(stair.groups, (Groups{{"choppy", 2}, {"stair", 1}}));

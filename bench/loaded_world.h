@@ -1,0 +1,42 @@
+#pragma once
+// The scene of the whole-game benchmarks: every package loaded on an empty world (nothing
+// generated, a fixed wall clock), with blocks laid in boxes as each benchmark needs them.
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/settings.h"
+#include "engine/host/game.h"
+#include "engine/server/server.h"
+#include "engine/world/world.h"
+#include "game/packages.h"
+
+namespace tessera::bench {
+
+struct LoadedWorld {
+    Server server;
+    std::unique_ptr<Game> game;
+
+    // `settings` are set beside the scene's own before the packages load.
+    explicit LoadedWorld(std::initializer_list<std::pair<const char*, const char*>> settings = {}) {
+        server.settings().set("mg_name", "singlenode");
+        server.settings().set("fixed_wall_clock", "1700000000");
+        for (const auto& [key, value] : settings) server.settings().set(key, value);
+        server.apply_settings();
+        game = std::make_unique<Game>(server, game_mods_dir());
+        game->load(game_packages());
+    }
+
+    // Every cell of the box from `a` to `b` (corners included) becomes `name`, without
+    // callbacks; the sections are made where they are missing.
+    void fill(Pos a, Pos b, const std::string& name) {
+        World& w = server.world();
+        const MapNode n = *w.to_map_node(Node{name});
+        for (int z = a.z; z <= b.z; ++z)
+            for (int y = a.y; y <= b.y; ++y)
+                for (int x = a.x; x <= b.x; ++x) w.set_raw_create({x, y, z}, n);
+    }
+};
+
+}  // namespace tessera::bench
