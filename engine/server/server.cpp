@@ -87,7 +87,10 @@ struct Server::Impl {
         env.attach_clocks(clocks);
         env.set_random(rng);
         objects.set_clock([this] { return clocks.game_time; });
-        objects.set_removal_hook([this](uint32_t id) { sounds.forget_object(id); });
+        objects.set_removal_hook([this](uint32_t id) {
+            sounds.forget_object(id);
+            particles.forget_object(id);
+        });
     }
 
     static Logger make_logger(const ServerOptions& opts) {

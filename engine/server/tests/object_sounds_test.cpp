@@ -1,5 +1,5 @@
-// Sounds that follow an object end with it, however it leaves play; the sounds of other
-// objects, of players and of places stay.
+// Sounds and particle spawners that follow an object end with it, however it leaves play; those
+// of other objects, of players and of places stay.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/content/registry.h"
+#include "engine/media/particles.h"
 #include "engine/media/sound.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
@@ -33,10 +34,17 @@ protected:
     int rolling(const ObjectRef& o) {
         return s.sounds().play(SimpleSound{"test_cart_roll"}, {.object = o.id(), .loop = true});
     }
+    int sparks(const ObjectRef& o) {
+        ParticleSpawnerDef d;
+        d.time = 0;  // until deleted
+        d.attached = o.id();
+        return s.particles().add_particlespawner(d);
+    }
+    bool spawning(int id) { return s.particles().spawner(id) != nullptr; }
     Server s;
 };
 
-TEST_F(ObjectSounds, ALoopFollowingAnObjectEndsWhenTheObjectLeavesPlay) {
+TEST_F(ObjectSounds, ALoopOrSpawnerFollowingAnObjectEndsWhenTheObjectLeavesPlay) {
     struct Way {
         const char* name;
         std::function<void(Server&, const ObjectRef&)> leave;
@@ -59,11 +67,14 @@ TEST_F(ObjectSounds, ALoopFollowingAnObjectEndsWhenTheObjectLeavesPlay) {
             s.sounds().play(SimpleSound{"test_hum"}, {.to_player = "alice", .loop = true});
         const int placed =
             s.sounds().play(SimpleSound{"test_hum"}, {.pos = Vec3{2, 1, 2}, .loop = true});
+        const int own_sparks = sparks(cart), others_sparks = sparks(other);
 
         w.leave(s, cart);
         EXPECT_FALSE(cart.is_valid());
         EXPECT_FALSE(s.sounds().is_live(own));
         for (int h : {others, players, to_player, placed}) EXPECT_TRUE(s.sounds().is_live(h)) << h;
+        EXPECT_FALSE(spawning(own_sparks));
+        EXPECT_TRUE(spawning(others_sparks));
         s.step(0.1);
         EXPECT_FALSE(s.sounds().is_live(own));
         EXPECT_TRUE(s.sounds().is_live(others));
@@ -71,6 +82,7 @@ TEST_F(ObjectSounds, ALoopFollowingAnObjectEndsWhenTheObjectLeavesPlay) {
         other.remove();
         s.players().leave("alice");
         for (int h : s.sounds().handles()) s.sounds().stop(h);
+        for (int id : s.particles().spawner_ids()) s.particles().delete_particlespawner(id);
     }
 }
 
