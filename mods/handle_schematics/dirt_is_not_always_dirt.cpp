@@ -23,20 +23,40 @@ void HandleSchematics::add_also_acceptable(const std::string& name1, const std::
 }
 
 void HandleSchematics::enable_use_dirt_as_placeholder() {
-    static const char* const under_dirt[] = {
-        "default:stone", "default:stone_with_coal", "default:stone_with_iron",
-        "default:stone_with_copper", "default:stone_with_mese", "default:stone_with_diamond",
-        "default:stone_with_gold", "default:stone_with_tin", "default:desert_stone",
-        "default:mese", "default:cobble", "default:mossycobble", "default:sandstone",
-        "default:silver_sandstone", "default:dirt_with_dry_grass", "default:dirt_with_grass",
-        "default:dirt_with_rainforest_litter", "default:dirt_with_coniferous_litter",
-        "default:dirt_with_grass_footsteps", "default:permafrost", "default:permafrost_with_moss",
-        "default:permafrost_with_stones"};
-    static const char* const under_grass[] = {
-        "default:gravel", "default:sand", "default:desert_sand", "default:silver_sand",
-        "default:dirt_with_dry_grass", "default:dirt_with_grass",
-        "default:dirt_with_rainforest_litter", "default:dirt_with_coniferous_litter",
-        "default:dirt_with_snow", "default:dirt", "default:snowblock", "default:ice"};
+    static const char* const under_dirt[] = {"default:stone",
+                                             "default:stone_with_coal",
+                                             "default:stone_with_iron",
+                                             "default:stone_with_copper",
+                                             "default:stone_with_mese",
+                                             "default:stone_with_diamond",
+                                             "default:stone_with_gold",
+                                             "default:stone_with_tin",
+                                             "default:desert_stone",
+                                             "default:mese",
+                                             "default:cobble",
+                                             "default:mossycobble",
+                                             "default:sandstone",
+                                             "default:silver_sandstone",
+                                             "default:dirt_with_dry_grass",
+                                             "default:dirt_with_grass",
+                                             "default:dirt_with_rainforest_litter",
+                                             "default:dirt_with_coniferous_litter",
+                                             "default:dirt_with_grass_footsteps",
+                                             "default:permafrost",
+                                             "default:permafrost_with_moss",
+                                             "default:permafrost_with_stones"};
+    static const char* const under_grass[] = {"default:gravel",
+                                              "default:sand",
+                                              "default:desert_sand",
+                                              "default:silver_sand",
+                                              "default:dirt_with_dry_grass",
+                                              "default:dirt_with_grass",
+                                              "default:dirt_with_rainforest_litter",
+                                              "default:dirt_with_coniferous_litter",
+                                              "default:dirt_with_snow",
+                                              "default:dirt",
+                                              "default:snowblock",
+                                              "default:ice"};
     for (const char* name : under_dirt) add_also_acceptable("default:dirt", name);
     for (const char* name : under_grass) add_also_acceptable("default:dirt_with_grass", name);
 }

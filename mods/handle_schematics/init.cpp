@@ -68,7 +68,9 @@ void HandleSchematics::load() {
         if (step.run) (this->*step.run)();
 }
 
-Registry& HandleSchematics::registry() const { return server().registry(); }
+Registry& HandleSchematics::registry() const {
+    return server().registry();
+}
 
 const NodeDef* HandleSchematics::registered_node(std::string_view name) const {
     const NodeDef* def = registry().find_node(name);
@@ -108,9 +110,13 @@ void HandleSchematics::create_replacements_group() {
     replacements_group = std::make_unique<ReplacementsGroup>();
 }
 
-void HandleSchematics::create_node_is_ground() { replacements_group->node_is_ground = {}; }
+void HandleSchematics::create_node_is_ground() {
+    replacements_group->node_is_ground = {};
+}
 
-void HandleSchematics::init_dirt_is_not_always_dirt() { also_acceptable = {}; }
+void HandleSchematics::init_dirt_is_not_always_dirt() {
+    also_acceptable = {};
+}
 
 void HandleSchematics::enable_placeholders() {
     enable_use_dirt_as_placeholder();

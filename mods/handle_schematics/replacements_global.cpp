@@ -41,10 +41,13 @@ void HandleSchematics::init_bed_detection() {
     bed_node_names = {"cottages:bed_head", "beds:bed_top", "beds:fancy_bed_top",
                       "cottages:sleeping_mat_head"};
     for (const std::string& name : bed_node_names)
-        if (const NodeDef* def = node_defined(name)) bed_content_ids.insert(registry().id_of(def->name));
+        if (const NodeDef* def = node_defined(name))
+            bed_content_ids.insert(registry().id_of(def->name));
 }
 
-void HandleSchematics::init_after_read_file() { replacements_group->after_read_file = {}; }
+void HandleSchematics::init_after_read_file() {
+    replacements_group->after_read_file = {};
+}
 
 void HandleSchematics::init_discontinued_nodes() {
     for (const char* m : {"wood", "steel", "glass", "obsidian"}) {
@@ -57,16 +60,49 @@ void HandleSchematics::init_discontinued_nodes() {
 }
 
 void HandleSchematics::init_moreblocks() {
-    static const char* const materials[] = {
-        "stone", "stone_block", "cobble", "mossycobble", "brick", "sandstone", "steelblock",
-        "goldblock", "copperblock", "bronzeblock", "diamondblock", "tinblock", "desert_stone",
-        "desert_stone_block", "desert_cobble", "meselamp", "glass", "tree", "wood", "jungletree",
-        "junglewood", "pine_tree", "pine_wood", "acacia_tree", "acacia_wood", "aspen_tree",
-        "aspen_wood", "obsidian", "obsidian_block", "obsidianbrick", "obsidian_glass",
-        "stonebrick", "desert_stonebrick", "sandstonebrick", "silver_sandstone",
-        "silver_sandstone_brick", "silver_sandstone_block", "desert_sandstone",
-        "desert_sandstone_brick", "desert_sandstone_block", "sandstone_block", "coral_skeleton",
-        "ice"};
+    static const char* const materials[] = {"stone",
+                                            "stone_block",
+                                            "cobble",
+                                            "mossycobble",
+                                            "brick",
+                                            "sandstone",
+                                            "steelblock",
+                                            "goldblock",
+                                            "copperblock",
+                                            "bronzeblock",
+                                            "diamondblock",
+                                            "tinblock",
+                                            "desert_stone",
+                                            "desert_stone_block",
+                                            "desert_cobble",
+                                            "meselamp",
+                                            "glass",
+                                            "tree",
+                                            "wood",
+                                            "jungletree",
+                                            "junglewood",
+                                            "pine_tree",
+                                            "pine_wood",
+                                            "acacia_tree",
+                                            "acacia_wood",
+                                            "aspen_tree",
+                                            "aspen_wood",
+                                            "obsidian",
+                                            "obsidian_block",
+                                            "obsidianbrick",
+                                            "obsidian_glass",
+                                            "stonebrick",
+                                            "desert_stonebrick",
+                                            "sandstonebrick",
+                                            "silver_sandstone",
+                                            "silver_sandstone_brick",
+                                            "silver_sandstone_block",
+                                            "desert_sandstone",
+                                            "desert_sandstone_brick",
+                                            "desert_sandstone_block",
+                                            "sandstone_block",
+                                            "coral_skeleton",
+                                            "ice"};
     auto revert_shapes = [this](const std::string& b) {
         replacements_revert_alias("stairs:stair_" + b, "moreblocks:stair_" + b);
         replacements_revert_alias("stairs:stair_outer_" + b, "moreblocks:stair_" + b + "_outer");
@@ -117,8 +153,7 @@ ReplacementList& HandleSchematics::apply_global_replacements(ReplacementList& re
     for (const auto& [old_name, new_name] : global_replacement_table) {
         if (snapshot.count(old_name)) continue;
         auto renamed = snapshot.find(new_name);
-        replacements.emplace_back(old_name,
-                                  renamed == snapshot.end() ? new_name : renamed->second);
+        replacements.emplace_back(old_name, renamed == snapshot.end() ? new_name : renamed->second);
     }
     return replacements;
 }

@@ -13,12 +13,36 @@ void Orvo2::replace_one(const std::string& here, const std::string& there) {
 }
 
 void Orvo2::setup_global_replacements() {
-    static const char* const simple[] = {
-        "stone", "stone_with_coal", "stone_with_iron", "stone_with_gold", "stone_with_diamond",
-        "stonebrick", "dirt_with_grass", "dirt_with_dry_grass", "dirt", "gravel", "sand",
-        "sandstone", "clay", "cobble", "mossycobble", "coalblock", "ironblock", "goldblock",
-        "diamondblock", "obsidian", "ice", "cactus", "ladder", "glass", "water_flowing",
-        "water_source", "lava_flowing", "lava_source", "snowblock", "snow"};
+    static const char* const simple[] = {"stone",
+                                         "stone_with_coal",
+                                         "stone_with_iron",
+                                         "stone_with_gold",
+                                         "stone_with_diamond",
+                                         "stonebrick",
+                                         "dirt_with_grass",
+                                         "dirt_with_dry_grass",
+                                         "dirt",
+                                         "gravel",
+                                         "sand",
+                                         "sandstone",
+                                         "clay",
+                                         "cobble",
+                                         "mossycobble",
+                                         "coalblock",
+                                         "ironblock",
+                                         "goldblock",
+                                         "diamondblock",
+                                         "obsidian",
+                                         "ice",
+                                         "cactus",
+                                         "ladder",
+                                         "glass",
+                                         "water_flowing",
+                                         "water_source",
+                                         "lava_flowing",
+                                         "lava_source",
+                                         "snowblock",
+                                         "snow"};
     for (const char* k_raw : simple) {
         const std::string k = k_raw;
         replace_one("default:" + k, "tzo_core:" + k);

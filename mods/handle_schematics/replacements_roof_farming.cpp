@@ -16,13 +16,13 @@ void RoofGroup::add_material(std::vector<std::string> record) {
 void RoofGroup::construct_roof_type_list() {
     for (const char* m : {"straw", "reet", "wood", "slate", "red", "brown", "black"}) {
         const std::string s = m;
-        add_material({"cottages:roof_connector_" + s, "cottages:roof_flat_" + s, "",
-                      "cottages:roof_" + s});
+        add_material(
+            {"cottages:roof_connector_" + s, "cottages:roof_flat_" + s, "", "cottages:roof_" + s});
     }
     for (const char* m : {"reed", "wetreed"}) {
         const std::string p = std::string("dryplants:") + m;
-        add_material({p + "_roof", p + "_slab", p, p + "_roof", p + "_roof_corner",
-                      p + "_roof_corner_2"});
+        add_material(
+            {p + "_roof", p + "_slab", p, p + "_roof", p + "_roof_corner", p + "_roof_corner_2"});
     }
     for (const char* m : {"wood", "terracotta", "asphalt", "glass"}) {
         const std::string s = m;
@@ -84,8 +84,8 @@ void FarmingGroup::construct_farming_type_list() {
     add_material("spelt", "farming:wheat", "farming:", "_", "");
     add_material("soy", "farming:soy", "farming:", "_", "");
     for (const char* fruit :
-         {"strawberry", "raspberry", "carrot", "rhubarb", "cucumber", "pumpkin", "melon",
-          "orange", "lemon", "peach", "walnut", "potato", "potatoe", "tomato", "corn"}) {
+         {"strawberry", "raspberry", "carrot", "rhubarb", "cucumber", "pumpkin", "melon", "orange",
+          "lemon", "peach", "walnut", "potato", "potatoe", "tomato", "corn"}) {
         const std::string plant = std::string("farming_plus:") + fruit;
         if (hs_.node_defined(plant) && hs_.node_defined(plant + "_1") &&
             hs_.registered_item(plant + "_item"))
@@ -97,8 +97,7 @@ void FarmingGroup::construct_farming_type_list() {
         add_material(fruit, further + fruit, further, "", "");
 }
 
-void FarmingGroup::replace_material(ReplacementList& replacements,
-                                    const std::string& old_material,
+void FarmingGroup::replace_material(ReplacementList& replacements, const std::string& old_material,
                                     const std::string& new_material) const {
     const std::vector<std::string>* old_record = record(old_material);
     const std::vector<std::string>* new_record = record(new_material);
@@ -106,7 +105,8 @@ void FarmingGroup::replace_material(ReplacementList& replacements,
     for (size_t i = 0; i < old_record->size(); ++i) {
         const std::string& old_name = (*old_record)[i];
         if (i < new_record->size()) {
-            if (hs_.node_defined((*new_record)[i])) merge_pair(replacements, old_name, (*new_record)[i]);
+            if (hs_.node_defined((*new_record)[i]))
+                merge_pair(replacements, old_name, (*new_record)[i]);
         } else if (!new_record->empty() && hs_.node_defined(new_record->back())) {
             // A plant with fewer stages stands in its last stage for the rest.
             replacements.emplace_back(old_name, new_record->back());

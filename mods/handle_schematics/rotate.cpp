@@ -10,8 +10,8 @@ namespace {
 // The value after one quarter turn (+x to -z, +z to +x). Facing: the groups +z, +x, -z, -x
 // follow each other, up and down keep theirs; the turn inside a group goes up by one, in the
 // down group down by one.
-constexpr std::array<int, 24> FACEDIR_TURN = {1,  2,  3,  0,  13, 14, 15, 12, 17, 18, 19, 16,
-                                              9,  10, 11, 8,  5,  6,  7,  4,  23, 20, 21, 22};
+constexpr std::array<int, 24> FACEDIR_TURN = {1, 2,  3,  0, 13, 14, 15, 12, 17, 18, 19, 16,
+                                              9, 10, 11, 8, 5,  6,  7,  4,  23, 20, 21, 22};
 constexpr std::array<int, 6> WALLMOUNTED_TURN = {0, 1, 5, 4, 2, 3};
 
 // The first exchanges +z and -z, the second +x and -x.
@@ -20,8 +20,12 @@ constexpr std::array<int, 24> MIRROR_Z = {2,  1,  0,  3,  8,  9,  10, 11, 4,  5,
 constexpr std::array<int, 24> MIRROR_X = {0,  3,  2,  1,  4,  7,  6,  5,  8,  9,  10, 11,
                                           16, 17, 18, 19, 12, 15, 14, 13, 20, 23, 22, 21};
 
-bool is_x_wall(int side) { return side == 2 || side == 3; }
-bool is_z_wall(int side) { return side == 4 || side == 5; }
+bool is_x_wall(int side) {
+    return side == 2 || side == 3;
+}
+bool is_z_wall(int side) {
+    return side == 4 || side == 5;
+}
 
 }  // namespace
 
@@ -51,7 +55,8 @@ void HandleSchematics::init_rotate() {
         for (size_t r = 0; r < 4; ++r) {
             const auto t = static_cast<size_t>(turned[r]);
             const bool even = r % 2 == 0;
-            row[r] = {turned[r], even ? MIRROR_X[t] : MIRROR_Z[t], even ? MIRROR_Z[t] : MIRROR_X[t]};
+            row[r] = {turned[r], even ? MIRROR_X[t] : MIRROR_Z[t],
+                      even ? MIRROR_Z[t] : MIRROR_X[t]};
         }
     }
     RotationRows& wallmounted = rotation_table["wallmounted"];

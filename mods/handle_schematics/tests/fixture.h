@@ -64,7 +64,9 @@ inline TestGame& whole_game() {
     return *g;
 }
 
-inline HandleSchematics& package_of(TestGame& g) { return g.game().get<HandleSchematics>(); }
+inline HandleSchematics& package_of(TestGame& g) {
+    return g.game().get<HandleSchematics>();
+}
 
 inline ContentId id(TestGame& g, const std::string& name) {
     return g.server().registry().id_of(name);

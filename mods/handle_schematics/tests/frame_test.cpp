@@ -153,9 +153,9 @@ TEST(HandleSchematicsFrame, OnlyTheOwnerOrABypassMayInteract) {
         bool may;
     };
     const std::vector<Case> cases = {
-        {"", unowned, false},       {"", owned_by_ann, false},     {"ann", unowned, false},
+        {"", unowned, false},        {"", owned_by_ann, false},    {"ann", unowned, false},
         {"ann", empty_owner, false}, {"ann", owned_by_ann, true},  {"ann", owned_by_carl, false},
-        {"bob", unowned, true},     {"bob", owned_by_carl, true},
+        {"bob", unowned, true},      {"bob", owned_by_carl, true},
     };
     for (const Case& c : cases) {
         const ObjectRef who = *c.who ? g.player(c.who) : ObjectRef();

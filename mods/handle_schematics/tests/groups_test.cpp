@@ -26,20 +26,20 @@ std::optional<std::string> target_of(const ReplacementList& list, const std::str
 // The whole game with the roofs of the home-decoration package, a street block and a crop of
 // three stages registered before this package loads.
 TestGame& game_with_roofs() {
-    static TestGame* g = game_with([](Registry& reg) {
-                             for (const char* m : {"wood", "terracotta", "asphalt", "glass"}) {
-                                 const std::string s = m;
-                                 for (const char* piece : {"shingle_side_", "shingles_",
-                                                           "shingle_inner_corner_",
-                                                           "shingle_outer_corner_"})
-                                     add_node(reg, "dwellkit:" + std::string(piece) + s);
-                             }
-                             add_node(reg, "dwellkit:skylight");
-                             add_node(reg, "streets:asphalt");
-                             add_item(reg, "farming:soy");
-                             add_node(reg, "farming:soy_1");
-                             add_node(reg, "farming:soy_2");
-                         }).release();
+    static TestGame* g =
+        game_with([](Registry& reg) {
+            for (const char* m : {"wood", "terracotta", "asphalt", "glass"}) {
+                const std::string s = m;
+                for (const char* piece : {"shingle_side_", "shingles_", "shingle_inner_corner_",
+                                          "shingle_outer_corner_"})
+                    add_node(reg, "dwellkit:" + std::string(piece) + s);
+            }
+            add_node(reg, "dwellkit:skylight");
+            add_node(reg, "streets:asphalt");
+            add_item(reg, "farming:soy");
+            add_node(reg, "farming:soy_1");
+            add_node(reg, "farming:soy_2");
+        }).release();
     return *g;
 }
 
@@ -53,7 +53,8 @@ TEST(WoodGroup, KnowsEveryFamilyAndInstallsThoseOfThisGame) {
                                  "default:acacia_wood", "default:aspen_wood"}));
     const Names saplings = {"default:sapling", "default:junglesapling", "default:pine_sapling",
                             "default:acacia_sapling", "default:aspen_sapling"};
-    EXPECT_EQ(hs.is_sapling.names, (std::set<std::string, std::less<>>(saplings.begin(), saplings.end())));
+    EXPECT_EQ(hs.is_sapling.names,
+              (std::set<std::string, std::less<>>(saplings.begin(), saplings.end())));
     std::set<ContentId> ids;
     for (const std::string& s : saplings) ids.insert(id(g, s));
     EXPECT_EQ(hs.is_sapling.ids, ids);
@@ -117,28 +118,57 @@ void check_swaps(HandleSchematics& hs, const std::vector<Swap>& swaps) {
 
 TEST(WoodGroup, SwapsAWholeFamily) {
     const std::optional<std::string> none;
-    check_swaps(
-        package_of(whole_game()),
-        {
-            {"wood", "default:wood", "default:junglewood", {}, "default:tree", "default:jungletree"},
-            {"wood", "default:wood", "default:junglewood", {}, "doors:gate_wood_open",
-             "doors:gate_junglewood_open"},
-            {"wood", "default:wood", "default:junglewood", {}, "stairs:stair_inner_wood",
-             "stairs:stair_inner_junglewood"},
-            {"wood", "default:wood", "default:junglewood", {}, "default:bookshelf", none},
-            {"wood", "default:wood", "default:junglewood", {}, "doors:door_wood_a", none},
-            {"wood", "default:junglewood", "default:acacia_wood", {}, "stairs:stair_outer_junglewood",
-             "stairs:stair_outer_acacia_wood"},
-            // the pine record's stair and slab are aliases here, not block kinds
-            {"wood", "default:wood", "default:pine_wood", {}, "stairs:stair_wood", none},
-            {"wood", "default:wood", "default:pine_wood", {}, "default:leaves", "default:pine_needles"},
-            {"wood", "default:wood", "default:junglewood", {{"default:tree", "default:stone"}},
-             "default:tree", "default:jungletree"},
-            {"wood", "ethereal:redwood_wood", "default:wood", {}, "ethereal:redwood_trunk",
-             "default:tree"},
-            {"wood", "default:wood", "nowhere:planks", {}, "default:tree", none},
-            {"wood", "default:wood", "default:wood", {}, "default:tree", none},
-        });
+    check_swaps(package_of(whole_game()),
+                {
+                    {"wood",
+                     "default:wood",
+                     "default:junglewood",
+                     {},
+                     "default:tree",
+                     "default:jungletree"},
+                    {"wood",
+                     "default:wood",
+                     "default:junglewood",
+                     {},
+                     "doors:gate_wood_open",
+                     "doors:gate_junglewood_open"},
+                    {"wood",
+                     "default:wood",
+                     "default:junglewood",
+                     {},
+                     "stairs:stair_inner_wood",
+                     "stairs:stair_inner_junglewood"},
+                    {"wood", "default:wood", "default:junglewood", {}, "default:bookshelf", none},
+                    {"wood", "default:wood", "default:junglewood", {}, "doors:door_wood_a", none},
+                    {"wood",
+                     "default:junglewood",
+                     "default:acacia_wood",
+                     {},
+                     "stairs:stair_outer_junglewood",
+                     "stairs:stair_outer_acacia_wood"},
+                    // the pine record's stair and slab are aliases here, not block kinds
+                    {"wood", "default:wood", "default:pine_wood", {}, "stairs:stair_wood", none},
+                    {"wood",
+                     "default:wood",
+                     "default:pine_wood",
+                     {},
+                     "default:leaves",
+                     "default:pine_needles"},
+                    {"wood",
+                     "default:wood",
+                     "default:junglewood",
+                     {{"default:tree", "default:stone"}},
+                     "default:tree",
+                     "default:jungletree"},
+                    {"wood",
+                     "ethereal:redwood_wood",
+                     "default:wood",
+                     {},
+                     "ethereal:redwood_trunk",
+                     "default:tree"},
+                    {"wood", "default:wood", "nowhere:planks", {}, "default:tree", none},
+                    {"wood", "default:wood", "default:wood", {}, "default:tree", none},
+                });
 }
 
 TEST(FarmingGroup, InstallsWheatAndCottonWithEightStages) {
@@ -160,22 +190,28 @@ TEST(FarmingGroup, SwapsTheStagesAndFillsAShorterPlantWithItsLastStage) {
     const std::optional<std::string> none;
     check_swaps(package_of(whole_game()),
                 {
-                    {"farming", "farming:cotton", "farming:wheat", {}, "farming:cotton_1",
+                    {"farming",
+                     "farming:cotton",
+                     "farming:wheat",
+                     {},
+                     "farming:cotton_1",
                      "farming:wheat_1"},
-                    {"farming", "farming:cotton", "farming:wheat", {}, "farming:cotton_8",
+                    {"farming",
+                     "farming:cotton",
+                     "farming:wheat",
+                     {},
+                     "farming:cotton_8",
                      "farming:wheat_8"},
                     // the new first slot is an item, not a block kind
                     {"farming", "farming:cotton", "farming:wheat", {}, "farming:cotton", none},
                 });
-    check_swaps(package_of(game_with_roofs()),
-                {
-                    {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_2",
-                     "farming:soy_2"},
-                    {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_3",
-                     "farming:soy_2"},
-                    {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_8",
-                     "farming:soy_2"},
-                });
+    check_swaps(
+        package_of(game_with_roofs()),
+        {
+            {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_2", "farming:soy_2"},
+            {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_3", "farming:soy_2"},
+            {"farming", "farming:wheat", "farming:soy", {}, "farming:wheat_8", "farming:soy_2"},
+        });
 }
 
 TEST(RoofGroup, FindsTheRoofsRegisteredBeforeIt) {
@@ -190,23 +226,38 @@ TEST(RoofGroup, SwapsSlotBySlot) {
     const std::optional<std::string> none;
     const char* straw = "cottages:roof_connector_straw";
     const char* wood = "dwellkit:shingle_side_wood";
-    check_swaps(
-        package_of(game_with_roofs()),
-        {
-            {"roof", straw, wood, {}, straw, wood},
-            {"roof", straw, wood, {}, "cottages:roof_flat_straw", "dwellkit:shingles_wood"},
-            {"roof", straw, wood, {}, "cottages:roof_straw", "dwellkit:shingles_wood"},
-            {"roof", wood, "dwellkit:shingle_side_glass", {}, "dwellkit:shingles_wood",
-             "dwellkit:skylight"},
-            {"roof", wood, "dwellkit:shingle_side_glass", {}, "dwellkit:shingle_inner_corner_wood",
-             "dwellkit:shingle_inner_corner_glass"},
-            {"roof", "dryplants:reed_roof", "dwellkit:shingle_side_asphalt", {}, "dryplants:reed",
-             "streets:asphalt"},
-            {"roof", "dryplants:reed_roof", "dwellkit:shingle_side_asphalt", {},
-             "dryplants:reed_roof", "dwellkit:shingles_asphalt"},
-            // the connector record has four slots: no corners to swap
-            {"roof", wood, straw, {}, "dwellkit:shingle_outer_corner_wood", none},
-        });
+    check_swaps(package_of(game_with_roofs()),
+                {
+                    {"roof", straw, wood, {}, straw, wood},
+                    {"roof", straw, wood, {}, "cottages:roof_flat_straw", "dwellkit:shingles_wood"},
+                    {"roof", straw, wood, {}, "cottages:roof_straw", "dwellkit:shingles_wood"},
+                    {"roof",
+                     wood,
+                     "dwellkit:shingle_side_glass",
+                     {},
+                     "dwellkit:shingles_wood",
+                     "dwellkit:skylight"},
+                    {"roof",
+                     wood,
+                     "dwellkit:shingle_side_glass",
+                     {},
+                     "dwellkit:shingle_inner_corner_wood",
+                     "dwellkit:shingle_inner_corner_glass"},
+                    {"roof",
+                     "dryplants:reed_roof",
+                     "dwellkit:shingle_side_asphalt",
+                     {},
+                     "dryplants:reed",
+                     "streets:asphalt"},
+                    {"roof",
+                     "dryplants:reed_roof",
+                     "dwellkit:shingle_side_asphalt",
+                     {},
+                     "dryplants:reed_roof",
+                     "dwellkit:shingles_asphalt"},
+                    // the connector record has four slots: no corners to swap
+                    {"roof", wood, straw, {}, "dwellkit:shingle_outer_corner_wood", none},
+                });
 }
 
 // Which material of each group a list holds, read from the pairs the swaps made.
@@ -219,7 +270,8 @@ Chosen chosen_in(const ReplacementList& list) {
     Chosen c;
     c.wood = target_of(list, "default:wood").value_or("default:wood");
     c.roof = target_of(list, "cottages:roof_connector_straw").value_or("");
-    const std::string first_stage = target_of(list, "farming:cotton_1").value_or("farming:cotton_1");
+    const std::string first_stage =
+        target_of(list, "farming:cotton_1").value_or("farming:cotton_1");
     c.farming = first_stage.substr(0, first_stage.size() - 2);
     return c;
 }
@@ -247,8 +299,9 @@ TEST(ReplaceRandomized, DrawsWoodThenRoofThenCropFromTheServersSource) {
     EXPECT_GT(woods.size(), 1u);
     // A usable choice takes no draw; a crop's fruit item is no block kind, so it is drawn.
     copy = source;
-    const ReplacementList list = hs.replace_randomized(
-        {}, {.wood = "default:pine_wood", .roof = "dwellkit:shingle_side_glass", .farming = "farming:soy"});
+    const ReplacementList list = hs.replace_randomized({}, {.wood = "default:pine_wood",
+                                                            .roof = "dwellkit:shingle_side_glass",
+                                                            .farming = "farming:soy"});
     EXPECT_EQ(chosen_in(list), (Chosen{"default:pine_wood", "dwellkit:shingle_side_glass",
                                        draw(groups.farming->found)}));
 }

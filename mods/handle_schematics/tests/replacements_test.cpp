@@ -52,7 +52,8 @@ TEST(GlobalReplacements, HoldTheTorchTheRetiredDoorsAndTheOtherGamesNames) {
     // three pairs for each of the simple names whose stair this game has.
     size_t stairs_here = 0;
     for (const auto& [old_name, new_name] : table)
-        stairs_here += old_name.rfind("tzo_stairs:slab_", 0) == 0 && old_name != "tzo_stairs:slab_brick_block";
+        stairs_here +=
+            old_name.rfind("tzo_stairs:slab_", 0) == 0 && old_name != "tzo_stairs:slab_brick_block";
     EXPECT_GT(stairs_here, 0u);
     EXPECT_EQ(table.size(), 86 + 3 * stairs_here);
 }
@@ -134,7 +135,8 @@ TEST(ApplyGlobalReplacements, TheListsOwnPairsComeFirst) {
     };
     const std::vector<Case> cases = {
         // a retired part the list renames itself gets no global pair
-        {{{"doors:door_wood_b_1", "doors:door_steel_a"}}, "doors:door_wood_b_1",
+        {{{"doors:door_wood_b_1", "doors:door_steel_a"}},
+         "doors:door_wood_b_1",
          "doors:door_steel_a"},
         // the list's target for the global entry's new name is taken
         {{{"default:torch", "default:meselamp"}}, "mg_villages:torch", "default:meselamp"},
@@ -201,7 +203,8 @@ TEST(ReplaceRandomized, BeginsWithTheChestsAndEndsCompletedByTheGlobalTable) {
     ASSERT_EQ(list.size(), 3 + hs.global_replacement_table.size());
     EXPECT_EQ(ReplacementList(list.begin(), list.begin() + 3), chests);
     // Three more chest pairs, whatever the list holds already.
-    const ReplacementList again = hs.replace_randomized(list, {.wood = "", .roof = "", .farming = ""});
+    const ReplacementList again =
+        hs.replace_randomized(list, {.wood = "", .roof = "", .farming = ""});
     EXPECT_EQ(pairs_with_source(again, "cottages:chest_work"), 2u);
 }
 
@@ -233,7 +236,9 @@ TEST(AlsoAcceptable, RelationsAfterLoading) {
         {"doors:trapdoor_open", "doors:trapdoor", true},
         {"default:torch_wall", "default:torch", true},
         {"farming:soil", "default:dirt", true},
-        {"default:grass_4", "default:grass_1", true},
+        {"default:dry_grass_4", "default:dry_grass_1", true},
+        // farming makes grass drop a choice of seed or grass: a list, no single name
+        {"default:grass_4", "default:grass_1", false},
         {"default:dirt", "default:dirt", false},
     };
     for (const Case& c : cases)
@@ -241,7 +246,8 @@ TEST(AlsoAcceptable, RelationsAfterLoading) {
     // The direct-supply blocks never enter the table.
     const ContentId stone = id(g, "default:stone");
     EXPECT_EQ(hs.also_acceptable.count(stone), 0u);
-    for (const auto& [wanted, record] : hs.also_acceptable) EXPECT_EQ(record.is_ok.count(stone), 0u);
+    for (const auto& [wanted, record] : hs.also_acceptable)
+        EXPECT_EQ(record.is_ok.count(stone), 0u);
 }
 
 TEST(AlsoAcceptable, AddingSkipsMissingEqualAndDirectSupplyNames) {
@@ -271,7 +277,7 @@ TEST(NodeIsGround, SkipsEmptyUnregisteredAndIgnore) {
     const std::string pine_stair = g.server().registry().resolve("stairs:stair_pinewood");
     ASSERT_NE(pine_stair, "stairs:stair_pinewood");
     EXPECT_EQ(ground, (std::map<ContentId, bool>{{id(g, pine_stair), true},
-                                                  {id(g, "default:dirt"), true}}));
+                                                 {id(g, "default:dirt"), true}}));
 }
 
 TEST(NodeIsGround, WoodAndCropsAreNeverGround) {
@@ -286,10 +292,9 @@ TEST(NodeIsGround, WoodAndCropsAreNeverGround) {
 TEST(BedDetection, KeepsTheIdsOfTheBedHeadsThatExist) {
     TestGame& g = whole_game();
     const HandleSchematics& hs = package_of(g);
-    EXPECT_EQ(hs.bed_node_names,
-              (std::set<std::string, std::less<>>{"cottages:bed_head", "beds:bed_top",
-                                                  "beds:fancy_bed_top",
-                                                  "cottages:sleeping_mat_head"}));
+    EXPECT_EQ(hs.bed_node_names, (std::set<std::string, std::less<>>{
+                                     "cottages:bed_head", "beds:bed_top", "beds:fancy_bed_top",
+                                     "cottages:sleeping_mat_head"}));
     EXPECT_EQ(hs.bed_content_ids,
               (std::set<ContentId>{id(g, "beds:bed_top"), id(g, "beds:fancy_bed_top")}));
 }

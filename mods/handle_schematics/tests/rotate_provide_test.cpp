@@ -25,7 +25,8 @@ TEST(Rotation, FourQuarterTurnsAreTheIdentity) {
     EXPECT_EQ(HandleSchematics::get_param2_rotated("facedir", 20)[1], 23);
     EXPECT_EQ(HandleSchematics::get_param2_rotated("facedir", 7),
               (std::vector<int>{7, 12, 9, 18, 1}));
-    EXPECT_EQ(HandleSchematics::get_param2_rotated("wallmounted", 2), (std::vector<int>{2, 5, 3, 4}));
+    EXPECT_EQ(HandleSchematics::get_param2_rotated("wallmounted", 2),
+              (std::vector<int>{2, 5, 3, 4}));
     EXPECT_EQ(HandleSchematics::get_param2_rotated("degrotate", 9), (std::vector<int>{9, 9, 9, 9}));
 }
 
@@ -62,7 +63,8 @@ TEST(Rotation, TableRows) {
         {"wallmounted", 4, {{{4, 4, 5}, {2, 2, 3}, {5, 5, 4}, {3, 3, 2}}}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(table.at(r.mode).at(static_cast<size_t>(r.value)), r.triples) << r.mode << r.value;
+        EXPECT_EQ(table.at(r.mode).at(static_cast<size_t>(r.value)), r.triples)
+            << r.mode << r.value;
     EXPECT_EQ(table.at("facedir")[17][0][1], 15);
     EXPECT_EQ(table.at("facedir")[15][0][1], 19);
 }
@@ -111,11 +113,14 @@ TEST(PlayerCanProvide, WhatAPlayerIsAskedFor) {
         {"nowhere:thing", "nowhere:thing"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(hs.get_what_player_can_provide(c.wanted), c.asked) << c.wanted;
+    for (const Case& c : cases)
+        EXPECT_EQ(hs.get_what_player_can_provide(c.wanted), c.asked) << c.wanted;
     // A drop that is a list of items, or carries a count, names no item: the block itself.
     for (const NodeDef* def : g.server().registry().all_nodes()) {
-        if (def->drop.kind == DropSpec::Kind::Table && !hs.direct_instead_of_drop.count(def->name) &&
-            !hs.player_can_provide.by_name.count(def->name) && !hs.global_replacement_table.count(def->name)) {
+        if (def->drop.kind == DropSpec::Kind::Table &&
+            !hs.direct_instead_of_drop.count(def->name) &&
+            !hs.player_can_provide.by_name.count(def->name) &&
+            !hs.global_replacement_table.count(def->name)) {
             EXPECT_EQ(hs.get_what_player_can_provide(def->name), def->name);
         }
     }
