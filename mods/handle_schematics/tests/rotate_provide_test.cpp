@@ -115,15 +115,44 @@ TEST(PlayerCanProvide, WhatAPlayerIsAskedFor) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(hs.get_what_player_can_provide(c.wanted), c.asked) << c.wanted;
-    // A drop that is a list of items, or carries a count, names no item: the block itself.
+    // A drop that is a list of items names no item: the block itself.
+    size_t lists = 0;
     for (const NodeDef* def : g.server().registry().all_nodes()) {
         if (def->drop.kind == DropSpec::Kind::Table &&
             !hs.direct_instead_of_drop.count(def->name) &&
             !hs.player_can_provide.by_name.count(def->name) &&
             !hs.global_replacement_table.count(def->name)) {
             EXPECT_EQ(hs.get_what_player_can_provide(def->name), def->name);
+            ++lists;
         }
     }
+    EXPECT_GT(lists, 0u);
+}
+
+TEST(PlayerCanProvide, OnlyAPlainItemNameIsADrop) {
+    auto g = game_with(
+        [](Registry& reg) {
+            auto with_drop = [&reg](const char* name, DropSpec drop) {
+                NodeDef def;
+                def.name = std::string(":") + name;
+                def.drop = std::move(drop);
+                reg.register_node(def);
+            };
+            with_drop("test:counted", DropSpec::item("default:dirt 2"));
+            with_drop("test:nothing", DropSpec::nothing());
+            with_drop("test:unknown", DropSpec::item("nowhere:thing"));
+            with_drop("test:plain", DropSpec::item("default:dirt"));
+        },
+        false, {"default"});
+    HandleSchematics& hs = package_of(*g);
+    EXPECT_EQ(hs.get_what_player_can_provide("test:counted"), "test:counted");
+    EXPECT_EQ(hs.get_what_player_can_provide("test:nothing"), "");
+    EXPECT_EQ(hs.get_what_player_can_provide("test:unknown"), "test:unknown");
+    EXPECT_EQ(hs.get_what_player_can_provide("test:plain"), "default:dirt");
+    // A counted drop makes no also-acceptable relation; a plain one both ways.
+    EXPECT_EQ(hs.also_acceptable.count(id(*g, "test:counted")), 0u);
+    EXPECT_EQ(hs.also_acceptable.at(id(*g, "test:plain")).is_ok.count(id(*g, "default:dirt")), 1u);
+    EXPECT_EQ(hs.also_acceptable.at(id(*g, "default:dirt")).is_ok.count(id(*g, "test:plain")), 1u);
 }
 
 TEST(PlayerCanProvide, StagesOfOnePlantShareAnId) {
