@@ -18,6 +18,7 @@
 #include "mods/fireflies/fireflies.h"
 #include "mods/flowers/flowers.h"
 #include "mods/game_commands/game_commands.h"
+#include "mods/handle_schematics/handle_schematics.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 #include "mods/HUD/guide/recipedex.h"
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
@@ -115,6 +116,11 @@ std::vector<PackageEntry> game_packages() {
         // Reads the rails and the cart of carts, and names treasure of tnt and farming.
         package_entry<wrx_railcorridors::WrxRailcorridors>("wrx_railcorridors",
                                                            "MAPGEN/wrx_railcorridors"),
+        // Last of the content packages (later ones go before it): its name tables keep only
+        // the block kinds, items and aliases registered when it loads, and it walks every
+        // block kind's drop. It reads the kinds of default, doors, stairs, farming, beds,
+        // bucket, walls, xpanes and vyl_plus, and whether farming and vuviv_irozudedo are here.
+        package_entry<handle_schematics::HandleSchematics>("handle_schematics"),
     };
 }
 

@@ -1,0 +1,156 @@
+#pragma once
+// The `handle_schematics` package: reads building files, translates block names between
+// games, writes buildings into the world and carries the build chest. It loads after every
+// content package, since its tables keep only the block kinds registered when it loads.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/definitions.h"
+#include "engine/core/pos.h"
+#include "engine/host/package.h"
+#include "mods/handle_schematics/replacement_groups.h"
+
+namespace tessera {
+class ObjectRef;
+class Registry;
+}  // namespace tessera
+
+namespace tessera::handle_schematics {
+
+// Field-keyed replacement list: the map (last pair per source wins) and the list it was made
+// from, the caller's own.
+struct ReplacementsTable {
+    std::map<std::string, std::string, std::less<>> table;
+    ReplacementList* list = nullptr;
+};
+
+// Material choices of a randomised placement; a missing one is drawn.
+struct MaterialChoices {
+    std::optional<std::string> wood, roof, farming;
+};
+
+// Block ids a placement may leave standing where the keyed block is wanted.
+struct AlsoAcceptable {
+    std::set<ContentId> is_ok;
+};
+
+// (turned, turned for a building mirrored along x, turned for one mirrored along z)
+using RotationTriple = std::array<int, 3>;
+// One row per orientation value, one triple per quarter turn 0 to 3.
+using RotationRows = std::vector<std::array<RotationTriple, 4>>;
+
+// What a player supplies for a wanted block: by name, and by block id for the rows whose two
+// names are block kinds (a supplied block maps to itself).
+struct PlayerCanProvide {
+    std::map<std::string, std::string, std::less<>> by_name;
+    std::map<ContentId, ContentId> by_id;
+};
+
+struct NameAndIdSet {
+    std::set<std::string, std::less<>> names;
+    std::set<ContentId> ids;
+};
+
+class HandleSchematics : public Package {
+public:
+    static constexpr std::string_view NAME = "handle_schematics";
+    static constexpr std::string_view PRIV_CREATIVE = "creative";
+    static constexpr size_t LOAD_STEP_COUNT = 38;
+
+    // One part of the package in load order; `run` is null for a part not in this game yet.
+    struct LoadStep {
+        std::string_view part;
+        void (HandleSchematics::*run)();
+    };
+    static const std::array<LoadStep, LOAD_STEP_COUNT>& load_steps();
+
+    explicit HandleSchematics(Game& game);
+    ~HandleSchematics() override;
+    void load() override;
+
+    // --- frame -----------------------------------------------------------------------------
+    std::filesystem::path modpath;
+    bool is_realtest = false;
+    bool is_orvo2 = false;
+    // Only a holder of "protection_bypass" or the cell's non-empty `owner` may; keys do not
+    // count here.
+    bool can_interact_with_node(const ObjectRef& player, Pos pos) const;
+
+    // --- name replacement --------------------------------------------------------------------
+    // Old name -> new name, one step at every placement.
+    std::map<std::string, std::string, std::less<>> global_replacement_table;
+    // The definition after one step through the global table; aliases are not followed.
+    const NodeDef* node_defined(std::string_view name) const;
+    std::string replace_global(const std::string& name) const;
+    ReplacementsTable get_replacement_table(ReplacementList& replacements) const;
+    ReplacementList& apply_global_replacements(ReplacementList& replacements) const;
+    // The material now in use (the old one when nothing changed).
+    std::optional<std::string> replace_material(ReplacementList& replacements,
+                                                std::string_view material_type,
+                                                std::optional<std::string> old_material,
+                                                std::optional<std::string> new_material);
+    ReplacementList replace_randomized(ReplacementList replacements = {},
+                                       const MaterialChoices& new_materials = {});
+    void replacements_revert_alias(const std::string& orig_node_name,
+                                   const std::string& alias_name);
+    void set_node_is_ground(const std::vector<std::string>& names, bool value);
+
+    std::set<std::string, std::less<>> bed_node_names;
+    std::set<ContentId> bed_content_ids;
+
+    std::map<ContentId, AlsoAcceptable> also_acceptable;
+    void add_also_acceptable(const std::string& name1, const std::string& name2);
+    void enable_use_dirt_as_placeholder();
+    void enable_doors_open_closed();
+
+    // Null until its load step has run.
+    std::unique_ptr<ReplacementsGroup> replacements_group;
+    NameAndIdSet is_sapling;
+
+    // --- what a player can provide -----------------------------------------------------------
+    std::set<std::string, std::less<>> direct_instead_of_drop;
+    PlayerCanProvide player_can_provide;
+    std::string get_what_player_can_provide(const std::string& node_wanted) const;
+
+    // --- rotation and mirroring --------------------------------------------------------------
+    // Keyed by orientation mode ("facedir", "wallmounted").
+    std::map<std::string, RotationRows, std::less<>> rotation_table;
+    std::array<std::array<int, 24>, 2> mirror_facedir{};
+    std::map<std::string, std::string, std::less<>> mirrored_node;
+    // The value turned 0 to 3 times; a facing list carries a fifth element, 1.
+    static std::vector<int> get_param2_rotated(std::string_view mode, int value);
+    void add_mirrored_node_type(const std::string& name, const std::string& mirrored_name);
+
+    // A block kind registered under exactly that name (no alias).
+    const NodeDef* registered_node(std::string_view name) const;
+    const ItemDef* registered_item(std::string_view name) const;
+    Registry& registry() const;
+
+private:
+    void init_frame();
+    void init_global_replacements();
+    void init_bed_detection();
+    void init_rotate();
+    void create_replacements_group();
+    void init_after_read_file();
+    void create_node_is_ground();
+    void init_discontinued_nodes();
+    void init_moreblocks();
+    void init_wood();
+    void init_realtest();
+    void init_orvo2();
+    void init_farming();
+    void init_roof();
+    void init_player_can_provide();
+    void init_dirt_is_not_always_dirt();
+    void enable_placeholders();
+};
+
+}  // namespace tessera::handle_schematics
