@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            std::cout << HELP_HEAD << Console::help_text();
+            std::cout << HELP_HEAD << Console::help_text(game_console_help());
             return 0;
         } else if (a == "--help-settings") {
             // Every package loaded on a world in memory, so that the list holds their keys too.
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         std::cerr << "tessera: cannot open world " << world_dir << ": " << error << "\n";
         return 1;
     }
+    server.seed_random_at_start_up();
     Game game(server, game_mods_dir());
     if (!load_packages(game)) return 1;
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
 
     server.set_stop_flag(&g_stop);
 
-    Console console(server, std::cout);
+    Console console(server, std::cout, game_console_commands(game));
     const double step_len = server.setting_table().get_number("dedicated_server_step");
     const bool from_stdin = in == &std::cin;
     auto last = std::chrono::steady_clock::now();
