@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -130,7 +132,15 @@ int main(int argc, char** argv) {
 
     server.set_stop_flag(&g_stop);
 
-    Console console(server, std::cout, game_console_commands(game));
+    // Two packages offering one command name stop the program before its first command.
+    std::unique_ptr<Console> made;
+    try {
+        made = std::make_unique<Console>(server, std::cout, game_console_commands(game));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tessera: " << e.what() << "\n";
+        return 1;
+    }
+    Console& console = *made;
     const double step_len = server.setting_table().get_number("dedicated_server_step");
     const bool from_stdin = in == &std::cin;
     auto last = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // and the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/objects/object_ref.h"
 #include "engine/server/console.h"
 #include "engine/server/server.h"
+#include "engine/storage/path_resolver.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
@@ -76,6 +78,21 @@ TEST(TestGamePackages, TheGameListDeclaresOnlyItsOwnPackagesAndKeepsItsDeclarati
                 EXPECT_NE(other, e.name) << e.name << " names itself";
             }
     EXPECT_EQ(check_load_order(all), std::nullopt);
+}
+
+TEST(TestGamePackages, ThePackagesFoldersAreReachedReadOnlyThroughTheServersFiles) {
+    TestGame g;
+    PathResolver& files = g.server().files();
+    ASSERT_TRUE(files.has_root("mods"));
+    // A nested package folder, as its entry names it.
+    const auto listed = files.list_dir("mods", "PLAYER/plated/plated");
+    ASSERT_TRUE(listed);
+    EXPECT_NE(std::find(listed->begin(), listed->end(), DirEntry{"tests", true, 0}), listed->end());
+    std::string error;
+    EXPECT_FALSE(files.write_file("mods", "PLAYER/plated/plated/extra.conf", "x", &error));
+    EXPECT_EQ(error, "root mods is read-only");
+    EXPECT_FALSE(files.exists("mods", "PLAYER/plated/plated/extra.conf"));
+    EXPECT_FALSE(files.has_root("world")) << "no world folder is open";
 }
 
 TEST(TestGameArena, AFloorAPlayerOnItAndDaylightWithoutGenerating) {
