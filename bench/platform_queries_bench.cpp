@@ -41,7 +41,8 @@ void BM_DependencyCheck(benchmark::State& state) {
     std::vector<PackageEntry> order;
     for (int i = 0; i < 60; ++i) {
         PackageDeps deps;
-        for (int d = 1; d <= 3 && i - d >= 0; ++d) deps.depends.push_back("p" + std::to_string(i - d));
+        for (int d = 1; d <= 3 && i - d >= 0; ++d)
+            deps.depends.push_back("p" + std::to_string(i - d));
         if (i >= 4) deps.follows.push_back("p" + std::to_string(i - 4));
         deps.follows.push_back("absent" + std::to_string(i));
         order.push_back(package_entry<Empty>("p" + std::to_string(i), std::move(deps)));
@@ -60,7 +61,8 @@ void BM_FindNodesWithMeta(benchmark::State& state) {
         for (int y = -5; y < 5; ++y)
             for (int x = -5; x < 5; ++x) server.world().ensure_section({x, y, z});
     for (int i = 0; i < 100; ++i)
-        server.world().get_meta({(i * 37) % 160 - 80, (i * 53) % 160 - 80, (i * 71) % 160 - 80})
+        server.world()
+            .get_meta({(i * 37) % 160 - 80, (i * 53) % 160 - 80, (i * 71) % 160 - 80})
             .set_string("owner", "ana");
     for (auto _ : state) {
         auto found = server.world().find_nodes_with_meta(hi, lo);
@@ -72,7 +74,8 @@ BENCHMARK(BM_FindNodesWithMeta)->Unit(benchmark::kMillisecond);
 void BM_AreaProtected(benchmark::State& state) {
     Server server;
     for (auto _ : state)
-        benchmark::DoNotOptimize(server.routines().is_area_protected({0, 0, 0}, {64, 64, 64}, "ana"));
+        benchmark::DoNotOptimize(
+            server.routines().is_area_protected({0, 0, 0}, {64, 64, 64}, "ana"));
 }
 BENCHMARK(BM_AreaProtected)->Unit(benchmark::kMillisecond);
 

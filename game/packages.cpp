@@ -65,15 +65,15 @@ std::vector<PackageEntry> game_packages() {
         // Before every package that adds loot entries (they follow it).
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
-        package_entry<bucket::Bucket>("bucket", {.depends = {"default"},
-                                                 .follows = {"recipedex", "dungeon_loot"}}),
+        package_entry<bucket::Bucket>(
+            "bucket", {.depends = {"default"}, .follows = {"recipedex", "dungeon_loot"}}),
         // Its terracotta and cement recipes take the water bucket and give back the empty one.
         package_entry<vuviv_irozudedo::VuvivIrozudedo>(
             "vuviv_irozudedo", {.depends = {"default"}, .follows = {"bucket"}}),
         package_entry<fire::Fire>("fire", {.depends = {"default"}}),
         package_entry<tnt::Tnt>("tnt", {.depends = {"default"}, .links = {"fire"}}),
-        package_entry<carts::Carts>("carts", {.depends = {"default"},
-                                              .follows = {"dungeon_loot", "player_api"}}),
+        package_entry<carts::Carts>(
+            "carts", {.depends = {"default"}, .follows = {"dungeon_loot", "player_api"}}),
         package_entry<boats::Boats>("boats", {.follows = {"player_api"}}),
         package_entry<stairs::Stairs>("stairs", {.depends = {"default"}}),
         package_entry<vessels::Vessels>("vessels",
@@ -94,14 +94,14 @@ std::vector<PackageEntry> game_packages() {
             "fireflies", {.depends = {"default"}, .links = {"vessels", "butterflies"}}),
         package_entry<tintblox::Tintblox>("tintblox",
                                           {.depends = {"default", "stairs"}, .links = {"dye"}}),
-        package_entry<beds::Beds>("beds", {.depends = {"default", "player_api"},
-                                           .links = {"wool"}}),
+        package_entry<beds::Beds>("beds",
+                                  {.depends = {"default", "player_api"}, .links = {"wool"}}),
         // Reads the beds' respawn positions and their setting.
         package_entry<spawn::Spawn>("spawn", {.follows = {"beds"}}),
         package_entry<sethome::Sethome>("sethome"),
         package_entry<weather::Weather>("weather"),
-        package_entry<creative::Creative>("creative", {.depends = {"pockui"},
-                                                       .links = {"default"}}),
+        package_entry<creative::Creative>("creative",
+                                          {.depends = {"pockui"}, .links = {"default"}}),
         package_entry<controls::Controls>("controls"),
         package_entry<gaugerows::Gaugerows>("gaugerows", {.folder = "HUD/gaugerows"}),
         package_entry<show_wielded_item::ShowWieldedItem>(
@@ -121,9 +121,10 @@ std::vector<PackageEntry> game_packages() {
         package_entry<plated::Plated>("plated", {.folder = "PLAYER/plated/plated",
                                                  .follows = {"player_api", "bones"},
                                                  .links = {"default"}}),
-        package_entry<plated_pockui::PlatedPockui>(
-            "plated_pockui",
-            {.folder = "PLAYER/plated/plated_pockui", .depends = {"plated"}, .follows = {"pockui"}}),
+        package_entry<plated_pockui::PlatedPockui>("plated_pockui",
+                                                   {.folder = "PLAYER/plated/plated_pockui",
+                                                    .depends = {"plated"},
+                                                    .follows = {"pockui"}}),
         package_entry<plated_stand::PlatedStand>(
             "plated_stand",
             {.folder = "PLAYER/plated/plated_stand", .depends = {"plated"}, .links = {"default"}}),
@@ -132,18 +133,18 @@ std::vector<PackageEntry> game_packages() {
         package_entry<gaugeplate::Gaugeplate>(
             "gaugeplate",
             {.folder = "HUD/gaugeplate", .depends = {"gaugerows"}, .follows = {"plated"}}),
-        package_entry<farming::Farming>("farming", {.depends = {"default", "stairs"},
-                                                    .follows = {"dungeon_loot"}}),
+        package_entry<farming::Farming>(
+            "farming", {.depends = {"default", "stairs"}, .follows = {"dungeon_loot"}}),
         // After farming (the rod's string) and hunger (the fish are eaten through its routine).
         package_entry<tzo_fishing::TzoFishing>("tzo_fishing",
                                                {.follows = {"farming", "tzo_hunger"}}),
         package_entry<env_sounds::EnvSounds>("env_sounds", {.links = {"default"}}),
         package_entry<tzo_particles::TzoParticles>("tzo_particles"),
         // Reads the rails and the cart of carts, and names treasure of tnt and farming.
-        package_entry<wrx_railcorridors::WrxRailcorridors>(
-            "wrx_railcorridors", {.folder = "MAPGEN/wrx_railcorridors",
-                                  .follows = {"carts", "tnt", "farming"},
-                                  .links = {"default"}}),
+        package_entry<wrx_railcorridors::WrxRailcorridors>("wrx_railcorridors",
+                                                           {.folder = "MAPGEN/wrx_railcorridors",
+                                                            .follows = {"carts", "tnt", "farming"},
+                                                            .links = {"default"}}),
     };
 }
 

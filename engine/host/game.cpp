@@ -35,7 +35,8 @@ std::optional<LoadOrderFault> check_load_order(const std::vector<PackageEntry>& 
         for (const std::string& d : e.depends) {
             auto it = place.find(d);
             if (it == place.end())
-                return LoadOrderFault{e.name, "depends on " + d + ", which is not in the load order"};
+                return LoadOrderFault{e.name,
+                                      "depends on " + d + ", which is not in the load order"};
             if (it->second > i + 1)
                 return LoadOrderFault{e.name, "depends on " + d + ", which loads after it"};
         }
@@ -68,7 +69,8 @@ std::vector<console::CommandSection> package_command_sections(
 
 void Game::load(const std::vector<PackageEntry>& order) {
     Registry& reg = server_.registry();
-    if (auto fault = check_load_order(order, names_)) throw GameLoadError(fault->package, fault->what);
+    if (auto fault = check_load_order(order, names_))
+        throw GameLoadError(fault->package, fault->what);
     for (const PackageEntry& entry : order) {
         if (by_name_.count(entry.name)) {
             throw GameLoadError(entry.name, "listed twice in the load order");

@@ -201,14 +201,20 @@ TEST_F(PathResolverTest, ReadOnlyRootRefusesEveryChangeAndKeepsItsFiles) {
 
     using Change = std::function<bool(std::string*)>;
     const std::vector<std::pair<const char*, Change>> changes = {
-        {"write over", [&](std::string* e) { return files.write_file("mods", "HUD/guide/list.txt", "x", e); }},
+        {"write over",
+         [&](std::string* e) { return files.write_file("mods", "HUD/guide/list.txt", "x", e); }},
         {"write new", [&](std::string* e) { return files.write_file("mods", "new.txt", "x", e); }},
-        {"make folder", [&](std::string* e) { return files.create_directories("mods", "made", e); }},
-        {"rename", [&](std::string* e) { return files.rename("mods", "HUD/guide/list.txt", "moved.txt", e); }},
+        {"make folder",
+         [&](std::string* e) { return files.create_directories("mods", "made", e); }},
+        {"rename",
+         [&](std::string* e) {
+             return files.rename("mods", "HUD/guide/list.txt", "moved.txt", e);
+         }},
         {"remove", [&](std::string* e) { return files.remove("mods", "HUD/guide/list.txt", e); }},
         {"remove folder", [&](std::string* e) { return files.remove("mods", "HUD/guide", e); }},
         // Refused as read-only before the path is looked at.
-        {"write outside", [&](std::string* e) { return files.write_file("mods", "../x.txt", "x", e); }},
+        {"write outside",
+         [&](std::string* e) { return files.write_file("mods", "../x.txt", "x", e); }},
     };
     for (const auto& [what, change] : changes) {
         std::string error;

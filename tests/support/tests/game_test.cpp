@@ -179,7 +179,8 @@ TEST(Game, PackageCommandsAreListedWithoutLoadingAndRunOnTheLoadedPackage) {
     const std::string help = Console::help_text(package_command_sections(entries));
     EXPECT_NE(help.find("\nPackage counter\n  count N"), std::string::npos) << help;
     EXPECT_NE(help.find("adds N (0..100) to the package's total"), std::string::npos);
-    const std::vector<std::string> usages = Console::command_usages(package_command_sections(entries));
+    const std::vector<std::string> usages =
+        Console::command_usages(package_command_sections(entries));
     EXPECT_EQ(usages.back(), "count N");
 
     Server s;
