@@ -25,6 +25,7 @@
 #include "engine/server/players.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
+#include "engine/storage/path_resolver.h"
 #include "engine/storage/world_storage.h"
 #include "engine/ui/chat.h"
 #include "engine/ui/hud.h"
@@ -308,6 +309,8 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         if (error) *error = err;
         return false;
     }
+    for (const std::filesystem::path& stray : remove_stray_temp_files(storage->dir()))
+        log().warning("removed " + stray.string() + ", left by a write that did not finish");
     auto engine_data = storage->load_package_data(ENGINE_DATA_PACKAGE, &err);
     WorldConf conf = storage->conf();
     if (!settle_world_conf(*storage, conf, engine_data, error)) return false;

@@ -86,6 +86,17 @@ void TzoHunger::load() {
 
 // --- state --------------------------------------------------------------------------------
 
+namespace {
+
+// `v` within lo..hi, a value that is not a number counting as lo: a hand-edited record may hold
+// anything, and std::clamp neither sorts out NaN nor takes a bound below lo.
+double within(double v, double lo, double hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+}  // namespace
+
 double TzoHunger::read_value(const ObjectRef& player, const char* key, double fallback) const {
     return parse_number(server().players().get_record(player.get_player_name(), key))
         .value_or(fallback);
@@ -116,7 +127,7 @@ double TzoHunger::get_exhaustion(const ObjectRef& player) const {
 
 bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_gaugerows) {
     if (!active) return false;
-    hunger = std::clamp(hunger, 0.0, HUNGER_MAX);
+    hunger = within(hunger, 0.0, HUNGER_MAX);
     write_value(player, KEY_HUNGER, hunger);
     if (update_gaugerows) {
         Gaugerows& gq = game().get<Gaugerows>();
@@ -132,7 +143,7 @@ bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_g
 
 bool TzoHunger::set_saturation(const ObjectRef& player, double saturation, bool update_gaugerow) {
     if (!active) return false;
-    saturation = std::clamp(saturation, 0.0, get_hunger(player));
+    saturation = within(saturation, 0.0, within(get_hunger(player), 0.0, HUNGER_MAX));
     write_value(player, KEY_SATURATION, saturation);
     if (update_gaugerow && debug)
         game().get<Gaugerows>().change_gaugerow(player, "saturation", value_change(saturation));
@@ -141,7 +152,7 @@ bool TzoHunger::set_saturation(const ObjectRef& player, double saturation, bool 
 
 bool TzoHunger::set_exhaustion(const ObjectRef& player, double exhaustion, bool update_gaugerow) {
     if (!active) return false;
-    exhaustion = std::clamp(exhaustion, 0.0, EXHAUST_LVL);
+    exhaustion = within(exhaustion, 0.0, EXHAUST_LVL);
     write_value(player, KEY_EXHAUSTION, exhaustion);
     if (update_gaugerow) update_exhaustion_hud(player, exhaustion);
     return true;

@@ -65,6 +65,30 @@ TEST(HungerState, SettersKeepTheirRanges) {
     EXPECT_FALSE(f.h.saturate("nobody", 1));
 }
 
+// A hand-edited hunger outside 0..20 bounds the saturation as the nearest hunger of that range
+// would (a negative one once made the clamp store -1e+300); a value that is no number counts as
+// the bottom of the range.
+TEST(HungerState, TheSaturationStaysInRangeWhateverHungerIsStored) {
+    struct Row {
+        const char* hunger;
+        double asked, stored;
+    };
+    for (const Row& r : {Row{"-1e300", 3, 0}, Row{"-5", 3, 0}, Row{"1e300", 3, 3},
+                         Row{"1e300", 25, 20}, Row{"7", -1e300, 0},
+                         Row{"7", std::nan(""), 0}, Row{"7", 1e300, 7}}) {
+        SCOPED_TRACE(std::string(r.hunger) + " " + std::to_string(r.asked));
+        HungerFixture f;
+        f.s().players().set_record("p", TzoHunger::KEY_HUNGER, r.hunger);
+        ASSERT_TRUE(f.h.set_saturation(f.p, r.asked));
+        EXPECT_EQ(f.h.get_saturation(f.p), r.stored);
+    }
+    HungerFixture f;
+    f.h.set_hunger(f.p, std::nan(""));
+    EXPECT_EQ(f.h.get_hunger(f.p), 0);
+    f.h.set_exhaustion(f.p, std::nan(""));
+    EXPECT_EQ(f.h.get_exhaustion(f.p), 0);
+}
+
 TEST(HungerState, ExhaustionUsesUpSaturationThenHungerAndLosesTheExcess) {
     struct Case {
         V before;  // hunger, saturation, exhaustion
