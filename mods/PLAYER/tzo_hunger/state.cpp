@@ -115,14 +115,17 @@ void TzoHunger::init_player(const ObjectRef& player) {
         if (ps.get_record(name, key).empty()) ps.set_record(name, key, decimal_text(value));
 }
 
+// A stored value is read within its range: a record edited by hand may hold -1e300, which the
+// bars and the arithmetic must not see.
 double TzoHunger::get_hunger(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_HUNGER, HUNGER_MAX) : HUNGER_MAX;
+    return active ? within(read_value(player, KEY_HUNGER, HUNGER_MAX), 0, HUNGER_MAX) : HUNGER_MAX;
 }
 double TzoHunger::get_saturation(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_SATURATION, SATURATION_INIT) : SATURATION_INIT;
+    return active ? within(read_value(player, KEY_SATURATION, SATURATION_INIT), 0, HUNGER_MAX)
+                  : SATURATION_INIT;
 }
 double TzoHunger::get_exhaustion(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_EXHAUSTION, 0) : 0;
+    return active ? within(read_value(player, KEY_EXHAUSTION, 0), 0, EXHAUST_LVL) : 0;
 }
 
 bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_gaugerows) {
@@ -143,7 +146,7 @@ bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_g
 
 bool TzoHunger::set_saturation(const ObjectRef& player, double saturation, bool update_gaugerow) {
     if (!active) return false;
-    saturation = within(saturation, 0.0, within(get_hunger(player), 0.0, HUNGER_MAX));
+    saturation = within(saturation, 0.0, get_hunger(player));
     write_value(player, KEY_SATURATION, saturation);
     if (update_gaugerow && debug)
         game().get<Gaugerows>().change_gaugerow(player, "saturation", value_change(saturation));

@@ -2,6 +2,7 @@
 // bars and the handlers at join and respawn, and the inactive form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/inventory.h"
@@ -65,9 +66,9 @@ TEST(HungerState, SettersKeepTheirRanges) {
     EXPECT_FALSE(f.h.saturate("nobody", 1));
 }
 
-// A hand-edited hunger outside 0..20 bounds the saturation as the nearest hunger of that range
-// would (a negative one once made the clamp store -1e+300); a value that is no number counts as
-// the bottom of the range.
+// A hand-edited hunger outside 0..20 reads as the nearest hunger of that range and bounds the
+// saturation so (a negative one once made the clamp store -1e+300); a value that is no number
+// counts as the bottom of the range.
 TEST(HungerState, TheSaturationStaysInRangeWhateverHungerIsStored) {
     struct Row {
         const char* hunger;
@@ -79,9 +80,20 @@ TEST(HungerState, TheSaturationStaysInRangeWhateverHungerIsStored) {
         SCOPED_TRACE(std::string(r.hunger) + " " + std::to_string(r.asked));
         HungerFixture f;
         f.s().players().set_record("p", TzoHunger::KEY_HUNGER, r.hunger);
+        EXPECT_EQ(f.h.get_hunger(f.p), std::min(std::max(std::stod(r.hunger), 0.0), 20.0));
         ASSERT_TRUE(f.h.set_saturation(f.p, r.asked));
         EXPECT_EQ(f.h.get_saturation(f.p), r.stored);
     }
+    // Read back within range whatever was stored, so that the bars never see -1e300.
+    HungerFixture g;
+    for (const char* key : {TzoHunger::KEY_HUNGER, TzoHunger::KEY_SATURATION,
+                            TzoHunger::KEY_EXHAUSTION})
+        g.s().players().set_record("p", key, "-1e300");
+    EXPECT_EQ(g.state(), (V{0, 0, 0}));
+    for (const char* key : {TzoHunger::KEY_HUNGER, TzoHunger::KEY_SATURATION,
+                            TzoHunger::KEY_EXHAUSTION})
+        g.s().players().set_record("p", key, "1e300");
+    EXPECT_EQ(g.state(), (V{20, 20, 4000}));
     HungerFixture f;
     f.h.set_hunger(f.p, std::nan(""));
     EXPECT_EQ(f.h.get_hunger(f.p), 0);
