@@ -133,6 +133,8 @@ public:
     void add_step_hook(std::function<void(double dtime)> fn) { hooks_.add(std::move(fn)); }
     // Runs fn once `seconds` of game time have passed (0: the next step).
     DelayedCall after(double seconds, std::function<void()> fn);
+    // Delayed calls waiting to run (a click whose effect comes later has queued one).
+    size_t delayed_calls() const { return delayed_.size(); }
 
     // --- periodic block actions -------------------------------------------------------------
     void register_abm(PeriodicAction action);

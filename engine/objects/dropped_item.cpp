@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/serialize.h"
 #include "engine/objects/object_table.h"
+#include "engine/world/map.h"
 
 namespace tessera {
 
@@ -125,6 +126,13 @@ bool DroppedItem::try_merge_with(DroppedItem& other) {
     return true;
 }
 
+// "Dropped item at (x,y,z) in section (x,y,z)": where a stored item that does not read was.
+std::string DroppedItem::where() {
+    const Vec3 at = object().get_pos().value_or(Vec3{});
+    return "Dropped item at " + vec_to_string(at) + " in section " +
+           pos_to_string(section_of(at.round()));
+}
+
 void DroppedItem::on_activate(const std::string& staticdata, double dtime_s) {
     ObjectTable* table = object().table();
     if (starts_with_return(staticdata)) {
@@ -147,6 +155,11 @@ void DroppedItem::on_activate(const std::string& staticdata, double dtime_s) {
         age_ = dtime_s;
     }
     if (stack().empty()) {
+        // An empty stored stack is an item already taken; any other text is a stack that
+        // does not read, and it should not vanish without a word.
+        if (table && !itemstring_.empty())
+            table->logger().warning(where() + " holds the stack \"" + itemstring_ +
+                                    "\", which does not read; it is dropped");
         object().remove();
         return;
     }

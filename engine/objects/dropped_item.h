@@ -52,6 +52,7 @@ public:
     std::string get_staticdata() override;
 
 private:
+    std::string where();
     void set_gravity();
 
     std::string itemstring_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/content/inventory.h"
+#include "engine/core/log.h"
 #include "engine/objects/object_data.h"
 #include "engine/objects/object_table.h"
 
@@ -55,6 +56,14 @@ std::optional<Vec3> ObjectRef::get_pos() const {
 
 void ObjectRef::set_pos(Vec3 pos) const {
     if (ObjectData* o = data_of(table_, id_)) {
+        // A position from a hand-edited record or a package's arithmetic must not carry the
+        // object off the map: it stays where it is.
+        if (!pos.within_map_limit()) {
+            const std::string who = o->player ? "player " + o->player->name() : o->kind;
+            table_->logger().warning("refusing to move " + who + " to " + vec_to_string(pos) +
+                                     ", beyond the map");
+            return;
+        }
         o->pos = pos;
         table_->positions_changed();
         o->disturb();

@@ -60,6 +60,8 @@ public:
 
     // --- position and motion ------------------------------------------------------------
     std::optional<Vec3> get_pos() const;
+    // A position that is not finite or lies beyond the map limit is refused with a warning
+    // naming the object: the object stays where it is.
     void set_pos(Vec3 pos) const;
     // Headless: the same as set_pos (there is no client interpolation to ask for).
     void move_to(Vec3 pos, bool continuous = false) const;

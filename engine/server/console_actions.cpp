@@ -2,6 +2,7 @@
 // punching, moving items and answering screens.
 #include "engine/content/inventory.h"
 #include "engine/core/log.h"
+#include "engine/env/env.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/console.h"
@@ -129,8 +130,16 @@ void rightclick(Run& r) {
     }
     Target t = parse_target(r, r.arg(1));
     std::string name(r.arg(0));
-    r.done(t.cell ? r.server.actions().rightclick_node(name, *t.cell)
-                  : r.server.actions().rightclick_object(name, t.object));
+    if (t.cell) {
+        // Accepted, yet a lock or an owner may still leave everything as it was; a chest
+        // shows its screen a moment later, through a delayed call.
+        ChangeWatch watch(r, {*t.cell});
+        const size_t delayed = r.server.env().delayed_calls();
+        const bool accepted = r.server.actions().rightclick_node(name, *t.cell);
+        r.done(accepted && (watch.changed() || r.server.env().delayed_calls() > delayed));
+        return;
+    }
+    r.done(r.server.actions().rightclick_object(name, t.object));
 }
 
 void punch(Run& r) {

@@ -21,14 +21,15 @@ namespace tessera {
 
 namespace {
 
-constexpr double EYE_HEIGHT = 1.625;
 constexpr std::string_view NODEMETA_PREFIX = "nodemeta:";
 
-// Where the object looks from; nothing for an object without a position.
+// Where the object looks from, at its own eye height (what the player sees decides the face a
+// click lands on); nothing for an object without a position.
 std::optional<Vec3> eye_of(const ObjectRef& obj) {
     auto p = obj.get_pos();
-    if (!p) return std::nullopt;
-    return *p + Vec3{0, EYE_HEIGHT, 0};
+    const ObjectProperties* props = obj.properties();
+    if (!p || !props) return std::nullopt;
+    return *p + Vec3{0, props->eye_height, 0};
 }
 
 bool within_reach(const ObjectRef& player, Vec3 target) {

@@ -318,6 +318,8 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         if (error) *error = err;
         return false;
     }
+    for (const std::filesystem::path& stray : remove_stray_temp_files(storage->dir()))
+        log().warning("removed " + stray.string() + ", left by a write that did not finish");
     auto engine_data = storage->load_package_data(ENGINE_DATA_PACKAGE, &err);
     WorldConf conf = storage->conf();
     if (!settle_world_conf(*storage, conf, engine_data, error)) return false;

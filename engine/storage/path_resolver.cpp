@@ -1,6 +1,7 @@
 #include "engine/storage/path_resolver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace tessera {
@@ -99,7 +101,48 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// The writer's process id when `name` is a temporary file of write_file_atomically
+// (".TARGET.tmp.PID.N"), with TARGET in `target` when given.
+std::optional<pid_t> temp_file_writer(std::string_view name, std::string_view target = {}) {
+    constexpr std::string_view MARK = ".tmp.";
+    if (name.size() < 2 || name.front() != '.') return std::nullopt;
+    const size_t last_dot = name.rfind('.');
+    if (last_dot == 0) return std::nullopt;
+    const size_t mark = name.rfind(MARK, last_dot - 1);
+    if (mark == std::string_view::npos || mark < 2 || mark + MARK.size() > last_dot)
+        return std::nullopt;
+    if (!target.empty() && name.substr(1, mark - 1) != target) return std::nullopt;
+    const std::string_view pid = name.substr(mark + MARK.size(), last_dot - mark - MARK.size());
+    const std::string_view n = name.substr(last_dot + 1);
+    const auto digits = [](std::string_view d) {
+        return !d.empty() && d.size() <= 18 &&
+               std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(pid) || !digits(n)) return std::nullopt;
+    const long long value = std::stoll(std::string(pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+bool process_is_gone(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 bool write_file_atomically(const fs::path& path, std::string_view data, std::string* error) {
+    // A writer killed between creating its temporary file and the rename leaves it behind; the
+    // next write of the same file clears such leftovers (never those of a live writer).
+    {
+        std::error_code ec;
+        const std::string target = path.filename().string();
+        for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const auto writer = temp_file_writer(it->path().filename().string(), target);
+            if (writer && *writer != ::getpid() && process_is_gone(*writer)) {
+                std::error_code remove_ec;
+                fs::remove(it->path(), remove_ec);
+            }
+        }
+    }
     static std::atomic<unsigned> counter{0};
     fs::path temp = path.parent_path() /
                     ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
@@ -134,6 +177,21 @@ bool write_file_atomically(const fs::path& path, std::string_view data, std::str
 }
 
 }  // namespace
+
+std::vector<fs::path> remove_stray_temp_files(const fs::path& dir) {
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind_ec;
+        if (!it->is_regular_file(kind_ec)) continue;
+        const auto writer = temp_file_writer(it->path().filename().string());
+        // This process has written nothing yet when it opens its world.
+        if (!writer || !(*writer == ::getpid() || process_is_gone(*writer))) continue;
+        std::error_code remove_ec;
+        if (fs::remove(it->path(), remove_ec)) removed.push_back(it->path());
+    }
+    return removed;
+}
 
 bool PathResolver::add_root(std::string name, const fs::path& dir, std::string* error) {
     return add_root(std::move(name), dir, false, error);

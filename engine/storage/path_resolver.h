@@ -20,6 +20,11 @@ struct DirEntry {
     bool operator==(const DirEntry&) const = default;
 };
 
+// Removes the temporary files that write_file leaves when its process is killed before the
+// rename (".NAME.tmp.PID.N" in `dir` and below, of a process that is gone or is this one); gives
+// the files removed. For a world being opened, before anything in it is written.
+std::vector<std::filesystem::path> remove_stray_temp_files(const std::filesystem::path& dir);
+
 class PathResolver {
   public:
     // Largest file read_file returns unless told otherwise.

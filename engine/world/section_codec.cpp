@@ -231,7 +231,12 @@ SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Regis
     std::string zerr;
     std::optional<std::string> payload = zlib_decompress(blob.substr(1), MAX_SECTION_BYTES, &zerr);
     if (!payload) return fail("compressed stream: " + zerr);
-    Reader r(*payload);
+    return decode_section_payload(*payload, section_pos, registry);
+}
+
+SectionDecodeResult decode_section_payload(std::string_view payload, Pos section_pos,
+                                           Registry& registry) {
+    Reader r(payload);
 
     uint16_t name_count;
     if (!r.u16(name_count)) return fail("truncated name table");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/log.h"
 #include "engine/core/pos.h"
 #include "engine/core/translate.h"
 #include "engine/host/package.h"
@@ -71,9 +72,11 @@ public:
     bool night_skip_enabled() const;
     bool is_lying(std::string_view name) const { return player.count(name) != 0; }
 
-    // The spawns file's text of `spawn`, and `spawn` read back from such a text.
+    // The spawns file's text of `spawn`, and `spawn` read back from such a text; a line that
+    // puts its spawn beyond the map is left out with a warning on `log` (when given).
     static std::string spawns_text(const ByName<Vec3>& spawns);
-    static void read_spawns_text(std::string_view text, ByName<Vec3>& into);
+    static void read_spawns_text(std::string_view text, ByName<Vec3>& into,
+                                 Logger* log = nullptr);
 
 private:
     void default_read_spawns();

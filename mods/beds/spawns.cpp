@@ -24,8 +24,12 @@ namespace {
 std::optional<double> read_number(std::string_view text, size_t& at) {
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
     if (at >= text.size()) return std::nullopt;
-    // strtod needs a terminated string: copy the little that a number can span.
-    const std::string chunk(text.substr(at, 64));
+    // strtod needs a terminated string: copy the blank-free run the number starts, whole (a
+    // cut one would read back as another number).
+    size_t end_of_run = at;
+    while (end_of_run < text.size() && !std::isspace(static_cast<unsigned char>(text[end_of_run])))
+        ++end_of_run;
+    const std::string chunk(text.substr(at, end_of_run - at));
     char* end = nullptr;
     const double v = std::strtod(chunk.c_str(), &end);
     if (end == chunk.c_str() || !std::isfinite(v)) return std::nullopt;
@@ -33,10 +37,12 @@ std::optional<double> read_number(std::string_view text, size_t& at) {
     return v;
 }
 
+// The whole number with one decimal, however long (a fixed buffer would cut a long one).
 std::string one_decimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    const int n = std::snprintf(nullptr, 0, "%.1f", v);
+    std::string out(static_cast<size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, "%.1f", v);
+    return out;
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ std::string Beds::spawns_text(const ByName<Vec3>& spawns) {
     return out;
 }
 
-void Beds::read_spawns_text(std::string_view text, ByName<Vec3>& into) {
+void Beds::read_spawns_text(std::string_view text, ByName<Vec3>& into, Logger* log) {
     size_t at = 0;
     for (;;) {
         const auto x = read_number(text, at);
@@ -63,7 +69,14 @@ void Beds::read_spawns_text(std::string_view text, ByName<Vec3>& into) {
         at = eol + 1;
         // The blank after z separates the name; a line without a name does not read.
         if (rest.size() < 2) return;
-        into[std::string(rest.substr(1))] = Vec3{*x, *y, *z};
+        const Vec3 p{*x, *y, *z};
+        // Nobody lies in a bed beyond the map: such a line is a hand edit, not a bed spawn.
+        if (p.within_map_limit())
+            into[std::string(rest.substr(1))] = p;
+        else if (log)
+            log->warning("beds: " + std::string(SPAWNS_FILE) + " puts the bed spawn of " +
+                         std::string(rest.substr(1)) + " at " + vec_to_string(p) +
+                         ", beyond the map: not used");
         if (at >= text.size()) return;
     }
 }
@@ -85,8 +98,14 @@ bool Beds::convert_old_spawns() {
     spawn.clear();
     for (const auto& [key, value] : table->as_table()) {
         if (!key.is_string() || !value.is_table()) continue;
-        spawn[key.as_string()] = Vec3{value.get("x").as_number(), value.get("y").as_number(),
-                                      value.get("z").as_number()};
+        const Vec3 p{value.get("x").as_number(), value.get("y").as_number(),
+                     value.get("z").as_number()};
+        if (p.within_map_limit())
+            spawn[key.as_string()] = p;
+        else
+            server().log().warning("beds: " + old_name + " puts the bed spawn of " +
+                                   key.as_string() + " at " + vec_to_string(p) +
+                                   ", beyond the map: not used");
     }
     if (!files.write_file(WorldStorage::ROOT, SPAWNS_FILE, spawns_text(spawn), &error)) {
         server().log().error("beds: cannot write " + std::string(SPAWNS_FILE) + ": " + error);
@@ -103,7 +122,7 @@ void Beds::default_read_spawns() {
     if (storage->files().exists(WorldStorage::ROOT, OLD_SPAWNS_FILE) && convert_old_spawns())
         return;
     if (const auto text = storage->files().read_file(WorldStorage::ROOT, SPAWNS_FILE))
-        read_spawns_text(*text, spawn);
+        read_spawns_text(*text, spawn, &server().log());
 }
 
 void Beds::default_save_spawns() {

@@ -9,6 +9,7 @@
 #include "engine/content/craft.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
+#include "engine/core/log.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
@@ -70,15 +71,28 @@ void swap_kind(World& w, Pos pos, const char* kind) {
     if (node.name != kind) w.swap_node(pos, Node{kind, node.param1, node.param2});
 }
 
+// A stored time that is not a number of seconds a furnace can reach (no fuel or recipe lasts
+// anywhere near this long) counts as 0, with a warning naming the cell: the arithmetic below
+// and the percentages shown must not start from a hand-edited NaN, infinity or 1e300.
+constexpr double MAX_STORED_SECONDS = 1e6;
+
+double stored_time(Server& s, NodeMeta& meta, Pos pos, const char* key) {
+    const double t = meta.get_float(key);
+    if (t >= 0 && t <= MAX_STORED_SECONDS) return t;
+    s.log().warning("default: the furnace at " + pos_to_string(pos) + " stores " + key + " = " +
+                    meta.get_string(key) + ", out of range: 0 taken");
+    return 0;
+}
+
 // Settles `elapsed` seconds of burning and cooking; true keeps the timer running.
 bool furnace_timer(Default& d, Pos pos, double elapsed) {
     Server& s = d.server();
     World& w = s.world();
     NodeMeta& meta = w.get_meta(pos);
     Inventory& inv = meta.inventory();
-    double fuel_time = meta.get_float("fuel_time");
-    double src_time = meta.get_float("src_time");
-    double fuel_totaltime = meta.get_float("fuel_totaltime");
+    double fuel_time = stored_time(s, meta, pos, "fuel_time");
+    double src_time = stored_time(s, meta, pos, "src_time");
+    double fuel_totaltime = stored_time(s, meta, pos, "fuel_totaltime");
     bool dst_full = false;
 
     // As read at the start of the last pass (nothing when no pass ran).

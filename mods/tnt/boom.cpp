@@ -154,7 +154,8 @@ std::pair<DropCollection, int> Tnt::block_phase(Vec3 pos, const ExplosionDef& de
         const double d2 = std::max(1.0, static_cast<double>((p - c).x * (p - c).x +
                                                             (p - c).y * (p - c).y +
                                                             (p - c).z * (p - c).z));
-        for (const ItemStack& drop : blocks_[id].on_blast(p, r2max / d2)) add_drop(b.drops, drop);
+        for (const ItemStack& drop : blocks_[id].on_blast(p, r2max / d2))
+            add_drop(b.drops, drop, true);
     }
     if (const NodeDef* flame = s.registry().find_node("fire:basic_flame"); flame && flame->on_construct)
         for (Pos p : b.flame_queue) flame->on_construct(p);
@@ -191,15 +192,18 @@ void Tnt::destroy(Blast& b, Pos p, size_t i) {
 }
 
 // Keyed by name, wear and metadata, so a worn tool or a written book comes out as itself.
-void Tnt::add_drop(DropCollection& drops, const ItemStack& stack) {
+void Tnt::add_drop(DropCollection& drops, const ItemStack& stack, bool handed) {
     if (stack.empty()) return;
-    if (const int n = loss_ratio(stack.name()); n > 0 && server().random().next(1, n) == 1) return;
-    for (ItemStack& have : drops)
+    if (const int n = loss_ratio(stack.name());
+        !handed && n > 0 && server().random().next(1, n) == 1)
+        return;
+    std::vector<ItemStack>& part = handed ? drops.handed : drops.own;
+    for (ItemStack& have : part)
         if (have.can_merge(stack)) {
             have.set_count(have.count() + stack.count());
             return;
         }
-    drops.push_back(stack);
+    part.push_back(stack);
 }
 
 void Tnt::entity_physics(Vec3 pos, double damage_radius, DropCollection& drops) {
@@ -227,7 +231,7 @@ void Tnt::entity_physics(Vec3 pos, double damage_radius, DropCollection& drops) 
             caps.damage_groups["fleshy"] = static_cast<int>(std::lround(damage));
             o.punch(o, 1.0, caps);
         }
-        for (const ItemStack& drop : answer.drops) add_drop(drops, drop);
+        for (const ItemStack& drop : answer.drops) add_drop(drops, drop, true);
     }
 }
 
@@ -247,9 +251,10 @@ void Tnt::eject_drops(const DropCollection& drops, Vec3 pos, int radius) {
     Server& s = server();
     RandomGenerator& rng = s.random();
     const uint32_t bundle = static_cast<uint32_t>(radius) * static_cast<uint32_t>(radius);
-    for (const ItemStack& stack : drops) {
+    for (const bool handed : {false, true})
+        for (const ItemStack& stack : handed ? drops.handed : drops.own) {
         const uint32_t max = stack.get_stack_max(s.registry());
-        uint32_t n = std::min(stack.count(), max);
+        uint32_t n = handed ? stack.count() : std::min(stack.count(), max);
         while (n > 0) {
             const uint32_t take = std::max(1u, std::min({bundle, n, max}));
             ItemStack part = stack;
@@ -305,7 +310,8 @@ void Tnt::add_effects(Vec3 pos, int radius, const DropCollection& drops) {
     std::string texture = "tnt_blast.png";
     std::string node;
     uint32_t most = 0;
-    for (const ItemStack& stack : drops) {
+    for (const bool handed : {false, true})
+        for (const ItemStack& stack : handed ? drops.handed : drops.own) {
         if (stack.count() <= most) continue;
         most = stack.count();
         if (const NodeDef* def = s.registry().find_node(stack.name())) {

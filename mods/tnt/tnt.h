@@ -37,8 +37,13 @@ struct ExplosionDef {
     } tiles;
 };
 
-// What an explosion destroyed and objects handed over, one stack per name, wear and metadata.
-using DropCollection = std::vector<ItemStack>;
+// What an explosion destroyed and what blast callbacks handed over, one stack per name, wear
+// and metadata in each part. A block's own drops pass the loss table and are thrown at most one
+// stack's worth; what a callback hands over (a chest's contents) is thrown whole.
+struct DropCollection {
+    std::vector<ItemStack> own;
+    std::vector<ItemStack> handed;
+};
 
 // The largest radius whose blast cube the explosion reads at once.
 inline constexpr int MAX_BLAST_RADIUS = 79;
@@ -75,7 +80,7 @@ private:
                                                const std::string& owner);
     int merge_scan(Pos c, const ExplosionDef& def, const std::string& owner, int count);
     void destroy(Blast& b, Pos p, size_t i);
-    void add_drop(DropCollection& drops, const ItemStack& stack);
+    void add_drop(DropCollection& drops, const ItemStack& stack, bool handed = false);
     void entity_physics(Vec3 pos, double damage_radius, DropCollection& drops);
     Vec3 calc_velocity(Vec3 from, Vec3 to, Vec3 old, double power);
     void eject_drops(const DropCollection& drops, Vec3 pos, int radius);

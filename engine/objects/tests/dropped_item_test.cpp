@@ -85,6 +85,27 @@ TEST_F(DroppedItemTest, SavedStateRoundTrips) {
     EXPECT_FALSE(objects->spawn_item({}, ItemStack()).is_valid());
 }
 
+// A stored item whose stack does not read goes, but not without a word naming where it was.
+TEST_F(DroppedItemTest, AStoredStackThatDoesNotReadIsDroppedWithAWarning) {
+    for (const std::string& stored : {std::string("test:apple many"), std::string("test:apple 5 99999"),
+                                     std::string("\x01\xff\x00", 3), std::string("  ")}) {
+        SCOPED_TRACE(stored);
+        for (const std::string& data : {stored, DroppedItem::staticdata_for(stored)}) {
+            logger.clear_captured();
+            EXPECT_FALSE(objects->add_entity({17, 3, -2}, DroppedItem::NAME, data).is_valid());
+            const auto warnings = logger.captured_messages(LogLevel::Warning);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("Dropped item at (17,3,-2) in section (1,0,-1)"),
+                      std::string::npos)
+                << warnings[0];
+        }
+    }
+    // An item already taken is saved with an empty stack and goes quietly.
+    logger.clear_captured();
+    EXPECT_FALSE(objects->add_entity({}, DroppedItem::NAME, DroppedItem::staticdata_for("")).is_valid());
+    EXPECT_TRUE(logger.captured_messages(LogLevel::Warning).empty());
+}
+
 TEST_F(DroppedItemTest, ExpiresAfterItsLifetime) {
     ObjectRef a = objects->spawn_item({1, 0, 0}, ItemStack("test:apple", 5));
     item_of(a)->set_age(899);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/content/inventory.h"
@@ -75,6 +76,34 @@ TEST_F(ObjectTableTest, SettingsAreReadWhenDeclaredAndFollowedAfterwards) {
     dynamic_cast<DroppedItem*>(item.entity())->set_age(1e9);
     steps(5);
     EXPECT_TRUE(item.is_valid());
+}
+
+// A position from a hand-edited record must not carry anything off the map: the object stays
+// where it is and the warning names it and the position.
+TEST_F(ObjectTableTest, AMoveBeyondTheMapOrToNoNumberIsRefused) {
+    ObjectRef ann = objects->add_player("ann", {1, 2, 3});
+    ObjectRef rec = objects->add_entity({0, 1, 0}, "test:recorder");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Vec3 to : {Vec3{1e300, 0, 0}, Vec3{-1e300, 0, 0}, Vec3{40000, 5, 40000},
+                          Vec3{0, -31008, 0}, Vec3{std::nan(""), 0, 0}, Vec3{0, inf, 0},
+                          Vec3{0, 0, -inf}}) {
+        SCOPED_TRACE(vec_to_string(to));
+        logger.clear_captured();
+        ann.set_pos(to);
+        ann.move_to(to);
+        rec.set_pos(to);
+        EXPECT_EQ(*ann.get_pos(), (Vec3{1, 2, 3}));
+        EXPECT_EQ(*rec.get_pos(), (Vec3{0, 1, 0}));
+        const auto warnings = logger.captured_messages(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 3u);
+        EXPECT_EQ(warnings[0], "refusing to move player ann to " + vec_to_string(to) +
+                                   ", beyond the map");
+        EXPECT_EQ(warnings[2], "refusing to move test:recorder to " + vec_to_string(to) +
+                                   ", beyond the map");
+    }
+    // The map's edge itself is still within it.
+    ann.set_pos({31007.4, -31007.4, 0});
+    EXPECT_EQ(*ann.get_pos(), (Vec3{31007.4, -31007.4, 0}));
 }
 
 TEST_F(ObjectTableTest, IdsAreNotReused) {

@@ -197,6 +197,19 @@ TEST_F(PlayerActions_, PlacementCarriesTheFacePointOfTheLineOfSight) {
         EXPECT_NEAR(seen->y, c.want.y, 1e-9) << c.yaw << " " << c.pitch;
         EXPECT_NEAR(seen->z, c.want.z, 1e-9) << c.yaw << " " << c.pitch;
     }
+    // The line starts at the player's own eye height, whatever it is set to.
+    for (double eye : {1.47, 1.2, 1.9}) {
+        SCOPED_TRACE(eye);
+        ObjectProperties props = *alice.get_properties();
+        props.eye_height = eye;
+        alice.set_properties(props);
+        alice.set_look_horizontal(0);
+        alice.set_look_vertical(0);
+        seen.reset();
+        ASSERT_TRUE(s.actions().place("alice", wall, {0, 2, 2}));
+        ASSERT_TRUE(seen);
+        EXPECT_NEAR(seen->y, 0.5 + eye, 1e-9);
+    }
 }
 
 // --- what a player can point at --------------------------------------------------------------

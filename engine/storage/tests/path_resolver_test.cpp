@@ -1,6 +1,9 @@
 #include "engine/storage/path_resolver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -138,6 +141,47 @@ TEST_F(PathResolverTest, WriteIsAtomicReplaceAndLeavesNoTemporaryFile) {
     // A folder in the way stays a folder.
     EXPECT_FALSE(files.write_file("world", "sub", "x", &error));
     EXPECT_TRUE(fs::is_directory(root / "sub"));
+}
+
+// A writer killed before its rename leaves ".NAME.tmp.PID.N" behind. The next write of that
+// file, and the opening of the world, clear what a process that is gone (or, at the opening,
+// this one) left; a live writer's file and look-alike names stay.
+TEST_F(PathResolverTest, LeftoversOfKilledWritersAreRemoved) {
+    // Above the largest process id the system hands out: certainly gone.
+    const std::string gone = "4999999", live = std::to_string(::getppid()),
+                      self = std::to_string(::getpid());
+    struct Row {
+        std::string name;
+        bool by_write, by_opening;
+    };
+    const std::vector<Row> rows = {
+        {".data.txt.tmp." + gone + ".3", true, true},
+        {".data.txt.tmp." + gone + ".0", true, true},
+        {".data.txt.tmp." + live + ".7", false, false},
+        {".data.txt.tmp." + self + ".9", false, true},
+        {".other.txt.tmp." + gone + ".1", false, true},
+        {".data.txt.tmp." + gone, false, false},
+        {".data.txt.tmp.12x.1", false, false},
+        {".data.txt.tmp.99999999999999999999.1", false, false},
+        {"data.txt.tmp." + gone + ".1", false, false},
+        {".tmp." + gone + ".1", false, false},
+    };
+    for (const Row& r : rows) write_text(root / "sub" / r.name, "part");
+    ASSERT_TRUE(files.write_file("world", "sub/data.txt", "whole"));
+    for (const Row& r : rows)
+        EXPECT_EQ(fs::exists(root / "sub" / r.name), !r.by_write) << r.name;
+
+    for (const Row& r : rows) write_text(root / "sub" / r.name, "part");
+    const std::vector<fs::path> removed = remove_stray_temp_files(root);
+    for (const Row& r : rows) {
+        EXPECT_EQ(fs::exists(root / "sub" / r.name), !r.by_opening) << r.name;
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), root / "sub" / r.name),
+                  r.by_opening ? 1 : 0)
+            << r.name;
+    }
+    EXPECT_EQ(read_text(root / "sub" / "data.txt"), "whole");
+    // Links are not followed out of the world.
+    EXPECT_TRUE(fs::exists(tmp / "outside" / "secret.txt"));
 }
 
 TEST_F(PathResolverTest, ReadRefusesMissingFoldersAndOversizedFiles) {

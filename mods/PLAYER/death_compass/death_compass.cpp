@@ -8,6 +8,7 @@
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
+#include "engine/core/log.h"
 #include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
@@ -158,13 +159,27 @@ int DeathCompass::bearing_index(Vec3 from, double yaw, Vec3 target) {
     return n < 0 ? n + 16 : n;
 }
 
+std::optional<Vec3> DeathCompass::stored_target(const std::string& name, const ItemStack& compass) {
+    const std::string text = compass.meta().get_string("target_pos");
+    const std::optional<Vec3> target = string_to_vec(text);
+    if (!target || target->within_map_limit()) return target;
+    // Asked every step while the compass is held: warned once for each such text.
+    std::string& warned = players_[name].warned_target;
+    if (warned != text) {
+        warned = text;
+        server().log().warning("death_compass: the compass of " + name + " points at " + text +
+                               ", beyond the map: no target");
+    }
+    return std::nullopt;
+}
+
 ItemStack DeathCompass::deactivated() const {
     return automatic ? ItemStack() : ItemStack(INACTIVE);
 }
 
 ItemStack DeathCompass::update_compass(const ItemStack& stack, const ObjectRef& player) {
     const std::string name = player.get_player_name();
-    const std::optional<Vec3> target = string_to_vec(stack.meta().get_string("target_pos"));
+    const std::optional<Vec3> target = stored_target(name, stack);
     if (!target) return deactivated();
     const Vec3 pos = player.get_pos().value_or(Vec3{});
     if (pos.distance(*target) < REACH) {
@@ -212,9 +227,9 @@ void DeathCompass::stop_ticking(const std::string& name) {
 }
 
 void DeathCompass::show_distance(const ObjectRef& player, const ItemStack& compass) {
-    const std::optional<Vec3> target = string_to_vec(compass.meta().get_string("target_pos"));
-    if (!target) return;
     const std::string name = player.get_player_name();
+    const std::optional<Vec3> target = stored_target(name, compass);
+    if (!target) return;
     const double now = server().clocks().game_time;
     const double time_of_death = static_cast<double>(compass.meta().get_int("time_of_death"));
     const std::string distance = std::to_string(

@@ -52,6 +52,7 @@ private:
     struct PlayerState {
         int sound = -1;  // the ticking's handle
         std::optional<int> hud;
+        std::string warned_target;  // the last stored target warned about
     };
 
     void read_settings();
@@ -65,6 +66,8 @@ private:
     void crunch(const std::string& name);
     void show_distance(const ObjectRef& player, const ItemStack& compass);
     void remove_distance(const std::string& name);
+    // The compass's stored target; nothing when it does not read or lies beyond the map.
+    std::optional<Vec3> stored_target(const std::string& name, const ItemStack& compass);
     ItemStack deactivated() const;
     std::string documentation() const;
 

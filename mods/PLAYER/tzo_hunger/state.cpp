@@ -86,6 +86,17 @@ void TzoHunger::load() {
 
 // --- state --------------------------------------------------------------------------------
 
+namespace {
+
+// `v` within lo..hi, a value that is not a number counting as lo: a hand-edited record may hold
+// anything, and std::clamp neither sorts out NaN nor takes a bound below lo.
+double within(double v, double lo, double hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+}  // namespace
+
 double TzoHunger::read_value(const ObjectRef& player, const char* key, double fallback) const {
     return parse_number(server().players().get_record(player.get_player_name(), key))
         .value_or(fallback);
@@ -104,19 +115,22 @@ void TzoHunger::init_player(const ObjectRef& player) {
         if (ps.get_record(name, key).empty()) ps.set_record(name, key, decimal_text(value));
 }
 
+// A stored value is read within its range: a record edited by hand may hold -1e300, which the
+// bars and the arithmetic must not see.
 double TzoHunger::get_hunger(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_HUNGER, HUNGER_MAX) : HUNGER_MAX;
+    return active ? within(read_value(player, KEY_HUNGER, HUNGER_MAX), 0, HUNGER_MAX) : HUNGER_MAX;
 }
 double TzoHunger::get_saturation(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_SATURATION, SATURATION_INIT) : SATURATION_INIT;
+    return active ? within(read_value(player, KEY_SATURATION, SATURATION_INIT), 0, HUNGER_MAX)
+                  : SATURATION_INIT;
 }
 double TzoHunger::get_exhaustion(const ObjectRef& player) const {
-    return active ? read_value(player, KEY_EXHAUSTION, 0) : 0;
+    return active ? within(read_value(player, KEY_EXHAUSTION, 0), 0, EXHAUST_LVL) : 0;
 }
 
 bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_gaugerows) {
     if (!active) return false;
-    hunger = std::clamp(hunger, 0.0, HUNGER_MAX);
+    hunger = within(hunger, 0.0, HUNGER_MAX);
     write_value(player, KEY_HUNGER, hunger);
     if (update_gaugerows) {
         Gaugerows& gq = game().get<Gaugerows>();
@@ -132,7 +146,7 @@ bool TzoHunger::set_hunger(const ObjectRef& player, double hunger, bool update_g
 
 bool TzoHunger::set_saturation(const ObjectRef& player, double saturation, bool update_gaugerow) {
     if (!active) return false;
-    saturation = std::clamp(saturation, 0.0, get_hunger(player));
+    saturation = within(saturation, 0.0, get_hunger(player));
     write_value(player, KEY_SATURATION, saturation);
     if (update_gaugerow && debug)
         game().get<Gaugerows>().change_gaugerow(player, "saturation", value_change(saturation));
@@ -141,7 +155,7 @@ bool TzoHunger::set_saturation(const ObjectRef& player, double saturation, bool 
 
 bool TzoHunger::set_exhaustion(const ObjectRef& player, double exhaustion, bool update_gaugerow) {
     if (!active) return false;
-    exhaustion = std::clamp(exhaustion, 0.0, EXHAUST_LVL);
+    exhaustion = within(exhaustion, 0.0, EXHAUST_LVL);
     write_value(player, KEY_EXHAUSTION, exhaustion);
     if (update_gaugerow) update_exhaustion_hud(player, exhaustion);
     return true;

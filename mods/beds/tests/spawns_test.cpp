@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/routines.h"
 #include "engine/storage/tests/temp_dir.h"
@@ -51,6 +52,51 @@ TEST(SpawnLines, ALineThatDoesNotReadEndsTheReadKeepingWhatCameBefore) {
         for (const auto& e : back) names.push_back(e.first);
         EXPECT_EQ(names, r.names);
     }
+}
+
+// Hand-edited lines: a spawn beyond the map is left out with a warning and the reading goes on;
+// a line that does not read still ends the reading quietly, whatever bytes it holds.
+TEST(SpawnLines, HostileLinesNeitherCrashNorPlaceASpawnBeyondTheMap) {
+    const std::string long_number = std::string(70, '0') + "5.5";  // longer than a buffer
+    struct Row {
+        std::string line;
+        std::vector<std::string> names;
+        bool warned;
+    };
+    for (const Row& r :
+         {Row{"40000 5 40000 eve\n", {"ann", "bob"}, true},
+          Row{"1e300 0 0 eve\n", {"ann", "bob"}, true},
+          Row{"-1e300 0 0 eve\n", {"ann", "bob"}, true},
+          Row{"0 -31008 0 eve\n", {"ann", "bob"}, true},
+          Row{long_number + " 0 0 eve\n", {"ann", "bob", "eve"}, false},
+          Row{"nan 0 0 eve\n", {"ann"}, false}, Row{"inf 0 0 eve\n", {"ann"}, false},
+          Row{"-inf 0 0 eve\n", {"ann"}, false},
+          Row{"1 2 3 " + std::string(30000, 'e') + "\n", {"ann", "bob", std::string(30000, 'e')},
+              false},
+          Row{std::string("\x01\xff\x00 2 3 eve\n", 12), {"ann"}, false},
+          Row{"\n", {"ann", "bob"}, false}}) {
+        SCOPED_TRACE(r.line.substr(0, 40));
+        Logger log;
+        log.set_capture(true);
+        Beds::ByName<Vec3> back;
+        Beds::read_spawns_text("1.0 2.0 3.0 ann\n" + r.line + "4.0 5.0 6.0 bob\n", back, &log);
+        std::vector<std::string> names;
+        for (const auto& e : back) names.push_back(e.first);
+        EXPECT_EQ(names, r.names);
+        EXPECT_EQ(log.captured_messages(LogLevel::Warning).size(), r.warned ? 1u : 0u);
+        if (back.count("eve")) {
+            EXPECT_EQ(back["eve"], (Vec3{5.5, 0, 0}));
+        }
+    }
+}
+
+// What is written reads back equal, to the map's edge (the writer once cut long numbers).
+TEST(SpawnLines, WrittenSpawnsReadBackEqual) {
+    const Beds::ByName<Vec3> spawns = {
+        {"ann", {1.5, -2, 3.1}}, {"bob", {31007.4, -31007.4, 0}}, {"c d", {-0.5, 30000.9, -1.2}}};
+    Beds::ByName<Vec3> back;
+    Beds::read_spawns_text(Beds::spawns_text(spawns), back);
+    EXPECT_EQ(back, spawns);
 }
 
 // A world folder on disk, so that the spawns file is written and read.
@@ -103,6 +149,27 @@ TEST_F(SpawnFiles, RespawnGoesToTheBedUnlessBedRespawnIsOff) {
         t.server().objects().respawn_player(a.player);
         EXPECT_EQ(*a.player.get_pos(), on ? (Vec3{4, 0.1, 4.5}) : (Vec3{-2, 0, -2}));
     }
+}
+
+TEST_F(SpawnFiles, ASpawnBeyondTheMapIsNoBedSpawn) {
+    write("beds_spawns", "40000.0 5.0 40000.0 p\n");
+    TestGame t(options());
+    Arena a = t.arena("default:stone", 5);
+    EXPECT_TRUE(t.logged("beds_spawns puts the bed spawn of p at (40000,5,40000), beyond the map"));
+    t.server().objects().spawn_provider = [] { return Vec3{-2, 0, -2}; };
+    a.player.set_hp(0);
+    t.server().objects().respawn_player(a.player);
+    EXPECT_EQ(*a.player.get_pos(), (Vec3{-2, 0, -2}));
+}
+
+// A kill during the write leaves the writer's temporary file; the next start removes it.
+TEST_F(SpawnFiles, AStartRemovesTheTemporaryFilesOfAKilledWrite) {
+    write("beds_spawns", "1.0 0.0 1.0 p\n");
+    write(".beds_spawns.tmp.4999999.0", "2.0 0.0 ");  // above the largest process id
+    TestGame t(options());
+    EXPECT_FALSE(fs::exists(dir / ".beds_spawns.tmp.4999999.0"));
+    EXPECT_TRUE(t.logged(".beds_spawns.tmp.4999999.0, left by a write that did not finish"));
+    EXPECT_EQ(t.game().get<Beds>().spawn.at("p"), (Vec3{1, 0, 1}));
 }
 
 TEST_F(SpawnFiles, DiggingTheBedDropsEverySpawnInItsCells) {

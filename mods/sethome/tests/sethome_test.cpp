@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/players.h"
@@ -41,6 +42,48 @@ TEST(HomesFile, TheLineRuleTakesWholeLinesOfWellFormedNames) {
     EXPECT_EQ(Sethome::homes_text(homes), "1.0 2.0 3.0 ann\n");
 }
 
+// Hand-edited "homes" files: a line that does not read, or puts its home beyond the map, is
+// skipped with a warning naming the file and the line; the lines around it still load.
+TEST(HomesFile, HostileLinesAreSkippedWithAWarningAndTheRestLoads) {
+    const std::string long_field(30000, '9');
+    struct Row {
+        std::string line;
+        bool warned;
+    };
+    for (const Row& r : {Row{long_field + " 2 3 eve\n", true},  // no longer a stack overflow
+                         Row{"1 " + long_field + " 3 eve\n", true},
+                         Row{"1 2 3 " + std::string(30000, '!') + "\n", true},
+                         Row{"nan 2 3 eve\n", true}, Row{"inf 2 3 eve\n", true},
+                         Row{"-inf 2 3 eve\n", true}, Row{"1e300 0 0 eve\n", true},
+                         Row{"-1e300 0 0 eve\n", true}, Row{"40000 5 40000 eve\n", true},
+                         Row{std::string("1 2 \x01\xff\x00 eve\n", 12), true},
+                         Row{"\n", false}, Row{"\r\n", false}}) {
+        SCOPED_TRACE(r.line.substr(0, 40));
+        Logger log;
+        log.set_capture(true);
+        const auto homes =
+            Sethome::read_homes("1.0 2.0 3.0 ann\n" + r.line + "4.0 5.0 6.0 bob\n", &log);
+        std::vector<std::string> names;
+        for (const auto& e : homes) names.push_back(e.first);
+        EXPECT_EQ(names, (std::vector<std::string>{"ann", "bob"}));
+        const auto warnings = log.captured_messages(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), r.warned ? 1u : 0u);
+        if (r.warned) {
+            EXPECT_NE(warnings[0].find("homes line 2"), std::string::npos) << warnings[0];
+        }
+    }
+}
+
+// What the writer puts down reads back as the same homes, to the map's edge.
+TEST(HomesFile, WrittenHomesReadBackEqual) {
+    const std::map<std::string, Vec3, std::less<>> homes = {
+        {"ann", {1.5, -2, 3.1}},
+        {"bob", {31007.4, -31007.4, 0}},
+        {"cy_d-2", {-0.5, 30000.9, -12345.6}}};
+    const std::string text = Sethome::homes_text(homes);
+    EXPECT_EQ(Sethome::read_homes(text), homes) << text;
+}
+
 class SethomeTest : public ::testing::Test {
 protected:
     TestGame g{{.packages = {"sethome"}}};
@@ -73,6 +116,23 @@ TEST_F(SethomeTest, AHomeIsStoredInShortestFormAndReturnedToExactly) {
     ann.set_pos({0, 0, 0});
     EXPECT_EQ(chat("ann", "/home"), std::make_pair(true, std::string("Teleported to home!")));
     EXPECT_EQ(*ann.get_pos(), (Vec3{10.5, 3, -7.25}));
+}
+
+// A record home beyond the map (edited with setrecord) is no home: the player stays put.
+TEST_F(SethomeTest, AStoredHomeBeyondTheMapIsRefusedAndThePlayerStays) {
+    ObjectRef ann = g.join("ann");
+    g.server().privileges().grant("ann", "home");
+    ann.set_pos({4, 5, 6});
+    for (const char* stored : {"(1e300,0,0)", "(40000,5,40000)", "(0,-31008,0)"}) {
+        SCOPED_TRACE(stored);
+        g.server().players().set_record("ann", "sethome:home", stored);
+        EXPECT_EQ(chat("ann", "/home"),
+                  std::make_pair(false, std::string("Set a home using /sethome")));
+        EXPECT_EQ(*ann.get_pos(), (Vec3{4, 5, 6}));
+        EXPECT_TRUE(g.logged("beyond the map"));
+    }
+    EXPECT_FALSE(home().set("ann", Vec3{1e300, 0, 0}));
+    EXPECT_EQ(g.server().players().get_record("ann", "sethome:home"), "(0,-31008,0)");
 }
 
 TEST_F(SethomeTest, NothingForAPlayerWhoIsNotOnline) {

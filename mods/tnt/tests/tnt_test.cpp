@@ -114,6 +114,42 @@ TEST_F(TntTest, ChestContentsAreThrownWithWearAndTextKept) {
     EXPECT_TRUE(w().get_node_timer({3, 3, 3}).is_started());
 }
 
+// What a chest hands over comes out whole, in bundles of at most R² items: neither the one-stack
+// cap nor the loss table of the blocks' own drops applies to it (three new picks once came out
+// as one, 198 wood as 99, and a third of the cobble was lost).
+TEST_F(TntTest, AChestsContentsComeOutWhole) {
+    struct Row {
+        std::vector<ItemStack> contents;
+        std::map<std::string, int> thrown;
+    };
+    for (const Row& r :
+         {Row{{ItemStack("default:pick_diamond"), ItemStack("default:pick_diamond"),
+               ItemStack("default:pick_diamond")},
+              {{"default:pick_diamond", 3}, {"default:chest", 1}}},
+          Row{{ItemStack("default:wood", 99), ItemStack("default:wood", 99)},
+              {{"default:wood", 198}, {"default:chest", 1}}},
+          Row{{ItemStack("default:cobble", 99), ItemStack("default:dirt", 99),
+               ItemStack("default:cobble", 5)},
+              {{"default:cobble", 104}, {"default:dirt", 99}, {"default:chest", 1}}}}) {
+        SCOPED_TRACE(r.thrown.begin()->first);
+        for (const ObjectRef& o : g.server().objects().objects_inside_radius({0, 0, 0}, 40))
+            if (!o.is_player()) o.remove();
+        g.fill({-4, -4, -4}, {4, 4, 4}, "air");
+        w().set_node({2, 0, 0}, Node{"default:chest"});
+        Inventory& inv = w().get_meta({2, 0, 0}).inventory();
+        for (size_t i = 0; i < r.contents.size(); ++i) inv.set_stack("main", i, r.contents[i]);
+        tnt::ExplosionDef def;
+        def.radius = 3;
+        t().boom({0, 0, 0}, def);
+        std::map<std::string, int> found;
+        for (const ItemStack& s : thrown()) {
+            found[s.name()] += static_cast<int>(s.count());
+            EXPECT_LE(s.count(), 9u) << s.to_string();  // R² = 9
+        }
+        EXPECT_EQ(found, r.thrown);
+    }
+}
+
 TEST_F(TntTest, FlammableBlocksBecomeFlamesWithRunningTimers) {
     w().set_node({1, 0, 0}, Node{"default:wood"});
     tnt::ExplosionDef def;

@@ -17,6 +17,7 @@
 #include "engine/server/player_actions.h"
 #include "engine/env/env.h"
 #include "engine/server/server.h"
+#include "engine/core/log.h"
 #include "engine/ui/hud.h"
 #include "tests/support/test_game.h"
 
@@ -174,6 +175,27 @@ TEST(DeathCompass, ATargetThatDoesNotParseDeactivatesSilently) {
     f.g.step(0.1);
     EXPECT_TRUE(f.slot(2).empty());
     EXPECT_TRUE(f.sounds().empty());
+}
+
+// A stored target beyond the map (edited with setmeta) is no target: the compass in hand shows
+// no distance (once an overflow in its text) and the warning comes once.
+TEST(DeathCompass, ATargetBeyondTheMapIsNoTargetWithOneWarning) {
+    for (const char* stored : {"(1e300,0,0)", "(-1e300,0,0)", "(0,40000,0)"}) {
+        SCOPED_TRACE(stored);
+        CompassFixture f;
+        f.s().log().set_capture(true);
+        ItemStack bad("death_compass:dir3");
+        bad.meta().set_string("target_pos", stored);
+        f.inv().set_stack("main", 0, bad);
+        for (int i = 0; i < 3; ++i) f.g.step(0.1);
+        EXPECT_TRUE(f.texts().empty());
+        EXPECT_TRUE(f.slot(0).empty());
+        int warned = 0;
+        for (const std::string& m : f.s().log().captured_messages(LogLevel::Warning))
+            warned += m == std::string("death_compass: the compass of p points at ") + stored +
+                               ", beyond the map: no target";
+        EXPECT_EQ(warned, 1);
+    }
 }
 
 TEST(DeathCompass, ASecondDeathPointsToTheNewPlaceAndTheOldCompassToItsOwn) {

@@ -1,6 +1,9 @@
 // The configuration: defaults, the older "armor.conf" files (read as data, never run), then the
 // "armor_<key>" settings, the material switches and the materials this game cannot make.
 #include <cctype>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -122,7 +125,9 @@ std::optional<std::map<std::string, std::string, std::less<>>> as_materials(cons
     return out;
 }
 
-std::optional<std::vector<FireNode>> as_fire_nodes(const Value& v) {
+// A damage per second that is not a whole number within int range counts as none (0).
+template <class Warn>
+std::optional<std::vector<FireNode>> as_fire_nodes(const Value& v, Warn warn) {
     if (!v.is_table()) return std::nullopt;
     std::vector<FireNode> out;
     const size_t n = v.list_size();
@@ -134,8 +139,13 @@ std::optional<std::vector<FireNode>> as_fire_nodes(const Value& v) {
         const Value& dps = row.get(Value(3));
         if (!node.is_string() || !protection.is_number() || !(dps.is_number() || dps.is_nil()))
             return std::nullopt;
-        out.push_back(
-            {node.as_string(), protection.as_number(), static_cast<int>(dps.as_number())});
+        double damage = dps.is_nil() ? 0 : dps.as_number();
+        if (!(std::abs(damage) <= std::numeric_limits<int>::max())) {
+            warn("the damage per second " + serialize_number(damage) + " of " + node.as_string() +
+                 " is out of range, 0 taken");
+            damage = 0;
+        }
+        out.push_back({node.as_string(), protection.as_number(), static_cast<int>(damage)});
     }
     return out;
 }
@@ -143,29 +153,78 @@ std::optional<std::vector<FireNode>> as_fire_nodes(const Value& v) {
 }  // namespace
 
 void Plated::read_conf_file(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    read_conf_text(text, path, server().log(), config, materials, fire_nodes);
+}
+
+namespace {
+
+// The next line of `text` from `at` (without its line feed); false at the end.
+bool next_line(std::string_view text, size_t& at, std::string& line) {
+    if (at >= text.size()) return false;
+    const size_t eol = std::min(text.find('\n', at), text.size());
+    line.assign(text.substr(at, eol - at));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = eol + 1;
+    return true;
+}
+
+bool starts_assignment(const std::string& line) {
+    const std::string text = trim(line);
+    const size_t eq = text.find('=');
+    return eq != std::string::npos && is_conf_name(trim(text.substr(0, eq)));
+}
+
+}  // namespace
+
+void Plated::read_conf_text(std::string_view text, const std::string& path, Logger& log,
+                            Config& config, std::map<std::string, std::string, std::less<>>& materials,
+                            std::vector<FireNode>& fire_nodes) {
     auto skip = [&](int line, const std::string& why) {
-        server().log().warning("[plated] " + path + ":" + std::to_string(line) + ": " + why +
-                               ", line skipped");
+        log.warning("[plated] " + path + ":" + std::to_string(line) + ": " + why +
+                    ", line skipped");
     };
     std::string line;
+    size_t at = 0;
     int number = 0;
-    while (std::getline(in, line)) {
+    bool pending = false;  // `line` holds a line read but not yet taken
+    while (pending || next_line(text, at, line)) {
+        pending = false;
         const int first = ++number;
-        std::string text = trim(strip_comment(line));
-        if (text.empty()) continue;
-        size_t eq = text.find('=');
-        std::string name = eq == std::string::npos ? "" : trim(text.substr(0, eq));
+        std::string stripped = trim(strip_comment(line));
+        if (stripped.empty()) continue;
+        size_t eq = stripped.find('=');
+        std::string name = eq == std::string::npos ? "" : trim(stripped.substr(0, eq));
         if (!is_conf_name(name)) {
             skip(first, "not an ARMOR_<KEY> = value line");
             continue;
         }
-        std::string value = trim(text.substr(eq + 1));
-        // A table literal may run over several lines.
-        while (brace_depth(value) > 0 && std::getline(in, line)) {
+        std::string value = trim(stripped.substr(eq + 1));
+        // A table literal may run over several lines. The depth is counted line by line, so
+        // that the reading stays linear in the file; the next assignment or the end of the
+        // file ends a table that is never closed.
+        int depth = brace_depth(value);
+        bool unclosed = false;
+        while (depth > 0) {
+            if (!next_line(text, at, line)) {
+                unclosed = true;
+                break;
+            }
+            if (starts_assignment(line)) {
+                unclosed = pending = true;
+                break;
+            }
             ++number;
-            value += "\n" + strip_comment(line);
+            const std::string part = strip_comment(line);
+            depth += brace_depth(part);
+            value += "\n" + part;
+        }
+        if (unclosed) {
+            log.error("[plated] " + path + ":" + std::to_string(first) + ": the table of " +
+                      name + " is not closed, " + name + " skipped");
+            continue;
         }
         if (!value.empty() && value.back() == ';') value.pop_back();
         std::string error;
@@ -180,7 +239,9 @@ void Plated::read_conf_file(const std::string& path) {
             auto m = as_materials(*v);
             if ((taken = m.has_value())) materials = std::move(*m);
         } else if (key == "fire_nodes") {
-            auto f = as_fire_nodes(*v);
+            auto f = as_fire_nodes(*v, [&](const std::string& why) {
+                log.warning("[plated] " + path + ":" + std::to_string(first) + ": " + why);
+            });
             if ((taken = f.has_value())) fire_nodes = std::move(*f);
         } else if (key.rfind("material_", 0) == 0 && config.material_switch.count(key.substr(9))) {
             if ((taken = v->is_bool())) config.material_switch[key.substr(9)] = v->as_bool();

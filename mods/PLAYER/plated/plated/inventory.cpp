@@ -1,6 +1,7 @@
 // The armour inventory: its guards, validation, persistence in the player record, putting pieces
 // on and taking them off, and the armour page's content.
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -135,8 +136,57 @@ bool Plated::load_armor_inventory(const ObjectRef& player) {
         }
     }
     list.resize(SLOTS);
+    const bool changed = worn_as_stored(player, name, list);
     valid->second->set_list("armor", std::move(list));
+    // Stored at once as it is worn, so that the pieces set aside are not set aside again.
+    if (changed) save_armor_inventory(player);
     return true;
+}
+
+// A stored list is worn only as the armour page would let it be: one piece per body place,
+// one of each. The rest goes to the player's main list (or drops at the player), so that a
+// hand-edited record loses nothing and multiplies nothing.
+bool Plated::worn_as_stored(const ObjectRef& player, const std::string& name,
+                            std::vector<ItemStack>& list) {
+    const Registry& reg = server().registry();
+    std::vector<std::string> covered;
+    std::vector<ItemStack> set_aside;
+    bool changed = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        ItemStack& stack = list[i];
+        if (stack.empty()) continue;
+        const std::string slot = "slot " + std::to_string(i + 1) + " (" + stack.to_string() + ")";
+        const auto element = reg.is_known(stack.name()) ? get_element(stack.name()) : std::nullopt;
+        if (!element || std::find(covered.begin(), covered.end(), *element) != covered.end()) {
+            server().log().warning("[plated] the stored armour of " + name + " holds in " + slot +
+                                   (element ? " a second piece for the " + *element
+                                            : " no armour piece") +
+                                   "; it is not worn");
+            set_aside.push_back(stack);
+            stack = ItemStack();
+            continue;
+        }
+        covered.push_back(*element);
+        if (stack.count() == 1) continue;
+        // More than a stack holds was never stored by the game: only a full stack is real.
+        const uint32_t real = std::min(stack.count(), std::max(1u, stack.get_stack_max(reg)));
+        server().log().warning("[plated] the stored armour of " + name + " holds " +
+                               std::to_string(stack.count()) + " pieces in " + slot +
+                               "; one is worn" +
+                               (real > 1 ? ", the others go to the main inventory" : ""));
+        ItemStack rest = stack;
+        rest.set_count(real - 1);
+        if (!rest.empty()) set_aside.push_back(rest);
+        stack.set_count(1);
+        changed = true;
+    }
+    Inventory* main = player.get_inventory();
+    const std::optional<Vec3> at = player.get_pos();
+    for (const ItemStack& stack : set_aside) {
+        const ItemStack left = main ? main->add_item("main", stack) : stack;
+        if (!left.empty() && at) server().routines().item_drop(left, player, *at);
+    }
+    return changed || !set_aside.empty();
 }
 
 void Plated::save_armor_inventory(const ObjectRef& player) {
@@ -206,6 +256,18 @@ void Plated::drop_armor(Pos pos, const ItemStack& stack) {
 
 // --- the page ----------------------------------------------------------------------------
 
+namespace {
+
+// A number as the page shows it: fourteen significant digits in their shortest form, so that
+// sums of factors such as 55.00000000000001 read 55 (the stored value stays exact).
+std::string page_number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", v);
+    return buf;
+}
+
+}  // namespace
+
 void Plated::build_uidesc() {
     std::string t = "image[2.5,0.75;2,4;armor_preview]";
     for (int i = 0; i < 5; ++i) t += "image[" + std::to_string(i) + ",4.7;1,1;gui_hb_bg.png]";
@@ -233,12 +295,12 @@ std::string Plated::get_armor_uidesc(const std::string& name, bool listring) con
             out.replace(at, word.size(), with);
     };
     replace("armor_preview", textures(name).preview);
-    replace("armor_level", serialize_number(s.level));
-    replace("armor_attr_heal", serialize_number(s.heal));
-    replace("armor_attr_fire", serialize_number(s.fire));
-    replace("armor_attr_water", serialize_number(s.water));
+    replace("armor_level", page_number(s.level));
+    replace("armor_attr_heal", page_number(s.heal));
+    replace("armor_attr_fire", page_number(s.fire));
+    replace("armor_attr_water", page_number(s.water));
     for (const auto& [kind, base] : registered_groups)
-        replace("armor_group_" + kind, serialize_number(s.group(kind)));
+        replace("armor_group_" + kind, page_number(s.group(kind)));
     return out;
 }
 

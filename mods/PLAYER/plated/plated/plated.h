@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/content/definitions.h"
+#include "engine/core/log.h"
 #include "engine/core/translate.h"
 #include "engine/host/package.h"
 #include "engine/objects/object_ref.h"
@@ -170,6 +171,12 @@ public:
     static std::string serialize_inventory_list(const std::vector<ItemStack>& list);
     // Nothing when the text does not read as a list of stack strings.
     static std::optional<std::vector<ItemStack>> deserialize_inventory_list(std::string_view text);
+    // The assignments of an "armor.conf" text, read as data, into these; every problem is
+    // logged naming `path` and the line. Time linear in the text, whatever it holds.
+    static void read_conf_text(std::string_view text, const std::string& path, Logger& log,
+                               Config& config,
+                               std::map<std::string, std::string, std::less<>>& materials,
+                               std::vector<FireNode>& fire_nodes);
     bool load_armor_inventory(const ObjectRef& player);
     void save_armor_inventory(const ObjectRef& player);
     void update_inventory(const ObjectRef&) {}
@@ -194,6 +201,10 @@ public:
 private:
     void read_configuration();
     void read_conf_file(const std::string& path);
+    // Leaves in `list` what may be worn of it and hands the rest to the player; true when it
+    // changed anything.
+    bool worn_as_stored(const ObjectRef& player, const std::string& name,
+                        std::vector<ItemStack>& list);
     void read_settings();
     void apply_material_switches();
     void register_pieces();

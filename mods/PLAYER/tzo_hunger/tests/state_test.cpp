@@ -2,6 +2,7 @@
 // bars and the handlers at join and respawn, and the inactive form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/inventory.h"
@@ -63,6 +64,41 @@ TEST(HungerState, SettersKeepTheirRanges) {
     EXPECT_EQ(f.h.get_saturation(f.p), 6);
     EXPECT_FALSE(f.h.exhaust("nobody", 100));
     EXPECT_FALSE(f.h.saturate("nobody", 1));
+}
+
+// A hand-edited hunger outside 0..20 reads as the nearest hunger of that range and bounds the
+// saturation so (a negative one once made the clamp store -1e+300); a value that is no number
+// counts as the bottom of the range.
+TEST(HungerState, TheSaturationStaysInRangeWhateverHungerIsStored) {
+    struct Row {
+        const char* hunger;
+        double asked, stored;
+    };
+    for (const Row& r : {Row{"-1e300", 3, 0}, Row{"-5", 3, 0}, Row{"1e300", 3, 3},
+                         Row{"1e300", 25, 20}, Row{"7", -1e300, 0},
+                         Row{"7", std::nan(""), 0}, Row{"7", 1e300, 7}}) {
+        SCOPED_TRACE(std::string(r.hunger) + " " + std::to_string(r.asked));
+        HungerFixture f;
+        f.s().players().set_record("p", TzoHunger::KEY_HUNGER, r.hunger);
+        EXPECT_EQ(f.h.get_hunger(f.p), std::min(std::max(std::stod(r.hunger), 0.0), 20.0));
+        ASSERT_TRUE(f.h.set_saturation(f.p, r.asked));
+        EXPECT_EQ(f.h.get_saturation(f.p), r.stored);
+    }
+    // Read back within range whatever was stored, so that the bars never see -1e300.
+    HungerFixture g;
+    for (const char* key : {TzoHunger::KEY_HUNGER, TzoHunger::KEY_SATURATION,
+                            TzoHunger::KEY_EXHAUSTION})
+        g.s().players().set_record("p", key, "-1e300");
+    EXPECT_EQ(g.state(), (V{0, 0, 0}));
+    for (const char* key : {TzoHunger::KEY_HUNGER, TzoHunger::KEY_SATURATION,
+                            TzoHunger::KEY_EXHAUSTION})
+        g.s().players().set_record("p", key, "1e300");
+    EXPECT_EQ(g.state(), (V{20, 20, 4000}));
+    HungerFixture f;
+    f.h.set_hunger(f.p, std::nan(""));
+    EXPECT_EQ(f.h.get_hunger(f.p), 0);
+    f.h.set_exhaustion(f.p, std::nan(""));
+    EXPECT_EQ(f.h.get_exhaustion(f.p), 0);
 }
 
 TEST(HungerState, ExhaustionUsesUpSaturationThenHungerAndLosesTheExcess) {

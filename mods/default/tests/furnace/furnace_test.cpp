@@ -7,6 +7,7 @@
 #include "engine/content/craft.h"
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
+#include "engine/core/log.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
@@ -151,6 +152,31 @@ TEST_F(FurnaceTest, OneItemOneFuelSecondBySecond) {
     EXPECT_EQ(world().get_node(furnace).param2, 1);
     EXPECT_FALSE(timer_on());
     EXPECT_EQ(meta().get_float("fuel_totaltime"), 0);
+}
+
+// Stored times edited by hand: one that is not a number of seconds a furnace reaches counts as 0
+// with one warning naming the cell, and the furnace then works as a fresh one (once a NaN
+// total burnt five coal and left the ore raw, and a huge time showed a negative percentage).
+TEST_F(FurnaceTest, AStoredTimeOutOfRangeCountsAsNone) {
+    for (const char* key : {"fuel_time", "src_time", "fuel_totaltime"})
+        for (const char* value : {"nan", "inf", "-inf", "1e300", "-1e300", "-1"}) {
+            SCOPED_TRACE(std::string(key) + " = " + value);
+            for (const char* k : {"fuel_time", "src_time", "fuel_totaltime"})
+                meta().set_string(k, "");
+            meta().set_string(key, value);
+            inv().set_list("dst", std::vector<ItemStack>(4));
+            inv().set_stack("src", 0, ItemStack("test:ore"));
+            inv().set_stack("fuel", 0, ItemStack("test:coal", 5));
+            g.server().log().clear_captured();
+            for (int i = 0; i < 5; ++i) run_timer(1.0);
+            EXPECT_EQ(slot("dst"), "test:ingot");
+            EXPECT_EQ(slot("fuel"), "test:coal 4");
+            EXPECT_EQ(info(), state("Furnace active", "0%", "88%"));
+            const auto warnings = g.server().log().captured_messages(LogLevel::Warning);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], std::string("default: the furnace at (2,0,0) stores ") + key +
+                                       " = " + value + ", out of range: 0 taken");
+        }
 }
 
 TEST_F(FurnaceTest, NothingToCookOrNothingToBurnStaysCold) {

@@ -83,6 +83,42 @@ TEST(TerrainGeneration, SurfacesHoldTheTopBlockOfTheQueriedBiome) {
     EXPECT_GT(dusted, 0);
 }
 
+// Where a cave opens a land column's top cell, the dust lies on the ground the cave left, one
+// cell lower than the column's surface: on the ice sheet, whose dust is the snow block of its
+// top layer, that column then looks undusted beside its neighbours (at seed 12345 the column
+// -3536,1448 has its surface at 8, the cave takes 8, and the dust fills it again). Every dry
+// ice-sheet column of the chunk carries the dust above its ground.
+TEST(TerrainGeneration, DustLiesOnTheGroundACaveLeft) {
+    TestGame g({.packages = {"default"}, .mg_name = "biomes", .seed = 12345});
+    MapGenerator& mapgen = g.server().mapgen();
+    const MapgenRegistry& r = registries(g);
+    const World& world = g.server().world();
+    auto at = [&](int x, int y, int z) { return world.get_node({x, y, z}).name; };
+    const Pos minp = mapgen.chunk_min({-3536, 0, 1448});
+    g.emerge(minp, minp);
+    const GeneratedChunk& chunk = mapgen.last_chunk();
+    ASSERT_EQ(chunk.minp, minp);
+    const size_t opened = chunk.column_index(-3536, 1448);
+    EXPECT_EQ(mapgen.get_surface_height(-3536, 1448), 8);
+    EXPECT_EQ(chunk.heightmap[opened], 7);  // the ground after the caves
+    EXPECT_EQ(at(-3536, 8, 1448), "default:snowblock");
+    EXPECT_EQ(at(-3536, 9, 1448), "air");
+    int columns = 0;
+    for (int z = chunk.minp.z; z <= chunk.maxp.z; ++z)
+        for (int x = chunk.minp.x; x <= chunk.maxp.x; ++x) {
+            const size_t column = chunk.column_index(x, z);
+            const int y = chunk.heightmap[column];
+            if (chunk.biomemap[column] == BIOME_NONE || y < 1 || y + 1 >= chunk.maxp.y) continue;
+            if (r.registered_biomes()[chunk.biomemap[column]].name != "icesheet") continue;
+            ++columns;
+            // The highest block stands above the ground: the dust, or on a tree's crown.
+            int top = chunk.maxp.y - 1;
+            while (top > y && at(x, top, z) == "air") --top;
+            EXPECT_GT(top, y) << x << "," << z;
+            EXPECT_EQ(at(x, top, z), "default:snowblock") << x << "," << top << "," << z;
+        }
+    EXPECT_GT(columns, 0);
+}
 
 // Over 12,000 x 12,000 blocks at a fixed seed, read from the noises alone: hills and mountains
 // lift the land so that every land, shore, highland and ocean biome lies at the surface

@@ -84,6 +84,83 @@ just some words
     EXPECT_EQ(reg.find_item("plated:helmet_leather"), nullptr);  // the table replaced them all
 }
 
+// The reader alone, over hand-made texts.
+struct ConfRead {
+    explicit ConfRead(const std::string& text) {
+        log.set_capture(true);
+        Plated::read_conf_text(text, "armor.conf", log, config, materials, fire_nodes);
+    }
+    bool logged(const std::string& part) const {
+        for (const std::string& l : log.captured_text())
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    Logger log;
+    Config config;
+    std::map<std::string, std::string, std::less<>> materials;
+    std::vector<FireNode> fire_nodes;
+};
+
+// A table opened and never closed is an error naming the key and its line; the next assignment
+// ends it and is read. Before, every added line rescanned the whole value: the many lines here
+// took minutes.
+TEST(ArmourConfig, AnUnclosedTableIsAnErrorAndTheRestOfTheFileIsRead) {
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "  {\"default:torch\", 1, 1},\n";
+    struct Row {
+        std::string text;
+        double init_delay;  // what the later line set
+    };
+    for (const Row& r : {Row{"ARMOR_FIRE_NODES = {\n" + many + "ARMOR_INIT_DELAY = 7\n", 7},
+                         Row{"ARMOR_FIRE_NODES = {\n" + many, Config{}.init_delay},
+                         Row{"ARMOR_FIRE_NODES = {{\"a\", 1, 1}\nARMOR_INIT_DELAY = 7\n", 7},
+                         Row{"ARMOR_FIRE_NODES = { \"}\"\nARMOR_INIT_DELAY = 7\n", 7}}) {
+        SCOPED_TRACE(r.text.substr(0, 60));
+        ConfRead c("ARMOR_DROP = false\n" + r.text);
+        EXPECT_TRUE(c.logged("error: [plated] armor.conf:2: the table of ARMOR_FIRE_NODES is not "
+                             "closed, ARMOR_FIRE_NODES skipped"));
+        EXPECT_TRUE(c.fire_nodes.empty());
+        EXPECT_FALSE(c.config.drop);
+        EXPECT_EQ(c.config.init_delay, r.init_delay);
+    }
+    // Closed over several lines, with braces inside quotes and comments, it reads.
+    ConfRead closed(
+        "ARMOR_FIRE_NODES = {\n  {\"a}\", 1, 2}, -- }}\n  {\"b\", 3}\n}\nARMOR_INIT_DELAY = 7\n");
+    ASSERT_EQ(closed.fire_nodes.size(), 2u);
+    EXPECT_EQ(closed.fire_nodes[0].node, "a}");
+    EXPECT_EQ(closed.fire_nodes[1].damage_per_second, 0);
+    EXPECT_EQ(closed.config.init_delay, 7);
+}
+
+// Hostile numbers and bytes: nothing undefined, a damage out of int range counts as 0 with a
+// warning, and a line that does not read is skipped naming its line.
+TEST(ArmourConfig, HostileValuesAreSkippedOrTakenAsTheirDefault) {
+    struct Row {
+        std::string dps;
+        int taken;
+        bool warned;
+    };
+    for (const Row& r : {Row{"1e300", 0, true}, Row{"-1e300", 0, true}, Row{"math.huge", 0, true},
+                         Row{"-math.huge", 0, true}, Row{"0/0", 0, true},
+                         Row{"2147483648", 0, true}, Row{"40000", 40000, false},
+                         Row{"-3", -3, false}}) {
+        SCOPED_TRACE(r.dps);
+        ConfRead c("ARMOR_FIRE_NODES = {{\"default:lava_source\", 5, " + r.dps + "}}\n");
+        ASSERT_EQ(c.fire_nodes.size(), 1u);
+        EXPECT_EQ(c.fire_nodes[0].damage_per_second, r.taken);
+        EXPECT_EQ(c.logged("armor.conf:1: the damage per second"), r.warned);
+    }
+    for (const std::string& line :
+         {"ARMOR_INIT_DELAY = " + std::string(30000, '9') + "x", std::string("\x01\xff\x00=", 4),
+          std::string("ARMOR_INIT_DELAY = \x01\xff"), "ARMOR_" + std::string(30000, 'A') + " = {"}) {
+        SCOPED_TRACE(line.substr(0, 40));
+        ConfRead c("\n" + line + "\nARMOR_DROP = false\n");
+        EXPECT_TRUE(c.logged("armor.conf:2:"));
+        EXPECT_EQ(c.config.init_delay, Config{}.init_delay);
+        EXPECT_FALSE(c.config.drop);
+    }
+}
+
 TEST(ArmourConfig, SettingsOverrideByTheTypeOfTheKey) {
     Loaded l({{"armor_init_delay", "soon"},
               {"armor_init_times", "3"},

@@ -97,6 +97,10 @@ TEST_F(FourPlaceSets, OneMaterialOnEveryPlaceEarnsTheBonus) {
     armor().equip(player, ItemStack("plated:boots_steel"));
     EXPECT_DOUBLE_EQ(armor().def("p").level, 55);
     EXPECT_EQ(rating("fleshy"), 45);
+    // The sum of factors is not exactly 55; the page shows it as 55 all the same.
+    const std::string page = armor().get_armor_uidesc("p", false);
+    EXPECT_NE(page.find("label[5,1;Level: 55]"), std::string::npos) << page;
+    EXPECT_NE(page.find("label[5,1.5;Heal: 0]"), std::string::npos) << page;
 }
 
 TEST_F(Armour, AdminPiecesStoreTheirWholeLevelAndTakeEveryRating) {
@@ -190,6 +194,52 @@ TEST_F(Armour, AnUnreadableStoredListIsKeptAsideAndNotOverwritten) {
                   ->at(0)
                   .name(),
               "plated:helmet_wood");
+}
+
+// A stored list edited by hand is worn only as the page would let it be: one piece per place,
+// one of each; the rest goes to the main list (or drops at the player), nothing multiplied.
+TEST_F(Armour, AStoredListIsWornOnlyAsThePageWouldAllow) {
+    struct Row {
+        const char* stored;
+        std::vector<std::string> worn;  // the armour list's first slots
+        std::vector<std::string> main;  // what reached the main list
+    };
+    for (const Row& r : {
+             Row{R"(return {"plated:helmet_steel 65535", "plated:helmet_steel",
+                            "plated:helmet_steel"})",
+                 {"plated:helmet_steel", "", ""},
+                 {"plated:helmet_steel", "plated:helmet_steel"}},
+             Row{R"(return {"plated:helmet_wood", "default:dirt 5", "no_such:thing 2",
+                            "plated:boots_wood"})",
+                 {"plated:helmet_wood", "", "", "plated:boots_wood"},
+                 {"default:dirt 5", "no_such:thing 2"}},
+             Row{R"(return {"", "plated:chestplate_wood 1 4000"})",
+                 {"", "plated:chestplate_wood 1 4000"},
+                 {}},
+         }) {
+        SCOPED_TRACE(r.stored);
+        g.leave("p");
+        Players& players = g.server().players();
+        players.set_record("p", Plated::RECORD_KEY, r.stored);
+        g.server().log().clear_captured();
+        player = g.join("p");
+        player.get_inventory()->set_list("main", std::vector<ItemStack>(32));
+        g.step(0.05);
+        std::vector<std::string> worn;
+        for (size_t i = 0; i < r.worn.size(); ++i)
+            worn.push_back(list().get_stack("armor", i).to_string());
+        EXPECT_EQ(worn, r.worn);
+        std::vector<std::string> main;
+        for (const ItemStack& s : player.get_inventory()->get_list("main"))
+            if (!s.empty()) main.push_back(s.to_string());
+        EXPECT_EQ(main, r.main);
+        EXPECT_EQ(g.logged("the stored armour of p holds"), !r.main.empty());
+        // Stored as worn at once, so that another join sets nothing aside again.
+        const auto stored = Plated::deserialize_inventory_list(
+            players.get_record("p", Plated::RECORD_KEY));
+        ASSERT_TRUE(stored);
+        for (size_t i = 0; i < r.worn.size(); ++i) EXPECT_EQ(stored->at(i).to_string(), r.worn[i]);
+    }
 }
 
 TEST(ArmourLists, SerialisationRoundTrips) {
