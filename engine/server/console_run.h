@@ -103,6 +103,7 @@ CommandSection player_commands();
 CommandSection action_commands();
 CommandSection looking_commands();
 CommandSection world_commands();
+CommandSection path_commands();
 
 }  // namespace console
 }  // namespace tessera
