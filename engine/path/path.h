@@ -41,9 +41,10 @@ constexpr double RAY_MAX_LENGTH = 1000;
 std::vector<RayHit> raycast(const World& world, const ObjectTable& objects, Vec3 from, Vec3 to,
                             bool objects_too, bool liquids);
 
-// The objects whose selection box may reach into the box `lo`..`hi`, in creation order: the
-// candidates of a ray piece, taken from the table's position grid.
-std::vector<uint32_t> objects_near_box(const ObjectTable& objects, Vec3 lo, Vec3 hi);
+// The ids of the objects whose selection box may reach the segment `a`..`b` (a superset), in
+// creation order: the ray's candidates, asked of the table's position grid piece by piece, so
+// that a short ray costs what lies near it.
+std::vector<uint32_t> objects_near_segment(const ObjectTable& objects, Vec3 a, Vec3 b);
 
 // --- line of sight --------------------------------------------------------------------------
 

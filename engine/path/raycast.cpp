@@ -96,7 +96,7 @@ void block_hits(const World& world, Vec3 from, Vec3 to, bool liquids, std::vecto
 void object_hits(const ObjectTable& objects, Vec3 from, Vec3 to, std::vector<RayHit>& out) {
     const Vec3 d = to - from;
     const double length = d.length();
-    for (uint32_t id : objects_near_box(objects, from, to)) {
+    for (uint32_t id : objects_near_segment(objects, from, to)) {
         const ObjectRef o = objects.get(id);
         const ObjectProperties* props = o.properties();
         const std::optional<Vec3> pos = o.get_pos();
@@ -116,15 +116,15 @@ void object_hits(const ObjectTable& objects, Vec3 from, Vec3 to, std::vector<Ray
 
 }  // namespace
 
-std::vector<uint32_t> objects_near_box(const ObjectTable& objects, Vec3 lo, Vec3 hi) {
-    // Pieces of the diagonal of the box, each asked with its own small box.
-    const Vec3 d = hi - lo;
+std::vector<uint32_t> objects_near_segment(const ObjectTable& objects, Vec3 from, Vec3 to) {
+    // Pieces of the segment, each asked with the small box around it.
+    const Vec3 d = to - from;
     const double longest = std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
     const int pieces = std::max(1, static_cast<int>(std::ceil(longest / OBJECT_PIECE)));
     const Vec3 reach{OBJECT_REACH, OBJECT_REACH, OBJECT_REACH};
     std::vector<uint32_t> ids;
     for (int k = 0; k < pieces; ++k) {
-        const Vec3 a = lo + d * (double(k) / pieces), b = lo + d * (double(k + 1) / pieces);
+        const Vec3 a = from + d * (double(k) / pieces), b = from + d * (double(k + 1) / pieces);
         const Vec3 plo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
         const Vec3 phi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
         for (const ObjectRef& o : objects.objects_in_area(plo - reach, phi + reach))
