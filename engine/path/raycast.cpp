@@ -20,7 +20,7 @@ namespace {
 constexpr double OBJECT_REACH = 3;
 // Segment pieces asked of the position grid one at a time, so that a long diagonal does not
 // ask for the whole box around it.
-constexpr double OBJECT_PIECE = 8;
+constexpr double OBJECT_PIECE = 16;
 
 struct Entry {
     double t = 0;     // fraction of the segment
