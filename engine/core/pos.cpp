@@ -31,16 +31,6 @@ Pos turn_y(const Pos& v, int turn) {
     return r;
 }
 
-Pos rotate_by_facing(const Pos& v, int facedir) {
-    return AXIS_ROTATIONS[facedir / 4].apply(turn_y(v, facedir % 4));
-}
-
-int normalize_facedir(int facedir) {
-    // The orientation byte keeps the facing in its low five bits; 24..31 mean nothing.
-    int f = facedir & 31;
-    return f < 24 ? f : 0;
-}
-
 // The facing whose front and top point along the given cell directions.
 int facing_with(const Pos& front, const Pos& top) {
     for (int f = 0; f < 24; ++f)
@@ -77,6 +67,17 @@ std::optional<double> parse_coordinate(std::string_view s) {
 }
 
 }  // namespace
+
+int normalize_facedir(int facedir) {
+    // The orientation byte keeps the facing in its low five bits; 24..31 mean nothing.
+    int f = facedir & 31;
+    return f < 24 ? f : 0;
+}
+
+Pos rotate_by_facing(const Pos& v, int facedir) {
+    facedir = normalize_facedir(facedir);
+    return AXIS_ROTATIONS[facedir / 4].apply(turn_y(v, facedir % 4));
+}
 
 int dir_to_facedir(const Vec3& dir, bool six_d) {
     double ax = std::abs(dir.x), ay = std::abs(dir.y), az = std::abs(dir.z);

@@ -115,6 +115,10 @@ constexpr bool within_map_limit(const Pos& p) {
 // Facing values 0..23: axis * 4 + turn; axis 0 +Y, 1 +Z, 2 -Z, 3 +X, 4 -X, 5 -Y.
 // Wall sides 0..5: 0 top (+Y), 1 bottom (-Y), 2 +X, 3 -X, 4 +Z, 5 -Z.
 
+// Only the low five bits count; 24..31 read as 0.
+int normalize_facedir(int facedir);
+// A cell direction turned as a block of that facing is turned from facing 0.
+Pos rotate_by_facing(const Pos& v, int facedir);
 // The facing (0..3 unless `six_d`) that points along `dir`.
 int dir_to_facedir(const Vec3& dir, bool six_d = false);
 // The direction a facing value points to (the block's "front" direction). Only the low five

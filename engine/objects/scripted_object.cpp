@@ -20,5 +20,6 @@ void ScriptedObject::on_detach(const ObjectRef&) {}
 BlastAnswer ScriptedObject::on_blast(int) {
     return {};
 }
+void ScriptedObject::report(ReportFields&) const {}
 
 }  // namespace tessera

@@ -3,6 +3,7 @@
 // instances of a ScriptedObject subclass, and the object table calls their callbacks.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -63,6 +64,10 @@ public:
     virtual void on_detach_child(const ObjectRef& child);
     virtual void on_detach(const ObjectRef& parent);
     virtual BlastAnswer on_blast(int damage);
+    // What the console's view of the object shows besides its saved state, as key and value
+    // pairs in order; none unless a kind adds some. Must leave the object as it is.
+    using ReportFields = std::vector<std::pair<std::string, std::string>>;
+    virtual void report(ReportFields& fields) const;
 
 private:
     friend class ObjectTable;

@@ -25,6 +25,7 @@ const std::vector<CommandSection>& engine_sections() {
         console::action_commands(),
         console::looking_commands(),
         console::world_commands(),
+        console::path_commands(),
     };
     return all;
 }
@@ -203,6 +204,8 @@ Output, one line each, first word its kind:
   node column meta inv light timer object player record hotbar time find nodes found
   dir file                               results of the looking commands (column also
                                          prints indented "  Y NAME" lines)
+  sight hit path objectstate             what a line, a ray or a route meets; an object's
+                                         saved state
   ok [...]                               the command is done
   error REASON                           the command was refused; nothing changed
   A command prints its own lines, then the events it caused, then ok; a refused command

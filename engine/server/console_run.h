@@ -11,5 +11,6 @@ CommandSection player_commands();
 CommandSection action_commands();
 CommandSection looking_commands();
 CommandSection world_commands();
+CommandSection path_commands();
 
 }  // namespace tessera::console

@@ -1,5 +1,7 @@
 #include "engine/world/node_shape.h"
 
+#include <algorithm>
+
 #include "engine/content/registry.h"
 #include "engine/world/world.h"
 
@@ -80,6 +82,100 @@ std::vector<Box> shape_boxes(const NodeBox& shape, uint8_t sides) {
     if (sides == 0) append(out, shape, "disconnected");
     if (!(sides & HORIZONTAL)) append(out, shape, "disconnected_sides");
     return out;
+}
+
+namespace {
+
+// A quarter-turn rotation given by the images of the unit axes.
+struct Turn {
+    Pos x, y, z;
+};
+
+Box turned(const Box& b, const Turn& t) {
+    auto apply = [&](double vx, double vy, double vz) {
+        return Vec3(t.x) * vx + Vec3(t.y) * vy + Vec3(t.z) * vz;
+    };
+    const Vec3 a = apply(b[0], b[1], b[2]), c = apply(b[3], b[4], b[5]);
+    return {std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z),
+            std::max(a.x, c.x), std::max(a.y, c.y), std::max(a.z, c.z)};
+}
+
+void turn_all(std::vector<Box>& boxes, const Turn& t) {
+    for (Box& b : boxes) b = turned(b, t);
+}
+
+Turn facing_turn(int facedir) {
+    return {rotate_by_facing({1, 0, 0}, facedir), rotate_by_facing({0, 1, 0}, facedir),
+            rotate_by_facing({0, 0, 1}, facedir)};
+}
+
+// Boxes standing on the floor (side 1) taken to each wall side; 6 and 7 are forms of 0 and 1.
+constexpr Turn FLOOR_TO_SIDE[8] = {
+    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // 0 ceiling: a half turn about Z
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},    // 1 floor
+    {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},   // 2 +X
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},   // 3 -X
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   // 4 +Z
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // 5 -Z
+    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+};
+
+// Side boxes drawn against the -X wall (side 3) taken to the other walls.
+constexpr Turn WEST_TO_SIDE[4] = {
+    {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},  // 2 +X
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},    // 3 -X
+    {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},   // 4 +Z
+    {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},   // 5 -Z
+};
+
+const std::vector<Box> UNIT_CUBE_BOXES{{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5}};
+
+const NodeBox* selection_shape(const NodeDef& def) {
+    if (!def.selection_box.is_regular()) return &def.selection_box;
+    if (def.drawtype == "nodebox" && !def.node_box.is_regular()) return &def.node_box;
+    return nullptr;
+}
+
+}  // namespace
+
+void turn_boxes(std::vector<Box>& boxes, std::string_view paramtype2, uint8_t param2) {
+    if (paramtype2 == "facedir" || paramtype2 == "colorfacedir")
+        turn_all(boxes, facing_turn(normalize_facedir(param2)));
+    else if (paramtype2 == "4dir" || paramtype2 == "color4dir")
+        turn_all(boxes, facing_turn(param2 & 3));
+    else if (paramtype2 == "wallmounted" || paramtype2 == "colorwallmounted")
+        turn_all(boxes, FLOOR_TO_SIDE[param2 & 7]);
+}
+
+void selection_boxes(const World& world, Pos pos, MapNode node, std::vector<Box>& out) {
+    const NodeDef& def = world.registry().node(node.id);
+    const NodeBox* shape = selection_shape(def);
+    if (!shape) {
+        out = UNIT_CUBE_BOXES;
+        return;
+    }
+    if (shape->type == "connected") {
+        out = shape_boxes(*shape, connected_sides(world, pos, def));
+        return;
+    }
+    if (shape->type == "wallmounted") {
+        const int side = node.param2 & 7;
+        if (side == 0 || side == 6) out = shape->wall_top;
+        else if (side == 1 || side == 7) out = shape->wall_bottom;
+        else {
+            out = shape->wall_side;
+            turn_all(out, WEST_TO_SIDE[side - 2]);
+        }
+        return;
+    }
+    out = shape->fixed;
+    if (shape->type == "leveled") {
+        int level = def.paramtype2 == "leveled" ? node.param2 & 127 : def.leveled;
+        level = std::min(level, def.leveled_max);
+        for (Box& b : out) b[4] = -0.5 + level / 64.0;
+    }
+    turn_boxes(out, def.paramtype2, node.param2);
 }
 
 }  // namespace tessera

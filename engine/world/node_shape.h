@@ -15,6 +15,7 @@
 
 #include "engine/content/definitions.h"
 #include "engine/core/pos.h"
+#include "engine/world/map.h"
 
 namespace tessera {
 
@@ -43,5 +44,19 @@ uint8_t connected_sides(const World& world, Pos pos, const NodeDef& def);
 // The boxes of `shape` at a cell whose joined sides are `sides`; a shape of another type
 // gives its fixed boxes.
 std::vector<Box> shape_boxes(const NodeBox& shape, uint8_t sides);
+
+// Turns boxes drawn for orientation byte 0 as `param2` says under `paramtype2`: the facing
+// forms (facedir 0..23, 4dir 0..3, and their colour forms by their low bits) turn as the
+// block faces; the wall-side forms take boxes drawn standing on the floor (side 1) to the
+// side's wall. Other forms leave the boxes as they are.
+void turn_boxes(std::vector<Box>& boxes, std::string_view paramtype2, uint8_t param2);
+
+// The selection boxes of `node` at `pos` (cell units around the cell's centre), into `out`:
+// the kind's selection shape, or, where that is regular, the drawn box shape of a "nodebox"
+// kind, or the unit cube. Fixed and leveled shapes are turned by turn_boxes; a wall-mounted
+// shape picks its top, bottom or side boxes by the wall side (side boxes drawn against -X);
+// a connected shape joins its neighbours. A leveled shape's boxes reach up to its level
+// (64 a cell).
+void selection_boxes(const World& world, Pos pos, MapNode node, std::vector<Box>& out);
 
 }  // namespace tessera
