@@ -11,6 +11,7 @@
 #include "mods/default/default.h"
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
+#include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -115,6 +116,11 @@ std::vector<PackageEntry> game_packages() {
         // Reads the rails and the cart of carts, and names treasure of tnt and farming.
         package_entry<wrx_railcorridors::WrxRailcorridors>("wrx_railcorridors",
                                                            "MAPGEN/wrx_railcorridors"),
+        // Needs default (the access check, the key protocol, screen styles), screwdriver (the
+        // rotation answers), creative (the creative query) and vuviv_irozudedo (the padlock and
+        // the terracotta base its recipes name).
+        package_entry<dwellkit_common::Dwellkit>("dwellkit_common",
+                                                 "dwellkit_modpack/dwellkit_common"),
     };
 }
 
