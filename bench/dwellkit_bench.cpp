@@ -40,7 +40,7 @@ namespace {
 using dwellkit_common::Dwellkit;
 using dwellkit_common::Expand;
 using dwellkit_common::FurnitureDef;
-using dwellkit_common::InventorySpec;
+using dwellkit_common::InventoryDef;
 
 std::unique_ptr<Server> make_server() {
     auto server = std::make_unique<Server>();
@@ -80,7 +80,7 @@ struct Room {
         fridge.expand = Expand{.top = "placeholder"};
         dk().register_("bench_fridge", fridge);
         FurnitureDef cabinet;
-        cabinet.inventory = InventorySpec{.size = 16, .locked = true};
+        cabinet.inventory = InventoryDef{.size = 16, .locked = true};
         dk().register_("bench_cabinet", cabinet);
         for (const char* side : {"horizontal", "diagonal_left", "diagonal_right"})
             dk().register_(std::string("banister_bench_") + side, FurnitureDef{});

@@ -25,7 +25,7 @@ class Creative;
 namespace tessera::dwellkit_common {
 
 // The storage of a piece.
-struct InventorySpec {
+struct InventoryDef {
     std::optional<int> size;  // slots of the block list "main"; none: no list, no screen
     std::string uidesc;       // the piece's own screen; "": the built-in one for `size`
     bool locked = false;      // owned: owner on placing, access through the interaction check
@@ -41,7 +41,7 @@ struct Expand {
 // A block-kind definition with the framework's own fields, which never reach the block kind.
 // The draw style "normal" counts as not given (it is the block-kind default).
 struct FurnitureDef : NodeDef {
-    std::optional<InventorySpec> inventory;
+    std::optional<InventoryDef> inventory;
     // Written into the block's "infotext" on construction; the owner text builds on it.
     std::optional<std::string> infotext;
     std::optional<Expand> expand;

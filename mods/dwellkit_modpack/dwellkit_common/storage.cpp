@@ -101,7 +101,7 @@ std::optional<std::string> Dwellkit::builtin_screen(int slots, const default_::D
 void Dwellkit::handle_inventory(const std::string& name, FurnitureDef& work,
                                 const FurnitureDef& caller) {
     if (!work.inventory) return;
-    const InventorySpec inv = *work.inventory;
+    const InventoryDef inv = *work.inventory;
     work.inventory.reset();
     Server& s = server();
 
@@ -155,7 +155,7 @@ void Dwellkit::handle_inventory(const std::string& name, FurnitureDef& work,
     if (inv.lockable) {
         FurnitureDef twin = caller;
         twin.description = S("@1 (Locked)", {caller.description.empty() ? name : caller.description});
-        InventorySpec locked = inv;
+        InventoryDef locked = inv;
         locked.locked = true;
         locked.lockable = false;
         twin.inventory = locked;

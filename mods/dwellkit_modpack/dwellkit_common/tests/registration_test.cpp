@@ -68,7 +68,7 @@ TEST_F(RegistrationTest, TheNameIsTheFamilysWhicheverPackageRegisters) {
 TEST_F(RegistrationTest, OneTableGivesIndependentKindsAndKeepsItsFrameworkFields) {
     FurnitureDef def;
     def.description = "Cabinet";
-    def.inventory = InventorySpec{.size = 8};
+    def.inventory = InventoryDef{.size = 8};
     def.infotext = "A cabinet";
     def.expand = Expand{.top = "placeholder"};
     int unexpanded = 0;
@@ -89,7 +89,7 @@ TEST_F(RegistrationTest, ConstructionWritesInfoTextThenStorageThenRunsThePiecesO
     std::vector<std::string> seen;
     FurnitureDef def;
     def.infotext = "Nightstand";
-    def.inventory = InventorySpec{.size = 6};
+    def.inventory = InventoryDef{.size = 6};
     def.on_construct = [&](Pos p) {
         const NodeMeta& m = meta(p);
         seen.push_back(m.get_string("infotext") + "|" +
@@ -223,9 +223,9 @@ TEST_F(RegistrationTest, DefinitionsTheFrameworkCannotServeStopTheLoadNamingPack
     FurnitureDef no_way;
     no_way.expand = Expand{};
     FurnitureDef odd_size;
-    odd_size.inventory = InventorySpec{.size = 9};
+    odd_size.inventory = InventoryDef{.size = 9};
     FurnitureDef odd_locked;
-    odd_locked.inventory = InventorySpec{.size = 10, .lockable = true};
+    odd_locked.inventory = InventoryDef{.size = 10, .lockable = true};
     for (const Case& c : {Case{"two directions", two_ways}, Case{"no direction", no_way},
                           Case{"size without a screen", odd_size},
                           Case{"lockable size without a screen", odd_locked}}) {

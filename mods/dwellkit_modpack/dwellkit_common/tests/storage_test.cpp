@@ -54,13 +54,13 @@ protected:
     StorageTest() {
         FurnitureDef cabinet;
         cabinet.description = "Cabinet";
-        cabinet.inventory = InventorySpec{.size = 8, .lockable = true};
+        cabinet.inventory = InventoryDef{.size = 8, .lockable = true};
         cabinet.groups = {{"choppy", 2}, {"oddly_breakable_by_hand", 2}};
         register_piece("cabinet", cabinet);
         FurnitureDef safe;
         safe.description = "Safe";
         safe.infotext = "Wall safe";
-        safe.inventory = InventorySpec{.size = 4, .locked = true};
+        safe.inventory = InventoryDef{.size = 4, .locked = true};
         safe.groups = {{"choppy", 2}, {"oddly_breakable_by_hand", 2}};
         register_piece("safe", safe);
     }
@@ -137,6 +137,13 @@ TEST_F(StorageTest, TheFiftySlotScreenShowsEachSlotOnceInTheTallFrame) {
     for (const char* player_list : {"list[current_player;main;2.5,8.33;5,1;]",
                                     "list[current_player;main;1,5.22;8,3;5]"})
         EXPECT_NE(std::find(e.begin(), e.end(), player_list), e.end()) << player_list;
+    // A piece of that size has all of them to fill.
+    FurnitureDef chest;
+    chest.inventory = InventoryDef{.size = 50};
+    register_piece("big_chest", chest);
+    world().set_node(at, Node{"dwellkit:big_chest"});
+    EXPECT_EQ(put("ann", at, ItemStack("default:dirt"), 49), 1);
+    EXPECT_EQ(meta(at).inventory().get_stack("main", 49).name(), "default:dirt");
     // Every built-in screen reaches its whole list and no slot beyond it.
     for (int slots : {4, 6, 8, 12, 16, 24, 32}) {
         std::multiset<int> all;
@@ -164,7 +171,7 @@ TEST_F(StorageTest, APieceWithoutSlotsKeepsItsOwnDigTestAndStillLogs) {
     int asked = 0;
     FurnitureDef oven;
     oven.description = "Oven";
-    oven.inventory = InventorySpec{.lockable = true};
+    oven.inventory = InventoryDef{.lockable = true};
     oven.can_dig = [&asked](Pos, const ObjectRef&) { return ++asked, false; };
     oven.on_construct = [this](Pos p) { meta(p).inventory().set_size("src", 1); };
     register_piece("oven", oven);
@@ -263,7 +270,7 @@ TEST_F(StorageTest, TheBypassRightAndAFittingKeyPassTheCheck) {
 TEST_F(StorageTest, TheOwnAllowAnswerCountsOnceTheCheckPasses) {
     FurnitureDef fridge;
     fridge.description = "Fridge";
-    fridge.inventory = InventorySpec{.size = 6, .locked = true};
+    fridge.inventory = InventoryDef{.size = 6, .locked = true};
     fridge.allow_metadata_inventory_put = [](Pos, const std::string&, int, const ItemStack& st,
                                              const ObjectRef&) {
         return st.name() == "default:apple" ? int(st.count()) : 0;
