@@ -71,7 +71,8 @@ struct Room {
         const MapNode stone{server->registry().id_of("default:stone"), 0, 0};
         for (int z = -8; z <= 8; ++z)
             for (int y = -2; y <= 6; ++y)
-                for (int x = -8; x <= 8; ++x) w.set_raw_create({x, y, z}, y < 0 ? stone : MapNode{});
+                for (int x = -8; x <= 8; ++x)
+                    w.set_raw_create({x, y, z}, y < 0 ? stone : MapNode{});
         player = server->players().join("ann");
         player.set_pos(Vec3{0, 0, 0});
         Registry& reg = server->registry();
@@ -115,8 +116,8 @@ void BM_TwoCellPlacement(benchmark::State& state) {
     const PointedThing pt = PointedThing::node(at.below(), at);
     const ItemStack stack("dwellkit:bench_fridge", 99);
     for (auto _ : state) {
-        ItemStack left =
-            room.dk().stack_vertically(stack, room.player, pt, "dwellkit:bench_fridge", "placeholder");
+        ItemStack left = room.dk().stack_vertically(stack, room.player, pt, "dwellkit:bench_fridge",
+                                                    "placeholder");
         benchmark::DoNotOptimize(left);
         w.set_node(at, Node{"air"});
         w.set_node(at.above(), Node{"air"});

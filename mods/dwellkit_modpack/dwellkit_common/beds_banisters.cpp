@@ -27,7 +27,8 @@ std::string replaced(std::string name, std::string_view from, std::string_view t
 // `first` occurs in the name, and `then` after it.
 bool contains_in_order(std::string_view name, std::string_view first, std::string_view then) {
     const size_t at = name.find(first);
-    return at != std::string_view::npos && name.find(then, at + first.size()) != std::string_view::npos;
+    return at != std::string_view::npos &&
+           name.find(then, at + first.size()) != std::string_view::npos;
 }
 
 // What a neighbour cell holds, for the banister rules; "" for unloaded cells and unknown kinds,
@@ -44,7 +45,9 @@ struct Around {
     bool left_diagonal(Pos p) const {
         return contains_in_order(name(p), "banister_", "_diagonal_left");
     }
-    bool diagonal(Pos p) const { return contains_in_order(name(p), "dwellkit:banister_", "_diagonal"); }
+    bool diagonal(Pos p) const {
+        return contains_in_order(name(p), "dwellkit:banister_", "_diagonal");
+    }
 };
 
 }  // namespace
@@ -151,14 +154,22 @@ ItemStack Dwellkit::place_banister(ItemStack stack, const ObjectRef& placer,
         kind = replaced(held, "_horizontal", "_diagonal_right");
     else if ((at.left_diagonal(RB) && is_free(B)) || !is_free(LFA))
         kind = replaced(held, "_horizontal", "_diagonal_left");
-    else if (at.diagonal(LB)) follow(LB, false);
-    else if (at.diagonal(RB)) follow(RB, false);
-    else if (at.diagonal(LFB) && is_free(FW)) follow(LFB, true);
-    else if (at.diagonal(RFB) && is_free(FW)) follow(RFB, true);
-    else if (at.diagonal(Lc)) follow(Lc, false);
-    else if (at.diagonal(Rc)) follow(Rc, false);
-    else if (at.diagonal(LF) && is_free(FW)) follow(LF, true);
-    else if (at.diagonal(RF) && is_free(FW)) follow(RF, true);
+    else if (at.diagonal(LB))
+        follow(LB, false);
+    else if (at.diagonal(RB))
+        follow(RB, false);
+    else if (at.diagonal(LFB) && is_free(FW))
+        follow(LFB, true);
+    else if (at.diagonal(RFB) && is_free(FW))
+        follow(RFB, true);
+    else if (at.diagonal(Lc))
+        follow(Lc, false);
+    else if (at.diagonal(Rc))
+        follow(Rc, false);
+    else if (at.diagonal(LF) && is_free(FW))
+        follow(LF, true);
+    else if (at.diagonal(RF) && is_free(FW))
+        follow(RF, true);
 
     if (Routines::is_sneaking(placer)) {
         if (kind.find("_diagonal_left") != std::string::npos)

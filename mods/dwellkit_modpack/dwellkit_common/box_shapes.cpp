@@ -25,13 +25,17 @@ NodeBox NodeboxMakers::slab_y(double h, double shift) const {
     return fixed_shape({BoxMakers{}.slab_y(h, shift)});
 }
 
-NodeBox NodeboxMakers::slab_z(double d) const { return fixed_shape({BoxMakers{}.slab_z(d)}); }
-
-NodeBox NodeboxMakers::corner_xz(double a, double b) const {
-    return fixed_shape({{-0.5, -0.5, -0.5, -0.5 + a, 0.5, 0.5},
-                        {-0.5, -0.5, 0.5 - std::abs(b), 0.5, 0.5, 0.5}});
+NodeBox NodeboxMakers::slab_z(double d) const {
+    return fixed_shape({BoxMakers{}.slab_z(d)});
 }
 
-NodeBox NodeboxMakers::bar_y(double r) const { return fixed_shape({{-r, -0.5, -r, r, 0.5, r}}); }
+NodeBox NodeboxMakers::corner_xz(double a, double b) const {
+    return fixed_shape(
+        {{-0.5, -0.5, -0.5, -0.5 + a, 0.5, 0.5}, {-0.5, -0.5, 0.5 - std::abs(b), 0.5, 0.5, 0.5}});
+}
+
+NodeBox NodeboxMakers::bar_y(double r) const {
+    return fixed_shape({{-r, -0.5, -r, r, 0.5, r}});
+}
 
 }  // namespace tessera::dwellkit_common

@@ -58,7 +58,8 @@ void Dwellkit::load_craft_items() {
         const char* description;
         const char* image;
     } items[] = {
-        {":dwellkit:roof_tile_terracotta", "Terracotta Roof Tile", "dwellkit_roof_tile_terracotta.png"},
+        {":dwellkit:roof_tile_terracotta", "Terracotta Roof Tile",
+         "dwellkit_roof_tile_terracotta.png"},
         {":dwellkit:drawer_small", "Small Wooden Drawer", "dwellkit_drawer_small.png"},
     };
     for (const auto& row : items) {
@@ -81,11 +82,12 @@ void Dwellkit::load_craft_items() {
                       {{"group:stick", "group:wood"}, {"group:wood", "group:stick"}});
     c.register_shaped("dwellkit:shingles_wood 12",
                       {{"group:wood", "group:stick"}, {"group:stick", "group:wood"}});
-    c.register_shaped("dwellkit:shingles_asphalt 6",
-                      {{"building_blocks:gravel_spread", "dye:black", "building_blocks:gravel_spread"},
-                       {"group:sand", "dye:black", "group:sand"},
-                       {"vuviv_irozudedo:plastic_sheet", "vuviv_irozudedo:plastic_sheet",
-                        "vuviv_irozudedo:plastic_sheet"}});
+    c.register_shaped(
+        "dwellkit:shingles_asphalt 6",
+        {{"building_blocks:gravel_spread", "dye:black", "building_blocks:gravel_spread"},
+         {"group:sand", "dye:black", "group:sand"},
+         {"vuviv_irozudedo:plastic_sheet", "vuviv_irozudedo:plastic_sheet",
+          "vuviv_irozudedo:plastic_sheet"}});
 }
 
 }  // namespace tessera::dwellkit_common

@@ -56,7 +56,7 @@ struct Ceiling {
 };
 
 // Offsets (dx, 0, dz) of the neighbour cells at the same height.
-using FacingTable = std::array<Pos, 4>;                    // by facing 0..3
+using FacingTable = std::array<Pos, 4>;                   // by facing 0..3
 using WallSideTable = std::array<std::optional<Pos>, 6>;  // by wall side; 0, 1 have none
 
 class Dwellkit : public Package {
@@ -95,15 +95,12 @@ public:
                                               Pos{0, 0, -1}};
     static constexpr FacingTable fdir_to_fwd{Pos{0, 0, 1}, Pos{1, 0, 0}, Pos{0, 0, -1},
                                              Pos{-1, 0, 0}};
-    static constexpr WallSideTable wall_fdir_to_right{std::nullopt,  std::nullopt,
-                                                      Pos{-1, 0, 0}, Pos{1, 0, 0},
-                                                      Pos{0, 0, -1}, Pos{0, 0, 1}};
-    static constexpr WallSideTable wall_fdir_to_left{std::nullopt, std::nullopt, Pos{1, 0, 0},
-                                                     Pos{-1, 0, 0}, Pos{0, 0, 1},
-                                                     Pos{0, 0, -1}};
+    static constexpr WallSideTable wall_fdir_to_right{std::nullopt, std::nullopt,  Pos{-1, 0, 0},
+                                                      Pos{1, 0, 0}, Pos{0, 0, -1}, Pos{0, 0, 1}};
+    static constexpr WallSideTable wall_fdir_to_left{std::nullopt,  std::nullopt, Pos{1, 0, 0},
+                                                     Pos{-1, 0, 0}, Pos{0, 0, 1}, Pos{0, 0, -1}};
     static constexpr WallSideTable wall_fdir_to_fwd{std::nullopt, std::nullopt, Pos{0, 0, -1},
-                                                    Pos{0, 0, 1},  Pos{1, 0, 0},
-                                                    Pos{-1, 0, 0}};
+                                                    Pos{0, 0, 1}, Pos{1, 0, 0}, Pos{-1, 0, 0}};
 
     // Place handlers of two-cell pieces: refused silently (the stack comes back unchanged)
     // unless both cells are free. `second`: what goes into the second cell (see Expand).

@@ -88,8 +88,8 @@ ItemStack Dwellkit::stack_vertically(ItemStack stack, const ObjectRef& placer,
                            look_facing(placer));
 }
 
-ItemStack Dwellkit::stack_sideways(ItemStack stack, const ObjectRef& placer,
-                                   const PointedThing& pt, const std::string& first,
+ItemStack Dwellkit::stack_sideways(ItemStack stack, const ObjectRef& placer, const PointedThing& pt,
+                                   const std::string& first,
                                    const std::optional<std::string>& second, bool dir) {
     Server& s = server();
     if (auto answer = rightclick_first(s, stack, placer, pt)) return *answer;

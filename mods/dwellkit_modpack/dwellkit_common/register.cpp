@@ -22,7 +22,9 @@ void remove_second_cell(World& w, Pos cell, const std::string& second) {
     if (here == second || here == PLACEHOLDER) w.remove_node(cell);
 }
 
-bool names_a_block(const std::optional<std::string>& v) { return v && *v != "air"; }
+bool names_a_block(const std::optional<std::string>& v) {
+    return v && *v != "air";
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ void Dwellkit::register_(const std::string& name, const FurnitureDef& def) {
 
     if (work.infotext) {
         Server& s = server();
-        work.on_construct = [&s, text = *work.infotext, next = std::move(work.on_construct)](Pos pos) {
+        work.on_construct = [&s, text = *work.infotext,
+                             next = std::move(work.on_construct)](Pos pos) {
             s.world().get_meta(pos).set_string("infotext", text);
             if (next) next(pos);
         };
@@ -64,11 +67,11 @@ void Dwellkit::register_(const std::string& name, const FurnitureDef& def) {
 void Dwellkit::install_expansion(const std::string& name, FurnitureDef& work) {
     if (!work.expand) return;
     const Expand ex = *work.expand;
-    const int directions = int(ex.top.has_value()) + int(ex.right.has_value()) +
-                           int(ex.forward.has_value());
+    const int directions =
+        int(ex.top.has_value()) + int(ex.right.has_value()) + int(ex.forward.has_value());
     if (directions != 1)
-        throw RegistrationError(package_label(server().registry().current_package()) +
-                                ": piece " + PREFIX + name +
+        throw RegistrationError(package_label(server().registry().current_package()) + ": piece " +
+                                PREFIX + name +
                                 " must expand into exactly one of top, right and forward");
 
     if (!work.on_rotate)
@@ -80,8 +83,7 @@ void Dwellkit::install_expansion(const std::string& name, FurnitureDef& work) {
                                    const PointedThing& pt) -> std::optional<ItemStack> {
             const std::string held = stack.name();
             if (ex.top) return stack_vertically(std::move(stack), placer, pt, held, ex.top);
-            if (ex.right)
-                return stack_sideways(std::move(stack), placer, pt, held, ex.right, true);
+            if (ex.right) return stack_sideways(std::move(stack), placer, pt, held, ex.right, true);
             return stack_sideways(std::move(stack), placer, pt, held, ex.forward, false);
         };
     }

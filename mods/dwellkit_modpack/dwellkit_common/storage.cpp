@@ -65,8 +65,8 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 // The stored screen with its block lists named by the cell, so that it works under a screen
 // name of its own.
 std::string screen_for_cell(const NodeMeta& meta, Pos pos) {
-    std::string text = substitute_meta(meta.get_string("uidesc"),
-                                       [&meta](std::string_view key) { return meta.get_string(key); });
+    std::string text = substitute_meta(
+        meta.get_string("uidesc"), [&meta](std::string_view key) { return meta.get_string(key); });
     const std::string loc = PlayerActions::nodemeta_screen_name(pos);
     replace_all(text, "list[context;", "list[" + loc + ";");
     replace_all(text, "listring[context;", "listring[" + loc + ";");
@@ -138,7 +138,8 @@ void Dwellkit::handle_inventory(const std::string& name, FurnitureDef& work,
         };
     if (!work.on_metadata_inventory_put)
         work.on_metadata_inventory_put = [&s, name](Pos pos, const std::string&, int,
-                                                    const ItemStack& stack, const ObjectRef& player) {
+                                                    const ItemStack& stack,
+                                                    const ObjectRef& player) {
             s.log().action(player.get_player_name() + " moves " + stack.name() + " to " + name +
                            " at " + pos_to_string(pos));
         };
@@ -154,7 +155,8 @@ void Dwellkit::handle_inventory(const std::string& name, FurnitureDef& work,
 
     if (inv.lockable) {
         FurnitureDef twin = caller;
-        twin.description = S("@1 (Locked)", {caller.description.empty() ? name : caller.description});
+        twin.description =
+            S("@1 (Locked)", {caller.description.empty() ? name : caller.description});
         InventoryDef locked = inv;
         locked.locked = true;
         locked.lockable = false;
@@ -195,20 +197,20 @@ void Dwellkit::install_owner_callbacks(const std::string& name, FurnitureDef& wo
             if (refused(pos, player)) return 0;
             return own ? own(pos, from, fi, to, ti, count, player) : count;
         };
-    work.allow_metadata_inventory_put =
-        [refused, own = std::move(work.allow_metadata_inventory_put)](
-            Pos pos, const std::string& list, int index, const ItemStack& stack,
-            const ObjectRef& player) {
-            if (refused(pos, player)) return 0;
-            return own ? own(pos, list, index, stack, player) : int(stack.count());
-        };
-    work.allow_metadata_inventory_take =
-        [refused, own = std::move(work.allow_metadata_inventory_take)](
-            Pos pos, const std::string& list, int index, const ItemStack& stack,
-            const ObjectRef& player) {
-            if (refused(pos, player)) return 0;
-            return own ? own(pos, list, index, stack, player) : int(stack.count());
-        };
+    work.allow_metadata_inventory_put = [refused,
+                                         own = std::move(work.allow_metadata_inventory_put)](
+                                            Pos pos, const std::string& list, int index,
+                                            const ItemStack& stack, const ObjectRef& player) {
+        if (refused(pos, player)) return 0;
+        return own ? own(pos, list, index, stack, player) : int(stack.count());
+    };
+    work.allow_metadata_inventory_take = [refused,
+                                          own = std::move(work.allow_metadata_inventory_take)](
+                                             Pos pos, const std::string& list, int index,
+                                             const ItemStack& stack, const ObjectRef& player) {
+        if (refused(pos, player)) return 0;
+        return own ? own(pos, list, index, stack, player) : int(stack.count());
+    };
 
     work.can_dig = [&d, base = std::move(work.can_dig)](Pos pos, const ObjectRef& player) {
         return d.can_interact_with_node(player, pos) && base(pos, player);
@@ -223,8 +225,9 @@ void Dwellkit::install_owner_callbacks(const std::string& name, FurnitureDef& wo
         if (secret.empty() || !meta || meta->get_string("key_lock_secret") != secret) return;
         s.screens().show(player.get_player_name(), kind + "_locked", screen_for_cell(*meta, pos));
     };
-    work.on_skeleton_key_use = [&s, kind](Pos pos, const ObjectRef& player,
-                                          const std::string& newsecret) -> std::optional<KeyLockInfo> {
+    work.on_skeleton_key_use = [&s, kind](
+                                   Pos pos, const ObjectRef& player,
+                                   const std::string& newsecret) -> std::optional<KeyLockInfo> {
         if (s.world().get_node(pos).name != kind) return std::nullopt;
         return default_::answer_skeleton_key(s, pos, player, newsecret,
                                              meta_string(s.world(), pos, "description"));

@@ -17,19 +17,32 @@ Pos offset(Cell c, int f) {
     const Pos L = Dwellkit::fdir_to_left[f], R = Dwellkit::fdir_to_right[f],
               F = Dwellkit::fdir_to_fwd[f], UP{0, 1, 0};
     switch (c) {
-        case T: return {};
-        case B: return -UP;
-        case Lc: return L;
-        case Rc: return R;
-        case LB: return L - UP;
-        case RB: return R - UP;
-        case FW: return F;
-        case LF: return L + F;
-        case RF: return R + F;
-        case LFA: return L + F + UP;
-        case RFA: return R + F + UP;
-        case LFB: return L + F - UP;
-        case RFB: return R + F - UP;
+        case T:
+            return {};
+        case B:
+            return -UP;
+        case Lc:
+            return L;
+        case Rc:
+            return R;
+        case LB:
+            return L - UP;
+        case RB:
+            return R - UP;
+        case FW:
+            return F;
+        case LF:
+            return L + F;
+        case RF:
+            return R + F;
+        case LFA:
+            return L + F + UP;
+        case RFA:
+            return R + F + UP;
+        case LFB:
+            return L + F - UP;
+        case RFB:
+            return R + F - UP;
     }
     return {};
 }
@@ -50,7 +63,8 @@ protected:
             for (const char* side : {"horizontal", "diagonal_left", "diagonal_right"}) {
                 FurnitureDef def;
                 def.paramtype2 = "colorfacedir";
-                def.on_place = [this](ItemStack st, const ObjectRef& placer, const PointedThing& pt) {
+                def.on_place = [this](ItemStack st, const ObjectRef& placer,
+                                      const PointedThing& pt) {
                     return std::optional<ItemStack>(dk().place_banister(std::move(st), placer, pt));
                 };
                 register_piece(std::string("banister_") + material + "_" + side, def);
@@ -60,7 +74,8 @@ protected:
     ItemStack place(Pos target, int64_t colour = 0, uint32_t count = 3) {
         ItemStack stack(HORIZONTAL, count);
         if (colour) stack.meta().set_int("palette_index", colour);
-        return dk().place_banister(stack, player("ann"), PointedThing::node(target, target.above()));
+        return dk().place_banister(stack, player("ann"),
+                                   PointedThing::node(target, target.above()));
     }
     Pos target{0, 1, 2};
 };
@@ -86,8 +101,12 @@ TEST_F(BanisterTest, TheFirstRuleThatHoldsDecidesKindFacingAndCell) {
         {"2: left diagonal below right, free below", 1, {{RB, STEEL_LEFT, 2}}, LEFT, 1, T},
         {"2: occupied ahead on the left, above", 0, {{LFA, STONE}}, LEFT, 0, T},
         {"3: a diagonal below left", 0, {{B, STONE}, {LB, STEEL_LEFT, 3}}, STEEL, 3, T},
-        {"3: a right one there too, when below is occupied", 0, {{B, STONE}, {LB, STEEL_RIGHT, 1}},
-         STEEL, 1, T},
+        {"3: a right one there too, when below is occupied",
+         0,
+         {{B, STONE}, {LB, STEEL_RIGHT, 1}},
+         STEEL,
+         1,
+         T},
         {"4: a diagonal below right", 0, {{B, STONE}, {RB, STEEL_RIGHT, 2}}, STEEL, 2, T},
         {"3 before 4", 2, {{B, STONE}, {LB, STEEL_LEFT, 1}, {RB, RIGHT, 3}}, STEEL, 1, T},
         {"5: below ahead left, moves ahead", 0, {{LFB, STEEL_LEFT, 1}}, STEEL, 1, FW},
@@ -189,11 +208,10 @@ TEST_F(BanisterTest, RefusalsKeepTheStackAndSayWhy) {
         const size_t lines = g.chat_lines("ann").size();
         ItemStack stack(HORIZONTAL, 3);
         // Pointing at the face in front of which the target lies.
-        const ItemStack back = dk().place_banister(stack, player("ann"),
-                                                   PointedThing::node(c.pointed, target));
+        const ItemStack back =
+            dk().place_banister(stack, player("ann"), PointedThing::node(c.pointed, target));
         EXPECT_EQ(back.count(), 3u);
-        for (Pos p : {target.below(), target, target.above()})
-            EXPECT_NE(node(p).name, HORIZONTAL);
+        for (Pos p : {target.below(), target, target.above()}) EXPECT_NE(node(p).name, HORIZONTAL);
         const std::vector<std::string> chat = g.chat_lines("ann");
         if (c.line.empty())
             EXPECT_EQ(chat.size(), lines);

@@ -28,11 +28,13 @@ protected:
     bool place_bed(Pos cell, uint8_t param2 = COLOURED) {
         world().set_node(cell, Node{"dwellkit:bed_regular", 0, param2});
         ItemStack stack("dwellkit:bed_regular");
-        return dk().bed_expansion(cell, player("ann"), stack, PointedThing::node(cell.below(), cell));
+        return dk().bed_expansion(cell, player("ann"), stack,
+                                  PointedThing::node(cell.below(), cell));
     }
     // "ann" right-clicks the bed at `cell` holding `stack`, which she keeps.
     ItemStack bunk(Pos cell, ItemStack stack) {
-        dk().bed_expansion(cell, player("ann"), stack, PointedThing::node(cell, cell.above()), true);
+        dk().bed_expansion(cell, player("ann"), stack, PointedThing::node(cell, cell.above()),
+                           true);
         return stack;
     }
     Pos at{0, 0, 1};
@@ -55,7 +57,8 @@ TEST_F(BedTest, ABedBesideARegularBedBecomesOneKingSizeInTheLeftCell) {
         EXPECT_FALSE(place_bed(at));
         EXPECT_EQ(node(headboard).name, "air");
         // The new bed's colour and facing, whatever the neighbour's were.
-        EXPECT_EQ(node(c.kingsize), (Node{"dwellkit:bed_kingsize", node(c.kingsize).param1, COLOURED}));
+        EXPECT_EQ(node(c.kingsize),
+                  (Node{"dwellkit:bed_kingsize", node(c.kingsize).param1, COLOURED}));
         EXPECT_EQ(node(c.emptied).name, "air");
         EXPECT_TRUE(g.chat_lines("ann").empty());
         for (Pos p : {at, left, right}) world().remove_node(p);
@@ -81,7 +84,9 @@ TEST_F(BedTest, ABedWithoutRoomForItsHeadboardIsTakenBackWithAReason) {
     const Case cases[] = {
         {"occupied", [&] { world().set_node(headboard, Node{"default:stone"}); }, HEADBOARD_TAKEN},
         {"unknown kind",
-         [&] { world().set_raw(headboard, MapNode{reg().id_for_stored_name("gone:x"), 0, 0}); },
+         [&] {
+             world().set_raw(headboard, MapNode{reg().id_for_stored_name("gone:x"), 0, 0});
+         },
          HEADBOARD_TAKEN},
         {"protected", [&] { protected_cells.insert(headboard); }, HEADBOARD_OWNED},
     };

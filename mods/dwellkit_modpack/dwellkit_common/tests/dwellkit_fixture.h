@@ -30,8 +30,8 @@ inline void PrintTo(const Node& n, std::ostream* os) {
 namespace dwellkit_common {
 
 inline const std::vector<std::string> FRAMEWORK_PACKAGES = {
-    "player_api", "pockui", "default", "vuviv_irozudedo", "screwdriver", "creative",
-    "dwellkit_common"};
+    "player_api",  "pockui",   "default",        "vuviv_irozudedo",
+    "screwdriver", "creative", "dwellkit_common"};
 
 class DwellkitFixture {
 public:

@@ -80,7 +80,9 @@ TEST_F(PlacementTest, ARefusedPlacementIsSilentAndLeavesTheStack) {
         {"upper cell protected", [&] { protected_cells.insert(at.above()); }},
         {"lower cell protected", [&] { protected_cells.insert(at); }},
         {"upper cell of an unknown kind",
-         [&] { world().set_raw(at.above(), MapNode{reg().id_for_stored_name("gone:block"), 0, 0}); }},
+         [&] {
+             world().set_raw(at.above(), MapNode{reg().id_for_stored_name("gone:block"), 0, 0});
+         }},
         {"target occupied", [&] { world().set_node(at, Node{"default:stone"}); }},
     };
     for (const Case& c : cases) {
@@ -103,8 +105,8 @@ TEST_F(PlacementTest, TheUpperCellOutsideTheLoadedWorldRefusesTheHandlers) {
     world().set_node(top.below(), Node{"default:stone"});
     const PointedThing pt = PointedThing::node(top.below(), top);
     const ItemStack stack("dwellkit:fridge", 3);
-    EXPECT_EQ(d.stack_vertically(stack, player("ann"), pt, "dwellkit:fridge", "placeholder").count(),
-              3u);
+    EXPECT_EQ(
+        d.stack_vertically(stack, player("ann"), pt, "dwellkit:fridge", "placeholder").count(), 3u);
     EXPECT_EQ(node(top).name, "air");
 }
 
@@ -119,8 +121,10 @@ TEST_F(PlacementTest, TheSecondCellFollowsTheFacingSidewaysAndAhead) {
                                                     PointedThing::node(at.below(), at),
                                                     "dwellkit:fridge", "dwellkit:desk_end", right);
             EXPECT_EQ(left.count(), 1u);
-            const Pos second = at + (right ? Dwellkit::fdir_to_right : Dwellkit::fdir_to_fwd)[facing];
-            EXPECT_EQ(node(second), (Node{"dwellkit:desk_end", node(second).param1, uint8_t(facing)}));
+            const Pos second =
+                at + (right ? Dwellkit::fdir_to_right : Dwellkit::fdir_to_fwd)[facing];
+            EXPECT_EQ(node(second),
+                      (Node{"dwellkit:desk_end", node(second).param1, uint8_t(facing)}));
             world().remove_node(at);
             world().remove_node(second);
         }
@@ -132,8 +136,9 @@ TEST_F(PlacementTest, TheWingPairTakesOverWhileSneakingOrBesideALeftWing) {
     register_piece("wing_right", FurnitureDef{});
     Dwellkit& d = dk();
     const auto wing = [&](Pos cell) {
-        d.stack_wing(ItemStack("dwellkit:wing"), player("ann"), PointedThing::node(cell.below(), cell),
-                     "dwellkit:wing", "dwellkit:wing_top", "dwellkit:wing_right", "placeholder");
+        d.stack_wing(ItemStack("dwellkit:wing"), player("ann"),
+                     PointedThing::node(cell.below(), cell), "dwellkit:wing", "dwellkit:wing_top",
+                     "dwellkit:wing_right", "placeholder");
         return std::make_pair(node(cell).name, node(cell.above()).name);
     };
     using Pair = std::pair<std::string, std::string>;
@@ -215,8 +220,9 @@ TEST_F(CeilingTest, UndersidesAreCeilingsAndSidesWalls) {
         Pos above;
         bool isceiling;
     };
-    for (const Case& c : {Case{"underside", block.below(), true}, Case{"side", block + Pos{1, 0, 0}, false},
-                          Case{"top", block.above(), false}}) {
+    for (const Case& c :
+         {Case{"underside", block.below(), true}, Case{"side", block + Pos{1, 0, 0}, false},
+          Case{"top", block.above(), false}}) {
         SCOPED_TRACE(c.what);
         const auto found = ceiling(block, c.above, stack);
         ASSERT_TRUE(found);
@@ -275,7 +281,8 @@ TEST(BoxShapes, TheBoxesCallersRelyOn) {
         {"slab_y upper half", nodebox.slab_y(0.5, 0.5), {{-0.5, 0, -0.5, 0.5, 0.5, 0.5}}},
         {"slab_z -0.25", nodebox.slab_z(-0.25), {{-0.5, -0.5, 0.25, 0.5, 0.5, 0.5}}},
         {"slab_z -0.75", nodebox.slab_z(-0.75), {{-0.5, -0.5, -0.25, 0.5, 0.5, 0.5}}},
-        {"corner_xz", nodebox.corner_xz(0.125, -0.125),
+        {"corner_xz",
+         nodebox.corner_xz(0.125, -0.125),
          {{-0.5, -0.5, -0.5, -0.375, 0.5, 0.5}, {-0.5, -0.5, 0.375, 0.5, 0.5, 0.5}}},
         {"bar_y", nodebox.bar_y(0.25), {{-0.25, -0.5, -0.25, 0.25, 0.5, 0.25}}},
     };

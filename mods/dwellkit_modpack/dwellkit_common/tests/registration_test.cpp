@@ -5,8 +5,8 @@
 
 #include "engine/content/craft.h"
 #include "engine/content/inventory.h"
-#include "mods/dwellkit_modpack/dwellkit_common/tests/dwellkit_fixture.h"
 #include "mods/default/default.h"
+#include "mods/dwellkit_modpack/dwellkit_common/tests/dwellkit_fixture.h"
 #include "mods/screwdriver/screwdriver.h"
 
 namespace tessera::dwellkit_common {
@@ -28,6 +28,7 @@ TEST_F(RegistrationTest, DefaultsFillOnlyWhatTheDefinitionLeavesOpen) {
         bool with_box;
         std::string want_drawtype, want_paramtype2, want_paramtype;
     };
+    // clang-format off
     const Case cases[] = {
         // name              drawtype    mesh     p2         p      box    -> drawtype   p2  p
         {"mesh_and_box",     "normal",   "a.obj", "",        "",    true,  "mesh",     "facedir", "light"},
@@ -41,6 +42,7 @@ TEST_F(RegistrationTest, DefaultsFillOnlyWhatTheDefinitionLeavesOpen) {
         {"rail",             "raillike", "",      "",        "",    false, "raillike", "",        "light"},
         {"fire",             "firelike", "",      "",        "",    false, "firelike", "",        "light"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FurnitureDef def;
@@ -99,7 +101,8 @@ TEST_F(RegistrationTest, ConstructionWritesInfoTextThenStorageThenRunsThePiecesO
     register_piece("nightstand", def);
     world().set_node({1, 0, 1}, Node{"dwellkit:nightstand"});
     EXPECT_EQ(seen, std::vector<std::string>{"Nightstand|6|1"});
-    EXPECT_EQ(meta({1, 0, 1}).get_string("uidesc"), *Dwellkit::builtin_screen(6, g.game().get<default_::Default>()));
+    EXPECT_EQ(meta({1, 0, 1}).get_string("uidesc"),
+              *Dwellkit::builtin_screen(6, g.game().get<default_::Default>()));
 }
 
 TEST_F(RegistrationTest, ExpandInstallsRotationPlaceAndDigHandlersUnlessGiven) {
@@ -167,7 +170,8 @@ TEST_F(RegistrationTest, ThePlaceHandlerFollowsTheExpansionsDirection) {
         EXPECT_EQ(node(at + c.second).name, "dwellkit:upper");
         EXPECT_EQ(wielded("ann").count(), 1u);
         // Digging the piece takes its second cell with it.
-        reg().find_node(std::string("dwellkit:") + c.name)
+        reg()
+            .find_node(std::string("dwellkit:") + c.name)
             ->after_dig_node(at, node(at), meta(at), player("ann"));
         EXPECT_EQ(node(at + c.second).name, "air");
         world().remove_node(at);
@@ -284,8 +288,8 @@ TEST_F(RegistrationTest, SharedLooksItemsAndRecipes) {
 }
 
 TEST(DwellkitLoad, TheLoadLineIsWrittenOnlyWhileLogModIsTrue) {
-    for (const auto& [value, logged] : std::vector<std::pair<std::string, bool>>{
-             {"", false}, {"false", false}, {"true", true}}) {
+    for (const auto& [value, logged] :
+         std::vector<std::pair<std::string, bool>>{{"", false}, {"false", false}, {"true", true}}) {
         SCOPED_TRACE(value);
         std::vector<std::pair<std::string, std::string>> settings;
         if (!value.empty()) settings.emplace_back("log_mod", value);

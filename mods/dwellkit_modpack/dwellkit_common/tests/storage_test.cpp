@@ -93,10 +93,9 @@ TEST_F(StorageTest, EveryBuiltInSizeHasItsScreen) {
     const std::string creative = "background[5,5;1,1;gui_formbg_creative.png;true]";
     const std::vector<std::string> low = {"list[current_player;main;2.5,5.97;5,1;]",
                                           "list[current_player;main;1,2.85;8,3;5]"};
-    const std::vector<std::string> tall = {"list[current_player;main;2.5,8.33;5,1;]",
-                                           "list[current_player;main;1,5.22;8,3;5]",
-                                           "listring[context;main]",
-                                           "listring[current_player;main]"};
+    const std::vector<std::string> tall = {
+        "list[current_player;main;2.5,8.33;5,1;]", "list[current_player;main;1,5.22;8,3;5]",
+        "listring[context;main]", "listring[current_player;main]"};
     struct Case {
         int slots;
         std::string size, background, storage;
@@ -123,7 +122,8 @@ TEST_F(StorageTest, EveryBuiltInSizeHasItsScreen) {
     EXPECT_EQ(Dwellkit::builtin_screen(4, base()),
               "size[8,6]" + base().gui_bg + base().gui_bg_img + base().gui_slots +
                   "list[context;main;2,0;4,1;]list[current_player;main;0,2;8,4;]listring[]");
-    for (int none : {0, 1, 5, 9, 10, 48, 64}) EXPECT_FALSE(Dwellkit::builtin_screen(none, base())) << none;
+    for (int none : {0, 1, 5, 9, 10, 48, 64})
+        EXPECT_FALSE(Dwellkit::builtin_screen(none, base())) << none;
 }
 
 TEST_F(StorageTest, TheFiftySlotScreenShowsEachSlotOnceInTheTallFrame) {
@@ -134,8 +134,8 @@ TEST_F(StorageTest, TheFiftySlotScreenShowsEachSlotOnceInTheTallFrame) {
     const std::vector<std::string> e = elements(screen);
     EXPECT_EQ(e.front(), "size[10,9.1]");
     EXPECT_EQ(e.back(), "image_button_exit[9.1,0;1.2,1.2;btn_x.png;quit;]");
-    for (const char* player_list : {"list[current_player;main;2.5,8.33;5,1;]",
-                                    "list[current_player;main;1,5.22;8,3;5]"})
+    for (const char* player_list :
+         {"list[current_player;main;2.5,8.33;5,1;]", "list[current_player;main;1,5.22;8,3;5]"})
         EXPECT_NE(std::find(e.begin(), e.end(), player_list), e.end()) << player_list;
     // A piece of that size has all of them to fill.
     FurnitureDef chest;
@@ -181,7 +181,8 @@ TEST_F(StorageTest, APieceWithoutSlotsKeepsItsOwnDigTestAndStillLogs) {
     EXPECT_FALSE(actions().dig("ann", at));
     EXPECT_EQ(asked, 1);
     player("ann").get_inventory()->set_stack("main", 0, ItemStack("default:coal_lump"));
-    EXPECT_EQ(actions().move_item("ann", hand("ann"), InvLocation{block(at).location, "src", 0}), 1);
+    EXPECT_EQ(actions().move_item("ann", hand("ann"), InvLocation{block(at).location, "src", 0}),
+              1);
     EXPECT_TRUE(g.logged("ann moves default:coal_lump to oven at (1,0,1)"));
     // Its locked twin exists as well.
     ASSERT_TRUE(reg().find_node("dwellkit:oven_locked"));
@@ -230,7 +231,8 @@ TEST_F(StorageTest, AStrangerIsRefusedByEveryRouteAndLoggedWithTheOwner) {
     EXPECT_EQ(meta(at).inventory().get_stack("main", 0).to_string(), "default:dirt 2");
     std::vector<std::string> refusals;
     for (const std::string& line : g.log_lines())
-        if (line.find("bob tried to access a safe belonging to ann at (1,0,1)") != std::string::npos)
+        if (line.find("bob tried to access a safe belonging to ann at (1,0,1)") !=
+            std::string::npos)
             refusals.push_back(line);
     EXPECT_EQ(refusals.size(), 3u);
 
