@@ -11,6 +11,7 @@
 #include "mods/default/default.h"
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
+#include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -146,6 +147,13 @@ std::vector<PackageEntry> game_packages() {
                                                            {.folder = "MAPGEN/wrx_railcorridors",
                                                             .follows = {"carts", "tnt", "farming"},
                                                             .links = {"default"}}),
+        // Its recipes name the padlock and the terracotta base of vuviv_irozudedo; the rotation
+        // answers come from the screwdriver.
+        package_entry<dwellkit_common::Dwellkit>(
+            "dwellkit_common",
+            {.folder = "dwellkit_modpack/dwellkit_common",
+             .depends = {"default", "creative"},
+             .follows = {"screwdriver", "vuviv_irozudedo"}}),
         // Last of the content packages (later ones go before it): its name tables keep only
         // the block kinds, items and aliases registered when it loads, and it walks every
         // block kind's drop. Its "creative" privilege replaces the creative package's.

@@ -19,13 +19,20 @@
 namespace tessera {
 namespace {
 
-// Packages that the game's names refer to but that are not written yet. The list shrinks as
-// packages land; any other unknown prefix (a typo such as `defualt:`) is a fault.
-const std::set<std::string> PACKAGES_NOT_WRITTEN_YET = {
+// Names the game refers to that no package registers yet: a package name ("mobs") lets every
+// name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
+// shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
+const std::set<std::string> NOT_WRITTEN_YET = {
+    "building_blocks",
+    "dwellkit:shingles_asphalt",
+    "dwellkit:shingles_terracotta",
+    "dwellkit:shingles_wood",
     "mobs",
     "mobs_zq",
     "tzo_bows",
 };
+
+bool is_single_name(const std::string& entry) { return entry.find(':') != std::string::npos; }
 
 class WholeRegistry : public ::testing::Test {
 protected:
@@ -51,8 +58,9 @@ protected:
             return {};
         }
         if (reg().is_known(name)) return {};
+        if (NOT_WRITTEN_YET.count(name)) return {};
         auto colon = name.find(':');
-        if (colon != std::string::npos && PACKAGES_NOT_WRITTEN_YET.count(name.substr(0, colon)) &&
+        if (colon != std::string::npos && NOT_WRITTEN_YET.count(name.substr(0, colon)) &&
             !g.game().has_package(name.substr(0, colon)))
             return {};
         return "unknown item " + name;
@@ -69,10 +77,17 @@ TEST_F(WholeRegistry, OnlyListedPackagesMayBeMissing) {
     EXPECT_NE(check_item("default:no_such_block"), "");
     EXPECT_NE(check_item("nopackage"), "");
     EXPECT_EQ(check_item("default:stone"), "");
-    for (const std::string& package : PACKAGES_NOT_WRITTEN_YET) {
+    for (const std::string& entry : NOT_WRITTEN_YET) {
+        if (is_single_name(entry)) {
+            // A name that is registered leaves the list; it lets no neighbour through.
+            EXPECT_FALSE(reg().is_known(entry)) << entry;
+            EXPECT_EQ(check_item(entry), "") << entry;
+            EXPECT_NE(check_item(entry + "_other"), "") << entry;
+            continue;
+        }
         // A package that has landed leaves the list, so its names are checked again.
-        EXPECT_FALSE(g.game().has_package(package)) << package;
-        EXPECT_EQ(check_item(package + ":anything"), "") << package;
+        EXPECT_FALSE(g.game().has_package(entry)) << entry;
+        EXPECT_EQ(check_item(entry + ":anything"), "") << entry;
     }
 }
 
