@@ -56,7 +56,7 @@ std::optional<Vec3> ObjectRef::get_pos() const {
 void ObjectRef::set_pos(Vec3 pos) const {
     if (ObjectData* o = data_of(table_, id_)) {
         o->pos = pos;
-        table_->positions_changed();
+        table_->position_changed(id_);
         o->disturb();
     }
 }
