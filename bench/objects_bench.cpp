@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "bench/walker.h"
 #include "engine/content/registry.h"
@@ -103,6 +104,32 @@ BENCHMARK(BM_StepWalkingAfterBlockChange)
     ->Arg(50)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
+
+// What a package meets when it moves one object and then looks around it (a creature that
+// teleports and then seeks its neighbours): one set_pos among 1,000 objects spread over
+// 240 x 240 cells, then one radius-5 query. Each figure includes both calls.
+void BM_RadiusQueryAfterSetPos(benchmark::State& state) {
+    Logger logger{LogLevel::Error};
+    Registry reg;
+    EntityDef thing;
+    thing.name = "bench:thing";
+    thing.make = [] { return std::make_shared<ScriptedObject>(); };
+    reg.register_entity(thing);
+    World world(reg, logger);
+    ObjectTable objects(world, logger);
+    PcgRandom rng(11);
+    auto coord = [&] { return rng.next(-1200, 1200) / 10.0; };
+    std::vector<ObjectRef> made;
+    for (int i = 0; i < 1000; ++i) made.push_back(objects.add_entity({coord(), 0, coord()}, "bench:thing"));
+    size_t found = 0, i = 0;
+    for (auto _ : state) {
+        const Vec3 to{coord(), 0, coord()};
+        made[i++ % made.size()].set_pos(to);
+        found += objects.objects_inside_radius(to, 5).size();
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_RadiusQueryAfterSetPos)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessera

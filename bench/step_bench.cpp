@@ -42,7 +42,8 @@ struct Scene {
     std::unique_ptr<Server> server;
     std::unique_ptr<Game> game;
 
-    Scene(int players, int objects, Terrain terrain, Kind kind) {
+    // far: resting items 2,000 cells from every player besides the objects near them.
+    Scene(int players, int objects, Terrain terrain, Kind kind, int far = 0) {
         server = std::make_unique<Server>();
         Settings& s = server->settings();
         s.set("mg_name", terrain == Terrain::Flat ? "flat" : "biomes");
@@ -87,6 +88,12 @@ struct Scene {
                 o.set_velocity({rng.next(-10, 10) / 10.0, 0, rng.next(-10, 10) / 10.0});
             }
         }
+        for (int i = 0; i < far; ++i) {
+            const int x = 2000 + coord(), z = coord();
+            const Vec3 pos{double(x), ground(x, z) + 0.5, double(z)};
+            server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
+            server->objects().spawn_item(pos, ItemStack("default:cobble"));
+        }
         for (int i = 0; i < 30; ++i) server->step(STEP);  // settle on the ground
     }
 };
@@ -122,6 +129,27 @@ BENCHMARK(BM_Step)
     ->ArgNames({"players", "objects", "terrain", "creatures"})
     ->ArgsProduct({{10, 100, 1000}, {200, 2000, 20000}, {0, 1}, {0, 1}})
     ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 100 players with 2,000 resting items near them, on flat land, with `far` more items placed
+// 2,000 cells from every player (a world a player walked through and left): the figure is the
+// whole step, as in BM_Step, after 30 steps of settling.
+void BM_StepWithFarObjects(benchmark::State& state) {
+    Scene scene(100, 2000, Terrain::Flat, Kind::RestingItems, static_cast<int>(state.range(0)));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double t = timed_step(*scene.server);
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_StepWithFarObjects)
+    ->ArgName("far")
+    ->Arg(0)
+    ->Arg(10000)
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/setting_table.h"
+#include "engine/env/active_area.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -28,7 +29,14 @@ struct Env::Delayed {
 };
 
 Env::Env(World& world, Logger& logger)
-    : world_(world), logger_(logger), own_rng_(std::make_unique<PcgRandom>(0x5eed)), rng_(own_rng_.get()) {}
+    : world_(world),
+      logger_(logger),
+      own_area_(std::make_unique<ActiveArea>(world.map())),
+      area_(own_area_.get()),
+      own_rng_(std::make_unique<PcgRandom>(0x5eed)),
+      rng_(own_rng_.get()) {
+    own_area_->set_everything(true);
+}
 
 Env::~Env() = default;
 
@@ -127,20 +135,11 @@ void Env::step(double dtime) {
 // --- active sections ----------------------------------------------------------------------
 
 void Env::set_active_sections(std::vector<Pos> section_positions) {
-    std::sort(section_positions.begin(), section_positions.end());
-    section_positions.erase(std::unique(section_positions.begin(), section_positions.end()),
-                            section_positions.end());
-    active_set_ = std::move(section_positions);
+    area_->set_everything(false);
+    area_->set_sections(std::move(section_positions));
 }
 
-std::vector<Pos> Env::current_active() const {
-    if (!active_set_) return world_.map().section_positions();
-    std::vector<Pos> out;
-    out.reserve(active_set_->size());
-    for (Pos p : *active_set_)
-        if (world_.map().has_section(p)) out.push_back(p);
-    return out;
-}
+std::vector<Pos> Env::current_active() const { return area_->loaded_sections(); }
 
 std::vector<Pos> Env::active_sections() const { return current_active(); }
 
@@ -445,6 +444,11 @@ void Env::run_lbms() {
 
     for (const PendingLoad& load : loads) {
         if (!map.has_section(load.section_pos)) continue;
+        // Loaded outside every area: its actions wait until it enters one.
+        if (!area_->contains(load.section_pos)) {
+            pending_loads_.push_back(load);
+            continue;
+        }
         // Sections with no timestamp are of unknown age and count as stored before every action.
         std::vector<size_t> run;
         for (size_t k = 0; k < lbm_count; ++k) {

@@ -14,7 +14,8 @@
 //      interval is over (all of them at once when a step is as long as the interval), so
 //      every section is visited once per interval and no step takes them all; sections
 //      holding none of an action's kinds are passed over;
-//   4. load-time actions queued by on_section_loaded;
+//   4. load-time actions queued by on_section_loaded, for the sections in the active area (a
+//      section loaded outside every area keeps its actions queued until it enters one);
 //   5. block timers of the active sections.
 // Active sections then carry the current game time as their timestamp.
 #include <climits>
@@ -35,6 +36,7 @@
 namespace tessera {
 
 class World;
+class ActiveArea;
 class Logger;
 class SettingTable;
 class RandomGenerator;
@@ -145,11 +147,16 @@ public:
     // Sections whose cells periodic actions have read so far; the others visited were passed
     // over for holding none of the kinds wanted.
     uint64_t abm_sections_scanned() const { return abm_scans_; }
-    // The sections that periodic actions and timers see (the server sets them from the
-    // players). Until this is called, every loaded section is active.
+    // The area whose loaded sections periodic actions, load-time actions and timers see (the
+    // server's, made from the players); it must outlive the Env. Until one is given, every
+    // loaded section is active.
+    void set_active_area(ActiveArea& area) { area_ = &area; }
+    ActiveArea& active_area() { return *area_; }
+    // A fixed list of active sections in place of the area's own rule (tests).
     void set_active_sections(std::vector<Pos> section_positions);
     std::vector<Pos> active_sections() const;
-    // How many objects stand in a section; the server provides it (0 until then).
+    // How many scripted objects are in play in a section; the server provides it (0 until
+    // then).
     void set_object_counter(std::function<int(Pos section_pos)> counter);
     // The generator of the chance draws (a fixed-seed one of its own until set); it must
     // outlive the Env.
@@ -226,7 +233,8 @@ private:
     std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
     uint64_t abm_plans_revision_ = 0;
     uint64_t abm_scans_ = 0;
-    std::optional<std::vector<Pos>> active_set_;
+    std::unique_ptr<ActiveArea> own_area_;
+    ActiveArea* area_ = nullptr;
     // The sections active in the last step (sorted), and those put back in place since.
     std::vector<Pos> active_last_;
     std::vector<Pos> reloaded_;

@@ -217,7 +217,7 @@ bool DroppedItem::on_punch(const ObjectRef& puncher, double, const ToolCapabilit
     return true;
 }
 
-std::string DroppedItem::get_staticdata() {
+std::string DroppedItem::get_staticdata(StaticReason) {
     return saved_state(itemstring_, age_, dropped_by_);
 }
 

@@ -49,7 +49,7 @@ public:
     void on_step(double dtime, const MoveResult& moveresult) override;
     bool on_punch(const ObjectRef& puncher, double time_from_last_punch,
                   const ToolCapabilities& tool_caps, Vec3 dir, int damage) override;
-    std::string get_staticdata() override;
+    std::string get_staticdata(StaticReason reason) override;
 
 private:
     std::string where();

@@ -134,7 +134,7 @@ void FallingNode::land(Pos cell) {
     for (const ItemStack& s : drops) table->spawn_item(Vec3(cell), s);
 }
 
-std::string FallingNode::get_staticdata() {
+std::string FallingNode::get_staticdata(StaticReason) {
     return staticdata_for(node_, meta_);
 }
 

@@ -25,7 +25,7 @@ public:
 
     void on_activate(const std::string& staticdata, double dtime_s) override;
     void on_step(double dtime, const MoveResult& moveresult) override;
-    std::string get_staticdata() override;
+    std::string get_staticdata(StaticReason reason) override;
 
 private:
     void land(Pos cell);

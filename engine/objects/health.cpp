@@ -143,7 +143,7 @@ void ObjectTable::respawn_player(const ObjectRef& player) {
     o = find_data(id);
     if (!o || placed) return;
     o->pos = spawn_provider ? spawn_provider() : Vec3{};
-    positions_changed();
+    position_changed(id);
     o->velocity = {};
     o->disturb();
 }

@@ -22,7 +22,11 @@ struct PlayerTicks {
 
 struct ObjectData {
     uint32_t id = 0;
+    uint64_t order = 0;  // creation order (ids may wrap, this does not)
     bool gone = false;
+    // The position grid's cell the object is filed under.
+    bool filed = false;
+    uint64_t grid_key = 0;
     std::string kind;                        // scripted kind name ("" for players)
     std::shared_ptr<ScriptedObject> entity;  // scripted part
     std::unique_ptr<Player> player;          // player part

@@ -65,7 +65,7 @@ void ObjectRef::set_pos(Vec3 pos) const {
             return;
         }
         o->pos = pos;
-        table_->positions_changed();
+        table_->position_changed(id_);
         o->disturb();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/env/active_area.h"
 #include "engine/objects/object_data.h"
 #include "engine/objects/object_table.h"
 #include "engine/world/world.h"
@@ -18,12 +19,21 @@ namespace {
 
 // The object as its section stores it; nothing for objects without static_save and for
 // those that saving removed.
-std::optional<StoredObject> stored_form(const ObjectTable& table, uint32_t id) {
+std::optional<StoredObject> stored_form(const ObjectTable& table, uint32_t id, StaticReason reason) {
     ObjectData* o = table.find_data(id);
     if (!o || !o->props.static_save) return std::nullopt;
-    std::string data = o->entity ? o->entity->get_staticdata() : std::string();
+    std::string data = o->entity ? o->entity->get_staticdata(reason) : std::string();
     if (!(o = table.find_data(id))) return std::nullopt;
-    return StoredObject{o->kind, o->pos, std::move(data)};
+    return StoredObject{o->kind, o->pos, std::move(data), table.game_time()};
+}
+
+// Equal but for the time each was stored at: a save that finds the same objects keeps the
+// list as written.
+bool same_objects(const std::vector<StoredObject>& a, const std::vector<StoredObject>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const StoredObject& x, const StoredObject& y) {
+                          return x.name == y.name && x.pos == y.pos && x.staticdata == y.staticdata;
+                      });
 }
 
 }  // namespace
@@ -44,9 +54,8 @@ void ObjectTable::activate_section(Pos section_pos) {
     std::vector<StoredObject> stored = std::move(s->objects());
     s->objects().clear();
     s->set_dirty();
-    double dtime_s = 0;
-    if (s->timestamp() != TIMESTAMP_UNDEFINED)
-        dtime_s = std::max(0.0, game_time() - s->timestamp());
+    const double stamp = s->timestamp();
+    std::vector<std::string> unknown;
     for (StoredObject& so : stored) {
         if (!so.pos.within_map_limit()) {
             logger_.warning("A stored object \"" + so.name + "\" of section " +
@@ -57,11 +66,23 @@ void ObjectTable::activate_section(Pos section_pos) {
         }
         const EntityDef* def = registry().find_entity(so.name);
         if (!def) {
-            logger_.warning("Stored object of unknown kind \"" + so.name + "\" at " +
-                            vec_to_string(so.pos) + " is dropped");
+            // Kept as it is, so that it comes back once its kind exists again.
+            if (std::find(unknown.begin(), unknown.end(), so.name) == unknown.end())
+                unknown.push_back(so.name);
+            held_[section_pos].push_back(std::move(so));
             continue;
         }
+        // Records that carry no time of their own were stored with their section.
+        const double stored_at = so.stored_time != TIMESTAMP_UNDEFINED ? so.stored_time : stamp;
+        const double dtime_s =
+            stored_at != TIMESTAMP_UNDEFINED ? std::max(0.0, game_time() - stored_at) : 0;
         make_entity(*def, so.pos, so.staticdata, dtime_s);
+    }
+    if (!unknown.empty()) {
+        std::string names;
+        for (const std::string& n : unknown) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+        logger_.warning("Section " + pos_to_string(section_pos) +
+                        " keeps its stored objects of unknown kinds " + names + " as they are");
     }
 }
 
@@ -80,7 +101,7 @@ void ObjectTable::deactivate_section(Pos section_pos) {
     std::vector<StoredObject> out;
     if (auto held = held_.extract(section_pos)) out = std::move(held.mapped());
     for (uint32_t id : ids)
-        if (auto so = stored_form(*this, id)) out.push_back(std::move(*so));
+        if (auto so = stored_form(*this, id, StaticReason::Unload)) out.push_back(std::move(*so));
     for (uint32_t id : ids) remove_object(id);
     if ((s = world_.map().section(section_pos))) {
         // In play, the list only holds what store_all mirrored of these same objects.
@@ -93,6 +114,9 @@ void ObjectTable::deactivate_section(Pos section_pos) {
 }
 
 void ObjectTable::store_all() {
+    // Those outside the area are due to leave: they go now rather than bring a section that
+    // is out of play back into it.
+    if (area_ && !area_->everything()) leave_outside_area();
     // Objects that wandered into sections not in play: bring those sections in first, so that
     // rewriting their lists from the live objects loses none of their stored ones.
     std::vector<Pos> wandered;
@@ -112,8 +136,12 @@ void ObjectTable::store_all() {
     for (const auto& o : objects_)
         if (!o->gone && !o->player && o->props.static_save) ids.push_back(o->id);
     for (uint32_t id : ids)
-        if (auto so = stored_form(*this, id))
+        if (auto so = stored_form(*this, id, StaticReason::Save))
             lists[section_of(so->pos.round())].push_back(std::move(*so));
+    // The objects stay in play; only what is written is held to the limit (first made first).
+    const size_t limit = static_cast<size_t>(std::max(0, max_objects_per_block_));
+    for (auto& [sp, list] : lists)
+        if (list.size() > limit) list.resize(limit);
     for (auto& [sp, list] : lists) {
         MapSection* s = world_.map().section(sp);
         if (!s) {
@@ -122,11 +150,21 @@ void ObjectTable::store_all() {
                                 pos_to_string(sp) + " are not stored: the section does not exist");
             continue;
         }
-        if (s->objects() != list) {
+        if (!same_objects(s->objects(), list)) {
             s->objects() = std::move(list);
             s->set_dirty();
         }
     }
+}
+
+std::vector<StoredObject> ObjectTable::stored_objects(Pos section_pos) const {
+    // A section in play lends its list to the live objects (what it holds mirrors them).
+    if (active_sections_.count(section_pos)) {
+        auto it = held_.find(section_pos);
+        return it == held_.end() ? std::vector<StoredObject>{} : it->second;
+    }
+    const MapSection* s = world_.map().section(section_pos);
+    return s ? s->objects() : std::vector<StoredObject>{};
 }
 
 }  // namespace tessera

@@ -66,7 +66,8 @@ ObjectTable::ObjectTable(World& world, Logger& logger)
       logger_(logger),
       rng_(std::make_unique<PcgRandom>(0x0b1ec75ull)),
       obstacles_(std::make_unique<ObstacleGrid>()),
-      shapes_(std::make_unique<ShapeCache>()) {
+      shapes_(std::make_unique<ShapeCache>()),
+      index_(std::make_unique<PositionIndex>()) {
     calculate_knockback = &ObjectTable::default_knockback;
     register_builtin_entities(world_.registry());
     observer_id_ = world_.add_change_observer(
@@ -81,14 +82,18 @@ void ObjectTable::declare_settings(SettingTable& table) {
          "seconds before a dropped item vanishes (0 or less: never)"},
         {"movement_gravity", SettingType::Number, "9.81", -NO_LIMIT, NO_LIMIT,
          "downward acceleration of falling players and objects, cells per second squared"},
+        {"max_objects_per_block", SettingType::Int, "99", 0, 65535,
+         "most objects stored with one map section; the rest are dropped when it is stored"},
     });
     auto apply = [this, &table] {
         enable_damage_ = table.get_bool("enable_damage");
         item_entity_ttl_ = table.get_number("item_entity_ttl");
         movement_gravity_ = table.get_number("movement_gravity");
+        max_objects_per_block_ = static_cast<int>(table.get_int("max_objects_per_block"));
     };
     apply();
-    table.watch({"enable_damage", "item_entity_ttl", "movement_gravity"}, apply);
+    table.watch({"enable_damage", "item_entity_ttl", "movement_gravity", "max_objects_per_block"},
+                apply);
 }
 
 ObjectTable::~ObjectTable() {
@@ -119,20 +124,23 @@ ObjectData& ObjectTable::insert(std::unique_ptr<ObjectData> data) {
     // Ids are never handed out twice in a run; after a wrap the ones still in use are skipped.
     while (next_id_ == 0 || by_id_.count(next_id_)) ++next_id_;
     data->id = next_id_++;
+    data->order = next_order_++;
     ObjectData& o = *data;
     by_id_.emplace(o.id, &o);
     objects_.push_back(std::move(data));
-    positions_changed();
+    ++positions_version_;
+    file(o);
     return o;
 }
 
 void ObjectTable::compact() {
     if (!needs_compact_ || stepping_) return;
+    for (const auto& o : objects_)
+        if (o->gone) unfile(*o);
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<ObjectData>& o) { return o->gone; }),
                    objects_.end());
     needs_compact_ = false;
-    positions_changed();
 }
 
 std::vector<ObjectRef> ObjectTable::all_objects() const {
@@ -165,11 +173,47 @@ uint64_t index_key(int64_t x, int64_t y, int64_t z) {
 }  // namespace
 
 struct ObjectTable::PositionIndex {
-    uint64_t version = ~uint64_t{0};
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    bool stale = false;  // made again at the next query
+    // Each cell's entries in creation order.
+    std::unordered_map<uint64_t, std::vector<ObjectData*>> cells;
 };
 
-std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi) const {
+void ObjectTable::file(ObjectData& o) const {
+    if (index_->stale) return;
+    const uint64_t key = index_key(index_coord(o.pos.x), index_coord(o.pos.y), index_coord(o.pos.z));
+    if (o.filed && o.grid_key == key) return;
+    if (o.filed) {
+        unfile(o);
+        ++index_moves_;
+    }
+    std::vector<ObjectData*>& cell = index_->cells[key];
+    auto at = std::upper_bound(cell.begin(), cell.end(), o.order,
+                               [](uint64_t order, const ObjectData* e) { return order < e->order; });
+    cell.insert(at, &o);
+    o.grid_key = key;
+    o.filed = true;
+}
+
+void ObjectTable::unfile(ObjectData& o) const {
+    if (!o.filed) return;
+    o.filed = false;
+    auto it = index_->cells.find(o.grid_key);
+    if (it == index_->cells.end()) return;
+    std::erase(it->second, &o);
+    if (it->second.empty()) index_->cells.erase(it);
+}
+
+void ObjectTable::position_changed(uint32_t id) {
+    ++positions_version_;
+    if (ObjectData* o = find_data(id)) file(*o);
+}
+
+void ObjectTable::positions_changed() {
+    ++positions_version_;
+    index_->stale = true;
+}
+
+std::optional<std::vector<const ObjectData*>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi) const {
     // One cell of margin: a position that passes the caller's test lies in the box up to
     // rounding, and may sit just across a cell border.
     const int64_t x0 = index_coord(lo.x) - 1, x1 = index_coord(hi.x) + 1;
@@ -181,25 +225,24 @@ std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi)
     if (nx > INDEX_MAX_CELLS || ny > INDEX_MAX_CELLS || nz > INDEX_MAX_CELLS ||
         nx * ny * nz > INDEX_MAX_CELLS)
         return std::nullopt;
-    if (!index_) index_ = std::make_unique<PositionIndex>();
-    if (index_->version != positions_version_) {
+    if (index_->stale) {
+        index_->stale = false;
         index_->cells.clear();
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            const Vec3& p = objects_[i]->pos;
-            index_->cells[index_key(index_coord(p.x), index_coord(p.y), index_coord(p.z))]
-                .push_back(static_cast<uint32_t>(i));
+        for (const auto& o : objects_) {
+            o->filed = false;
+            file(*o);
         }
-        index_->version = positions_version_;
         ++index_builds_;
     }
-    std::vector<uint32_t> out;
+    std::vector<const ObjectData*> out;
     for (int64_t x = x0; x <= x1; ++x)
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t z = z0; z <= z1; ++z) {
                 auto it = index_->cells.find(index_key(x, y, z));
                 if (it != index_->cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
             }
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(),
+              [](const ObjectData* a, const ObjectData* b) { return a->order < b->order; });
     return out;
 }
 
@@ -213,7 +256,7 @@ std::vector<ObjectRef> ObjectTable::objects_inside_radius(Vec3 center, double ra
     };
     const Vec3 r{radius, radius, radius};
     if (auto near = indexed_near(center - r, center + r)) {
-        for (uint32_t i : *near) test(*objects_[i]);
+        for (const ObjectData* o : *near) test(*o);
     } else {
         for (const auto& o : objects_) test(*o);
     }
@@ -231,7 +274,7 @@ std::vector<ObjectRef> ObjectTable::objects_in_area(Vec3 a, Vec3 b) const {
             out.push_back(ref(o));
     };
     if (auto near = indexed_near(lo, hi)) {
-        for (uint32_t i : *near) test(*objects_[i]);
+        for (const ObjectData* o : *near) test(*o);
     } else {
         for (const auto& o : objects_) test(*o);
     }
@@ -335,6 +378,7 @@ void ObjectTable::remove_object(uint32_t id) {
         if (ObjectData* child = find_data(c)) child->parent = 0;
     o->children.clear();
     o->gone = true;
+    ++removals_;
     by_id_.erase(id);
     if (o->player)
         players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
@@ -368,7 +412,7 @@ bool ObjectTable::attach_object(uint32_t child, uint32_t parent, std::string bon
     c->attach_rotation = rotation;
     c->velocity = {};
     c->pos = p->pos + turned(offset, yaw_of(*p));
-    positions_changed();
+    position_changed(child);
     c->disturb();
     p->children.push_back(child);
     if (auto e = p->entity) e->on_attach_child(ObjectRef(this, child));
@@ -399,7 +443,7 @@ void ObjectTable::follow_parents() {
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone || o.parent == 0) continue;
-        positions_changed();
+        ++positions_version_;
         // Walk up to the root, then place each link from the top down.
         ObjectData* chain[32];
         int n = 0;
@@ -409,6 +453,7 @@ void ObjectTable::follow_parents() {
             ObjectData* p = find_data(chain[i]->parent);
             if (!p) break;
             chain[i]->pos = p->pos + turned(chain[i]->attach_offset, yaw_of(*p));
+            file(*chain[i]);
         }
     }
 }
@@ -473,11 +518,15 @@ void ObjectTable::move_all(double dtime) {
     };
     // Free flight is capped like collision motion, so that one rule says how far a step moves.
     const double free_dtime = std::min(dtime, MAX_MOTION_TIME);
-    bool moved = false;  // the position index stands while nothing moved
+    bool moved = false;
     for (const auto& up : objects_) {
         ObjectData& o = *up;
         if (o.gone) continue;
         if (o.parent != 0) {
+            o.move.motion_time = 0;
+            continue;
+        }
+        if (!steps_now(o)) {
             o.move.motion_time = 0;
             continue;
         }
@@ -488,7 +537,10 @@ void ObjectTable::move_all(double dtime) {
             o.velocity += acc * free_dtime;
             const Vec3 before = o.pos;
             o.pos += o.velocity * free_dtime;
-            moved = moved || o.pos != before;
+            if (o.pos != before) {
+                moved = true;
+                file(o);
+            }
             if (o.move.collides || o.move.touching_ground) o.move = MoveResult{};
             o.move.motion_time = free_dtime;
             continue;
@@ -509,7 +561,10 @@ void ObjectTable::move_all(double dtime) {
         const StepMotion m = step_motion(world_, in, dtime, o.pos, o.velocity, acc, o.move);
         // A motion that ended early stood still for the rest: it covered the whole time.
         o.move.motion_time = m.substeps > 0 ? free_dtime : 0;
-        moved = moved || o.pos != before;
+        if (o.pos != before) {
+            moved = true;
+            file(o);
+        }
         // At rest on blocks: until something changes, every further step gives the same. Only
         // a step that changed nothing from its start counts, so that the result kept for the
         // steps skipped holds no collision of how the object got there (a landing).
@@ -518,7 +573,7 @@ void ObjectTable::move_all(double dtime) {
         o.rest_acceleration = acc;
     }
     changed_sections_.clear();
-    if (moved) positions_changed();
+    if (moved) ++positions_version_;
     follow_parents();
 }
 
@@ -533,7 +588,7 @@ void ObjectTable::step(double dtime) {
     std::vector<uint32_t> ids;
     ids.reserve(objects_.size());
     for (const auto& o : objects_)
-        if (!o->gone && o->entity) ids.push_back(o->id);
+        if (!o->gone && o->entity && steps_now(*o)) ids.push_back(o->id);
     for (uint32_t id : ids) {
         ObjectData* o = find_data(id);
         if (!o) continue;

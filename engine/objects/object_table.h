@@ -36,10 +36,13 @@
 #include "engine/core/pos.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
+#include "engine/objects/scripted_object.h"
 
 namespace tessera {
 
 class World;
+class ActiveArea;
+class MapSection;
 class Registry;
 class Logger;
 class SettingTable;
@@ -115,7 +118,8 @@ public:
     // Off: players take no damage from punches, falls, drowning or blocks (direct set_hp
     // still works).
     // Declares enable_damage (true), item_entity_ttl (900 seconds; 0 or less: dropped items never
-    // expire) and movement_gravity (9.81), and follows their changes.
+    // expire), movement_gravity (9.81) and max_objects_per_block (99), and follows their
+    // changes.
     void declare_settings(SettingTable& table);
     bool enable_damage() const { return enable_damage_; }
     void set_enable_damage(bool on) { enable_damage_ = on; }
@@ -137,20 +141,43 @@ public:
     // The items a block leaves when it drops without a digger.
     std::vector<ItemStack> node_drops(const Node& node) const;
 
+    // --- in and out of play -----------------------------------------------------------------
+    // The area whose sections' objects are in play (the server's); it must outlive the
+    // table. Without one every object is in play and only the calls below move objects in and
+    // out of their sections' lists.
+    void set_active_area(const ActiveArea* area) { area_ = area; }
+    // Whether objects of this section position step (and stay in play).
+    bool in_play(Pos section_pos) const;
+    // Makes a section present (the server loads or generates it) so that an object leaving
+    // play has a list to go to; without it, or where nothing can be made (beyond the map
+    // limit), such an object stays in play.
+    void set_section_maker(std::function<void(Pos section_pos)> maker) { make_section_ = std::move(maker); }
+    // Before each step: the loaded sections that entered the area bring their objects into
+    // play; once a second of game time the objects outside the area leave it (Unload).
+    void update_play(double dtime);
+    // Every scripted object leaves play with the given reason (Shutdown at the end of a run).
+    void leave_all(StaticReason reason);
+    // At most this many objects are stored per section (max_objects_per_block, 99).
+    int max_objects_per_block() const { return max_objects_per_block_; }
+    // Scripted objects in play in a section (players not counted).
+    int count_in_section(Pos section_pos) const;
+
     // --- saving ----------------------------------------------------------------------------
     // Brings the section's stored objects into play: each kind is made and given
-    // on_activate(staticdata, seconds since the section was stored). Unknown kinds are
-    // dropped with a warning.
+    // on_activate(staticdata, seconds since it was stored). Objects of kinds not registered
+    // stay in the list unchanged (one warning naming them).
     void activate_section(Pos section_pos);
     // Stores the section's objects that have static_save into its stored list and removes
     // every object of the section (players stay).
     void deactivate_section(Pos section_pos);
-    // Writes the stored lists of every section in play from the objects in it (before a save);
-    // the objects stay.
+    // Writes the stored lists of every section in play from the objects in it (before a save,
+    // asking each with Save); the objects stay. With an area, those outside it leave first.
     void store_all();
     bool is_section_active(Pos section_pos) const {
         return active_sections_.count(section_pos) > 0;
     }
+    // The objects stored (not in play) in a loaded section, in list order.
+    std::vector<StoredObject> stored_objects(Pos section_pos) const;
 
     // The game time stamped on stored sections; the table's own time (advanced by step)
     // unless a clock is given.
@@ -176,17 +203,24 @@ public:
     // The object's result of the last step's motion (empty for unknown ids).
     const MoveResult& last_move(uint32_t id) const;
 
-    // Tells the position index that an object's position was written outside the table's own
-    // motion pass (ObjectRef::set_pos).
-    void positions_changed() { ++positions_version_; }
-    // How many times the position index was built (tests: an idle step keeps it).
+    // Tells the position grid that an object's position was written outside the table's own
+    // motion pass (ObjectRef::set_pos): it moves the one entry when the grid cell changed.
+    void position_changed(uint32_t id);
+    // Every position may have changed: the grid is made again when next asked.
+    void positions_changed();
+    // How many times the position grid was made whole (tests: steps and moves keep it) and
+    // how many entries moved between its cells.
     uint64_t position_index_builds() const { return index_builds_; }
+    uint64_t position_index_moves() const { return index_moves_; }
 
 private:
     struct PositionIndex;
-    // Indices into objects_ of the live objects near the box (a superset; the caller tests
-    // each position), in table order; nothing when the box spans too many index cells.
-    std::optional<std::vector<uint32_t>> indexed_near(Vec3 lo, Vec3 hi) const;
+    // The objects filed near the box (a superset, gone ones among them: the caller tests
+    // each), in creation order; nothing when the box spans too many grid cells.
+    std::optional<std::vector<const ObjectData*>> indexed_near(Vec3 lo, Vec3 hi) const;
+    // Files the object under its position's grid cell (moves it when that changed).
+    void file(ObjectData& o) const;
+    void unfile(ObjectData& o) const;
     ObjectData& insert(std::unique_ptr<ObjectData> data);
     ObjectRef make_entity(const EntityDef& def, Vec3 pos, const std::string& staticdata,
                           double dtime_s);
@@ -200,6 +234,18 @@ private:
     void player_ticks(ObjectData& o, double dtime);
     void apply_player_hp(ObjectData& o, int hp, const HpChangeReason& reason);
     std::vector<uint32_t> objects_of_section(Pos section_pos) const;
+    bool steps_now(const ObjectData& o) const;
+    const ObjectData& root_of(const ObjectData& o) const;
+    // The section's list handed back from the table: what store_all mirrored goes, what was
+    // held comes back.
+    void retire_section(Pos section_pos);
+    // The objects of these roots' attachment trees leave play with the reason, each stored
+    // (with static_save) in its root's section.
+    void leave(const std::vector<uint32_t>& roots, StaticReason reason);
+    void leave_outside_area();
+    MapSection* section_for_storing(Pos section_pos);
+    // Appends to a section's list up to max_objects_per_block; the count that did not fit.
+    size_t append_stored(MapSection& s, std::vector<StoredObject> list);
     void drop_attached_node(Pos pos);
 
     World& world_;
@@ -208,6 +254,16 @@ private:
     bool singleplayer_ = false;
     double movement_gravity_ = 9.81;
     double item_entity_ttl_ = 900;
+    int max_objects_per_block_ = 99;
+    const ActiveArea* area_ = nullptr;
+    std::function<void(Pos)> make_section_;
+    double leave_timer_ = 0;
+    uint64_t area_revision_ = ~uint64_t{0};
+    size_t area_loaded_count_ = 0;
+    // Scripted objects per section, made when first asked after objects moved or went.
+    mutable std::unordered_map<Pos, int, PosHash> section_counts_;
+    mutable uint64_t section_counts_version_ = ~uint64_t{0};
+    uint64_t removals_ = 0;
 
     uint32_t next_id_ = 1;
     std::vector<std::unique_ptr<ObjectData>> objects_;  // creation order (gone ones until compact)
@@ -220,13 +276,14 @@ private:
     std::unique_ptr<PcgRandom> rng_;  // drops of blocks that fall or lose their support
     std::unique_ptr<ObstacleGrid> obstacles_;
     std::unique_ptr<ShapeCache> shapes_;
-    // Object positions by grid cell, for radius and area queries without a scan of the whole
-    // table. Built when first asked after a position, an addition or the table's order
-    // changed: the motion pass changes positions once a step, so a step's queries share one
-    // build, and a world at rest keeps it.
-    mutable std::unique_ptr<PositionIndex> index_;
+    // Objects by grid cell, for radius and area queries without a scan of the whole table.
+    // Kept in place: an addition files one entry, a move refiles one when its cell changed, a
+    // removal leaves its entry (read as gone) until compaction takes it out.
+    std::unique_ptr<PositionIndex> index_;
+    uint64_t next_order_ = 0;
     uint64_t positions_version_ = 0;
     mutable uint64_t index_builds_ = 0;
+    mutable uint64_t index_moves_ = 0;
 
     HandlerList<HpModifier> hp_modifiers_{HandlerOrder::NewestFirst};  // the rule of health.h
     HandlerList<HpObserver> hp_observers_;
@@ -235,8 +292,8 @@ private:
     HandlerList<PunchPlayerHandler> punch_handlers_;
 
     std::unordered_set<Pos, PosHash> active_sections_;
-    // Stored objects of sections in play whose position lies outside the map: never brought
-    // into play, and written back unchanged with their section's list.
+    // Stored objects of sections in play that are not brought into play (a position outside
+    // the map, a kind not registered): written back unchanged with their section's list.
     std::unordered_map<Pos, std::vector<StoredObject>, PosHash> held_;
     std::function<double()> clock_;
     std::function<void(uint32_t)> on_removed_;

@@ -11,7 +11,7 @@ bool ScriptedObject::on_punch(const ObjectRef&, double, const ToolCapabilities&,
 }
 void ScriptedObject::on_rightclick(const ObjectRef&) {}
 void ScriptedObject::on_death(const ObjectRef&) {}
-std::string ScriptedObject::get_staticdata() {
+std::string ScriptedObject::get_staticdata(StaticReason) {
     return {};
 }
 void ScriptedObject::on_attach_child(const ObjectRef&) {}

@@ -41,6 +41,13 @@ struct BlastAnswer {
     std::vector<ItemStack> drops;
 };
 
+// Why an object's saved state is asked for.
+enum class StaticReason {
+    Save,      // a periodic save: the object stays in play and must be left exactly as it was
+    Unload,    // its section left the active area: the object leaves play right after
+    Shutdown,  // the end of the run: stored, back after a restart
+};
+
 class ScriptedObject {
 public:
     virtual ~ScriptedObject();
@@ -59,7 +66,7 @@ public:
     virtual void on_rightclick(const ObjectRef& clicker);
     // Runs when the health reaches 0, before the object is removed.
     virtual void on_death(const ObjectRef& killer);
-    virtual std::string get_staticdata();
+    virtual std::string get_staticdata(StaticReason reason);
     virtual void on_attach_child(const ObjectRef& child);
     virtual void on_detach_child(const ObjectRef& child);
     virtual void on_detach(const ObjectRef& parent);

@@ -185,8 +185,12 @@ std::string Console::help_text(const std::vector<CommandSection>& more) {
   node@x,y,z or detached@NAME, and INDEX counted from 1.
   Percent-encoded words (meta and field keys and values, screen names) write a byte as %XX;
   the console writes every byte outside ! to ~, and % = #, that way.
-  The acting player NAME must be in (joined). Time only moves by step; block timers and
-  periodic block actions run only within active_block_range sections of a player.
+  The acting player NAME must be in (joined). Time only moves by step; block timers,
+  periodic and load-time block actions run, and objects step, only within active_block_range
+  sections of a player (with nobody online nothing steps). An object outside that area leaves
+  play within a second, stored with its section (stored lists them; it keeps no id), and comes
+  back when a player comes near. A section outside every area left alone for
+  server_unload_unused_data_timeout seconds is written and leaves memory (read again on need).
 )";
     each_section(more, [&](const CommandSection& s) {
         text += "\n" + s.title + "\n";
@@ -201,8 +205,8 @@ std::string Console::help_text(const std::vector<CommandSection>& more) {
 Output, one line each, first word its kind:
   chat screen close hud sound particle   what players were shown or heard
   log LEVEL: MESSAGE                     log lines of level action, warning and error
-  node column meta inv light timer object player record hotbar time find nodes found
-  dir file                               results of the looking commands (column also
+  node column meta inv light timer object stored player record hotbar time find nodes
+  found dir file                         results of the looking commands (column also
                                          prints indented "  Y NAME" lines)
   sight hit path objectstate             what a line, a ray or a route meets; an object's
                                          saved state

@@ -233,6 +233,30 @@ void objects(Run& r) {
     }
 }
 
+// Objects out of play, stored with their loaded sections, in section order then list order.
+void stored(Run& r) {
+    Pos c = parse_cell(r.arg(0));
+    double radius = parse_real(r.arg(1), "radius");
+    if (radius < 0 || radius > MAX_RADIUS)
+        fail("radius " + in_quotes(r.arg(1)) + " is outside 0.." + num(MAX_RADIUS, 0));
+    const Vec3 centre(c);
+    const Vec3 reach{radius, radius, radius};
+    const Pos lo = section_of((centre - reach).round() - Pos{1, 1, 1});
+    const Pos hi = section_of((centre + reach).round() + Pos{1, 1, 1});
+    std::vector<Pos> sections;
+    for (const Pos& sp : r.server.world().map().section_positions())
+        if (sp.x >= lo.x && sp.x <= hi.x && sp.y >= lo.y && sp.y <= hi.y && sp.z >= lo.z &&
+            sp.z <= hi.z)
+            sections.push_back(sp);
+    std::sort(sections.begin(), sections.end());
+    for (const Pos& sp : sections)
+        for (const StoredObject& so : r.server.objects().stored_objects(sp)) {
+            const Vec3 d = so.pos - centre;
+            if (d.dot(d) <= radius * radius)
+                r.out.push_back("stored " + so.name + " " + point_text(so.pos));
+        }
+}
+
 // One object in full, so that what a blast threw (or a push did) can be followed: motion, yaw
 // in degrees, health, parent and what it carries.
 void object(Run& r) {
@@ -345,6 +369,10 @@ CommandSection looking_commands() {
                  "object #ID NAME pos=x,y,z vel=x,y,z acc=x,y,z yaw=DEG hp=N parent=#ID|-, then "
                  "a dropped item's stack or a falling block's node=NAME",
                  object},
+                {"stored x,y,z RADIUS",
+                 "stored NAME x,y,z per object out of play stored with a loaded section within "
+                 "RADIUS (0..1000), in section order, then in the order stored",
+                 stored},
                 {"screenof NAME [-]",
                  "\"screen NAME shows SCREEN\" then one \"screen   ELEMENT\" line per element "
                  "(indented per container), or \"screen NAME shows nothing\"; with - the "

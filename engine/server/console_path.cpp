@@ -19,7 +19,7 @@ constexpr int64_t MAX_PATH_ARG = 1000000;
 
 // The text an object would be saved with now (the reason a save gives).
 std::string saved_state(ScriptedObject& entity) {
-    return entity.get_staticdata();
+    return entity.get_staticdata(StaticReason::Save);
 }
 
 void sight(Run& r) {

@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
+#include "engine/env/active_area.h"
 #include "engine/env/env.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
@@ -73,6 +74,7 @@ struct Server::Impl {
           table(settings),
           crafting(registry),
           world(registry, log),
+          area(world.map()),
           env(world, log),
           objects(world, log),
           liquids(world),
@@ -87,6 +89,9 @@ struct Server::Impl {
           mapgen(world, log) {
         env.attach_clocks(clocks);
         env.set_random(rng);
+        env.set_active_area(area);
+        objects.set_active_area(&area);
+        env.set_object_counter([this](Pos sp) { return objects.count_in_section(sp); });
         objects.set_clock([this] { return clocks.game_time; });
         objects.set_removal_hook([this](uint32_t id) {
             sounds.forget_object(id);
@@ -107,6 +112,7 @@ struct Server::Impl {
     Registry registry;
     Crafting crafting;
     World world;
+    ActiveArea area;
     Clocks clocks;
     Env env;
     ObjectTable objects;
@@ -130,54 +136,23 @@ struct Server::Impl {
 
     std::vector<SaveBatch::DataChange> pending_data;
 
-    // The active area is worked out again only when one of the things that decide it
-    // changes: a player's section, the range, or the sections present within range.
-    struct PlayerSection {
-        Pos section;
-        uint64_t seen_in_pass = 0;
-    };
-    std::unordered_map<uint32_t, PlayerSection> player_sections;
-    // Per section position within active_block_range (in sections) of a player, how many
-    // players it is near; the area is those of them that exist. A player who moves changes
-    // only the counts around the old and the new section.
-    std::unordered_map<Pos, uint32_t, PosHash> coverage;
-    int covered_range = -1;
-    uint64_t area_pass = 0;
-    bool area_stale = true;
-    // The map's section count the area was made for, plus what emerge_area brought since
-    // outside the range; any other difference is a section made or taken elsewhere.
-    int64_t sections_accounted = 0;
-    int emerge_depth = 0;
-    Pos arrival_lo, arrival_hi;  // sections an outer emerge_area and those within it reached
+    // Per loaded section, the game time it was last in the area, written or emerged: what
+    // has been left alone for server_unload_unused_data_timeout leaves memory.
+    std::unordered_map<Pos, double, PosHash> last_used;
+    Pos last_written{INT32_MIN, INT32_MIN, INT32_MIN};  // writes come in runs
+    double last_written_at = -1;
+    double unload_timer = 0;
+    int write_observer = 0;
+    void touch(Pos sp) { last_used[sp] = clocks.game_time; }
 
-    void cover(Pos centre, int range, int delta) {
-        for (int z = -range; z <= range; ++z)
-            for (int y = -range; y <= range; ++y)
-                for (int x = -range; x <= range; ++x) {
-                    const Pos sp = centre + Pos{x, y, z};
-                    if (delta > 0) {
-                        ++coverage[sp];
-                        continue;
-                    }
-                    auto it = coverage.find(sp);
-                    if (it != coverage.end() && --it->second == 0) coverage.erase(it);
-                }
-    }
+    // Sections an outer emerge_area and the emerges within it reached.
+    int emerge_depth = 0;
+    Pos arrival_lo, arrival_hi;
     void reach(Pos lo, Pos hi) {
         arrival_lo = {std::min(arrival_lo.x, lo.x), std::min(arrival_lo.y, lo.y),
                       std::min(arrival_lo.z, lo.z)};
         arrival_hi = {std::max(arrival_hi.x, hi.x), std::max(arrival_hi.y, hi.y),
                       std::max(arrival_hi.z, hi.z)};
-    }
-    bool within_range_of_a_player(Pos lo, Pos hi, int range) const {
-        for (const auto& [id, p] : player_sections) {
-            const Pos c = p.section;
-            const int dx = std::max({lo.x - c.x, c.x - hi.x, 0});
-            const int dy = std::max({lo.y - c.y, c.y - hi.y, 0});
-            const int dz = std::max({lo.z - c.z, c.z - hi.z, 0});
-            if (std::max({dx, dy, dz}) <= range) return true;
-        }
-        return false;
     }
 };
 
@@ -188,6 +163,18 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->actions = std::make_unique<PlayerActions>(*this);
     // The workers light each chunk on its own and list its liquid cells; what is left here is
     // the light across its faces and the queueing (generate_chunk_at).
+    // An object leaving play for a section not in memory needs the section to go into.
+    impl_->objects.set_section_maker([this](Pos sp) {
+        emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
+    });
+    impl_->write_observer = impl_->world.add_change_observer([this](Pos pos, MapNode, MapNode) {
+        Impl& m = *impl_;
+        const Pos sp = section_of(pos);
+        if (sp == m.last_written && m.last_written_at == m.clocks.game_time) return;
+        m.last_written = sp;
+        m.last_written_at = m.clocks.game_time;
+        m.touch(sp);
+    });
     impl_->mapgen.set_prepare_for_world(true);
 }
 
@@ -201,6 +188,9 @@ void Server::declare_settings() {
          "map sections around each player in which block actions and timers run"},
         {"server_map_save_interval", SettingType::Number, "5.3", -NO_LIMIT, NO_LIMIT,
          "seconds between automatic saves of changed sections (0 or less: only on exit)"},
+        {"server_unload_unused_data_timeout", SettingType::Number, "29", 0, NO_LIMIT,
+         "seconds a map section outside every player's area is kept in memory after it was "
+         "last in an area, written or emerged (0: kept for ever)"},
         {"dedicated_server_step", SettingType::Number, "0.09", 0.001, 10,
          "seconds between steps of the server program in real time"},
         {"fixed_wall_clock", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
@@ -428,15 +418,26 @@ void Server::emerge_area(Pos minp, Pos maxp) {
         m.reach(slo, shi);
     }
     emerge_sections(slo, shi);
+    // What was emerged counts as used: the box's sections, or (for a box larger than the
+    // map holds) the map's sections within it.
+    const Map& map = m.world.map();
+    const int64_t box = int64_t{shi.x - slo.x + 1} * (shi.y - slo.y + 1) * (shi.z - slo.z + 1);
+    if (box <= static_cast<int64_t>(map.section_count())) {
+        for (int z = slo.z; z <= shi.z; ++z)
+            for (int y = slo.y; y <= shi.y; ++y)
+                for (int x = slo.x; x <= shi.x; ++x)
+                    if (map.has_section({x, y, z})) m.touch({x, y, z});
+    } else {
+        for (const Pos& sp : map.section_positions())
+            if (sp.x >= slo.x && sp.x <= shi.x && sp.y >= slo.y && sp.y <= shi.y &&
+                sp.z >= slo.z && sp.z <= shi.z)
+                m.touch(sp);
+    }
     --m.emerge_depth;
     if (!outermost) return;
     // Packages' generation callbacks may make or emerge more: their sections count here too.
     const int64_t arrived = static_cast<int64_t>(m.world.map().section_count()) - count_before;
-    if (arrived == 0) return;
-    m.sections_accounted += arrived;
-    if (m.within_range_of_a_player(m.arrival_lo, m.arrival_hi,
-                                   static_cast<int>(active_range_->integer)))
-        m.area_stale = true;
+    m.area.note_arrived(arrived, m.arrival_lo, m.arrival_hi);
 }
 
 void Server::emerge_sections(Pos slo, Pos shi) {
@@ -514,7 +515,8 @@ Server::StoredSection Server::load_stored_section(Pos sp) {
     r.section->set_dirty(false);
     impl_->world.map().insert_section(std::move(r.section));
     impl_->env.on_section_loaded(sp, stamp);
-    impl_->objects.activate_section(sp);
+    // Loaded outside every area, its objects stay stored until it enters one.
+    if (impl_->objects.in_play(sp)) impl_->objects.activate_section(sp);
     return StoredSection::Loaded;
 }
 
@@ -603,12 +605,69 @@ void Server::step(double dtime) {
     c.wall_seconds += static_cast<int64_t>(whole);
     c.wall_fraction -= whole;
     update_active_area();
+    impl_->objects.update_play(dtime);
     impl_->env.step(dtime);
     impl_->objects.step(dtime);
     impl_->liquids.step();
     impl_->lighting.flush();
     since_save_ += dtime;
+    // A save falling in this step writes the sections that leave memory with the rest; they
+    // go once it has.
+    const bool unload_due = (impl_->unload_timer += dtime) >= 1;
     if (impl_->storage && save_interval() > 0 && since_save_ >= save_interval()) save();
+    if (unload_due) {
+        impl_->unload_timer = 0;
+        unload_unused_sections();
+    }
+}
+
+void Server::unload_unused_sections() {
+    Impl& m = *impl_;
+    WorldStorage* st = m.storage.get();
+    const double timeout = m.table.get_number("server_unload_unused_data_timeout");
+    // Without a folder a section has nowhere to go; an area of everything keeps every one.
+    if (!st || !(timeout > 0) || m.area.everything()) return;
+    const double now = m.clocks.game_time;
+    Map& map = m.world.map();
+    std::vector<Pos> leaving;
+    for (const Pos& sp : map.section_positions()) {
+        auto [it, first_seen] = m.last_used.try_emplace(sp, now);
+        if (first_seen) continue;
+        if (m.area.contains(sp)) {
+            it->second = now;
+            continue;
+        }
+        if (now - it->second < timeout) continue;
+        // Work that waits in it, and objects still in play there, keep it.
+        if (m.liquids.pending_in(sp) || m.objects.is_section_active(sp)) continue;
+        leaving.push_back(sp);
+    }
+    if (leaving.empty()) return;
+    if (m.lighting.pending() > 0) return;
+    std::sort(leaving.begin(), leaving.end());
+    SaveBatch batch;
+    SectionEncoder encoder;
+    std::vector<MapSection*> written;
+    for (const Pos& sp : leaving) {
+        MapSection* s = map.section(sp);
+        if (!s->dirty()) continue;
+        s->prune_empty_meta();
+        if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
+        batch.put_section(sp, std::string(encoder.encode(*s, m.registry)));
+        written.push_back(s);
+    }
+    std::string err;
+    if (!batch.empty() && !st->commit(batch, &err)) {
+        m.log.error("writing " + std::to_string(written.size()) +
+                    " map sections before they leave memory failed; they stay: " + err);
+        return;
+    }
+    for (MapSection* s : written) s->set_dirty(false);
+    for (const Pos& sp : leaving) {
+        map.remove_section(sp);
+        m.last_used.erase(sp);
+        m.area.note_left();
+    }
 }
 
 void Server::program_step(double dtime) {
@@ -623,62 +682,29 @@ void Server::shutdown() {
     std::vector<std::string> names;
     for (const ObjectRef& p : impl_->objects.players()) names.push_back(p.get_player_name());
     for (const std::string& n : names) impl_->players->leave(n);
+    impl_->objects.leave_all(StaticReason::Shutdown);
 }
 
 void Server::update_active_area() {
-    if (all_sections_active_) return;
     Impl& m = *impl_;
-    const int range = static_cast<int>(active_range_->integer);
-    if (range != m.covered_range) {
-        m.coverage.clear();
-        for (const auto& [id, p] : m.player_sections) m.cover(p.section, range, +1);
-        m.covered_range = range;
-        m.area_stale = true;
-    }
+    if (m.area.everything()) return;
+    m.area.set_range(static_cast<int>(active_range_->integer));
     // Around a player who came to a new section (joined, walked or was moved) the map is made
     // present, so that players always stand on generated ground.
-    const uint64_t pass = ++m.area_pass;
-    size_t present = 0;
+    m.area.begin_pass();
     for (const ObjectRef& p : m.objects.players()) {
         auto pos = p.get_pos();
         if (!pos) continue;
         const Pos c = section_of(pos->round());
-        auto [it, joined] = m.player_sections.try_emplace(p.id(), Impl::PlayerSection{c, pass});
-        it->second.seen_in_pass = pass;
-        ++present;
-        if (!joined && it->second.section == c) continue;
-        if (!joined) m.cover(it->second.section, range, -1);
-        m.cover(c, range, +1);
-        it->second.section = c;
-        m.area_stale = true;
-        emerge_area(section_origin(c - Pos{1, 1, 1}), section_origin(c + Pos{2, 2, 2}) - Pos{1, 1, 1});
+        if (m.area.see_player(p.id(), c))
+            emerge_area(section_origin(c - Pos{1, 1, 1}),
+                        section_origin(c + Pos{2, 2, 2}) - Pos{1, 1, 1});
     }
-    if (present != m.player_sections.size()) {
-        std::erase_if(m.player_sections, [&](const auto& e) {
-            if (e.second.seen_in_pass == pass) return false;
-            m.cover(e.second.section, range, -1);
-            return true;
-        });
-        m.area_stale = true;
-    }
-    const int64_t sections = static_cast<int64_t>(m.world.map().section_count());
-    if (sections != m.sections_accounted) m.area_stale = true;
-    if (!m.area_stale) return;
-    m.area_stale = false;
-    m.sections_accounted = sections;
-
-    const Map& map = m.world.map();
-    std::vector<Pos> active;
-    active.reserve(m.coverage.size());
-    for (const auto& [sp, players] : m.coverage)
-        if (map.has_section(sp)) active.push_back(sp);
-    m.env.set_active_sections(std::move(active));
+    m.area.end_pass();
+    m.area.update();
 }
 
-void Server::set_all_sections_active(bool on) {
-    all_sections_active_ = on;
-    impl_->area_stale = true;
-}
+void Server::set_all_sections_active(bool on) { impl_->area.set_everything(on); }
 
 std::optional<std::string> Server::get_world_data(const std::string& package,
                                                   const std::string& key) {

@@ -123,7 +123,8 @@ public:
     double save_interval() const;
 
     // One server step: the wall clock moves by dtime (fractions carried to the next step),
-    // then the environment (game time, hooks, delayed calls, block actions, timers), objects,
+    // the active area follows the players, objects leave and come back into play, then the
+    // environment (game time, hooks, delayed calls, block actions, timers), objects,
     // liquids, then an automatic save when its interval has passed. The wall clock starts at
     // the calendar time, or at `fixed_wall_clock` when that is set.
     void step(double dtime);
@@ -132,8 +133,8 @@ public:
     // timed by it (held keys) follows the steps and transcripts stay fixed. Tests that call
     // step() move the process clock themselves.
     void program_step(double dtime);
-    // Periodic actions and timers see every loaded section instead of those near players
-    // (tests).
+    // Every section is in the active area instead of those near players (tests): actions and
+    // timers run in every loaded section and every object steps.
     void set_all_sections_active(bool on);
 
     // A flag a signal handler sets (the server program's SIGINT and SIGTERM): long work (a
@@ -142,7 +143,8 @@ public:
     void set_stop_flag(const volatile std::sig_atomic_t* flag) { stop_flag_ = flag; }
     bool stop_requested() const { return stop_flag_ && *stop_flag_; }
 
-    // Runs the shutdown handlers, stores objects and players and saves.
+    // The end of a run: the shutdown handlers, then every player leaves, then every object
+    // leaves play with Shutdown (stored with its section). The exit save follows.
     void shutdown();
     bool is_shut_down() const { return shut_down_; }
 
@@ -164,6 +166,9 @@ private:
     bool chunk_present(Pos chunk_min) const;
     void emerge_sections(Pos section_lo, Pos section_hi);
     void update_active_area();
+    // Sections outside every area, left alone for server_unload_unused_data_timeout, are
+    // written when changed and leave memory once that write succeeded.
+    void unload_unused_sections();
     void declare_settings();
     // Completes a world's world.conf (a new seed, or the one kept in the database when the
     // file lost it) and keeps its seed and generator kind in the database.
@@ -180,7 +185,6 @@ private:
     double since_save_ = 0;
     bool shut_down_ = false;
     const volatile std::sig_atomic_t* stop_flag_ = nullptr;
-    bool all_sections_active_ = false;
 };
 
 }  // namespace tessera

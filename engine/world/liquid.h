@@ -57,6 +57,8 @@ public:
     // it changes queue their neighbours for the next step. Returns the cells processed.
     size_t step(size_t budget = DEFAULT_STEP_BUDGET);
     size_t pending() const { return queue_.size(); }
+    // Whether a queued update waits in the section.
+    bool pending_in(Pos section_pos) const { return queued_.holds(section_pos); }
     uint64_t steps() const { return steps_; }
 
 private:
@@ -84,6 +86,7 @@ private:
     public:
         bool insert(Pos pos);  // false when already set
         void erase(Pos pos);
+        bool holds(Pos section_pos) const { return sections_.count(section_pos) > 0; }
 
     private:
         struct Bits {

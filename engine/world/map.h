@@ -43,6 +43,8 @@ struct StoredObject {
     std::string name;
     Vec3 pos;
     std::string staticdata;
+    // The game time it was stored at (TIMESTAMP_UNDEFINED: not known).
+    double stored_time = TIMESTAMP_UNDEFINED;
     bool operator==(const StoredObject&) const = default;
 };
 

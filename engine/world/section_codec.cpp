@@ -20,6 +20,7 @@ namespace tessera {
 //       u32 len inventory text
 //   u32 timer count; each: u16 cell, f64 timeout, f64 elapsed
 //   u32 object count; each: u32 len name, f64 x, y, z, u32 len staticdata
+//       (version 2: then f64 game time it was stored at)
 //   f64 timestamp
 
 namespace {
@@ -168,7 +169,15 @@ void write_cells(Writer& w, const MapSection& section, const Registry& registry,
     std::memcpy(w.grow(SECTION_VOLUME), section.param2s(), SECTION_VOLUME);
 }
 
-void write_extras(Writer& w, const MapSection& section) {
+// Whether some stored object carries a time of its own (else the section's timestamp stands
+// for all of them, as in version 1: the object table reads an unknown time so).
+bool has_object_times(const MapSection& section) {
+    for (const StoredObject& o : section.objects())
+        if (o.stored_time != TIMESTAMP_UNDEFINED && o.stored_time != section.timestamp()) return true;
+    return false;
+}
+
+void write_extras(Writer& w, const MapSection& section, bool object_times) {
     uint32_t meta_count = 0;
     for (const auto& kv : section.metas())
         if (!kv.second.empty()) ++meta_count;
@@ -199,6 +208,7 @@ void write_extras(Writer& w, const MapSection& section) {
         w.f64(o.pos.y);
         w.f64(o.pos.z);
         w.str32(o.staticdata);
+        if (object_times) w.f64(o.stored_time);
     }
     w.f64(section.timestamp());
 }
@@ -212,8 +222,10 @@ std::string_view SectionEncoder::encode(const MapSection& section, const Registr
     s.payload.reserve(size_t{SECTION_VOLUME} * 4 + 1024);
     Writer w(s.payload);
     write_cells(w, section, registry, s.local, s.order, s.cells);
-    write_extras(w, section);
-    s.blob.assign(1, static_cast<char>(SECTION_FORMAT_VERSION));
+    const bool object_times = has_object_times(section);
+    write_extras(w, section, object_times);
+    s.blob.assign(1, static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
+                                                    : SECTION_FORMAT_VERSION));
     s.deflater.compress(s.payload, s.blob);
     return s.blob;
 }
@@ -226,7 +238,7 @@ std::string encode_section(const MapSection& section, const Registry& registry) 
 SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Registry& registry) {
     if (blob.empty()) return fail("empty");
     const auto version = static_cast<unsigned char>(blob[0]);
-    if (version != SECTION_FORMAT_VERSION)
+    if (version != SECTION_FORMAT_VERSION && version != SECTION_FORMAT_VERSION_OBJECT_TIMES)
         return fail("unsupported version " + std::to_string(version));
     std::string zerr;
     std::optional<std::string> payload = zlib_decompress(blob.substr(1), MAX_SECTION_BYTES, &zerr);
@@ -325,6 +337,11 @@ SectionDecodeResult decode_section_payload(std::string_view payload, Pos section
             return fail("truncated object");
         if (!std::isfinite(obj.pos.x) || !std::isfinite(obj.pos.y) || !std::isfinite(obj.pos.z))
             return fail("object at a position that is not a number");
+        if (version == SECTION_FORMAT_VERSION_OBJECT_TIMES) {
+            if (!r.f64(obj.stored_time)) return fail("truncated object");
+            if (!std::isfinite(obj.stored_time))
+                return fail("object stored at a time that is not a number");
+        }
         obj.name = name;
         obj.staticdata = data;
         section->objects().push_back(std::move(obj));

@@ -14,7 +14,10 @@ namespace tessera {
 class MapSection;
 class Registry;
 
+// Version 2 adds the game time each stored object was stored at; a section whose objects all
+// carry the section's own timestamp is written as version 1, which both read.
 constexpr unsigned char SECTION_FORMAT_VERSION = 1;
+constexpr unsigned char SECTION_FORMAT_VERSION_OBJECT_TIMES = 2;
 // No section inflates past this, whatever its header says.
 constexpr size_t MAX_SECTION_BYTES = 16u << 20;
 

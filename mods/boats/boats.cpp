@@ -122,7 +122,7 @@ void Boat::on_activate(const std::string& staticdata, double) {
     if (auto speed = read_speed(staticdata)) v = *speed;
 }
 
-std::string Boat::get_staticdata() {
+std::string Boat::get_staticdata(StaticReason) {
     return serialize_number(v);
 }
 

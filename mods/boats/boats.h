@@ -28,7 +28,7 @@ public:
     bool auto_ = false;  // cruise
 
     void on_activate(const std::string& staticdata, double dtime_s) override;
-    std::string get_staticdata() override;
+    std::string get_staticdata(StaticReason reason) override;
     void on_rightclick(const ObjectRef& clicker) override;
     bool on_punch(const ObjectRef& puncher, double time_from_last_punch,
                   const ToolCapabilities& tool_caps, Vec3 dir, int damage) override;

@@ -80,7 +80,7 @@ void Cart::on_activate(const std::string& staticdata, double) {
     if (auto dir = read_dir(data->get("old_dir"))) old_dir = *dir;
 }
 
-std::string Cart::get_staticdata() {
+std::string Cart::get_staticdata(StaticReason) {
     Value t = Value::table();
     if (railtype) t["railtype"] = *railtype;
     Value dir = Value::table();

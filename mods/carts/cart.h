@@ -27,7 +27,7 @@ public:
     std::optional<double> sound_ttl;
 
     void on_activate(const std::string& staticdata, double dtime_s) override;
-    std::string get_staticdata() override;
+    std::string get_staticdata(StaticReason reason) override;
     void on_rightclick(const ObjectRef& clicker) override;
     bool on_punch(const ObjectRef& puncher, double time_from_last_punch,
                   const ToolCapabilities& tool_caps, Vec3 dir, int damage) override;

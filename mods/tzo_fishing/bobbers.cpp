@@ -59,7 +59,7 @@ void FlyingBobber::on_activate(const std::string& staticdata, double) {
     if (who.is_string()) thrower = who.as_string();
 }
 
-std::string FlyingBobber::get_staticdata() {
+std::string FlyingBobber::get_staticdata(StaticReason) {
     Value data = Value::table();
     Value last = Value::table();
     if (lastpos) {

@@ -62,7 +62,7 @@ public:
     using FishingObject::FishingObject;
     void on_activate(const std::string& staticdata, double dtime_s) override;
     void on_step(double dtime, const MoveResult& moveresult) override;
-    std::string get_staticdata() override;
+    std::string get_staticdata(StaticReason reason) override;
 
     std::optional<Vec3> lastpos;  // `_lastpos`: empty before the first step
 };

@@ -66,7 +66,7 @@ TEST_F(DroppedItemTest, SavedStateRoundTrips) {
     DroppedItem* item = item_of(a);
     item->set_age(12.5);
     item->set_dropped_by("ann");
-    std::string saved = item->get_staticdata();
+    std::string saved = item->get_staticdata(StaticReason::Save);
     std::optional<Value> v = deserialize(saved);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->get("itemstring").as_string(), "test:apple 5");

@@ -117,7 +117,7 @@ TEST_F(FallingTest, FallingBlockSurvivesSavingAndUnreadableStateIsDropped) {
     set({0, 8, 0}, "test:sand");
     ObjectRef f = objects->spawn_falling_node({0, 8, 0});
     ASSERT_TRUE(f.is_valid());
-    std::string saved = f.entity()->get_staticdata();
+    std::string saved = f.entity()->get_staticdata(StaticReason::Save);
     ObjectRef back = objects->add_entity({0, 8, 0}, FallingNode::NAME, saved);
     EXPECT_EQ(dynamic_cast<FallingNode*>(back.entity())->node().name, "test:sand");
 

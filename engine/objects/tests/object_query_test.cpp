@@ -91,16 +91,21 @@ TEST_F(ObjectQueryTest, AWorldAtRestKeepsItsIndex) {
     for (int i = 0; i < 20; ++i) objects->step(0.1);  // the body lands and rests
     ASSERT_EQ(objects->objects_inside_radius({0, 0, 0}, 1).size(), 1u);
     const uint64_t builds = objects->position_index_builds();
+    const uint64_t moves = objects->position_index_moves();
     for (int i = 0; i < 5; ++i) {
         objects->step(0.1);
         EXPECT_EQ(objects->objects_inside_radius({0, 0, 0}, 1).size(), 1u);
     }
-    EXPECT_EQ(objects->position_index_builds(), builds);
-    // Anything that moves counts again.
+    EXPECT_EQ(objects->position_index_moves(), moves);
+    // What moves to another grid cell moves its one entry; the grid is not made again.
     still.set_velocity({20, 0, 0});
     objects->step(0.5);
     EXPECT_EQ(ids(objects->objects_inside_radius({15, 3, 5}, 1)), std::vector<uint32_t>{still.id()});
-    EXPECT_GT(objects->position_index_builds(), builds);
+    EXPECT_EQ(objects->position_index_moves(), moves + 1);
+    still.set_pos({-40, 3, 5});
+    EXPECT_EQ(ids(objects->objects_inside_radius({-40, 3, 5}, 1)), std::vector<uint32_t>{still.id()});
+    EXPECT_EQ(objects->position_index_moves(), moves + 2);
+    EXPECT_EQ(objects->position_index_builds(), builds);
 }
 
 TEST_F(ObjectQueryTest, EdgesOfTheQueries) {

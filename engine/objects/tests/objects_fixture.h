@@ -49,7 +49,7 @@ public:
     void on_death(const ObjectRef& killer) override {
         log.push_back("death by " + killer.get_player_name());
     }
-    std::string get_staticdata() override { return std::to_string(counter); }
+    std::string get_staticdata(StaticReason) override { return std::to_string(counter); }
     void on_attach_child(const ObjectRef& child) override {
         log.push_back("attach_child " + std::to_string(child.id()));
     }

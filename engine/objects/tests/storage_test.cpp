@@ -17,7 +17,8 @@ TEST_F(StorageTest, SavedObjectComesBackWithItsState) {
     objects->store_all();  // written again, not added twice
     MapSection* s = world->map().section(SECTION);
     ASSERT_EQ(s->objects().size(), 1u);
-    EXPECT_EQ(s->objects()[0], (StoredObject{"test:recorder", {3, 2, 5}, "42"}));
+    // Stored at the table's game time (0: nothing stepped yet).
+    EXPECT_EQ(s->objects()[0], (StoredObject{"test:recorder", {3, 2, 5}, "42", 0}));
     EXPECT_TRUE(a.is_valid());
 
     objects->step(2);
@@ -50,7 +51,9 @@ TEST_F(StorageTest, ObjectsWithoutStaticSaveAreNotStored) {
     EXPECT_TRUE(world->map().section(SECTION)->objects().empty());
 }
 
-TEST_F(StorageTest, UnreadableSavedObjectsAreDroppedAndTheSectionLoads) {
+// A bad saved state is its kind's business; a kind not registered now stays in the list as it
+// is, so that it comes back once the kind exists again (a package removed for a while).
+TEST_F(StorageTest, UnreadableSavedObjectsAreTheirKindsBusinessUnknownKindsAreKept) {
     MapSection* s = world->map().section(SECTION);
     s->objects() = {
         {DroppedItem::NAME, {1, 1, 1}, "return {itemstring = "},
@@ -73,8 +76,23 @@ TEST_F(StorageTest, UnreadableSavedObjectsAreDroppedAndTheSectionLoads) {
     EXPECT_NE(warnings[0].find("Dropped item at (1,1,1) has unreadable saved state"),
               std::string::npos)
         << warnings[0];
-    EXPECT_NE(warnings[1].find("unknown kind \"test:gone_kind\""), std::string::npos)
+    EXPECT_NE(warnings[1].find("Section (0,0,0) keeps its stored objects of unknown kinds "
+                               "\"test:gone_kind\" as they are"),
+              std::string::npos)
         << warnings[1];
+
+    objects->deactivate_section(SECTION);
+    ASSERT_EQ(s->objects().size(), 3u);
+    EXPECT_EQ(s->objects()[0], (StoredObject{"test:gone_kind", {2, 2, 2}, ""}));
+
+    // Once the kind exists, it comes back.
+    EntityDef def;
+    def.name = "test:gone_kind";
+    def.make = [] { return std::make_shared<ScriptedObject>(); };
+    reg.register_entity(def);
+    objects->activate_section(SECTION);
+    EXPECT_EQ(objects->all_objects().size(), 3u);
+    EXPECT_TRUE(s->objects().empty());
 }
 
 TEST_F(StorageTest, StoredObjectsOutsideTheMapStayStoredAndTheRestLoads) {
@@ -88,7 +106,7 @@ TEST_F(StorageTest, StoredObjectsOutsideTheMapStayStoredAndTheRestLoads) {
         MapSection* s = world->map().section(sp);
         const Vec3 inside = Vec3(section_origin(sp)) + Vec3{3, 3, 3};
         const StoredObject far{"test:recorder", pos, "5"};
-        const StoredObject near{"test:recorder", inside, "7"};
+        const StoredObject near{"test:recorder", inside, "7", 0};  // stored at game time 0
         s->objects() = {far, near};
         const size_t warnings_before = logger.captured_messages(LogLevel::Warning).size();
         objects->activate_section(sp);

@@ -25,7 +25,7 @@ public:
         if (staticdata == "vanish") object().remove();
         colour = staticdata;
     }
-    std::string get_staticdata() override {
+    std::string get_staticdata(StaticReason) override {
         return colour + " hp=" + std::to_string(object().get_hp());
     }
     void report(ReportFields& fields) const override {

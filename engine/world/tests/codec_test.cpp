@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <random>
 
 #include "engine/content/inventory.h"
@@ -164,6 +165,46 @@ TEST_F(CodecTest, NamesNotIdsAreStored) {
     SectionDecodeResult back = decode_section(encode_section(*rc.section, later), {0, 0, 0}, reg);
     ASSERT_TRUE(back) << back.error;
     EXPECT_EQ(reg.name_of(back.section->get(5).id), "test:chest");
+}
+
+// Objects that carry a time of their own (one that walked into a section stored long before)
+// are written in the format that keeps it; without one the earlier format is kept, which
+// both readers take.
+TEST_F(CodecTest, ObjectsStoredAtTimesOfTheirOwnKeepThem) {
+    struct Case {
+        const char* what;
+        double first, second;  // stored times; the section's timestamp is 1234.5
+        unsigned char version;
+    };
+    const Case cases[] = {
+        {"no times of their own", TIMESTAMP_UNDEFINED, TIMESTAMP_UNDEFINED, SECTION_FORMAT_VERSION},
+        {"the section's own time", 1234.5, TIMESTAMP_UNDEFINED, SECTION_FORMAT_VERSION},
+        {"one earlier", 17.25, 1234.5, SECTION_FORMAT_VERSION_OBJECT_TIMES},
+        {"both their own", 0, 1000, SECTION_FORMAT_VERSION_OBJECT_TIMES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapSection s = full_section({1, 2, 3});
+        s.objects()[0].stored_time = c.first;
+        s.objects()[1].stored_time = c.second;
+        const std::string blob = encode_section(s, reg);
+        EXPECT_EQ(static_cast<unsigned char>(blob[0]), c.version);
+        SectionDecodeResult r = decode_section(blob, {1, 2, 3}, reg);
+        ASSERT_TRUE(r) << r.error;
+        if (c.version == SECTION_FORMAT_VERSION_OBJECT_TIMES) {
+            EXPECT_EQ(r.section->objects(), s.objects());
+            // Every cut of the longer records is refused too.
+            for (size_t n = 0; n < blob.size(); n += 7)
+                EXPECT_FALSE(decode_section(std::string_view(blob).substr(0, n), {1, 2, 3}, reg));
+        } else {
+            EXPECT_EQ(r.section->objects()[0].name, s.objects()[0].name);
+            EXPECT_EQ(r.section->objects()[1].stored_time, TIMESTAMP_UNDEFINED);
+        }
+    }
+    // A time that is not a number is refused.
+    MapSection bad = full_section({0, 0, 0});
+    bad.objects()[0].stored_time = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(decode_section(encode_section(bad, reg), {0, 0, 0}, reg));
 }
 
 TEST_F(CodecTest, EveryTruncationIsRejected) {

@@ -356,7 +356,7 @@ TEST_F(BoatsTest, SavedSpeed) {
         ObjectRef b = add_boat({0, 5, 0}, k.data);
         EXPECT_EQ(boat(b).v, k.v) << k.data;
         boat(b).v = 0.1 + k.v / 3;
-        ObjectRef copy = add_boat({0, 5, 0}, boat(b).get_staticdata());
+        ObjectRef copy = add_boat({0, 5, 0}, boat(b).get_staticdata(StaticReason::Save));
         EXPECT_EQ(boat(copy).v, boat(b).v) << k.data;
         // Driver and cruise are not kept.
         EXPECT_EQ(boat(copy).driver, "");

@@ -378,7 +378,7 @@ TEST_F(CartTest, SavedStateIsCheckedValueByValue) {
         EXPECT_EQ(cart(o).old_dir, k.old_dir) << k.data;
         EXPECT_EQ(o.get_armor_groups().at("immortal"), 1);
         // What it saves reads back the same.
-        ObjectRef copy = add_cart({0, 0, 0}, cart(o).get_staticdata());
+        ObjectRef copy = add_cart({0, 0, 0}, cart(o).get_staticdata(StaticReason::Save));
         EXPECT_EQ(cart(copy).railtype, k.railtype) << k.data;
         EXPECT_EQ(cart(copy).old_dir, k.old_dir) << k.data;
     }

@@ -187,7 +187,7 @@ TEST_F(Fishing, AFlyingBobberLeavesABobberWhereItWasBeforeMeetingWater) {
 TEST_F(Fishing, AFlyingBobberKeepsItsLastPositionAndThrowerInItsSavedState) {
     ObjectRef flying = f().throw_("tzo_fishing:flying_bobber", {0, 5, 0}, {0, 1, 0}, 1, "p");
     g.step(0.1);
-    const std::string saved = flying.entity()->get_staticdata();
+    const std::string saved = flying.entity()->get_staticdata(StaticReason::Save);
     ObjectRef back = g.server().objects().add_entity({0, 5, 0}, TzoFishing::FLYING_BOBBER, saved);
     auto* b = dynamic_cast<FlyingBobber*>(back.entity());
     auto* a = dynamic_cast<FlyingBobber*>(flying.entity());

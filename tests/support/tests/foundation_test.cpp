@@ -121,7 +121,7 @@ class Crate : public ScriptedObject {
 public:
     std::string label;
     void on_activate(const std::string& staticdata, double) override { label = staticdata; }
-    std::string get_staticdata() override { return label; }
+    std::string get_staticdata(StaticReason) override { return label; }
 };
 
 TEST(FoundationStorage, ASavedObjectComesBackWithItsState) {

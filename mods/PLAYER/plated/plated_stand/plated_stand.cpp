@@ -34,7 +34,7 @@ public:
         pos_ = p->round();
         stand_.refresh(pos_);
     }
-    std::string get_staticdata() override { return ""; }
+    std::string get_staticdata(StaticReason) override { return ""; }
     BlastAnswer on_blast(int) override {
         if (stand_.server().world().get_node(pos_).name == PlatedStand::STAND) {
             stand_.drop_pieces(pos_);
