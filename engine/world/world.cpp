@@ -24,7 +24,7 @@ World::~World() = default;
 Node World::to_node(MapNode n) const { return Node{registry_.name_of(n.id), n.param1, n.param2}; }
 
 std::optional<MapNode> World::to_map_node(const Node& node) const {
-    std::optional<ContentId> id = registry_.find_id(registry_.resolve(node.name));
+    std::optional<ContentId> id = registry_.find_id(node.name);  // follows the alias chain
     if (!id) return std::nullopt;
     return MapNode{*id, node.param1, node.param2};
 }
