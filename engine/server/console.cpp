@@ -7,6 +7,7 @@
 #include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
 #include "engine/server/console_run.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 
 namespace tessera {
@@ -214,6 +215,8 @@ bool Console::execute(std::string_view line) {
         r.usage = cmd->usage;
         if (!arity_fits(*cmd, r.args())) r.usage_error();
         cmd->run(r);
+        // What the command wrote into a shown block screen's cell shows before its ok.
+        server_.actions().refresh_block_screens();
         quit_ = quit_ || r.quit;
     } catch (const console::CommandError& e) {
         write_line(std::string("error ") + e.what());

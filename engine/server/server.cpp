@@ -577,6 +577,10 @@ void Server::step(double dtime) {
     impl_->objects.step(dtime);
     impl_->liquids.step();
     impl_->lighting.flush();
+    // Timed spawners end and fading sounds move with the step.
+    impl_->particles.step(dtime);
+    impl_->sounds.step(dtime);
+    impl_->actions->refresh_block_screens();
     since_save_ += dtime;
     if (impl_->storage && save_interval() > 0 && since_save_ >= save_interval()) save();
 }
