@@ -185,7 +185,7 @@ std::string Console::help_text() {
 Output, one line each, first word its kind:
   chat screen close hud sound particle   what players were shown or heard
   log LEVEL: MESSAGE                     log lines of level action, warning and error
-  node column meta inv light timer object player record hotbar time
+  node column meta inv light timer object player record hotbar time live
                                          results of the looking commands (column also
                                          prints indented "  Y NAME" lines)
   ok [...]                               the command is done
