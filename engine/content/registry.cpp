@@ -311,15 +311,16 @@ void Registry::unregister_item(std::string_view raw) {
 }
 
 template <class Stop>
-std::string_view Registry::chain_end(std::string_view name, Stop stop) const {
+const std::string* Registry::chain_end(std::string_view name, Stop stop) const {
+    auto a = aliases_.find(name);
+    if (a == aliases_.end()) return nullptr;
     // Links are refused past MAX_ALIAS_CHAIN, so the bound only guards against a fault.
-    for (int link = 0; link <= MAX_ALIAS_CHAIN; ++link) {
-        if (stop(name)) return name;
-        auto a = aliases_.find(name);
-        if (a == aliases_.end()) return name;
-        name = a->second;
+    for (int link = 1;; ++link) {
+        const std::string& target = a->second;
+        if (stop(target) || link == MAX_ALIAS_CHAIN) return &target;
+        a = aliases_.find(target);
+        if (a == aliases_.end()) return &target;
     }
-    return name;
 }
 
 int Registry::chain_depth_into(const std::string& name, int limit) const {
@@ -393,16 +394,21 @@ bool Registry::register_alias_force(std::string_view raw_alias, std::string_view
 
 std::string Registry::resolve(std::string_view name) const {
     if (items_.count(name)) return std::string(name);
-    if (!aliases_.count(name)) return std::string(name);
-    return std::string(chain_end(name, [&](std::string_view n) { return items_.count(n) > 0; }));
+    const std::string* end =
+        chain_end(name, [&](const std::string& n) { return items_.count(n) > 0; });
+    return end ? *end : std::string(name);
 }
 
 const ItemDef* Registry::find_item(std::string_view name) const {
     auto it = items_.find(name);
     if (it != items_.end()) return it->second.get();
-    if (!aliases_.count(name)) return nullptr;  // a name that is no alias costs one more probe
-    it = items_.find(chain_end(name, [&](std::string_view n) { return items_.count(n) > 0; }));
-    return it == items_.end() ? nullptr : it->second.get();
+    if (aliases_.find(name) == aliases_.end()) return nullptr;  // the common miss stays cheap
+    // `it` ends at the item the chain stopped at, or at end() when it stopped elsewhere.
+    chain_end(name, [&](const std::string& n) {
+        it = items_.find(n);
+        return it != items_.end();
+    });
+    return it != items_.end() ? it->second.get() : nullptr;
 }
 
 const NodeDef* Registry::find_node(std::string_view name) const {
@@ -412,10 +418,12 @@ const NodeDef* Registry::find_node(std::string_view name) const {
 
 const EntityDef* Registry::find_entity(std::string_view name) const {
     auto it = entities_.find(name);
-    if (it == entities_.end() && aliases_.count(name))
-        it = entities_.find(
-            chain_end(name, [&](std::string_view n) { return entities_.count(n) > 0; }));
-    return it == entities_.end() ? nullptr : it->second.get();
+    if (it != entities_.end()) return it->second.get();
+    const std::string* end = chain_end(name, [&](const std::string& n) {
+        it = entities_.find(n);
+        return it != entities_.end();
+    });
+    return end && it != entities_.end() ? it->second.get() : nullptr;
 }
 
 const ItemDef& Registry::hand() const {

@@ -160,9 +160,10 @@ private:
     void unlink_alias(const std::string& alias);
     // How many links lead into `name` along the longest chain ending there.
     int chain_depth_into(const std::string& name, int limit) const;
-    // The end of `name`'s chain through `aliases_`, stopping at the first name `stop` accepts.
+    // The last name of `name`'s alias chain, or the first on it that `stop` accepts; null
+    // when `name` is no alias.
     template <class Stop>
-    std::string_view chain_end(std::string_view name, Stop stop) const;
+    const std::string* chain_end(std::string_view name, Stop stop) const;
 
     std::string current_package_;
     Logger* logger_ = nullptr;
