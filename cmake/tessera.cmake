@@ -41,7 +41,8 @@ function(tessera_tests target)
   add_executable(${target} ${_srcs})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # Every test program runs in UTC, so that local dates and times are the same everywhere.
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT TZ=UTC)
 endfunction()
 
 function(tessera_topic_tests prefix)

@@ -173,7 +173,7 @@ ItemDef& Registry::store(std::unique_ptr<ItemDef> def) {
     if (def->type == ItemType::Node) id = assign_id(name);  // may throw: nothing changed yet
 
     ++revision_;
-    aliases_.erase(name);  // a registered item hides an older alias of its name
+    unlink_alias(name);  // a registered item hides an older alias of its name
     auto old = items_.find(name);
     if (old != items_.end()) {
         removed_.push_back(std::move(old->second));
@@ -251,11 +251,7 @@ const EntityDef& Registry::register_entity(EntityDef def) {
 }
 
 ItemDef* Registry::find_mutable(std::string_view name) {
-    auto it = items_.find(name);
-    if (it == items_.end()) {
-        auto a = aliases_.find(name);
-        if (a != aliases_.end()) it = items_.find(a->second);
-    }
+    auto it = items_.find(resolve(name));
     return it == items_.end() ? nullptr : it->second.get();
 }
 
@@ -314,6 +310,69 @@ void Registry::unregister_item(std::string_view raw) {
     order_.erase(std::find(order_.begin(), order_.end(), name));
 }
 
+template <class Stop>
+const std::string* Registry::chain_end(std::string_view name, Stop stop) const {
+    auto a = aliases_.find(name);
+    if (a == aliases_.end()) return nullptr;
+    // Links are refused past MAX_ALIAS_CHAIN, so the bound only guards against a fault.
+    for (int link = 1;; ++link) {
+        const std::string& target = a->second;
+        if (stop(target) || link == MAX_ALIAS_CHAIN) return &target;
+        a = aliases_.find(target);
+        if (a == aliases_.end()) return &target;
+    }
+}
+
+int Registry::chain_depth_into(const std::string& name, int limit) const {
+    auto it = alias_sources_.find(name);
+    if (it == alias_sources_.end() || limit <= 0) return 0;
+    int deepest = 0;
+    for (const std::string& source : it->second)
+        deepest = std::max(deepest, 1 + chain_depth_into(source, limit - 1));
+    return deepest;
+}
+
+std::string Registry::alias_link_fault(const std::string& alias, const std::string& target) const {
+    // The chain after the new link: from the target along the links already there.
+    int after = 0;
+    std::string_view at = target;
+    while (true) {
+        if (at == alias) return "it would make a cycle";
+        auto a = aliases_.find(at);
+        if (a == aliases_.end()) break;
+        if (++after > MAX_ALIAS_CHAIN) break;
+        at = a->second;
+    }
+    const int longest = chain_depth_into(alias, MAX_ALIAS_CHAIN) + 1 + after;
+    if (longest > MAX_ALIAS_CHAIN)
+        return "it would make a chain of more than " + std::to_string(MAX_ALIAS_CHAIN) + " aliases";
+    return {};
+}
+
+void Registry::unlink_alias(const std::string& alias) {
+    auto a = aliases_.find(alias);
+    if (a == aliases_.end()) return;
+    auto s = alias_sources_.find(a->second);
+    if (s != alias_sources_.end()) {
+        std::erase(s->second, alias);
+        if (s->second.empty()) alias_sources_.erase(s);
+    }
+    aliases_.erase(a);
+}
+
+bool Registry::link_alias(const std::string& alias, const std::string& target) {
+    if (std::string fault = alias_link_fault(alias, target); !fault.empty()) {
+        warn("Not registering alias " + quoted(alias) + " -> " + quoted(target) + ": " + fault +
+             " (" + package_label(current_package_) + ")");
+        return false;
+    }
+    unlink_alias(alias);
+    aliases_.emplace(alias, target);
+    alias_sources_[target].push_back(alias);
+    ++revision_;
+    return true;
+}
+
 bool Registry::register_alias(std::string_view raw_alias, std::string_view raw_target) {
     std::string alias = strip_colon(raw_alias);
     std::string target = strip_colon(raw_target);
@@ -322,31 +381,34 @@ bool Registry::register_alias(std::string_view raw_alias, std::string_view raw_t
              ": an item of that name exists (" + package_label(current_package_) + ")");
         return false;
     }
-    aliases_[alias] = target;
-    ++revision_;
-    return true;
+    return link_alias(alias, target);
 }
 
-void Registry::register_alias_force(std::string_view raw_alias, std::string_view raw_target) {
+bool Registry::register_alias_force(std::string_view raw_alias, std::string_view raw_target) {
     std::string alias = strip_colon(raw_alias);
+    std::string target = strip_colon(raw_target);
+    if (!alias_link_fault(alias, target).empty()) return link_alias(alias, target);  // warns
     if (items_.count(alias)) unregister_item(alias);
-    aliases_[alias] = strip_colon(raw_target);
-    ++revision_;
+    return link_alias(alias, target);
 }
 
 std::string Registry::resolve(std::string_view name) const {
     if (items_.count(name)) return std::string(name);
-    auto a = aliases_.find(name);
-    return a == aliases_.end() ? std::string(name) : a->second;
+    const std::string* end =
+        chain_end(name, [&](const std::string& n) { return items_.count(n) > 0; });
+    return end ? *end : std::string(name);
 }
 
 const ItemDef* Registry::find_item(std::string_view name) const {
     auto it = items_.find(name);
     if (it != items_.end()) return it->second.get();
-    auto a = aliases_.find(name);
-    if (a == aliases_.end()) return nullptr;
-    it = items_.find(a->second);
-    return it == items_.end() ? nullptr : it->second.get();
+    if (aliases_.find(name) == aliases_.end()) return nullptr;  // the common miss stays cheap
+    // `it` ends at the item the chain stopped at, or at end() when it stopped elsewhere.
+    chain_end(name, [&](const std::string& n) {
+        it = items_.find(n);
+        return it != items_.end();
+    });
+    return it != items_.end() ? it->second.get() : nullptr;
 }
 
 const NodeDef* Registry::find_node(std::string_view name) const {
@@ -356,11 +418,12 @@ const NodeDef* Registry::find_node(std::string_view name) const {
 
 const EntityDef* Registry::find_entity(std::string_view name) const {
     auto it = entities_.find(name);
-    if (it == entities_.end()) {
-        auto a = aliases_.find(name);
-        if (a != aliases_.end()) it = entities_.find(a->second);
-    }
-    return it == entities_.end() ? nullptr : it->second.get();
+    if (it != entities_.end()) return it->second.get();
+    const std::string* end = chain_end(name, [&](const std::string& n) {
+        it = entities_.find(n);
+        return it != entities_.end();
+    });
+    return end && it != entities_.end() ? it->second.get() : nullptr;
 }
 
 const ItemDef& Registry::hand() const {
@@ -415,10 +478,12 @@ std::optional<ContentId> Registry::find_id(std::string_view name) const {
 
 ContentId Registry::id_for_stored_name(std::string_view name) {
     if (auto id = find_id(name)) return *id;
-    auto it = ids_.find(name);
+    // An old name aliased to a name no block kind holds now reads as that name, so that it
+    // and blocks stored under the end name share one id (and are written back under it).
+    std::string kept = resolve(name);
+    auto it = ids_.find(kept);
     if (it != ids_.end()) return it->second;
     if (by_id_.size() >= MAX_IDS) return CONTENT_UNKNOWN;
-    std::string kept(name);
     ContentId id = assign_id(kept);
     by_id_[id] = make_unknown_copy(kept);
     ++revision_;

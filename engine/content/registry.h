@@ -77,13 +77,19 @@ public:
     void unregister_item(std::string_view name);
 
     // A plain alias is refused (false, with a warning) when an item of that name exists;
-    // a later alias under the same name replaces the earlier one.
+    // a later alias under the same name replaces the earlier one. Aliases chain (an alias may
+    // name another alias); a link that would close a cycle or make a chain longer than
+    // MAX_ALIAS_CHAIN links is refused the same way, so that every lookup ends.
     bool register_alias(std::string_view alias, std::string_view target);
-    // Removes an item of that name first.
-    void register_alias_force(std::string_view alias, std::string_view target);
-    // The target of an alias (one level, as registered), or the name itself.
+    // Removes an item of that name first (not when the link is refused).
+    bool register_alias_force(std::string_view alias, std::string_view target);
+    // The end of the name's alias chain: the first registered name on it, or the last name
+    // when the chain ends at a name that is neither an item nor an alias; the name itself when
+    // it is no alias.
     std::string resolve(std::string_view name) const;
+    // Each alias with its target as registered (one link, not the chain's end).
     const NameMap<std::string>& aliases() const { return aliases_; }
+    static constexpr int MAX_ALIAS_CHAIN = 16;
 
     // --- queries (names are resolved through aliases) ------------------------------------
     const ItemDef* find_item(std::string_view name) const;  // block kinds included
@@ -147,6 +153,17 @@ private:
     const NodeDef* make_unknown_copy(const std::string& name);
     ItemDef* find_mutable(std::string_view name);
     void warn(const std::string& message) const;
+    // The text of why `alias` -> `target` cannot be linked ("" when it can).
+    std::string alias_link_fault(const std::string& alias, const std::string& target) const;
+    // Adds the link (or warns and refuses it); removes the alias's earlier link.
+    bool link_alias(const std::string& alias, const std::string& target);
+    void unlink_alias(const std::string& alias);
+    // How many links lead into `name` along the longest chain ending there.
+    int chain_depth_into(const std::string& name, int limit) const;
+    // The last name of `name`'s alias chain, or the first on it that `stop` accepts; null
+    // when `name` is no alias.
+    template <class Stop>
+    const std::string* chain_end(std::string_view name, Stop stop) const;
 
     std::string current_package_;
     Logger* logger_ = nullptr;
@@ -155,6 +172,9 @@ private:
     NameMap<std::string> owners_;
     NameMap<std::string> entity_owners_;
     NameMap<std::string> aliases_;
+    // Target -> the aliases naming it, so that a new link can tell how long the chains into it
+    // are.
+    NameMap<std::vector<std::string>> alias_sources_;
     std::vector<std::string> order_;  // item registration order
     std::vector<std::string> entity_order_;
     NameMap<ContentId> ids_;  // every name that ever held an id

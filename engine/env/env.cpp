@@ -283,7 +283,7 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
     for (size_t k = 0; k < which.size(); ++k) {
         const PeriodicAction& a = abms_[which[k].first];
         plan.actions.push_back(which[k].first);
-        for (ContentId id : reg.ids_matching(a.nodenames)) {
+        for (ContentId id : reg.ids_matching(a.nodenames, a.stored_names)) {
             if (id >= plan.by_id.size()) plan.by_id.resize(static_cast<size_t>(id) + 1);
             plan.by_id[id].push_back(static_cast<uint16_t>(k));
         }

@@ -64,6 +64,9 @@ struct PeriodicAction {
     bool catch_up = true;
     int min_y = INT_MIN;
     int max_y = INT_MAX;
+    // Names that are no block kind also match blocks a saved world holds under them (as
+    // load-time actions do); the action is handed the stored name.
+    bool stored_names = false;
     std::function<void(Pos, const Node&, int active_object_count, int active_object_count_wider)>
         action;
 };

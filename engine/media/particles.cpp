@@ -12,6 +12,14 @@ void add_look(std::string& out, const std::string& texture, const std::string& n
     if (glow != 0) append_field(out, "glow", std::to_string(glow));
 }
 
+void add_extras(std::string& out, bool collision_removal, const FrameAnimation& a) {
+    if (collision_removal) out += " collision_removal";
+    if (a.is_set())
+        append_field(out, "animation", std::to_string(a.frame_width) + "," +
+                                           std::to_string(a.frame_height) + "," +
+                                           number_text(a.length));
+}
+
 }  // namespace
 
 void Particles::add_particle(const ParticleDef& d) {
@@ -24,6 +32,7 @@ void Particles::add_particle(const ParticleDef& d) {
     append_field(t, "size", number_text(d.size));
     if (d.collisiondetection) t += " collisiondetection";
     if (d.vertical) t += " vertical";
+    add_extras(t, d.collision_removal, d.animation);
     events_.record("particle", d.playername, std::move(t));
 }
 
@@ -36,6 +45,7 @@ int Particles::add_particlespawner(const ParticleSpawnerDef& d) {
     append_field(t, "minpos", vec_text(d.minpos));
     append_field(t, "maxpos", vec_text(d.maxpos));
     if (d.attached != 0) append_field(t, "attached", std::to_string(d.attached));
+    add_extras(t, d.collision_removal, d.animation);
     events_.record("particle", d.playername, std::move(t));
     running_.emplace(id, Running{d, d.time > 0 ? d.time : -1.0});
     return id;

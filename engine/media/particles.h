@@ -1,6 +1,7 @@
 #pragma once
 // Particles and particle spawners. Drawing is the client's; the server hands out spawner ids,
 // keeps the spawners that still run and records each change as an event.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,13 +14,23 @@ namespace tessera {
 
 class EventLog;
 
+// A texture drawn as frames stacked top to bottom, played in a loop.
+struct FrameAnimation {
+    int frame_width = 0;  // pixels; 0: no animation
+    int frame_height = 0;
+    double length = 0;  // seconds per cycle; 0: no animation
+    bool is_set() const { return frame_width > 0 && frame_height > 0 && length > 0; }
+};
+
 struct ParticleDef {
     Vec3 pos, velocity, acceleration;
     double expirationtime = 1;  // seconds
     double size = 1;
     bool collisiondetection = false;
+    bool collision_removal = false;  // ends when it hits a block (with collisiondetection)
     bool vertical = false;  // kept upright (rotates about the vertical axis only)
     std::string texture;
+    FrameAnimation animation;
     std::string node;  // drawn as pieces of this block kind where the client can
     int glow = 0;
     std::string playername;  // "" : everyone
@@ -32,8 +43,10 @@ struct ParticleSpawnerDef {
     double minexptime = 1, maxexptime = 1;
     double minsize = 1, maxsize = 1;
     bool collisiondetection = false;
+    bool collision_removal = false;
     bool vertical = false;
     std::string texture;
+    FrameAnimation animation;
     std::string node;
     int glow = 0;
     uint32_t attached = 0;   // object the spawner moves with (0: none)
@@ -45,9 +58,13 @@ public:
     explicit Particles(EventLog& events) : events_(events) {}
 
     void add_particle(const ParticleDef& def);
-    // Ids count from 1 and are never reused while the server runs, so a stale id kept in
-    // block metadata cannot delete a spawner that somebody else started since.
+    // Ids count from 1 and are never reused within a world (the server keeps the next id in
+    // the world's data), so a stale id kept in block metadata cannot delete a spawner that
+    // somebody else started since.
     int add_particlespawner(const ParticleSpawnerDef& def);
+    int next_id() const { return next_id_; }
+    // The run goes on after the ids a world's earlier runs gave out (ids below 1 are ignored).
+    void set_next_id(int id) { next_id_ = std::max(next_id_, id); }
     // False for an id that is not running (unknown, deleted or expired).
     bool delete_particlespawner(int id);
     // Timed spawners end once their time has passed.

@@ -1,6 +1,7 @@
 #pragma once
 // Sounds with handles. Playback itself is the client's; the server keeps which handles are
 // live so that packages can stop and fade them, and records every change as an event.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,7 +44,8 @@ class Sounds {
 public:
     explicit Sounds(EventLog& events) : events_(events) {}
 
-    // Returns the sound's handle (from 1 up, never reused while the server runs), or -1 for
+    // Returns the sound's handle (from 1 up, never reused within a world: the server keeps
+    // the next handle in the world's data), or -1 for
     // an ephemeral one-shot, which cannot be stopped. An ephemeral looped sound could never
     // end, so it is refused (-1, nothing played); so is a sound without a name.
     int play(const SimpleSound& spec, const SoundParams& params = {}, bool ephemeral = false);
@@ -63,6 +65,9 @@ public:
     bool is_live(int handle) const { return get(handle) != nullptr; }
     std::vector<int> handles() const;
     size_t live_count() const { return live_.size(); }
+    int next_handle() const { return next_handle_; }
+    // The run goes on after the handles a world's earlier runs gave out.
+    void set_next_handle(int handle) { next_handle_ = std::max(next_handle_, handle); }
 
 private:
     EventLog& events_;

@@ -9,6 +9,7 @@
 #include "engine/mapgen/mapgen.h"
 #include "engine/media/events.h"
 #include "engine/server/console_run.h"
+#include "engine/server/player_actions.h"
 #include "engine/server/server.h"
 
 namespace tessera {
@@ -206,7 +207,7 @@ Output, one line each, first word its kind:
   chat screen close hud sound particle   what players were shown or heard
   log LEVEL: MESSAGE                     log lines of level action, warning and error
   node column meta inv light timer object stored player record hotbar time find nodes
-  found dir file                         results of the looking commands (column also
+  found dir file live                    results of the looking commands (column also
                                          prints indented "  Y NAME" lines)
   sight hit path objectstate             what a line, a ray or a route meets; an object's
                                          saved state
@@ -238,6 +239,8 @@ bool Console::execute(std::string_view line) {
         if (!arity_fits(*cmd, r.args())) r.usage_error();
         if (!cmd->run) fail("command " + console::in_quotes(name) + " has no handler here");
         cmd->run(r);
+        // What the command wrote into a shown block screen's cell shows before its ok.
+        server_.actions().refresh_block_screens();
         quit_ = quit_ || r.quit;
     } catch (const console::CommandError& e) {
         write_line(std::string("error ") + e.what());

@@ -16,6 +16,8 @@
 #include "engine/server/console_run.h"
 #include "engine/server/server.h"
 #include "engine/media/events.h"
+#include "engine/media/particles.h"
+#include "engine/media/sound.h"
 #include "engine/ui/hud.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
@@ -257,6 +259,61 @@ void stored(Run& r) {
         }
 }
 
+// What plays and spawns near a cell: the sounds with their handles, then the particle
+// spawners with their ids, so that a script can tell which a block started and stopped.
+void live(Run& r) {
+    const Vec3 c(parse_cell(r.arg(0)));
+    const double radius = parse_real(r.arg(1), "radius");
+    if (radius < 0 || radius > MAX_RADIUS)
+        fail("radius " + in_quotes(r.arg(1)) + " is outside 0.." + num(MAX_RADIUS, 0));
+    const ObjectTable& objects = r.server.objects();
+    auto object_pos = [&](uint32_t id) -> std::optional<Vec3> {
+        ObjectRef o = objects.get(id);
+        return o.is_valid() ? o.get_pos() : std::nullopt;
+    };
+    auto near = [&](const std::optional<Vec3>& p) { return p && p->distance(c) <= radius; };
+
+    const Sounds& sounds = r.server.sounds();
+    for (int handle : sounds.handles()) {
+        const PlayingSound& s = *sounds.get(handle);
+        const SoundParams& sp = s.params;
+        std::string where;
+        std::optional<Vec3> at;
+        if (sp.pos) {
+            at = sp.pos;
+            where = " pos=" + point_text(*sp.pos);
+        } else if (sp.object != 0) {
+            at = object_pos(sp.object);
+            where = " object=#" + std::to_string(sp.object);
+        } else if (!sp.to_player.empty()) {
+            ObjectRef p = objects.find_player(sp.to_player);
+            if (p.is_valid()) at = p.get_pos();
+        }
+        if (!sp.to_player.empty()) where += " to=" + sp.to_player;
+        if (!near(at)) continue;
+        r.out.push_back("live sound " + std::to_string(handle) + " " + s.name + where +
+                        " gain=" + number_text(s.gain) + (sp.loop ? " loop" : ""));
+    }
+
+    const Particles& particles = r.server.particles();
+    for (int id : particles.spawner_ids()) {
+        const ParticleSpawnerDef& d = *particles.spawner(id);
+        std::string where;
+        std::optional<Vec3> at;
+        if (d.attached != 0) {
+            at = object_pos(d.attached);
+            where = "object=#" + std::to_string(d.attached);
+        } else {
+            at = (d.minpos + d.maxpos) * 0.5;
+            where = "pos=" + point_text(*at);
+        }
+        if (!near(at)) continue;
+        r.out.push_back("live spawner " + std::to_string(id) + " " +
+                        (d.texture.empty() ? "-" : d.texture) + " " + where +
+                        " amount=" + std::to_string(d.amount) + " time=" + number_text(d.time));
+    }
+}
+
 // One object in full, so that what a blast threw (or a push did) can be followed: motion, yaw
 // in degrees, health, parent and what it carries.
 void object(Run& r) {
@@ -373,6 +430,12 @@ CommandSection looking_commands() {
                  "stored NAME x,y,z per object out of play stored with a loaded section within "
                  "RADIUS (0..1000), in section order, then in the order stored",
                  stored},
+                {"live x,y,z RADIUS",
+                 "live sound HANDLE NAME pos=x,y,z|object=#ID [to=NAME] gain=G [loop] per "
+                 "playing sound, then live spawner ID TEXTURE pos=x,y,z|object=#ID amount=N "
+                 "time=T per running spawner (pos: the middle of its box), whose place lies "
+                 "within RADIUS (0..1000), each in handle or id order",
+                 live},
                 {"screenof NAME [-]",
                  "\"screen NAME shows SCREEN\" then one \"screen   ELEMENT\" line per element "
                  "(indented per container), or \"screen NAME shows nothing\"; with - the "

@@ -72,9 +72,11 @@ int craft_from_preview(Server& server, const ObjectRef& p, const Slot& src, cons
     return moved;
 }
 
-// The count both sides' guards let through, and whether the source is endless.
+// The count both sides' guards let through, whether the source is endless, and whether the
+// destination swallows what it is given (its put guard answers -1: a drop slot that keeps
+// nothing).
 int guarded_count(const Slot& src, const Slot& dst, bool same_inv, const ItemStack& sstack, int n,
-                  const ObjectRef& p, bool& endless) {
+                  const ObjectRef& p, bool& endless, bool& sink) {
     if (same_inv) {
         const auto allowed =
             src.access.guard_move(src.list, src.index, dst.list, dst.index, n, p).value_or(n);
@@ -85,7 +87,12 @@ int guarded_count(const Slot& src, const Slot& dst, bool same_inv, const ItemSta
         endless = true;
     else
         n = std::min(n, t);
-    if (n > 0) n = std::min(n, put_allowed(dst, sstack.peek_item(static_cast<uint32_t>(n)), p));
+    if (n <= 0) return n;
+    const int put = put_allowed(dst, sstack.peek_item(static_cast<uint32_t>(n)), p);
+    if (put == -1)
+        sink = true;
+    else
+        n = std::min(n, put);
     return n;
 }
 
@@ -119,15 +126,22 @@ int move_between(Server& server, const ObjectRef& p, const Slot& src, const Slot
     if (src.is_player_list("craftpreview"))
         return craft_from_preview(server, p, src, dst, count, sstack.count());
     const int whole = static_cast<int>(sstack.count());
-    bool endless = false;
+    bool endless = false, sink = false;
     const int n = guarded_count(src, dst, same_inv, sstack,
-                                count <= 0 ? whole : std::min(count, whole), p, endless);
+                                count <= 0 ? whole : std::min(count, whole), p, endless, sink);
     if (n <= 0) return 0;
 
     const ItemStack moving = sstack.peek_item(static_cast<uint32_t>(n));
-    ItemStack dstack = dst.get();
+    // What a swallowing slot holds is never read or changed; an endless source into it would
+    // hand out items without end, so that moves nothing.
+    if (sink && endless) return 0;
+    ItemStack dstack = sink ? ItemStack() : dst.get();
     int moved = 0;
-    if (dstack.empty() || dstack.can_merge(moving)) {
+    if (sink) {
+        sstack.take_item(static_cast<uint32_t>(n));
+        src.set(sstack);
+        moved = n;
+    } else if (dstack.empty() || dstack.can_merge(moving)) {
         ItemStack left = dstack.add_item(moving, reg);
         moved = n - static_cast<int>(left.count());
         if (moved <= 0) return 0;

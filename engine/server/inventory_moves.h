@@ -1,7 +1,8 @@
 #pragma once
 // Moving items between the slots of player, block and loose inventories as a player's screen
-// asks, written once against InventoryAccess: the guards of both sides (a put guard limits,
-// a take guard limits or answers -1 for an endless source that stays as it is; within one
+// asks, written once against InventoryAccess: the guards of both sides (a put guard limits or
+// answers -1 for a slot that swallows the stack and keeps it nowhere, a take guard limits or
+// answers -1 for an endless source that stays as it is; within one
 // inventory its move guard), merging or swapping whole stacks, the notices after the change,
 // and the player's craft grid (taking the preview crafts; the preview follows the grid).
 #include <string>

@@ -202,9 +202,7 @@ bool PlayerActions::rightclick_node(const std::string& player, Pos pos) {
     }
     const NodeMeta* meta = w.find_meta(pos);
     if (!meta || !meta->contains("uidesc")) return false;
-    std::string text = substitute_meta(
-        meta->get_string("uidesc"), [meta](std::string_view key) { return meta->get_string(key); });
-    server_.screens().show(player, nodemeta_screen_name(pos), std::move(text));
+    server_.screens().show(player, nodemeta_screen_name(pos), block_screen_text(*meta));
     return true;
 }
 

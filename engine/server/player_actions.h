@@ -16,7 +16,11 @@
 
 namespace tessera {
 
+class NodeMeta;
 class Server;
+
+// The text of a stored block screen: the cell's "uidesc" with each ${key} filled in, escaped.
+std::string block_screen_text(const NodeMeta& meta);
 
 // Where a stack lives on a screen: location "current_player" (or "player:<own name>"),
 // "nodemeta:x,y,z" or "detached:<name>", then the list and the slot (from 0).
@@ -54,6 +58,12 @@ public:
     // that screen is shown under the name "nodemeta:x,y,z" with ${key} filled in (escaped),
     // and fields sent for it go to the kind's on_receive_fields.
     bool rightclick_node(const std::string& player, Pos pos);
+    // Shown block screens follow their cell: one whose cell's "uidesc" (or a ${key} it names)
+    // now gives another text is shown again under its name; one whose cell lost "uidesc" (the
+    // block is gone) is closed as the player closes it. The server runs this at the end of each
+    // step, the console at the end of each command; it does nothing when no shown block
+    // screen's cell was written since.
+    void refresh_block_screens();
     bool punch_node(const std::string& player, Pos pos);
     bool punch_object(const std::string& player, uint32_t id);
     bool rightclick_object(const std::string& player, uint32_t id);
@@ -90,6 +100,8 @@ private:
                              const Fields& fields);
 
     Server& server_;
+    // Screens::changes() when the watched cells were last set to the shown block screens'.
+    uint64_t screens_seen_ = 0;
     // Game time of each player's last punch at an object (the punch interval's start).
     std::map<std::string, double, std::less<>> last_punch_;
 };

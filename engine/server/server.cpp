@@ -23,6 +23,7 @@
 #include "engine/media/sound.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/callbacks.h"
+#include "engine/server/media_ids.h"
 #include "engine/server/players.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
@@ -328,6 +329,7 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
         impl_->env.set_time_of_day(std::strtod(it->second.c_str(), nullptr));
     if (auto it = engine_data.find(KEY_DAY_COUNT); it != engine_data.end())
         impl_->env.set_day_count(std::strtoll(it->second.c_str(), nullptr, 10));
+    load_media_ids(engine_data, impl_->sounds, impl_->particles, impl_->log);
     world_dir_ = dir;
     return true;
 }
@@ -584,6 +586,7 @@ bool Server::save(std::string* error) {
     batch.set_data(eng, KEY_GAME_TIME, std::to_string(impl_->clocks.game_time));
     batch.set_data(eng, KEY_TIME_OF_DAY, std::to_string(impl_->env.time_of_day()));
     batch.set_data(eng, KEY_DAY_COUNT, std::to_string(impl_->env.get_day_count()));
+    save_media_ids(batch, impl_->sounds, impl_->particles);
     for (auto& d : impl_->pending_data) batch.data.push_back(d);
     std::string err;
     if (!st->commit(batch, &err)) {
@@ -610,6 +613,10 @@ void Server::step(double dtime) {
     impl_->objects.step(dtime);
     impl_->liquids.step();
     impl_->lighting.flush();
+    // Timed spawners end and fading sounds move with the step.
+    impl_->particles.step(dtime);
+    impl_->sounds.step(dtime);
+    impl_->actions->refresh_block_screens();
     since_save_ += dtime;
     // A save falling in this step writes the sections that leave memory with the rest; they
     // go once it has.

@@ -30,6 +30,7 @@ std::string substitute_meta(std::string_view desc,
 void Screens::show(const std::string& player, const std::string& screen_name, std::string text) {
     PlayerScreens& p = players_[player];
     ++p.show_serial;
+    ++changes_;
     p.shown = ShownScreen{screen_name, std::move(text)};
     events_.record("screen", player, "show " + player + " " + screen_name);
 }
@@ -40,6 +41,7 @@ bool Screens::close(const std::string& player, std::string_view screen_name) {
     if (!screen_name.empty() && it->second.shown->name != screen_name) return false;
     std::string name = std::move(it->second.shown->name);
     it->second.shown.reset();
+    ++changes_;
     events_.record("close", player, player + " " + name);
     dispatch_fields(player, name, Fields{{"quit", "true"}});
     return true;
@@ -100,8 +102,10 @@ bool Screens::accept_fields(const std::string& player, const std::string& screen
     if (is_shown && fields.count("quit")) {
         // A handler may have shown the player a screen meanwhile; that one stays.
         auto again = players_.find(player);
-        if (again != players_.end() && again->second.show_serial == serial)
+        if (again != players_.end() && again->second.show_serial == serial) {
             again->second.shown.reset();
+            ++changes_;
+        }
     }
     return true;
 }
@@ -114,6 +118,14 @@ bool Screens::dispatch_fields(const std::string& player, const std::string& scre
 void Screens::remove_player(std::string_view player) {
     auto it = players_.find(player);
     if (it != players_.end()) players_.erase(it);
+    ++changes_;
+}
+
+std::vector<std::pair<std::string, ShownScreen>> Screens::all_shown() const {
+    std::vector<std::pair<std::string, ShownScreen>> out;
+    for (const auto& [name, p] : players_)
+        if (p.shown) out.emplace_back(name, *p.shown);
+    return out;
 }
 
 }  // namespace tessera

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/handler_list.h"
 
@@ -53,6 +55,11 @@ public:
     bool close(const std::string& player, std::string_view screen_name = {});
     // The screen the player sees now, or null.
     const ShownScreen* shown(std::string_view player) const;
+    // Every shown screen with its player, in player name order.
+    std::vector<std::pair<std::string, ShownScreen>> all_shown() const;
+    // Grows whenever a screen is shown, closed or forgotten, so that a pass over the shown
+    // screens can tell it has nothing new to look at.
+    uint64_t changes() const { return changes_; }
 
     // `page`: the name of the page the text shows, for a framework of inventory pages ("" for
     // a screen that is not one of its pages); the console prints it.
@@ -91,6 +98,7 @@ private:
     Logger& log_;
     std::map<std::string, PlayerScreens, std::less<>> players_;
     HandlerList<ReceiveFields> handlers_;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace tessera

@@ -1,6 +1,7 @@
 #include "engine/world/world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -24,7 +25,7 @@ World::~World() = default;
 Node World::to_node(MapNode n) const { return Node{registry_.name_of(n.id), n.param1, n.param2}; }
 
 std::optional<MapNode> World::to_map_node(const Node& node) const {
-    std::optional<ContentId> id = registry_.find_id(registry_.resolve(node.name));
+    std::optional<ContentId> id = registry_.find_id(node.name);  // follows the alias chain
     if (!id) return std::nullopt;
     return MapNode{*id, node.param1, node.param2};
 }
@@ -113,6 +114,7 @@ NodeMeta& World::get_meta(Pos pos) {
         return *scratch_meta_;
     }
     s->set_dirty();
+    if (!watched_.empty()) note_touched(pos);
     NodeMeta& meta = s->get_meta(MapSection::index_of(pos));
     meta.inventory().set_registry(&registry_);
     return meta;
@@ -122,9 +124,19 @@ bool World::remove_meta_and_timer(Pos pos) {
     MapSection* s = map_.section_at(pos);
     if (!s) return false;
     const int i = MapSection::index_of(pos);
+    if (!watched_.empty()) note_touched(pos);
     const bool meta = s->remove_meta(i);
     return s->remove_timer(i) || meta;
 }
+
+void World::set_watched_cells(std::vector<Pos> cells) { watched_ = std::move(cells); }
+
+void World::note_touched(Pos pos) {
+    if (std::find(watched_.begin(), watched_.end(), pos) == watched_.end()) return;
+    if (std::find(touched_.begin(), touched_.end(), pos) == touched_.end()) touched_.push_back(pos);
+}
+
+std::vector<Pos> World::take_touched_cells() { return std::exchange(touched_, {}); }
 
 const NodeMeta* World::find_meta(Pos pos) const {
     const MapSection* s = map_.section_at(pos);

@@ -116,11 +116,20 @@ public:
     int add_change_observer(ChangeObserver fn) { return observers_.add(std::move(fn)); }
     void remove_change_observer(int id) { observers_.remove(id); }
 
+    // --- watched cells ----------------------------------------------------------------------
+    // Cells whose changes a later pass looks at (those of shown block screens): a write of the
+    // block or a metadata access there notes the cell. Elsewhere it costs one test.
+    void set_watched_cells(std::vector<Pos> cells);
+    // The watched cells noted since the last call, each once.
+    std::vector<Pos> take_touched_cells();
+
 private:
     friend class NodeTimer;
     void notify(Pos pos, MapNode old_node, MapNode new_node) {
+        if (!watched_.empty()) note_touched(pos);
         observers_.run_all(pos, old_node, new_node);
     }
+    void note_touched(Pos pos);
 
     Registry& registry_;
     Logger& logger_;
@@ -128,6 +137,8 @@ private:
     std::unique_ptr<DetachedInventories> detached_;
     std::unique_ptr<NodeMeta> scratch_meta_;
     HandlerList<ChangeObserver> observers_;
+    std::vector<Pos> watched_;  // few: one per shown block screen
+    std::vector<Pos> touched_;
 };
 
 }  // namespace tessera

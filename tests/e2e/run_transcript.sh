@@ -7,6 +7,9 @@
 # UPDATE=1 in the environment the output is written to EXPECTED instead (read it through before
 # keeping it).
 set -u
+# The server's local dates (the calendar blocks, dated lines) are those of UTC in every run.
+TZ=UTC
+export TZ
 tessera=$1 script=$2 expected=$3 config=$4 work=$5
 
 rm -rf "$work"

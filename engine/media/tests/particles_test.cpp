@@ -73,6 +73,42 @@ TEST_F(ParticlesTest, EventLines) {
     EXPECT_EQ(events.events().back().line(), "particle delete 1");
 }
 
+TEST_F(ParticlesTest, CollisionRemovalAndAnimationInTheEventLines) {
+    struct Case {
+        bool collision_removal;
+        FrameAnimation animation;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {false, {}, ""},
+        {true, {}, " collision_removal"},
+        {false, {16, 16, 0.8}, " animation=16,16,0.8"},
+        {true, {16, 32, 1.5}, " collision_removal animation=16,32,1.5"},
+        // Any part 0 means no animation.
+        {false, {16, 16, 0}, ""},
+        {false, {0, 16, 2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        ParticleSpawnerDef s = smoke(0);
+        s.collision_removal = c.collision_removal;
+        s.animation = c.animation;
+        const int id = particles.add_particlespawner(s);
+        EXPECT_EQ(events.events().back().line(),
+                  "particle spawner " + std::to_string(id) +
+                      " amount=3 time=0 texture=default_item_smoke.png minpos=(0,0.1,0) "
+                      "maxpos=(0.1,0.2,0.1)" + c.tail);
+        ParticleDef p;
+        p.texture = "flame.png";
+        p.collision_removal = c.collision_removal;
+        p.animation = c.animation;
+        particles.add_particle(p);
+        EXPECT_EQ(events.events().back().line(),
+                  std::string("particle add texture=flame.png pos=(0,0,0) expirationtime=1 size=1") +
+                      c.tail);
+    }
+}
+
 TEST_F(ParticlesTest, SpawnersGoWithTheirPlayerOrObject) {
     ParticleSpawnerDef mine = smoke(0);
     mine.playername = "ana";

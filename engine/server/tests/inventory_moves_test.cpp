@@ -179,6 +179,15 @@ std::vector<PairCase> pair_cases() {
         if (guarded(to)) {
             add("PutGuardRefuses", {{to, {.put = 0}}}, 0, 0, 5, 0);
             add("PutGuardLimits", {{to, {.put = 2}}}, 0, 2, 3, 2);
+            // -1: the slot swallows what it is given and keeps nothing.
+            add("PutGuardSwallows", {{to, {.put = -1}}}, 0, 5, 0, 0);
+            add("PutGuardSwallowsTheCountAsked", {{to, {.put = -1}}}, 2, 2, 3, 0);
+            add("PutGuardOtherNegativeRefuses", {{to, {.put = -2}}}, 0, 0, 5, 0);
+            if (guarded(from)) {
+                add("SwallowLimitedByTake", {{from, {.take = 3}}, {to, {.put = -1}}}, 0, 3, 2, 0);
+                add("EndlessIntoSwallowMovesNothing", {{from, {.take = -1}}, {to, {.put = -1}}},
+                    0, 0, 5, 0);
+            }
         }
         if (guarded(from)) {
             add("TakeGuardRefuses", {{from, {.take = 0}}}, 0, 0, 5, 0);
@@ -339,6 +348,33 @@ TEST_F(PairMove, SwapAcrossInventoriesAsksBothEndsForTheOtherStack) {
               0);
     EXPECT_EQ(inv("player").get_stack("main", 0).to_string(), "test:bowl 2");
     EXPECT_TRUE(notices.empty());
+}
+
+// A swallowing slot is neither read nor changed: what it holds stays, nothing merges or swaps.
+TEST_F(PairMove, SwallowingSlotKeepsWhatItHolds) {
+    for (const char* other : {"test:bowl 2", "test:plank 3"}) {
+        SCOPED_TRACE(other);
+        notices.clear();
+        guards["block2"].put = -1;
+        inv("block").set_stack("main", 0, ItemStack("test:plank", 5));
+        inv("block2").set_stack("main", 1, ItemStack::from_string(other));
+        EXPECT_EQ(s.actions().move_item("alice", {location("block"), "main", 0},
+                                        {location("block2"), "main", 1}),
+                  5);
+        EXPECT_TRUE(inv("block").get_stack("main", 0).empty());
+        EXPECT_EQ(inv("block2").get_stack("main", 1).to_string(), other);
+        EXPECT_EQ(notices, (std::vector<std::string>{"block take test:plank 5",
+                                                      "block2 put test:plank 5"}));
+    }
+    // The craft result taken into such a slot crafts nothing.
+    s.crafting().register_shaped("test:plank 4", {{"test:trunk"}}, {});
+    guards["block"].put = -1;
+    inv("player").set_stack("craft", 0, ItemStack("test:trunk", 2));
+    s.actions().update_craftpreview("alice");
+    EXPECT_EQ(s.actions().move_item("alice", {"current_player", "craftpreview", 0},
+                                    {location("block"), "main", 1}),
+              0);
+    EXPECT_EQ(inv("player").get_stack("craft", 0).count(), 2u);
 }
 
 // An endless source never swaps: it would have to take the other stack in.

@@ -78,6 +78,25 @@ TEST_F(WorldTest, ReadsIgnoreOrNothingWhereNoSectionExists) {
     EXPECT_EQ(world.def_at({100, 0, 0}).name, "ignore");
 }
 
+TEST_F(WorldTest, BlockNamesFollowAliasChainsToTheirEnd) {
+    reg.register_alias("old:two", "test:old_stone");  // -> test:stone
+    reg.register_alias("old:three", "old:two");
+    reg.register_alias("old:lost", "gone:block");
+    struct Case {
+        const char* name;
+        const char* reads_as;  // nullptr: no block kind
+    };
+    for (const Case& c : {Case{"test:old_stone", "test:stone"}, Case{"old:two", "test:stone"},
+                          Case{"old:three", "test:stone"}, Case{"old:lost", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        auto n = world.to_map_node(Node{c.name, 0, 2});
+        ASSERT_EQ(n.has_value(), c.reads_as != nullptr);
+        if (n) {
+            EXPECT_EQ(world.to_node(*n).name, c.reads_as);
+        }
+    }
+}
+
 TEST_F(WorldTest, WritesIntoMissingSectionsFailWithoutCallbacks) {
     EXPECT_FALSE(world.set_node({100, 0, 0}, {"test:chest"}));
     EXPECT_FALSE(world.swap_node({100, 0, 0}, {"test:chest"}));
