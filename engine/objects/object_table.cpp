@@ -146,12 +146,14 @@ std::vector<ObjectRef> ObjectTable::all_objects() const {
 namespace {
 
 constexpr double INDEX_CELL = 8;
+// Boxes too wide for the cells go by section-sized buckets (a radius of hundreds of blocks).
+constexpr double BUCKET_CELL = 16;
 constexpr int64_t INDEX_LIMIT = 1 << 20;  // cells beyond are clamped (far or broken positions)
-// Larger boxes are answered by a scan of the table.
+// Larger boxes are answered by the buckets.
 constexpr int64_t INDEX_MAX_CELLS = 4096;
 
-int64_t index_coord(double v) {
-    const double c = std::floor(v / INDEX_CELL);
+int64_t index_coord(double v, double cell = INDEX_CELL) {
+    const double c = std::floor(v / cell);
     if (!(c > -INDEX_LIMIT)) return -INDEX_LIMIT;  // NaN too
     if (c >= INDEX_LIMIT) return INDEX_LIMIT - 1;
     return static_cast<int64_t>(c);
@@ -167,6 +169,12 @@ uint64_t index_key(int64_t x, int64_t y, int64_t z) {
 struct ObjectTable::PositionIndex {
     uint64_t version = ~uint64_t{0};
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    // The same positions by bucket, with each bucket's coordinates.
+    struct Bucket {
+        int64_t x, y, z;
+        std::vector<uint32_t> objects;
+    };
+    std::unordered_map<uint64_t, Bucket> buckets;
 };
 
 std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi) const {
@@ -176,29 +184,55 @@ std::optional<std::vector<uint32_t>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi)
     const int64_t y0 = index_coord(lo.y) - 1, y1 = index_coord(hi.y) + 1;
     const int64_t z0 = index_coord(lo.z) - 1, z1 = index_coord(hi.z) + 1;
     if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return std::nullopt;
-    const int64_t nx = x1 - x0 + 1, ny = y1 - y0 + 1, nz = z1 - z0 + 1;
-    // Each span first, so that the product cannot overflow.
-    if (nx > INDEX_MAX_CELLS || ny > INDEX_MAX_CELLS || nz > INDEX_MAX_CELLS ||
-        nx * ny * nz > INDEX_MAX_CELLS)
-        return std::nullopt;
     if (!index_) index_ = std::make_unique<PositionIndex>();
     if (index_->version != positions_version_) {
         index_->cells.clear();
+        index_->buckets.clear();
         for (size_t i = 0; i < objects_.size(); ++i) {
             const Vec3& p = objects_[i]->pos;
             index_->cells[index_key(index_coord(p.x), index_coord(p.y), index_coord(p.z))]
                 .push_back(static_cast<uint32_t>(i));
+            const int64_t bx = index_coord(p.x, BUCKET_CELL), by = index_coord(p.y, BUCKET_CELL),
+                          bz = index_coord(p.z, BUCKET_CELL);
+            auto [it, fresh] = index_->buckets.try_emplace(index_key(bx, by, bz));
+            if (fresh) it->second = {bx, by, bz, {}};
+            it->second.objects.push_back(static_cast<uint32_t>(i));
         }
         index_->version = positions_version_;
         ++index_builds_;
     }
     std::vector<uint32_t> out;
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y)
-            for (int64_t z = z0; z <= z1; ++z) {
-                auto it = index_->cells.find(index_key(x, y, z));
-                if (it != index_->cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-            }
+    // Each span first, so that the product cannot overflow.
+    auto few = [](int64_t nx, int64_t ny, int64_t nz) {
+        return nx <= INDEX_MAX_CELLS && ny <= INDEX_MAX_CELLS && nz <= INDEX_MAX_CELLS &&
+               nx * ny * nz <= INDEX_MAX_CELLS;
+    };
+    if (few(x1 - x0 + 1, y1 - y0 + 1, z1 - z0 + 1)) {
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z) {
+                    auto it = index_->cells.find(index_key(x, y, z));
+                    if (it != index_->cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+                }
+    } else {
+        const int64_t bx0 = index_coord(lo.x, BUCKET_CELL) - 1, bx1 = index_coord(hi.x, BUCKET_CELL) + 1;
+        const int64_t by0 = index_coord(lo.y, BUCKET_CELL) - 1, by1 = index_coord(hi.y, BUCKET_CELL) + 1;
+        const int64_t bz0 = index_coord(lo.z, BUCKET_CELL) - 1, bz1 = index_coord(hi.z, BUCKET_CELL) + 1;
+        if (few(bx1 - bx0 + 1, by1 - by0 + 1, bz1 - bz0 + 1)) {
+            for (int64_t x = bx0; x <= bx1; ++x)
+                for (int64_t y = by0; y <= by1; ++y)
+                    for (int64_t z = bz0; z <= bz1; ++z) {
+                        auto it = index_->buckets.find(index_key(x, y, z));
+                        if (it != index_->buckets.end())
+                            out.insert(out.end(), it->second.objects.begin(), it->second.objects.end());
+                    }
+        } else {
+            // Wider still: the occupied buckets are fewer than the box's.
+            for (const auto& [key, b] : index_->buckets)
+                if (b.x >= bx0 && b.x <= bx1 && b.y >= by0 && b.y <= by1 && b.z >= bz0 && b.z <= bz1)
+                    out.insert(out.end(), b.objects.begin(), b.objects.end());
+        }
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -295,6 +329,7 @@ ObjectRef ObjectTable::add_player(const std::string& name, Vec3 pos) {
     data->breath = data->props.breath_max;
     ObjectData& o = insert(std::move(data));
     players_.push_back(o.id);
+    player_ids_.emplace(std::string(name), o.id);
     return ref(o);
 }
 
@@ -306,11 +341,10 @@ bool ObjectTable::remove_player(std::string_view name) {
 }
 
 ObjectRef ObjectTable::find_player(std::string_view name) const {
-    for (uint32_t id : players_) {
-        ObjectData* o = find_data(id);
-        if (o && o->player->name() == name) return ref(*o);
-    }
-    return {};
+    auto it = player_ids_.find(name);
+    if (it == player_ids_.end()) return {};
+    ObjectData* o = find_data(it->second);
+    return o ? ref(*o) : ObjectRef();
 }
 
 std::vector<ObjectRef> ObjectTable::players() const {
@@ -336,8 +370,10 @@ void ObjectTable::remove_object(uint32_t id) {
     o->children.clear();
     o->gone = true;
     by_id_.erase(id);
-    if (o->player)
+    if (o->player) {
         players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
+        player_ids_.erase(o->player->name());
+    }
     needs_compact_ = true;
     if (on_removed_) on_removed_(id);
 }
