@@ -65,16 +65,34 @@ public:
     }
 
 private:
+    // Deflating is most of a save: a large one is shared among a few threads, each with an
+    // encoder of its own; the stored bytes and their order are the same.
+    static void encode(Job& job) {
+        const size_t n = job.sections.size();
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t parts = std::clamp<size_t>(std::min(cores / 2, n / 64), 1, 4);
+        std::vector<std::string> blobs(n);
+        auto encode_part = [&](size_t part) {
+            SectionEncoder encoder(SAVE_ZLIB_LEVEL);
+            for (size_t i = part; i < n; i += parts)
+                blobs[i] = std::string(encoder.encode(*job.sections[i], *job.names));
+        };
+        std::vector<std::thread> helpers;
+        for (size_t part = 1; part < parts; ++part) helpers.emplace_back(encode_part, part);
+        encode_part(0);
+        for (std::thread& t : helpers) t.join();
+        job.batch.sections.reserve(n);
+        for (size_t i = 0; i < n; ++i) job.batch.put_section(job.sections[i]->pos(), std::move(blobs[i]));
+    }
+
     void run() {
-        SectionEncoder encoder(SAVE_ZLIB_LEVEL);
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || (job_ && !done_); });
             if (stop_ && !(job_ && !done_)) return;
             Job& job = *job_;
             lock.unlock();
-            for (const auto& s : job.sections)
-                job.batch.put_section(s->pos(), std::string(encoder.encode(*s, *job.names)));
+            encode(job);
             job.ok = storage_->commit(job.batch, &job.error);
             lock.lock();
             done_ = true;
