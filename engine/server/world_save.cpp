@@ -18,6 +18,8 @@
 namespace tessera {
 
 namespace {
+constexpr size_t MAX_SPARE_COPIES = 2048;
+
 bool pos_less(const std::unique_ptr<MapSection>& s, Pos p) { return s->pos() < p; }
 }  // namespace
 
@@ -149,7 +151,13 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
         // Sections in play carry the current time already; one out of play keeps the time it
         // left, so that it makes up for its whole absence when it comes back.
         if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
-        job->sections.push_back(s->copy());
+        if (spare_.empty()) {
+            job->sections.push_back(s->copy());
+        } else {
+            s->copy_into(*spare_.back());
+            job->sections.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
         // A write from here on makes it dirty again, for the next save.
         s->set_dirty(false);
     }
@@ -174,13 +182,23 @@ void WorldSave::start(std::unique_ptr<Job> job) {
 
 bool WorldSave::finish(std::string* error) {
     std::unique_ptr<Job> job = std::move(job_);
+    // Kept for the next copy: as many as this save held (the next is likely to need as many),
+    // up to a bound, so that one huge save does not keep its memory for good.
+    spare_ = std::move(job->sections);
+    const std::vector<Pos> written = [&] {
+        std::vector<Pos> out;
+        if (!job->ok)
+            for (const auto& copy : spare_) out.push_back(copy->pos());
+        return out;
+    }();
+    if (spare_.size() > MAX_SPARE_COPIES) spare_.resize(MAX_SPARE_COPIES);
     if (job->ok) return true;
     server_.log().error("saving the world failed: " + job->error);
     if (error) *error = job->error;
     // Everything it held goes to the next save; a section changed since is dirty already.
     Map& map = server_.world().map();
-    for (const auto& copy : job->sections)
-        if (MapSection* s = map.section(copy->pos())) s->set_dirty();
+    for (const Pos& sp : written)
+        if (MapSection* s = map.section(sp)) s->set_dirty();
     for (const auto& [name, record] : job->batch.players) server_.players().mark_unsaved(name);
     auto& data = job->batch.data;
     pending_data_.insert(pending_data_.begin(), std::make_move_iterator(data.begin() + job->package_data_from),

@@ -78,6 +78,9 @@ private:
     WorldStorage* reader_ = nullptr;
     std::unique_ptr<Worker> worker_;
     std::unique_ptr<Job> job_;  // in flight
+    // The copies of the last finished save, reused by the next: copying into memory already
+    // touched spares the step the page faults of fresh memory.
+    std::vector<std::unique_ptr<MapSection>> spare_;
     std::vector<SaveBatch::DataChange> pending_data_;
     std::shared_ptr<const std::vector<std::string>> names_;
     uint64_t names_revision_ = 0;

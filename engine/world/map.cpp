@@ -55,15 +55,22 @@ void MapSection::set_states_stale() {
 
 std::unique_ptr<MapSection> MapSection::copy() const {
     std::unique_ptr<MapSection> c(new MapSection(pos_, Unfilled{}));
-    std::copy(std::begin(ids_), std::end(ids_), c->ids_);
-    std::copy(std::begin(param1_), std::end(param1_), c->param1_);
-    std::copy(std::begin(param2_), std::end(param2_), c->param2_);
-    c->metas_ = metas_;
-    for (const auto& [i, slot] : timers_) c->timers_.emplace(i, TimerSlot{live(slot), 0});
-    c->objects_ = objects_;
-    c->kinds_ = kinds_;
-    c->timestamp_ = timestamp_;
+    copy_into(*c);
     return c;
+}
+
+void MapSection::copy_into(MapSection& c) const {
+    c.pos_ = pos_;
+    std::copy(std::begin(ids_), std::end(ids_), c.ids_);
+    std::copy(std::begin(param1_), std::end(param1_), c.param1_);
+    std::copy(std::begin(param2_), std::end(param2_), c.param2_);
+    c.metas_ = metas_;
+    c.timers_.clear();
+    for (const auto& [i, slot] : timers_) c.timers_.emplace(i, TimerSlot{live(slot), 0});
+    c.objects_ = objects_;
+    c.kinds_ = kinds_;
+    c.timestamp_ = timestamp_;
+    c.dirty_ = c.states_stale_ = false;
 }
 
 int MapSection::count_of(ContentId id) const {

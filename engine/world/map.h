@@ -143,6 +143,8 @@ public:
 
     // An unowned copy of the content, timers as of now: what a save encodes off the main thread.
     std::unique_ptr<MapSection> copy() const;
+    // The same into an unowned section kept from an earlier copy, reusing its memory.
+    void copy_into(MapSection& out) const;
 
     // Same cells, metadata (compared as tables), timers, objects and timestamp; the dirty
     // flag is not part of the content.
