@@ -6,6 +6,12 @@
 //   cells, metadata, timers, deflate) and the SQLite transaction. Counter us_per_section.
 // BM_EncodeSection — encode_section of one layered ground section with ores and light
 //   (BM_EncodeSectionReused: the same through one SectionEncoder kept between calls).
+// BM_SaveGeneratedSections — 1,500 sections of generated land (every package loaded, biomes
+//   generator), all changed, saved as an automatic save does: main_ms is the step that takes the
+//   copy (objects' saved states, the copy of each section, records), total_ms that step plus the
+//   wait for the encoding and commit off the step; sqlite_ms is the commit alone of the same
+//   stored bytes through the storage into another folder. BM_SaveGeneratedSectionsAtOnce: the
+//   same through Server::save (the `save` command and the exit save), which waits for it all.
 // BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
 //   (an hour each) in 100 sections and 5 timers firing every step. Counters median_us, p99_us.
 #include <benchmark/benchmark.h>
@@ -20,10 +26,14 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/settings.h"
+#include "engine/host/game.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/server/server.h"
+#include "engine/storage/world_storage.h"
 #include "engine/world/map.h"
 #include "engine/world/section_codec.h"
 #include "engine/world/world.h"
+#include "game/packages.h"
 
 namespace tessera {
 namespace {
@@ -141,6 +151,81 @@ void BM_EncodeSectionReused(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encoder.encode(s, reg).data());
 }
 BENCHMARK(BM_EncodeSectionReused)->Unit(benchmark::kMicrosecond);
+
+constexpr int GENERATED_SECTIONS = 1500;
+
+// A world folder with every package loaded and the sections of generated land around the origin.
+struct GeneratedWorld {
+    BenchDir dir{"save_generated"};
+    Server server;
+    std::unique_ptr<Game> game;
+    std::vector<Pos> sections;
+
+    GeneratedWorld() {
+        server.settings().set("mg_name", "biomes");
+        server.settings().set("fixed_map_seed", "1234");
+        server.settings().set("server_map_save_interval", "1");
+        server.open_world(dir.path());
+        server.apply_settings();
+        game = std::make_unique<Game>(server, game_mods_dir());
+        game->load(game_packages());
+        const int y = server.mapgen().spawn_height(0, 0);
+        for (int r = 32; server.world().map().section_count() < GENERATED_SECTIONS; r += 32)
+            server.emerge_area({-r, y - 48, -r}, {r, y + 31, r});
+        sections = server.world().map().section_positions();
+        sections.resize(GENERATED_SECTIONS);
+        server.save();
+    }
+    void change_all() {
+        for (const Pos& sp : sections) server.world().map().section(sp)->set_dirty();
+    }
+};
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_SaveGeneratedSections(benchmark::State& state) {
+    GeneratedWorld w;
+    std::vector<double> main_ms, total_ms;
+    for (auto _ : state) {
+        w.change_all();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.server.step(1.0);  // the automatic save falls due
+        main_ms.push_back(ms_since(t0));
+        w.server.wait_for_save();
+        total_ms.push_back(ms_since(t0));
+        state.SetIterationTime(main_ms.back() / 1000);
+    }
+    // The same stored bytes, committed alone.
+    SaveBatch batch;
+    for (const Pos& sp : w.sections) batch.put_section(sp, *w.server.storage()->load_section(sp));
+    BenchDir other("save_generated_sqlite");
+    auto storage = WorldStorage::open(other.path(), true);
+    std::vector<double> sqlite_ms;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        storage->commit(batch);
+        sqlite_ms.push_back(ms_since(t0));
+    }
+    for (auto* v : {&main_ms, &total_ms, &sqlite_ms}) std::sort(v->begin(), v->end());
+    state.counters["main_ms"] = main_ms[main_ms.size() / 2];
+    state.counters["total_ms"] = total_ms[total_ms.size() / 2];
+    state.counters["sqlite_ms"] = sqlite_ms[sqlite_ms.size() / 2];
+    state.counters["sections"] = static_cast<double>(w.sections.size());
+}
+BENCHMARK(BM_SaveGeneratedSections)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveGeneratedSectionsAtOnce(benchmark::State& state) {
+    GeneratedWorld w;
+    for (auto _ : state) {
+        w.change_all();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.server.save();
+        state.SetIterationTime(ms_since(t0) / 1000);
+    }
+}
+BENCHMARK(BM_SaveGeneratedSectionsAtOnce)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StepIdleTimers(benchmark::State& state) {
     constexpr int SECTIONS = 100, PER_SECTION = 200, FIRING = 5;

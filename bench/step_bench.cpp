@@ -4,11 +4,18 @@
 // actions, block timers, object motion, liquids, the active area and the automatic save.
 //
 // Counters: median_ms and p99_ms over the timed steps (a step that sometimes takes 70 ms is a
-// lag every player feels, so the tail is reported beside the middle).
+// lag every player feels, so the tail is reported beside the middle), max_ms the slowest.
+//
+// BM_Step keeps the world in memory (no saves). BM_StepWithWorld runs as the program does, with
+// a world folder open: the automatic saves (every 5.3 s of game time, the first one the largest,
+// since every generated section is new) fall inside the timed steps; players spread over
+// +-`spread` blocks.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,13 +49,16 @@ struct Scene {
     std::unique_ptr<Server> server;
     std::unique_ptr<Game> game;
 
+    // `world`: a world folder to open (the program always has one); none keeps the world in
+    // memory, without automatic saves, and the figure is the step alone.
     // far: resting items 2,000 cells from every player besides the objects near them.
-    Scene(int players, int objects, Terrain terrain, Kind kind, int far = 0) {
+    Scene(int players, int objects, Terrain terrain, Kind kind, int spread = SPREAD,
+          const std::filesystem::path* world = nullptr, int far = 0) {
         server = std::make_unique<Server>();
         Settings& s = server->settings();
         s.set("mg_name", terrain == Terrain::Flat ? "flat" : "biomes");
         s.set("fixed_map_seed", "1234");
-        // No automatic saves: the world stays in memory and the figure is the step alone.
+        if (world) server->open_world(*world);
         server->apply_settings();
         game = std::make_unique<Game>(*server, game_mods_dir());
         game->load(game_packages());
@@ -65,7 +75,8 @@ struct Scene {
         reg.set_current_package("");
 
         PcgRandom rng(7);
-        auto coord = [&] { return static_cast<int>(rng.next(-SPREAD, SPREAD)); };
+        auto coord = [&] { return static_cast<int>(rng.next(-spread, spread)); };
+        auto near = [&] { return static_cast<int>(rng.next(-SPREAD, SPREAD)); };
         auto ground = [&](int x, int z) {
             return static_cast<double>(server->mapgen().spawn_height(x, z));
         };
@@ -77,7 +88,7 @@ struct Scene {
         // Players moved to their places: the area around each of them is made present.
         for (int i = 0; i < 3; ++i) server->step(STEP);
         for (int i = 0; i < objects; ++i) {
-            const int x = coord(), z = coord();
+            const int x = near(), z = near();
             const Vec3 pos{double(x), ground(x, z) + 0.5, double(z)};
             server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
             if (kind == Kind::RestingItems) {
@@ -103,6 +114,7 @@ void report(benchmark::State& state, std::vector<double>& ms) {
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
 }
 
 double timed_step(Server& server) {
@@ -136,7 +148,8 @@ BENCHMARK(BM_Step)
 // 2,000 cells from every player (a world a player walked through and left): the figure is the
 // whole step, as in BM_Step, after 30 steps of settling.
 void BM_StepWithFarObjects(benchmark::State& state) {
-    Scene scene(100, 2000, Terrain::Flat, Kind::RestingItems, static_cast<int>(state.range(0)));
+    Scene scene(100, 2000, Terrain::Flat, Kind::RestingItems, SPREAD, nullptr,
+                static_cast<int>(state.range(0)));
     std::vector<double> ms;
     for (auto _ : state) {
         const double t = timed_step(*scene.server);
@@ -150,6 +163,36 @@ BENCHMARK(BM_StepWithFarObjects)
     ->Arg(0)
     ->Arg(10000)
     ->Iterations(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Args: players, objects (within +-120 of the origin), spread of the players, creatures (0
+// resting items, 1 walking creatures); generated terrain, a world folder open.
+void BM_StepWithWorld(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessera_bench_step_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), Terrain::Generated,
+                    state.range(3) ? Kind::WalkingCreatures : Kind::RestingItems,
+                    static_cast<int>(state.range(2)), &dir);
+        std::vector<double> ms;
+        for (auto _ : state) {
+            const double t = timed_step(*scene.server);
+            state.SetIterationTime(t / 1000);
+            ms.push_back(t);
+        }
+        report(state, ms);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StepWithWorld)
+    ->ArgNames({"players", "objects", "spread", "creatures"})
+    ->Args({100, 2000, 120, 0})
+    ->Args({100, 0, 120, 0})
+    ->Args({100, 0, 5000, 0})
+    ->Args({1000, 2000, 120, 1})
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

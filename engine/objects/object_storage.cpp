@@ -150,10 +150,14 @@ void ObjectTable::store_all() {
                                 pos_to_string(sp) + " are not stored: the section does not exist");
             continue;
         }
-        if (!same_objects(s->objects(), list)) {
-            s->objects() = std::move(list);
-            s->set_dirty();
-        }
+        if (same_objects(s->objects(), list)) continue;
+        // An object that only ages (a resting item) need not rewrite its section at every save.
+        const bool states_only = std::equal(
+            list.begin(), list.end(), s->objects().begin(), s->objects().end(),
+            [](const StoredObject& a, const StoredObject& b) { return a.name == b.name && a.pos == b.pos; });
+        s->objects() = std::move(list);
+        if (states_only) s->set_states_stale();
+        else s->set_dirty();
     }
 }
 

@@ -338,6 +338,7 @@ ObjectRef ObjectTable::add_player(const std::string& name, Vec3 pos) {
     data->breath = data->props.breath_max;
     ObjectData& o = insert(std::move(data));
     players_.push_back(o.id);
+    player_ids_.emplace(std::string(name), o.id);
     return ref(o);
 }
 
@@ -349,11 +350,10 @@ bool ObjectTable::remove_player(std::string_view name) {
 }
 
 ObjectRef ObjectTable::find_player(std::string_view name) const {
-    for (uint32_t id : players_) {
-        ObjectData* o = find_data(id);
-        if (o && o->player->name() == name) return ref(*o);
-    }
-    return {};
+    auto it = player_ids_.find(name);
+    if (it == player_ids_.end()) return {};
+    ObjectData* o = find_data(it->second);
+    return o ? ref(*o) : ObjectRef();
 }
 
 std::vector<ObjectRef> ObjectTable::players() const {
@@ -380,8 +380,10 @@ void ObjectTable::remove_object(uint32_t id) {
     o->gone = true;
     ++removals_;
     by_id_.erase(id);
-    if (o->player)
+    if (o->player) {
         players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
+        player_ids_.erase(o->player->name());
+    }
     needs_compact_ = true;
     if (on_removed_) on_removed_(id);
 }

@@ -34,6 +34,7 @@
 #include "engine/content/definitions.h"
 #include "engine/core/handler_list.h"
 #include "engine/core/pos.h"
+#include "engine/core/string_hash.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/scripted_object.h"
@@ -269,6 +270,8 @@ private:
     std::vector<std::unique_ptr<ObjectData>> objects_;  // creation order (gone ones until compact)
     std::unordered_map<uint32_t, ObjectData*> by_id_;
     std::vector<uint32_t> players_;  // connection order
+    // Player ids by name, so that finding one by name costs no pass over the players.
+    std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> player_ids_;
     // Removed records are freed only between steps, so that a callback whose object goes
     // away keeps running on live memory.
     bool stepping_ = false;

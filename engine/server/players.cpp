@@ -257,6 +257,10 @@ void Players::save_records(SaveBatch& batch) {
     }
 }
 
+void Players::mark_unsaved(const std::string& name) {
+    if (auto it = known_.find(name); it != known_.end()) it->second.dirty = true;
+}
+
 Players::Known* Players::known_with_privs(const std::string& name) {
     Known* k = known(name);
     if (k) load_privs(name, *k);

@@ -69,6 +69,8 @@ public:
     PlayerRecord record_of(const std::string& name);
     // Puts every changed record into the batch.
     void save_records(SaveBatch& batch);
+    // The record goes into the next batch again (the save that held it failed).
+    void mark_unsaved(const std::string& name);
 
     // --- privileges -----------------------------------------------------------------------
     bool has_priv(const std::string& name, const std::string& priv);

@@ -28,6 +28,7 @@
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/storage/path_resolver.h"
+#include "engine/server/world_save.h"
 #include "engine/storage/world_storage.h"
 #include "engine/ui/chat.h"
 #include "engine/ui/hud.h"
@@ -42,11 +43,6 @@
 namespace tessera {
 
 namespace {
-
-// Engine values kept in the world database beside the packages' data.
-constexpr const char* KEY_GAME_TIME = "game_time";
-constexpr const char* KEY_TIME_OF_DAY = "time_of_day";
-constexpr const char* KEY_DAY_COUNT = "day_count";
 
 // The --config file, read before the areas that take their settings when they are made.
 Settings initial_settings(const ServerOptions& opts, Logger& log) {
@@ -134,8 +130,7 @@ struct Server::Impl {
     std::unique_ptr<PlayerActions> actions;
     std::unique_ptr<WorldStorage> storage;
     PathResolver files;
-
-    std::vector<SaveBatch::DataChange> pending_data;
+    std::unique_ptr<WorldSave> saver;
 
     // Per loaded section, the game time it was last in the area, written or emerged: what
     // has been left alone for server_unload_unused_data_timeout leaves memory.
@@ -162,6 +157,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->players = std::make_unique<Players>(*this);
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->actions = std::make_unique<PlayerActions>(*this);
+    impl_->saver = std::make_unique<WorldSave>(*this);
     // The workers light each chunk on its own and list its liquid cells; what is left here is
     // the light across its faces and the queueing (generate_chunk_at).
     // An object leaving play for a section not in memory needs the section to go into.
@@ -260,7 +256,10 @@ void Server::apply_settings() { impl_->table.notify_all(); }
 
 double Server::save_interval() const { return save_interval_->number; }
 
-Server::~Server() = default;
+Server::~Server() {
+    // A save in flight ends (and its failure is logged) while everything it reports to is here.
+    impl_->saver.reset();
+}
 
 Logger& Server::log() { return impl_->log; }
 Settings& Server::settings() { return impl_->settings; }
@@ -315,10 +314,18 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     WorldConf conf = storage->conf();
     if (!settle_world_conf(*storage, conf, engine_data, error)) return false;
     for (const auto& [k, v] : conf) impl_->settings.set(k, v);
+    // Saves commit on a connection of their own, off the step.
+    auto writer = WorldStorage::open(dir, false, &err);
+    if (!writer) {
+        if (error) *error = err;
+        return false;
+    }
     seed_ = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
     // The folder was just opened and made canonical, so adding it cannot fail.
     impl_->files.add_root(std::string(WorldStorage::ROOT), storage->dir());
+    impl_->saver->wait();
     impl_->storage = std::move(storage);
+    impl_->saver->attach(*impl_->storage, std::move(writer));
     apply_settings();
 
     if (auto it = engine_data.find(std::string(LOAD_ACTIONS_KEY)); it != engine_data.end())
@@ -495,6 +502,15 @@ bool Server::chunk_present(Pos cmin) const {
 Server::StoredSection Server::load_stored_section(Pos sp) {
     WorldStorage* st = impl_->storage.get();
     if (!st) return StoredSection::Absent;
+    if (const MapSection* copy = impl_->saver->in_flight_section(sp)) {
+        // Newer than the stored row until that save's commit ends.
+        std::unique_ptr<MapSection> s = copy->copy();
+        const double stamp = s->timestamp();
+        impl_->world.map().insert_section(std::move(s));
+        impl_->env.on_section_loaded(sp, stamp);
+        impl_->objects.activate_section(sp);
+        return StoredSection::Loaded;
+    }
     std::string err;
     auto blob = st->load_section(sp, &err);
     if (!blob) {
@@ -564,41 +580,12 @@ void Server::generate_chunk_at(Pos cmin) {
 }
 
 bool Server::save(std::string* error) {
-    WorldStorage* st = impl_->storage.get();
-    if (!st) return true;  // an in-memory world has nothing to write
-    impl_->objects.store_all();
-    SaveBatch batch;
-    Map& map = impl_->world.map();
-    std::vector<MapSection*> saved;
-    SectionEncoder encoder;
-    for (const Pos& sp : map.dirty_sections()) {
-        MapSection* s = map.section(sp);
-        s->prune_empty_meta();
-        // Sections in play carry the current time already; one out of play keeps the time it
-        // left, so that it makes up for its whole absence when it comes back.
-        if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(impl_->clocks.game_time);
-        batch.put_section(sp, std::string(encoder.encode(*s, impl_->registry)));
-        saved.push_back(s);
-    }
-    impl_->players->save_records(batch);
-    const std::string eng(ENGINE_DATA_PACKAGE);
-    batch.set_data(eng, std::string(LOAD_ACTIONS_KEY), impl_->env.lbm_record());
-    batch.set_data(eng, KEY_GAME_TIME, std::to_string(impl_->clocks.game_time));
-    batch.set_data(eng, KEY_TIME_OF_DAY, std::to_string(impl_->env.time_of_day()));
-    batch.set_data(eng, KEY_DAY_COUNT, std::to_string(impl_->env.get_day_count()));
-    save_media_ids(batch, impl_->sounds, impl_->particles);
-    for (auto& d : impl_->pending_data) batch.data.push_back(d);
-    std::string err;
-    if (!st->commit(batch, &err)) {
-        impl_->log.error("saving the world failed: " + err);
-        if (error) *error = err;
-        return false;
-    }
-    for (MapSection* s : saved) s->set_dirty(false);
-    impl_->pending_data.clear();
+    if (!impl_->saver->save_now(error)) return false;
     since_save_ = 0;
     return true;
 }
+
+bool Server::wait_for_save(std::string* error) { return impl_->saver->wait(error); }
 
 void Server::step(double dtime) {
     if (dtime < 0) dtime = 0;
@@ -617,11 +604,14 @@ void Server::step(double dtime) {
     impl_->particles.step(dtime);
     impl_->sounds.step(dtime);
     impl_->actions->refresh_block_screens();
+    impl_->saver->poll();
     since_save_ += dtime;
-    // A save falling in this step writes the sections that leave memory with the rest; they
-    // go once it has.
+    // Sections leaving memory wait for a save in flight, then are written on their own.
     const bool unload_due = (impl_->unload_timer += dtime) >= 1;
-    if (impl_->storage && save_interval() > 0 && since_save_ >= save_interval()) save();
+    if (impl_->storage && save_interval() > 0 && since_save_ >= save_interval()) {
+        impl_->saver->save_in_background();
+        since_save_ = 0;
+    }
     if (unload_due) {
         impl_->unload_timer = 0;
         unload_unused_sections();
@@ -651,13 +641,15 @@ void Server::unload_unused_sections() {
     }
     if (leaving.empty()) return;
     if (m.lighting.pending() > 0) return;
+    // What a save in flight holds of them must land first, or they would be read back older.
+    if (!m.saver->wait()) return;
     std::sort(leaving.begin(), leaving.end());
     SaveBatch batch;
     SectionEncoder encoder;
     std::vector<MapSection*> written;
     for (const Pos& sp : leaving) {
         MapSection* s = map.section(sp);
-        if (!s->dirty()) continue;
+        if (!s->dirty() && !s->states_stale()) continue;
         s->prune_empty_meta();
         if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
         batch.put_section(sp, std::string(encoder.encode(*s, m.registry)));
@@ -715,15 +707,12 @@ void Server::set_all_sections_active(bool on) { impl_->area.set_everything(on); 
 
 std::optional<std::string> Server::get_world_data(const std::string& package,
                                                   const std::string& key) {
-    for (auto it = impl_->pending_data.rbegin(); it != impl_->pending_data.rend(); ++it)
-        if (it->package == package && it->key == key) return it->value;
-    if (!impl_->storage) return std::nullopt;
-    return impl_->storage->get_data(package, key);
+    return impl_->saver->get_data(package, key);
 }
 
 void Server::set_world_data(const std::string& package, const std::string& key,
                             std::optional<std::string> value) {
-    impl_->pending_data.push_back({package, key, std::move(value)});
+    impl_->saver->set_data(package, key, std::move(value));
 }
 
 }  // namespace tessera

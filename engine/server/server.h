@@ -117,15 +117,21 @@ public:
     // set aside and generated anew.
     void emerge_area(Pos minp, Pos maxp);
     void emerge_cell(Pos cell) { emerge_area(cell, cell); }
-    // Writes every changed section, the player records and package data in one transaction.
+    // Writes every changed section, the player records and package data in one transaction,
+    // after a save still in flight has ended.
     bool save(std::string* error = nullptr);
+    // Waits for an automatic save still in flight (those run off the step, on a thread and a
+    // database connection of their own); false with `error` when it failed, its sections then
+    // left to the next save. What it holds is read back from its copy until it ends.
+    bool wait_for_save(std::string* error = nullptr);
     // Seconds between automatic saves while stepping (server_map_save_interval, default 5.3).
     double save_interval() const;
 
     // One server step: the wall clock moves by dtime (fractions carried to the next step),
     // the active area follows the players, objects leave and come back into play, then the
     // environment (game time, hooks, delayed calls, block actions, timers), objects,
-    // liquids, then an automatic save when its interval has passed. The wall clock starts at
+    // liquids, then an automatic save when its interval has passed (started in the background;
+    // one due while another is in flight waits for the next interval). The wall clock starts at
     // the calendar time, or at `fixed_wall_clock` when that is set.
     void step(double dtime);
     // A step of the running program (its real-time loop and the console's `step`): the

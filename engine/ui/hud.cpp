@@ -200,7 +200,8 @@ bool HudFlags::set(std::string_view name, bool on) {
 int Hud::add(const std::string& player, const HudElement& element) {
     PlayerHud& p = players_[player];
     int id = p.next_id++;
-    p.elements.emplace(id, element);
+    p.elements.resize(static_cast<size_t>(id));
+    p.elements[id - 1] = element;
     events_.record("hud", player,
                    "add " + player + " " + std::to_string(id) + " " +
                        std::string(hud_type_name(element.type)) + hud_element_fields(element));
@@ -210,10 +211,10 @@ int Hud::add(const std::string& player, const HudElement& element) {
 bool Hud::change(const std::string& player, int id, std::string_view field, const HudValue& value) {
     auto p = players_.find(player);
     if (p == players_.end()) return false;
-    auto e = p->second.elements.find(id);
-    if (e == p->second.elements.end()) return false;
+    HudElement* e = p->second.find(id);
+    if (!e) return false;
     bool changed = false;
-    if (!set_field(e->second, field, value, changed)) return false;
+    if (!set_field(*e, field, value, changed)) return false;
     if (!changed) return true;
     events_.record("hud", player,
                    "change " + player + " " + std::to_string(id) + " " + std::string(field) + " " +
@@ -223,7 +224,8 @@ bool Hud::change(const std::string& player, int id, std::string_view field, cons
 
 bool Hud::remove(const std::string& player, int id) {
     auto p = players_.find(player);
-    if (p == players_.end() || p->second.elements.erase(id) == 0) return false;
+    if (p == players_.end() || !p->second.find(id)) return false;
+    p->second.elements[id - 1].reset();
     events_.record("hud", player, "remove " + player + " " + std::to_string(id));
     return true;
 }
@@ -231,15 +233,15 @@ bool Hud::remove(const std::string& player, int id) {
 const HudElement* Hud::get(std::string_view player, int id) const {
     auto p = players_.find(player);
     if (p == players_.end()) return nullptr;
-    auto e = p->second.elements.find(id);
-    return e == p->second.elements.end() ? nullptr : &e->second;
+    return const_cast<PlayerHud&>(p->second).find(id);
 }
 
 std::vector<int> Hud::list(std::string_view player) const {
     std::vector<int> ids;
     auto p = players_.find(player);
     if (p == players_.end()) return ids;
-    for (const auto& kv : p->second.elements) ids.push_back(kv.first);
+    for (size_t i = 0; i < p->second.elements.size(); ++i)
+        if (p->second.elements[i]) ids.push_back(static_cast<int>(i + 1));
     return ids;
 }
 

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/core/string_hash.h"
 
 namespace tessera {
 
@@ -99,14 +101,20 @@ public:
     void remove_player(std::string_view player);
 
 private:
+    // Bars change their elements many times a second for every player: an element is reached
+    // by its id, a player by a hash of the name.
     struct PlayerHud {
         int next_id = 1;
-        std::map<int, HudElement> elements;
+        std::vector<std::optional<HudElement>> elements;  // by id - 1; removed ones empty
         HudFlags flags;
+        HudElement* find(int id) {
+            if (id < 1 || static_cast<size_t>(id) > elements.size() || !elements[id - 1]) return nullptr;
+            return &*elements[id - 1];
+        }
     };
 
     EventLog& events_;
-    std::map<std::string, PlayerHud, std::less<>> players_;
+    std::unordered_map<std::string, PlayerHud, StringHash, std::equal_to<>> players_;
 };
 
 }  // namespace tessera

@@ -762,6 +762,7 @@ void Lighting::on_change(Pos pos, const MapNode& old_node, const MapNode& new_no
     auto [it, inserted] = pending_.try_emplace(pos, old_light);
     if (inserted) {
         pending_order_.push_back(pos);
+        ++pending_sections_[section_of(pos)];
     } else {
         // Later writes before a flush saw unprocessed light; keep the brightest per bank.
         it->second = make_light_byte(std::max(day_light(it->second), day_light(old_light)),
@@ -781,6 +782,7 @@ void Lighting::flush() {
     }
     pending_.clear();
     pending_order_.clear();
+    pending_sections_.clear();
     if (!seeds.empty()) pass.run(seeds);
 }
 
@@ -801,9 +803,24 @@ void Lighting::finish_light_of_new_sections(Pos minp, Pos maxp) {
 
 void Lighting::forget_pending_in(Pos minp, Pos maxp) {
     const VoxelArea box(minp, maxp);
+    const Pos lo = section_of(box.MinEdge), hi = section_of(box.MaxEdge);
+    bool any = false;
+    if (int64_t{hi.x - lo.x + 1} * (hi.y - lo.y + 1) * (hi.z - lo.z + 1) >
+        static_cast<int64_t>(pending_sections_.size())) {
+        for (const auto& [sp, n] : pending_sections_)
+            any = any || (sp.x >= lo.x && sp.x <= hi.x && sp.y >= lo.y && sp.y <= hi.y && sp.z >= lo.z &&
+                          sp.z <= hi.z);
+    } else {
+        for (int z = lo.z; z <= hi.z && !any; ++z)
+            for (int y = lo.y; y <= hi.y && !any; ++y)
+                for (int x = lo.x; x <= hi.x && !any; ++x) any = pending_sections_.count({x, y, z}) > 0;
+    }
+    if (!any) return;
     std::erase_if(pending_order_, [&](const Pos& p) {
         if (!box.contains(p)) return false;
         pending_.erase(p);
+        auto it = pending_sections_.find(section_of(p));
+        if (--it->second == 0) pending_sections_.erase(it);
         return true;
     });
 }

@@ -115,6 +115,9 @@ private:
     int observer_id_ = 0;
     std::unordered_map<Pos, uint8_t, PosHash> pending_;  // cell -> old light byte
     std::vector<Pos> pending_order_;
+    // Pending cells per section, so that a chunk put in place where nothing waits (the rule
+    // while land is being made) costs no pass over what waits elsewhere.
+    std::unordered_map<Pos, int, PosHash> pending_sections_;
     std::unordered_map<Pos, int, PosHash> overrides_;
 };
 

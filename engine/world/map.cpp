@@ -47,6 +47,32 @@ void MapSection::mark_dirty() {
     if (owner_.map) owner_.map->dirty_.push_back(pos_);
 }
 
+void MapSection::set_states_stale() {
+    if (dirty_ || states_stale_) return;
+    states_stale_ = true;
+    if (owner_.map) owner_.map->states_stale_.push_back(pos_);
+}
+
+std::unique_ptr<MapSection> MapSection::copy() const {
+    std::unique_ptr<MapSection> c(new MapSection(pos_, Unfilled{}));
+    copy_into(*c);
+    return c;
+}
+
+void MapSection::copy_into(MapSection& c) const {
+    c.pos_ = pos_;
+    std::copy(std::begin(ids_), std::end(ids_), c.ids_);
+    std::copy(std::begin(param1_), std::end(param1_), c.param1_);
+    std::copy(std::begin(param2_), std::end(param2_), c.param2_);
+    c.metas_ = metas_;
+    c.timers_.clear();
+    for (const auto& [i, slot] : timers_) c.timers_.emplace(i, TimerSlot{live(slot), 0});
+    c.objects_ = objects_;
+    c.kinds_ = kinds_;
+    c.timestamp_ = timestamp_;
+    c.dirty_ = c.states_stale_ = false;
+}
+
 int MapSection::count_of(ContentId id) const {
     for (const KindCount& k : kinds_)
         if (k.id == id) return k.count;
@@ -208,6 +234,7 @@ MapSection* Map::fill_slot(Pos section_pos) const {
 void Map::adopt(MapSection& s) {
     s.owner_.map = this;
     if (s.dirty_) dirty_.push_back(s.pos_);
+    if (s.states_stale_) states_stale_.push_back(s.pos_);
     timer_schedule_.wake(s);
 }
 
@@ -254,6 +281,7 @@ void Map::clear() {
     timer_schedule_.clear();
     sections_.clear();
     dirty_.clear();
+    states_stale_.clear();
     cache_ = empty_cache();
 }
 
@@ -265,6 +293,16 @@ std::vector<Pos> Map::dirty_sections() {
         return !s || !s->dirty();
     });
     return dirty_;
+}
+
+std::vector<Pos> Map::states_stale_sections() {
+    std::sort(states_stale_.begin(), states_stale_.end());
+    states_stale_.erase(std::unique(states_stale_.begin(), states_stale_.end()), states_stale_.end());
+    std::erase_if(states_stale_, [this](Pos p) {
+        const MapSection* s = section(p);
+        return !s || !s->states_stale() || s->dirty();
+    });
+    return states_stale_;
 }
 
 std::vector<Pos> Map::section_positions() const {

@@ -133,9 +133,20 @@ public:
     // dirty set.
     bool dirty() const { return dirty_; }
     void set_dirty(bool d = true) {
-        if (!d) dirty_ = false;
+        if (!d) dirty_ = states_stale_ = false;
         else if (!dirty_) mark_dirty();
     }
+
+    // Only the saved states of its stored objects changed since it was last stored (a resting
+    // item's age), nothing else: a periodic save may write it less often than a changed one.
+    // Cleared with the dirty flag; a section turning so joins the map's list of them.
+    bool states_stale() const { return states_stale_; }
+    void set_states_stale();
+
+    // An unowned copy of the content, timers as of now: what a save encodes off the main thread.
+    std::unique_ptr<MapSection> copy() const;
+    // The same into an unowned section kept from an earlier copy, reusing its memory.
+    void copy_into(MapSection& out) const;
 
     // Same cells, metadata (compared as tables), timers, objects and timestamp; the dirty
     // flag is not part of the content.
@@ -176,6 +187,7 @@ private:
     std::vector<KindCount> kinds_;
     double timestamp_ = TIMESTAMP_UNDEFINED;
     bool dirty_ = false;
+    bool states_stale_ = false;
     Owner owner_;
 };
 
@@ -224,6 +236,8 @@ public:
     // The dirty sections, sorted: what a save writes. Kept as sections turn dirty, so finding
     // them costs what changed rather than a pass over every loaded section.
     std::vector<Pos> dirty_sections();
+    // The sections, sorted, whose only change is their objects' saved states (not dirty).
+    std::vector<Pos> states_stale_sections();
     // The running block timers of the sections in the map, by due time.
     NodeTimerSchedule& timer_schedule() { return timer_schedule_; }
     // Every section position, sorted (x, then y, then z) so that passes over the map are
@@ -291,6 +305,7 @@ private:
     // Positions of sections that turned dirty since the last dirty_sections() (some may be
     // clean or gone again by then).
     std::vector<Pos> dirty_;
+    std::vector<Pos> states_stale_;  // as dirty_, for MapSection::states_stale()
     NodeTimerSchedule timer_schedule_;
     MapSection* const missing_ = missing();
     uint64_t removals_ = 0;

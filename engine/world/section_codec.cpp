@@ -133,14 +133,16 @@ struct SectionEncoder::Scratch {
     std::string payload;
     std::string blob;
     Deflater deflater;
+    explicit Scratch(int zlib_level) : deflater(zlib_level) {}
 };
 
-SectionEncoder::SectionEncoder() : scratch_(std::make_unique<Scratch>()) {}
+SectionEncoder::SectionEncoder(int zlib_level) : scratch_(std::make_unique<Scratch>(zlib_level)) {}
 SectionEncoder::~SectionEncoder() = default;
 
 namespace {
 
-void write_cells(Writer& w, const MapSection& section, const Registry& registry,
+template <class NameOf>
+void write_cells(Writer& w, const MapSection& section, const NameOf& name_of,
                  std::vector<uint16_t>& local, std::vector<ContentId>& order, uint16_t* cells) {
     const ContentId* ids = section.ids();
     const ContentId top = *std::max_element(ids, ids + SECTION_VOLUME);
@@ -157,7 +159,7 @@ void write_cells(Writer& w, const MapSection& section, const Registry& registry,
     }
     w.u16(static_cast<uint16_t>(order.size()));
     for (ContentId id : order) {
-        w.str16(registry.name_of(id));
+        w.str16(name_of(id));
         local[id] = 0;
     }
     char* out = w.grow(size_t{SECTION_VOLUME} * 2);
@@ -215,19 +217,36 @@ void write_extras(Writer& w, const MapSection& section, bool object_times) {
 
 }  // namespace
 
-std::string_view SectionEncoder::encode(const MapSection& section, const Registry& registry) {
+template <class NameOf>
+std::string_view SectionEncoder::encode_with(const MapSection& section, const NameOf& name_of) {
     Scratch& s = *scratch_;
     s.payload.clear();
     // Cells, lights and orientations, plus room for a short name table and a few extras.
     s.payload.reserve(size_t{SECTION_VOLUME} * 4 + 1024);
     Writer w(s.payload);
-    write_cells(w, section, registry, s.local, s.order, s.cells);
+    write_cells(w, section, name_of, s.local, s.order, s.cells);
     const bool object_times = has_object_times(section);
     write_extras(w, section, object_times);
     s.blob.assign(1, static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
                                                     : SECTION_FORMAT_VERSION));
     s.deflater.compress(s.payload, s.blob);
     return s.blob;
+}
+
+std::string_view SectionEncoder::encode(const MapSection& section, const Registry& registry) {
+    return encode_with(section, [&](ContentId id) -> std::string_view { return registry.name_of(id); });
+}
+
+std::string_view SectionEncoder::encode(const MapSection& section, const ContentNames& names) {
+    return encode_with(section, [&](ContentId id) -> std::string_view {
+        return id < names.size() ? std::string_view(names[id]) : std::string_view(names.at(CONTENT_UNKNOWN));
+    });
+}
+
+ContentNames content_names(const Registry& registry) {
+    ContentNames names(registry.id_count());
+    for (size_t id = 0; id < names.size(); ++id) names[id] = registry.name_of(static_cast<ContentId>(id));
+    return names;
 }
 
 std::string encode_section(const MapSection& section, const Registry& registry) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/pos.h"
 
@@ -21,19 +22,28 @@ constexpr unsigned char SECTION_FORMAT_VERSION_OBJECT_TIMES = 2;
 // No section inflates past this, whatever its header says.
 constexpr size_t MAX_SECTION_BYTES = 16u << 20;
 
+// The name of every content id, by id: what an encoder off the main thread reads instead of the
+// registry, which loads may change meanwhile. Ids past its end encode as "unknown".
+using ContentNames = std::vector<std::string>;
+ContentNames content_names(const Registry& registry);
+
 // Encodes sections one after another with one id table, one output buffer and one deflate
 // stream, so that a save of many sections sets them up once.
 class SectionEncoder {
 public:
-    SectionEncoder();
+    // zlib's level (-1 its default); any level reads back the same.
+    explicit SectionEncoder(int zlib_level = -1);
     ~SectionEncoder();
     SectionEncoder(const SectionEncoder&) = delete;
     SectionEncoder& operator=(const SectionEncoder&) = delete;
 
     // The stored form; it stays valid until the next call.
     std::string_view encode(const MapSection& section, const Registry& registry);
+    std::string_view encode(const MapSection& section, const ContentNames& names);
 
 private:
+    template <class NameOf>
+    std::string_view encode_with(const MapSection& section, const NameOf& name_of);
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
 };

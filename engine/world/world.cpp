@@ -167,6 +167,15 @@ bool scan_less(const Pos& a, const Pos& b) {
     return a.x < b.x;
 }
 
+// Whether any cell of the section (a missing one reads as "ignore") holds a kind the filter
+// matches: the searches skip the other sections whole by their kind counts.
+bool may_match(const MapSection* s, const ContentFilter& filter) {
+    if (!s) return filter.contains(CONTENT_IGNORE);
+    for (const MapSection::KindCount& k : s->kind_counts())
+        if (filter.contains(k.id)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<Pos> World::find_node_near(Pos center, int radius,
@@ -175,19 +184,35 @@ std::optional<Pos> World::find_node_near(Pos center, int radius,
     if (radius < 0) return std::nullopt;
     const ContentFilter filter(registry_, names);
     if (filter.empty()) return std::nullopt;
+    const VoxelArea box(center - Pos{radius, radius, radius}, center + Pos{radius, radius, radius});
     std::optional<Pos> best;
     int64_t best_d = 0;
-    for (int dz = -radius; dz <= radius; ++dz)
-        for (int dy = -radius; dy <= radius; ++dy)
-            for (int dx = -radius; dx <= radius; ++dx) {
-                if (dx == 0 && dy == 0 && dz == 0 && !search_center) continue;
-                const Pos p = center + Pos{dx, dy, dz};
-                if (!filter.contains(map_.get(p).id)) continue;
-                const int64_t d = distance_sq(p, center);
-                if (!best || d < best_d) {
-                    best = p;
-                    best_d = d;
-                }
+    // Section by section; the scan order decides ties, whatever order the sections come in.
+    const Pos smin = section_of(box.MinEdge), smax = section_of(box.MaxEdge);
+    for (int sz = smin.z; sz <= smax.z; ++sz)
+        for (int sy = smin.y; sy <= smax.y; ++sy)
+            for (int sx = smin.x; sx <= smax.x; ++sx) {
+                const MapSection* s = map_.section({sx, sy, sz});
+                if (!may_match(s, filter)) continue;
+                const Pos o = section_origin({sx, sy, sz});
+                const Pos lo{std::max(box.MinEdge.x, o.x), std::max(box.MinEdge.y, o.y),
+                             std::max(box.MinEdge.z, o.z)};
+                const Pos hi{std::min(box.MaxEdge.x, o.x + 15), std::min(box.MaxEdge.y, o.y + 15),
+                             std::min(box.MaxEdge.z, o.z + 15)};
+                for (int z = lo.z; z <= hi.z; ++z)
+                    for (int y = lo.y; y <= hi.y; ++y)
+                        for (int x = lo.x; x <= hi.x; ++x) {
+                            const ContentId id =
+                                s ? s->ids()[MapSection::index(x - o.x, y - o.y, z - o.z)] : CONTENT_IGNORE;
+                            if (!filter.contains(id)) continue;
+                            const Pos p{x, y, z};
+                            if (p == center && !search_center) continue;
+                            const int64_t d = distance_sq(p, center);
+                            if (!best || d < best_d || (d == best_d && scan_less(p, *best))) {
+                                best = p;
+                                best_d = d;
+                            }
+                        }
             }
     return best;
 }
@@ -235,6 +260,7 @@ std::vector<Pos> World::find_nodes_in_area(Pos minp, Pos maxp, const std::vector
                      std::min(box.MaxEdge.z, o.z + 15)};
         if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return;
         const MapSection* s = map_.section(spos);
+        if (!may_match(s, filter)) return;
         for (int z = lo.z; z <= hi.z; ++z)
             for (int y = lo.y; y <= hi.y; ++y)
                 for (int x = lo.x; x <= hi.x; ++x) {

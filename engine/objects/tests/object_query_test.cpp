@@ -46,6 +46,11 @@ protected:
             const double radius = rng.next(0, 2000) / 100.0;
             ASSERT_EQ(ids(objects->objects_inside_radius(c, radius)), scan_radius(c, radius))
                 << "radius " << radius;
+            // Radii too wide for the index cells, answered by the buckets, looked up one by one
+            // or (wider still) walked.
+            const double wide = rng.next(6000, 40000) / 100.0;
+            ASSERT_EQ(ids(objects->objects_inside_radius(c * 4, wide)), scan_radius(c * 4, wide))
+                << "radius " << wide;
             const Vec3 other{coord(), coord() / 4, coord()};
             ASSERT_EQ(ids(objects->objects_in_area(c, other)),
                       scan_area({std::min(c.x, other.x), std::min(c.y, other.y),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -329,6 +330,66 @@ TEST_F(FindTest, UnderAirNeedsAirRightAbove) {
     put({4, 16, 1}, "test:water");
     EXPECT_EQ(world.find_nodes_in_area_under_air({0, 0, 0}, {15, 15, 15}, {"test:dirt"}),
               (std::vector<Pos>{{1, 1, 1}, {3, 15, 1}}));
+}
+
+// The searches skip sections by their kind counts; a plain read of every cell is the reference.
+// Random sparse worlds (some sections missing, some kinds written and then overwritten, so that
+// their counts fall back to zero) and random boxes, centres and name lists.
+TEST_F(FindTest, SearchesGiveWhatReadingEveryCellGives) {
+    const std::vector<std::vector<std::string>> name_lists = {
+        {"test:sand"}, {"group:crumbly"}, {"test:water", "test:old_stone"}, {"ignore"},
+        {"test:stone", "ignore"}, {"air"}, {"test:nothing"}};
+    std::mt19937 rng(41);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char* kinds[] = {"test:stone", "test:dirt", "test:sand", "test:water"};
+    for (int round = 0; round < 20; ++round) {
+        world.map().clear();
+        for (int sz = -1; sz <= 1; ++sz)
+            for (int sy = -1; sy <= 0; ++sy)
+                for (int sx = -1; sx <= 1; ++sx)
+                    if (uniform(0, 3) != 0) world.ensure_section({sx, sy, sz});
+        for (int i = uniform(0, 12); i > 0; --i) {
+            const Pos p{uniform(-16, 31), uniform(-16, 15), uniform(-16, 31)};
+            world.set_raw(p, *world.to_map_node({kinds[uniform(0, 3)]}));
+            if (uniform(0, 2) == 0) world.set_raw(p, *world.to_map_node({"air"}));
+        }
+        for (const auto& names : name_lists) {
+            const ContentFilter filter(reg, names);
+            const Pos a{uniform(-24, 40), uniform(-24, 24), uniform(-24, 40)};
+            const Pos b{uniform(-24, 40), uniform(-24, 24), uniform(-24, 40)};
+            const Pos lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+            const Pos hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+            std::vector<Pos> expected, expected_under_air;
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int y = lo.y; y <= hi.y; ++y)
+                    for (int x = lo.x; x <= hi.x; ++x)
+                        if (filter.contains(world.get_raw({x, y, z}).id)) {
+                            expected.push_back({x, y, z});
+                            if (world.get_raw({x, y + 1, z}).id == CONTENT_AIR)
+                                expected_under_air.push_back({x, y, z});
+                        }
+            EXPECT_EQ(world.find_nodes_in_area(a, b, names), expected) << "round " << round;
+            EXPECT_EQ(world.find_nodes_in_area_under_air(a, b, names), expected_under_air);
+
+            const int radius = uniform(0, 20);
+            const bool search_center = uniform(0, 1) == 1;
+            std::optional<Pos> nearest;
+            int64_t nearest_d = 0;
+            for (int dz = -radius; dz <= radius; ++dz)
+                for (int dy = -radius; dy <= radius; ++dy)
+                    for (int dx = -radius; dx <= radius; ++dx) {
+                        if (dx == 0 && dy == 0 && dz == 0 && !search_center) continue;
+                        const int64_t d = int64_t{dx} * dx + int64_t{dy} * dy + int64_t{dz} * dz;
+                        if (filter.contains(world.get_raw(a + Pos{dx, dy, dz}).id) &&
+                            (!nearest || d < nearest_d)) {
+                            nearest = a + Pos{dx, dy, dz};
+                            nearest_d = d;
+                        }
+                    }
+            EXPECT_EQ(world.find_node_near(a, radius, names, search_center), nearest)
+                << "round " << round << " radius " << radius;
+        }
+    }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/core/string_hash.h"
 #include "engine/core/value.h"
 #include "engine/host/package.h"
 #include "engine/objects/object_ref.h"
@@ -74,8 +76,9 @@ struct HudTable {
     double default_start_value = 0;
     double default_start_max = 0;
     bool default_start_hidden = false;
-    std::map<std::string, HudIds, std::less<>> hudids;
-    std::map<std::string, BarState, std::less<>> hudstate;
+    // By player name; hashed, since the refresh job reaches every player's row ten times a second.
+    std::unordered_map<std::string, HudIds, StringHash, std::equal_to<>> hudids;
+    std::unordered_map<std::string, BarState, StringHash, std::equal_to<>> hudstate;
     // Fixed at registration.
     uint32_t text_color = 0xFFFFFF;
     BarTextures textures;

@@ -152,6 +152,32 @@ TEST_F(FireTest, OneLoopedFlameSoundPerPlayerAtTheFlamesMiddle) {
     EXPECT_EQ(plays, 0);
 }
 
+// The refresh runs for every player in the step in which the 3 s accumulator fills, not spread
+// over several steps.
+TEST_F(FireTest, EveryPlayerNearFlamesHearsTheRefreshInTheSameStep) {
+    // Each hears only the flame near them.
+    g.fill({11, -1, -2}, {13, -1, 2}, "default:stone");
+    g.join("bob").set_pos({12, 0.5, 0});
+    w().set_node({-2, 0, 0}, Node{"fire:permanent_flame"});
+    ASSERT_TRUE(w().set_node({13, 0, 1}, Node{"fire:permanent_flame"}));
+    auto plays = [&](const char* name) {
+        int n = 0;
+        for (const std::string& l : g.seen(name, "sound"))
+            n += l.find("play") != std::string::npos && l.find("fire_fire") != std::string::npos;
+        return n;
+    };
+    std::vector<int> ann_steps, bob_steps;
+    for (int step = 1; step <= 14; ++step) {
+        const int ann = plays("ann"), bob = plays("bob");
+        g.step(0.5);
+        if (plays("ann") > ann) ann_steps.push_back(step);
+        if (plays("bob") > bob) bob_steps.push_back(step);
+    }
+    ASSERT_EQ(ann_steps.size(), 2u);
+    EXPECT_EQ(ann_steps[1] - ann_steps[0], 6);  // every 3 s of steps of 0.5 s
+    EXPECT_EQ(bob_steps, ann_steps);
+}
+
 // Both actions take the nearest match, not the first one met in scan order: the corner cells
 // come first in the scan, the face cells are nearer.
 TEST_F(FireTest, SpreadAndBurnTakeTheNearestCell) {

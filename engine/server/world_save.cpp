@@ -1,0 +1,261 @@
+#include "engine/server/world_save.h"
+#include "engine/server/media_ids.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/env/env.h"
+#include "engine/objects/object_table.h"
+#include "engine/server/players.h"
+#include "engine/server/server.h"
+#include "engine/world/map.h"
+#include "engine/world/section_codec.h"
+#include "engine/world/world.h"
+
+namespace tessera {
+
+namespace {
+constexpr size_t MAX_SPARE_COPIES = 2048;
+
+bool pos_less(const std::unique_ptr<MapSection>& s, Pos p) { return s->pos() < p; }
+}  // namespace
+
+// What one save writes, copied on the main thread. While the job is in flight the worker reads
+// `sections`, `names` and `batch` and writes only `batch.sections` and the outcome; the main
+// thread reads `sections` and `batch.data` only.
+struct WorldSave::Job {
+    std::vector<std::unique_ptr<MapSection>> sections;  // sorted by position
+    std::shared_ptr<const ContentNames> names;
+    SaveBatch batch;  // players and world data; the worker adds the encoded sections
+    size_t package_data_from = 0;  // batch.data from here on: the packages' changes
+    bool ok = false;
+    std::string error;
+};
+
+// One thread for the encoding and commit of each save, on its own database connection.
+class WorldSave::Worker {
+public:
+    explicit Worker(std::unique_ptr<WorldStorage> storage)
+        : storage_(std::move(storage)), thread_([this] { run(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void start(Job& job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            done_ = false;
+        }
+        wake_.notify_all();
+    }
+    bool done() {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    // Deflating is most of a save: a large one is shared among a few threads, each with an
+    // encoder of its own; the stored bytes and their order are the same.
+    static void encode(Job& job) {
+        const size_t n = job.sections.size();
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t parts = std::clamp<size_t>(std::min(cores / 2, n / 64), 1, 4);
+        std::vector<std::string> blobs(n);
+        auto encode_part = [&](size_t part) {
+            SectionEncoder encoder(SAVE_ZLIB_LEVEL);
+            for (size_t i = part; i < n; i += parts)
+                blobs[i] = std::string(encoder.encode(*job.sections[i], *job.names));
+        };
+        std::vector<std::thread> helpers;
+        for (size_t part = 1; part < parts; ++part) helpers.emplace_back(encode_part, part);
+        encode_part(0);
+        for (std::thread& t : helpers) t.join();
+        job.batch.sections.reserve(n);
+        for (size_t i = 0; i < n; ++i) job.batch.put_section(job.sections[i]->pos(), std::move(blobs[i]));
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || (job_ && !done_); });
+            if (stop_ && !(job_ && !done_)) return;
+            Job& job = *job_;
+            lock.unlock();
+            encode(job);
+            job.ok = storage_->commit(job.batch, &job.error);
+            lock.lock();
+            done_ = true;
+            job_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+
+    std::unique_ptr<WorldStorage> storage_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Job* job_ = nullptr;
+    bool done_ = true;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
+WorldSave::WorldSave(Server& server) : server_(server) {}
+
+WorldSave::~WorldSave() { wait(); }
+
+void WorldSave::attach(WorldStorage& reader, std::unique_ptr<WorldStorage> writer) {
+    wait();
+    worker_ = std::make_unique<Worker>(std::move(writer));
+    reader_ = &reader;
+}
+
+void WorldSave::put_engine_data(SaveBatch& batch) {
+    const std::string eng(ENGINE_DATA_PACKAGE);
+    batch.set_data(eng, std::string(LOAD_ACTIONS_KEY), server_.env().lbm_record());
+    batch.set_data(eng, KEY_GAME_TIME, std::to_string(server_.clocks().game_time));
+    batch.set_data(eng, KEY_TIME_OF_DAY, std::to_string(server_.env().time_of_day()));
+    batch.set_data(eng, KEY_DAY_COUNT, std::to_string(server_.env().get_day_count()));
+    save_media_ids(batch, server_.sounds(), server_.particles());
+}
+
+std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
+    server_.objects().store_all();
+    auto job = std::make_unique<Job>();
+    Map& map = server_.world().map();
+    const double now = server_.clocks().game_time;
+    std::vector<Pos> positions = map.dirty_sections();
+    if (states_too || now - states_written_at_ >= STATES_ONLY_INTERVAL || now < states_written_at_) {
+        const std::vector<Pos> stale = map.states_stale_sections();
+        if (!stale.empty()) {
+            positions.insert(positions.end(), stale.begin(), stale.end());
+            std::sort(positions.begin(), positions.end());
+        }
+        states_written_at_ = now;
+    }
+    job->sections.reserve(positions.size());
+    for (const Pos& sp : positions) {
+        MapSection* s = map.section(sp);
+        s->prune_empty_meta();
+        // Sections in play carry the current time already; one out of play keeps the time it
+        // left, so that it makes up for its whole absence when it comes back.
+        if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
+        if (spare_.empty()) {
+            job->sections.push_back(s->copy());
+        } else {
+            s->copy_into(*spare_.back());
+            job->sections.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        // A write from here on makes it dirty again, for the next save.
+        s->set_dirty(false);
+    }
+    const Registry& registry = server_.registry();
+    if (!names_ || names_revision_ != registry.revision() || names_->size() != registry.id_count()) {
+        names_ = std::make_shared<const ContentNames>(content_names(registry));
+        names_revision_ = registry.revision();
+    }
+    job->names = names_;
+    server_.players().save_records(job->batch);
+    put_engine_data(job->batch);
+    job->package_data_from = job->batch.data.size();
+    for (auto& d : pending_data_) job->batch.data.push_back(std::move(d));
+    pending_data_.clear();
+    return job;
+}
+
+void WorldSave::start(std::unique_ptr<Job> job) {
+    job_ = std::move(job);
+    worker_->start(*job_);
+}
+
+bool WorldSave::finish(std::string* error) {
+    std::unique_ptr<Job> job = std::move(job_);
+    // Kept for the next copy: as many as this save held (the next is likely to need as many),
+    // up to a bound, so that one huge save does not keep its memory for good.
+    spare_ = std::move(job->sections);
+    const std::vector<Pos> written = [&] {
+        std::vector<Pos> out;
+        if (!job->ok)
+            for (const auto& copy : spare_) out.push_back(copy->pos());
+        return out;
+    }();
+    if (spare_.size() > MAX_SPARE_COPIES) spare_.resize(MAX_SPARE_COPIES);
+    if (job->ok) return true;
+    server_.log().error("saving the world failed: " + job->error);
+    if (error) *error = job->error;
+    // Everything it held goes to the next save; a section changed since is dirty already.
+    Map& map = server_.world().map();
+    for (const Pos& sp : written)
+        if (MapSection* s = map.section(sp)) s->set_dirty();
+    for (const auto& [name, record] : job->batch.players) server_.players().mark_unsaved(name);
+    auto& data = job->batch.data;
+    pending_data_.insert(pending_data_.begin(), std::make_move_iterator(data.begin() + job->package_data_from),
+                         std::make_move_iterator(data.end()));
+    return false;
+}
+
+void WorldSave::poll() {
+    if (job_ && worker_->done()) finish(nullptr);
+}
+
+bool WorldSave::wait(std::string* error) {
+    if (!job_) return true;
+    worker_->wait();
+    return finish(error);
+}
+
+void WorldSave::save_in_background() {
+    if (!attached()) return;
+    poll();
+    if (in_flight()) return;
+    start(take_copy(false));
+}
+
+bool WorldSave::save_now(std::string* error) {
+    if (!attached()) return true;  // an in-memory world has nothing to write
+    // An earlier save's failure is logged; what it held is in this one.
+    wait();
+    start(take_copy(true));
+    return wait(error);
+}
+
+const MapSection* WorldSave::in_flight_section(Pos section_pos) const {
+    if (!job_) return nullptr;
+    const auto& v = job_->sections;
+    auto it = std::lower_bound(v.begin(), v.end(), section_pos, pos_less);
+    return it != v.end() && (*it)->pos() == section_pos ? it->get() : nullptr;
+}
+
+std::optional<std::string> WorldSave::get_data(const std::string& package, const std::string& key) {
+    auto newest = [&](const std::vector<SaveBatch::DataChange>& changes, size_t from)
+        -> const SaveBatch::DataChange* {
+        for (size_t i = changes.size(); i-- > from;)
+            if (changes[i].package == package && changes[i].key == key) return &changes[i];
+        return nullptr;
+    };
+    if (auto* d = newest(pending_data_, 0)) return d->value;
+    if (job_)
+        if (auto* d = newest(job_->batch.data, 0)) return d->value;
+    if (!reader_) return std::nullopt;
+    return reader_->get_data(package, key);
+}
+
+void WorldSave::set_data(const std::string& package, const std::string& key, std::optional<std::string> value) {
+    pending_data_.push_back({package, key, std::move(value)});
+}
+
+}  // namespace tessera
