@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // Its saved state changes each time it is asked, as a resting item's age does.
 class Ager : public ScriptedObject {
 public:
-    std::string get_staticdata() override { return std::to_string(++asked); }
+    std::string get_staticdata(StaticReason) override { return std::to_string(++asked); }
     int asked = 0;
 };
 
