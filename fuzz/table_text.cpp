@@ -5,10 +5,13 @@
 using namespace tessera;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto first = deserialize(fuzz::text_of(data, size));
+    // A limit a seed can pass in a few kilobytes, as a reader of outside files sets its own.
+    SerializeLimits limits;
+    limits.max_values = 4096;
+    auto first = deserialize(fuzz::text_of(data, size), nullptr, limits);
     if (!first) return 0;
     const std::string text = serialize(*first);
-    auto again = deserialize(text);
+    auto again = deserialize(text, nullptr, limits);
     fuzz::check(again.has_value(), "written table text reads");
     fuzz::check(*again == *first, "the value reads back equal");
     fuzz::check(serialize(*again) == text, "the value writes the same text");

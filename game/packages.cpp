@@ -52,76 +52,116 @@
 
 namespace tessera {
 
-// The game's packages in load order: a package comes after everything it reads or replaces
-// while it loads.
+// The game's packages in load order. Each entry declares how it uses the others: `depends`
+// (required, loaded before it), `follows` (loaded before it when present) and `links` (free
+// functions and constants only, any order); Game::load refuses an order that breaks them.
 std::vector<PackageEntry> game_packages() {
     return {
         package_entry<player_api::PlayerApi>("player_api"),
-        package_entry<pockui::Pockui>("pockui"),
-        package_entry<recipedex::Recipedex>("recipedex", "HUD/guide"),
-        package_entry<default_::Default>("default"),
-        // Before every package that adds loot entries.
+        // Its crafting page is the home page the guide and the creative pages stand beside.
+        package_entry<pockui::Pockui>("pockui", {.links = {"default"}}),
+        package_entry<recipedex::Recipedex>("recipedex",
+                                            {.folder = "HUD/guide", .depends = {"pockui"}}),
+        package_entry<default_::Default>("default", {.follows = {"player_api"}}),
+        // Before every package that adds loot entries (they follow it).
         package_entry<dungeon_loot::DungeonLoot>("dungeon_loot"),
         // After the recipe guide, so that the guide notes the lava fuel's empty bucket.
-        package_entry<bucket::Bucket>("bucket"),
+        package_entry<bucket::Bucket>("bucket", {.depends = {"default"},
+                                                 .follows = {"recipedex", "dungeon_loot"}}),
         // Its terracotta and cement recipes take the water bucket and give back the empty one.
-        package_entry<vuviv_irozudedo::VuvivIrozudedo>("vuviv_irozudedo"),
-        package_entry<fire::Fire>("fire"),
-        package_entry<tnt::Tnt>("tnt"),
-        package_entry<carts::Carts>("carts"),
-        package_entry<boats::Boats>("boats"),
-        package_entry<stairs::Stairs>("stairs"),
-        package_entry<vessels::Vessels>("vessels"),
-        package_entry<doors::Doors>("doors"),
-        package_entry<walls::Walls>("walls"),
+        package_entry<vuviv_irozudedo::VuvivIrozudedo>(
+            "vuviv_irozudedo", {.depends = {"default"}, .follows = {"bucket"}}),
+        package_entry<fire::Fire>("fire", {.depends = {"default"}}),
+        package_entry<tnt::Tnt>("tnt", {.depends = {"default"}, .links = {"fire"}}),
+        package_entry<carts::Carts>("carts", {.depends = {"default"},
+                                              .follows = {"dungeon_loot", "player_api"}}),
+        package_entry<boats::Boats>("boats", {.follows = {"player_api"}}),
+        package_entry<stairs::Stairs>("stairs", {.depends = {"default"}}),
+        package_entry<vessels::Vessels>("vessels",
+                                        {.depends = {"default"}, .follows = {"dungeon_loot"}}),
+        package_entry<doors::Doors>("doors", {.depends = {"default"}}),
+        package_entry<walls::Walls>("walls", {.depends = {"default"}}),
         // Its steel-bar door and trapdoor go through the door framework.
-        package_entry<xpanes::Xpanes>("xpanes"),
+        package_entry<xpanes::Xpanes>("xpanes", {.depends = {"default", "doors"}}),
         // Derives its shapes through the stair, wall, pane and door frameworks.
-        package_entry<vyl_plus::VylPlus>("vyl_plus"),
+        package_entry<vyl_plus::VylPlus>(
+            "vyl_plus", {.depends = {"default", "stairs", "walls", "xpanes", "doors"}}),
         package_entry<screwdriver::Screwdriver>("screwdriver"),
-        package_entry<flowers::Flowers>("flowers"),
-        package_entry<dye::Dye>("dye"),
-        package_entry<wool::Wool>("wool"),
-        package_entry<butterflies::Butterflies>("butterflies"),
-        package_entry<fireflies::Fireflies>("fireflies"),
-        package_entry<tintblox::Tintblox>("tintblox"),
-        package_entry<beds::Beds>("beds"),
+        package_entry<flowers::Flowers>("flowers", {.depends = {"default"}}),
+        package_entry<dye::Dye>("dye", {.depends = {"default"}}),
+        package_entry<wool::Wool>("wool", {.depends = {"default", "dye"}}),
+        package_entry<butterflies::Butterflies>("butterflies", {.depends = {"default"}}),
+        package_entry<fireflies::Fireflies>(
+            "fireflies", {.depends = {"default"}, .links = {"vessels", "butterflies"}}),
+        package_entry<tintblox::Tintblox>("tintblox",
+                                          {.depends = {"default", "stairs"}, .links = {"dye"}}),
+        package_entry<beds::Beds>("beds", {.depends = {"default", "player_api"},
+                                           .links = {"wool"}}),
         // Reads the beds' respawn positions and their setting.
-        package_entry<spawn::Spawn>("spawn"),
+        package_entry<spawn::Spawn>("spawn", {.follows = {"beds"}}),
         package_entry<sethome::Sethome>("sethome"),
         package_entry<weather::Weather>("weather"),
-        package_entry<creative::Creative>("creative"),
+        package_entry<creative::Creative>("creative", {.depends = {"pockui"},
+                                                       .links = {"default"}}),
         package_entry<controls::Controls>("controls"),
-        package_entry<gaugerows::Gaugerows>("gaugerows", "HUD/gaugerows"),
-        package_entry<show_wielded_item::ShowWieldedItem>("show_wielded_item",
-                                                          "HUD/show_wielded_item"),
-        package_entry<item_drop::ItemDrop>("item_drop", "PLAYER/item_drop"),
-        package_entry<binoculars::Binoculars>("binoculars"),
-        package_entry<map::Map>("map"),
-        // Bones' death handler runs before the compass's, which sees the main list it left.
-        package_entry<bones::Bones>("bones"),
+        package_entry<gaugerows::Gaugerows>("gaugerows", {.folder = "HUD/gaugerows"}),
+        package_entry<show_wielded_item::ShowWieldedItem>(
+            "show_wielded_item", {.folder = "HUD/show_wielded_item", .follows = {"gaugerows"}}),
+        package_entry<item_drop::ItemDrop>("item_drop",
+                                           {.folder = "PLAYER/item_drop", .links = {"default"}}),
+        package_entry<binoculars::Binoculars>("binoculars", {.links = {"creative"}}),
+        package_entry<map::Map>("map", {.links = {"creative"}}),
+        package_entry<bones::Bones>("bones", {.links = {"default"}}),
         package_entry<game_commands::GameCommands>("game_commands"),
-        package_entry<tzo_hunger::TzoHunger>("tzo_hunger", "PLAYER/tzo_hunger"),
-        package_entry<death_compass::DeathCompass>("death_compass", "PLAYER/death_compass"),
-        package_entry<plated::Plated>("plated", "PLAYER/plated/plated"),
-        package_entry<plated_pockui::PlatedPockui>("plated_pockui", "PLAYER/plated/plated_pockui"),
-        package_entry<plated_stand::PlatedStand>("plated_stand", "PLAYER/plated/plated_stand"),
-        package_entry<handshow::Handshow>("handshow", "PLAYER/plated/handshow"),
-        package_entry<gaugeplate::Gaugeplate>("gaugeplate", "HUD/gaugeplate"),
-        package_entry<farming::Farming>("farming"),
+        package_entry<tzo_hunger::TzoHunger>(
+            "tzo_hunger", {.folder = "PLAYER/tzo_hunger", .depends = {"gaugerows"}}),
+        // Bones' death handler runs before the compass's, which sees the main list it left.
+        package_entry<death_compass::DeathCompass>(
+            "death_compass", {.folder = "PLAYER/death_compass", .follows = {"bones"}}),
+        // Asks while loading whether bones is there, so bones comes first when it is.
+        package_entry<plated::Plated>("plated", {.folder = "PLAYER/plated/plated",
+                                                 .follows = {"player_api", "bones"},
+                                                 .links = {"default"}}),
+        package_entry<plated_pockui::PlatedPockui>(
+            "plated_pockui",
+            {.folder = "PLAYER/plated/plated_pockui", .depends = {"plated"}, .follows = {"pockui"}}),
+        package_entry<plated_stand::PlatedStand>(
+            "plated_stand",
+            {.folder = "PLAYER/plated/plated_stand", .depends = {"plated"}, .links = {"default"}}),
+        package_entry<handshow::Handshow>(
+            "handshow", {.folder = "PLAYER/plated/handshow", .depends = {"plated"}}),
+        package_entry<gaugeplate::Gaugeplate>(
+            "gaugeplate",
+            {.folder = "HUD/gaugeplate", .depends = {"gaugerows"}, .follows = {"plated"}}),
+        package_entry<farming::Farming>("farming", {.depends = {"default", "stairs"},
+                                                    .follows = {"dungeon_loot"}}),
         // After farming (the rod's string) and hunger (the fish are eaten through its routine).
-        package_entry<tzo_fishing::TzoFishing>("tzo_fishing"),
-        package_entry<env_sounds::EnvSounds>("env_sounds"),
+        package_entry<tzo_fishing::TzoFishing>("tzo_fishing",
+                                               {.follows = {"farming", "tzo_hunger"}}),
+        package_entry<env_sounds::EnvSounds>("env_sounds", {.links = {"default"}}),
         package_entry<tzo_particles::TzoParticles>("tzo_particles"),
         // Reads the rails and the cart of carts, and names treasure of tnt and farming.
-        package_entry<wrx_railcorridors::WrxRailcorridors>("wrx_railcorridors",
-                                                           "MAPGEN/wrx_railcorridors"),
+        package_entry<wrx_railcorridors::WrxRailcorridors>(
+            "wrx_railcorridors", {.folder = "MAPGEN/wrx_railcorridors",
+                                  .follows = {"carts", "tnt", "farming"},
+                                  .links = {"default"}}),
         // Last of the content packages (later ones go before it): its name tables keep only
         // the block kinds, items and aliases registered when it loads, and it walks every
-        // block kind's drop. It reads the kinds of default, doors, stairs, farming, beds,
-        // bucket, walls, xpanes and vyl_plus, and whether farming and vuviv_irozudedo are here.
-        package_entry<handle_schematics::HandleSchematics>("handle_schematics"),
+        // block kind's drop.
+        package_entry<handle_schematics::HandleSchematics>(
+            "handle_schematics",
+            {.follows = {"default", "doors", "stairs", "farming", "beds", "bucket", "walls",
+                         "xpanes", "vyl_plus", "vuviv_irozudedo"}}),
     };
+}
+
+// Only usage and summary matter here: nothing is loaded for --help.
+std::vector<console::CommandSection> game_console_help() {
+    return package_command_sections(game_packages());
+}
+
+std::vector<console::CommandSection> game_console_commands(Game& game) {
+    return package_command_sections(game_packages(), &game);
 }
 
 std::filesystem::path game_mods_dir() { return TESSERA_MODS_DIR; }

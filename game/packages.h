@@ -9,6 +9,11 @@ namespace tessera {
 
 std::vector<PackageEntry> game_packages();
 
+// The packages' console commands as --help lists them, without loading any package.
+std::vector<console::CommandSection> game_console_help();
+// The same commands bound to the game's loaded packages, for the console the program makes.
+std::vector<console::CommandSection> game_console_commands(Game& game);
+
 // The folder holding the packages' directories (their data files are found under it).
 std::filesystem::path game_mods_dir();
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            std::cout << HELP_HEAD << Console::help_text();
+            std::cout << HELP_HEAD << Console::help_text(game_console_help());
             return 0;
         } else if (a == "--help-settings") {
             // Every package loaded on a world in memory, so that the list holds their keys too.
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
         std::cerr << "tessera: cannot open world " << world_dir << ": " << error << "\n";
         return 1;
     }
+    server.seed_random_at_start_up();
     Game game(server, game_mods_dir());
     if (!load_packages(game)) return 1;
 
@@ -129,7 +132,15 @@ int main(int argc, char** argv) {
 
     server.set_stop_flag(&g_stop);
 
-    Console console(server, std::cout);
+    // Two packages offering one command name stop the program before its first command.
+    std::unique_ptr<Console> made;
+    try {
+        made = std::make_unique<Console>(server, std::cout, game_console_commands(game));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tessera: " << e.what() << "\n";
+        return 1;
+    }
+    Console& console = *made;
     const double step_len = server.setting_table().get_number("dedicated_server_step");
     const bool from_stdin = in == &std::cin;
     auto last = std::chrono::steady_clock::now();

@@ -99,7 +99,15 @@ class Reader {
         return std::nullopt;
     }
 
+    // Counted before the value is made, so that a refused text never holds more than the limit.
+    bool count_value() {
+        if (++values_ <= limits_.max_values) return true;
+        fail("more than " + std::to_string(limits_.max_values) + " values");
+        return false;
+    }
+
     std::optional<Value> read_value(size_t depth) {
+        if (!count_value()) return std::nullopt;
         char c = peek();
         if (c == '{') return read_table(depth + 1);
         if (c == '"' || c == '\'') {
@@ -380,6 +388,7 @@ class Reader {
                 while (is_name_char(peek())) ++i_;
                 std::string name(s_.substr(start, i_ - start));
                 if (is_reserved(name)) return fail("reserved word as a key");
+                if (!count_value()) return std::nullopt;
                 skip_space();
                 ++i_;  // '='
                 skip_space();
@@ -418,6 +427,7 @@ class Reader {
 
     std::string_view s_;
     const SerializeLimits& limits_;
+    size_t values_ = 0;
     size_t i_ = 0;
     std::string error_;
 };

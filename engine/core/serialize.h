@@ -13,6 +13,9 @@ namespace tessera {
 struct SerializeLimits {
     size_t max_depth = 64;                // nested tables
     size_t max_input = 64 * 1024 * 1024;  // bytes of text
+    // Values made (tables, strings, numbers, booleans, keys): a few bytes of text such as
+    // "{}," each make a whole table, so the bytes alone do not bound the memory.
+    size_t max_values = 1'000'000;
 };
 
 // The value of a "return ..." text; nothing (and a message in `error`) when the text is not

@@ -541,7 +541,10 @@ void MapGenerator::write_chunk(GeneratedChunk chunk) {
         if (!map.has_section(s->pos())) map.insert_section(std::move(s));
     chunk.sections.clear();
     last_ = std::move(chunk);
-    hooks_.run_all(last_.minp, last_.maxp, last_.chunk_seed);
+}
+
+void MapGenerator::announce(Pos minp, Pos maxp, uint32_t chunk_seed) {
+    hooks_.run_all(minp, maxp, chunk_seed);
 }
 
 void MapGenerator::generate_chunk(Pos minp) {
@@ -577,8 +580,15 @@ void MapGenerator::set_prepare_for_world(bool on) {
 }
 
 bool MapGenerator::finish_chunk(Pos minp) {
+    const GeneratedChunk* made = write_finished_chunk(minp);
+    if (!made) return false;
+    announce(made->minp, made->maxp, made->chunk_seed);
+    return true;
+}
+
+const GeneratedChunk* MapGenerator::write_finished_chunk(Pos minp) {
     Impl& m = *impl_;
-    if (m.failed.count(minp)) return false;
+    if (m.failed.count(minp)) return nullptr;
     const std::string where = "generating the chunk at " + pos_to_string(minp);
     for (int attempt = 0; attempt < 2; ++attempt) {
         ChunkOutcome o = attempt == 0 && m.pool && m.pool->has(minp)
@@ -586,13 +596,13 @@ bool MapGenerator::finish_chunk(Pos minp) {
                              : attempt_chunk(*recipe(), minp, m.buffer);
         if (o.chunk) {
             write_chunk(std::move(*o.chunk));
-            return true;
+            return &last_;
         }
         if (attempt == 0) log_.warning(where + " failed (" + o.error + "); trying once more");
         else log_.error(where + " failed again (" + o.error + "); the chunk is left ungenerated");
     }
     m.failed.insert(minp);
-    return false;
+    return nullptr;
 }
 
 // --- queries -------------------------------------------------------------------------------

@@ -88,7 +88,8 @@ MapgenParams read_mapgen_params(const SettingTable& table);
 class MapGenerator {
 public:
     // Told after a chunk is written: its corners and the chunk's own seed. last_chunk() holds
-    // its heightmap, biome maps and notices meanwhile.
+    // its heightmap, biome maps and notices meanwhile, until a hook emerges another chunk:
+    // then it holds that one, so a hook copies what it needs of it first.
     using GeneratedHook = std::function<void(Pos minp, Pos maxp, uint32_t chunk_seed)>;
 
     MapGenerator(World& world, Logger& log);
@@ -114,7 +115,9 @@ public:
     bool within_limit(Pos cell) const;
 
     // Generates the chunk whose lower corner is `minp` into the world (creating its sections;
-    // sections already present keep what they hold), then runs the generated hooks.
+    // sections already present keep what they hold), then runs the generated hooks. Nothing
+    // more: a server generates through its emerge, which also lights the chunk, queues its
+    // liquids and tells the packages.
     void generate_chunk(Pos minp);
 
     // Making a chunk is a pure function of the seed, the position and the registrations, so
@@ -129,6 +132,12 @@ public:
     // fails is tried once more, then left ungenerated (an error in the log; later requests
     // leave it be): false then.
     bool finish_chunk(Pos minp);
+    // finish_chunk without the hooks: the chunk written into the world (last_chunk(), valid
+    // until the next chunk is written), or null when its making failed. The caller finishes
+    // what the world needs and then runs announce().
+    const GeneratedChunk* write_finished_chunk(Pos minp);
+    // Runs the generated hooks for a chunk written by write_finished_chunk.
+    void announce(Pos minp, Pos maxp, uint32_t chunk_seed);
     // Forgets a requested chunk that is no longer wanted.
     void drop_chunk(Pos minp);
     // Called at the start of the making of each chunk, on the thread that makes it (tests make

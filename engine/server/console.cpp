@@ -1,6 +1,8 @@
 #include "engine/server/console.h"
 
 #include <exception>
+#include <map>
+#include <stdexcept>
 #include <ostream>
 
 #include "engine/core/log.h"
@@ -17,7 +19,7 @@ using console::fail;
 
 namespace {
 
-const std::vector<CommandSection>& sections() {
+const std::vector<CommandSection>& engine_sections() {
     static const std::vector<CommandSection> all = {
         console::player_commands(),
         console::action_commands(),
@@ -27,16 +29,11 @@ const std::vector<CommandSection>& sections() {
     return all;
 }
 
-std::string_view name_of(const CommandRow& row) {
-    std::string_view u = row.usage;
-    return u.substr(0, u.find(' '));
-}
-
-const CommandRow* find_command(std::string_view name) {
-    for (const CommandSection& s : sections())
-        for (const CommandRow& row : s.rows)
-            if (name_of(row) == name) return &row;
-    return nullptr;
+// The engine's sections, then `more`.
+template <class Fn>
+void each_section(const std::vector<CommandSection>& more, Fn fn) {
+    for (const CommandSection& s : engine_sections()) fn(s);
+    for (const CommandSection& s : more) fn(s);
 }
 
 // Whether `n` arguments fit the usage: its plain words are required, each `[...]` group is
@@ -110,7 +107,18 @@ std::string help_row(std::string_view head, std::string_view summary) {
 
 }  // namespace
 
-Console::Console(Server& server, std::ostream& out) : server_(server), out_(out) {
+Console::Console(Server& server, std::ostream& out, std::vector<CommandSection> more)
+    : server_(server), out_(out) {
+    each_section(more, [&](const CommandSection& s) { sections_.push_back(s); });
+    std::map<std::string_view, const CommandRow*> by_name;
+    for (const CommandSection& s : sections_)
+        for (const CommandRow& row : s.rows) {
+            auto [it, fresh] = by_name.emplace(row.name(), &row);
+            if (!fresh)
+                throw std::invalid_argument("console command " + std::string(row.name()) +
+                                            " is given twice: `" + it->second->usage + "` and `" +
+                                            row.usage + "`");
+        }
     sink_id_ = server_.log().add_sink([this](LogLevel level, std::string_view message) {
         if (level != LogLevel::Error && level != LogLevel::Warning && level != LogLevel::Action)
             return;
@@ -148,14 +156,22 @@ void Console::flush() {
     out_.flush();
 }
 
-std::vector<std::string> Console::command_usages() {
+const CommandRow* Console::find_command(std::string_view name) const {
+    for (const CommandSection& s : sections_)
+        for (const CommandRow& row : s.rows)
+            if (row.name() == name) return &row;
+    return nullptr;
+}
+
+std::vector<std::string> Console::command_usages(const std::vector<CommandSection>& more) {
     std::vector<std::string> out;
-    for (const CommandSection& s : sections())
-        for (const CommandRow& row : s.rows) out.emplace_back(row.usage);
+    each_section(more, [&](const CommandSection& s) {
+        for (const CommandRow& row : s.rows) out.push_back(row.usage);
+    });
     return out;
 }
 
-std::string Console::help_text() {
+std::string Console::help_text(const std::vector<CommandSection>& more) {
     const std::string limit = std::to_string(MAP_LIMIT);
     std::string text =
         "Console: one command a line, from standard input or the --script file.\n"
@@ -171,10 +187,10 @@ std::string Console::help_text() {
   The acting player NAME must be in (joined). Time only moves by step; block timers and
   periodic block actions run only within active_block_range sections of a player.
 )";
-    for (const CommandSection& s : sections()) {
-        text += "\n" + std::string(s.title) + "\n";
+    each_section(more, [&](const CommandSection& s) {
+        text += "\n" + s.title + "\n";
         for (const CommandRow& row : s.rows) text += help_row(row.usage, row.summary);
-    }
+    });
     text += "\nMap generators (setting mg_name; a world keeps its own in world.conf):\n";
     for (const MapgenKindInfo& k : MAPGEN_KINDS) {
         const bool is_default = std::string_view(k.name) == MAPGEN_DEFAULT_KIND;
@@ -184,8 +200,8 @@ std::string Console::help_text() {
 Output, one line each, first word its kind:
   chat screen close hud sound particle   what players were shown or heard
   log LEVEL: MESSAGE                     log lines of level action, warning and error
-  node column meta inv light timer object player record hotbar time
-                                         results of the looking commands (column also
+  node column meta inv light timer object player record hotbar time find nodes found
+  dir file                               results of the looking commands (column also
                                          prints indented "  Y NAME" lines)
   ok [...]                               the command is done
   error REASON                           the command was refused; nothing changed
@@ -213,6 +229,7 @@ bool Console::execute(std::string_view line) {
         if (!cmd) fail("unknown command " + console::in_quotes(name) + " (see --help)");
         r.usage = cmd->usage;
         if (!arity_fits(*cmd, r.args())) r.usage_error();
+        if (!cmd->run) fail("command " + console::in_quotes(name) + " has no handler here");
         cmd->run(r);
         quit_ = quit_ || r.quit;
     } catch (const console::CommandError& e) {

@@ -1,6 +1,7 @@
 // Console commands that look without changing anything: inventories, blocks, metadata, light,
 // timers, the map generator's columns, objects and what a player's screens show.
 #include <algorithm>
+#include <map>
 
 #include "engine/content/inventory.h"
 #include "engine/content/registry.h"
@@ -114,7 +115,13 @@ void column(Run& r) {
         r.out.push_back("  " + std::to_string(y) + " " + r.server.world().get_node({x, y, z}).name);
 }
 
-void find(Run& r) {
+// The box of the first two arguments, lowest corner first, within FIND_VOLUME_MAX cells.
+struct Box {
+    Pos lo, hi;
+    int64_t volume;
+};
+
+Box read_box(const Run& r) {
     const Pos a = parse_cell(r.arg(0)), b = parse_cell(r.arg(1));
     const Pos lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
     const Pos hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
@@ -122,6 +129,33 @@ void find(Run& r) {
     if (volume > FIND_VOLUME_MAX)
         fail("box of " + std::to_string(volume) + " cells is larger than " +
              std::to_string(FIND_VOLUME_MAX));
+    return {lo, hi, volume};
+}
+
+void nodes(Run& r) {
+    const auto [lo, hi, volume] = read_box(r);
+    r.server.emerge_area(lo, hi);
+    const World& world = r.server.world();
+    // Counted by content id first: a name per cell would cost a lookup each.
+    std::vector<int64_t> per_id;
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                const ContentId c = world.get_raw({x, y, z}).id;
+                if (c >= per_id.size()) per_id.resize(size_t{c} + 1);
+                ++per_id[c];
+            }
+    const Registry& reg = r.server.registry();
+    std::map<std::string, int64_t> by_name;
+    for (size_t c = 0; c < per_id.size(); ++c)
+        if (per_id[c]) by_name[reg.name_of(static_cast<ContentId>(c))] += per_id[c];
+    for (const auto& [name, count] : by_name)
+        r.print("nodes " + name + " " + std::to_string(count));
+    r.print("found " + std::to_string(volume));
+}
+
+void find(Run& r) {
+    const auto [lo, hi, volume] = read_box(r);
     const Registry& reg = r.server.registry();
     std::vector<std::string> names;
     for (std::string_view name : split_commas(r.arg(2))) {
@@ -286,6 +320,11 @@ CommandSection looking_commands() {
                  "slowest and x fastest, then found N (generated on need; a name may be "
                  "group:G; at most 4096000 cells)",
                  find},
+                {"nodes MINP MAXP",
+                 "nodes NAME N per block kind in the box, air included and ignore for cells "
+                 "without a map section, sorted by name, then found N (the box's cells; "
+                 "generated on need; at most 4096000 cells)",
+                 nodes},
                 {"meta x,y,z",
                  "meta x,y,z KEY=VALUE per field (percent-encoded), then the block inventory as "
                  "inv lines",

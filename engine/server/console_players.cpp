@@ -6,6 +6,8 @@
 
 #include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
+#include "engine/core/setting_table.h"
+#include "engine/media/events.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
@@ -61,6 +63,14 @@ void join(Run& r) {
     else if (!valid_language(language)) fail("bad language code: " + in_quotes(language));
     if (!r.server.players().join(name, language).is_valid())
         fail("player " + name + " cannot join");
+    if (r.server.setting_table().get_bool("console_join_hud")) return;
+    // The bars and flags every join gets stay out of a transcript about something else.
+    EventLog& log = r.server.events();
+    for (Event& e : log.drain()) {
+        const bool join_hud =
+            e.kind == "hud" && (e.text.rfind("add ", 0) == 0 || e.text.rfind("flags ", 0) == 0);
+        if (!join_hud) log.record(std::move(e));
+    }
 }
 
 void leave(Run& r) {

@@ -149,6 +149,12 @@ std::optional<uint32_t> parse_object_id(std::string_view w) {
     return static_cast<uint32_t>(parse_whole(w.substr(1), "object id", 1, UINT32_MAX));
 }
 
+std::string parse_encoded(std::string_view w) {
+    auto text = Console::percent_decode(w);
+    if (!text) fail("bad percent-encoding in " + in_quotes(w));
+    return *text;
+}
+
 bool is_face_neighbour(Pos a, Pos b) {
     Pos d = b - a;
     return std::abs(d.x) + std::abs(d.y) + std::abs(d.z) == 1;
@@ -161,7 +167,7 @@ std::string Run::rest(size_t i) const {
 }
 
 void Run::usage_error() const {
-    fail(std::string("usage: ") + usage);
+    fail("usage: " + std::string(usage));
 }
 
 ObjectRef Run::online(std::string_view name) const {

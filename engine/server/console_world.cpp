@@ -1,5 +1,7 @@
 // Console commands on the world as a whole: blocks and metadata written directly, time,
 // privileges, settings, saving and quitting.
+#include <filesystem>
+
 #include "engine/content/registry.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
@@ -7,6 +9,8 @@
 #include "engine/server/console_run.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
+#include "engine/storage/path_resolver.h"
+#include "engine/storage/world_storage.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 
@@ -90,6 +94,23 @@ void set(Run& r) {
     if (!r.server.settings().set(key, r.rest(1))) fail("cannot set " + in_quotes(key));
 }
 
+void worldfiles(Run& r) {
+    const std::string dir = parse_encoded(r.arg(0));
+    if (!r.server.storage()) fail("no world folder");
+    std::string err;
+    // Refusals name the path as given: the folder's place on disk differs from run to run.
+    const auto path = r.server.files().resolve(WorldStorage::ROOT, dir, &err);
+    if (!path) fail(err);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*path, ec)) fail("no folder " + in_quotes(dir));
+    auto entries = r.server.files().list_dir(WorldStorage::ROOT, dir, &err);
+    if (!entries) fail("cannot list " + in_quotes(dir));
+    for (const DirEntry& e : *entries)
+        r.print(e.is_directory ? "dir " + Console::percent_encode(e.name)
+                               : "file " + Console::percent_encode(e.name) + " " +
+                                     std::to_string(e.size));
+}
+
 void save(Run& r) {
     std::string err;
     if (!r.server.save(&err)) fail("saving failed: " + err);
@@ -113,6 +134,10 @@ CommandSection world_commands() {
                 {"grant NAME PRIV", "grants a privilege to a player who has joined once", grant},
                 {"revoke NAME PRIV", "revokes a privilege of a player who has joined once", revoke},
                 {"set KEY VALUE", "sets a setting (VALUE: the rest of the line)", set, true},
+                {"worldfiles DIR",
+                 "dir NAME or file NAME BYTES per entry of the folder DIR of the world folder "
+                 "(\".\" for itself; names percent-encoded), sorted by name",
+                 worldfiles},
                 {"save", "writes the world", save},
                 {"quit", "ends the run (the world is saved on exit)", quit},
             }};

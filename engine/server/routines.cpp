@@ -1,5 +1,6 @@
 #include "engine/server/routines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/dig.h"
@@ -65,6 +66,7 @@ Routines::Routines(Server& server)
       item_drop(std::bind_front(&Routines::default_item_drop, this)),
       is_creative_enabled(std::bind_front(&Routines::default_is_creative_enabled, this)),
       is_protected(std::bind_front(&Routines::default_is_protected, this)),
+      is_area_protected(std::bind_front(&Routines::default_is_area_protected, this)),
       record_protection_violation(
           std::bind_front(&Routines::default_record_protection_violation, this)),
       server_(server) {}
@@ -99,6 +101,16 @@ bool Routines::default_is_creative_enabled(const std::string&) {
 }
 
 bool Routines::default_is_protected(Pos, const std::string&) { return false; }
+
+std::optional<Pos> Routines::default_is_area_protected(Pos p1, Pos p2, const std::string& name) {
+    const Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+    const Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x)
+                if (is_protected({x, y, z}, name)) return Pos{x, y, z};
+    return std::nullopt;
+}
 
 void Routines::default_record_protection_violation(Pos pos, const std::string& name) {
     server_.callbacks().run_on_protection_violation(pos, name);

@@ -110,6 +110,10 @@ public:
     std::function<bool(const std::string& name)> is_creative_enabled;
     // Default: nothing is protected.
     std::function<bool(Pos, const std::string& name)> is_protected;
+    // The first cell of the box (corners in any order) protected against `name`, in scan order
+    // (x fastest, then y, then z), or nothing. Default: is_protected asked cell by cell through
+    // its slot, so a package that replaces only is_protected is heard here too.
+    std::function<std::optional<Pos>(Pos p1, Pos p2, const std::string& name)> is_area_protected;
     // Default: the on_protection_violation handlers.
     std::function<void(Pos, const std::string& name)> record_protection_violation;
 
@@ -153,6 +157,7 @@ public:
     std::optional<ItemStack> default_item_drop(ItemStack, const ObjectRef& dropper, Vec3 pos);
     bool default_is_creative_enabled(const std::string& name);
     bool default_is_protected(Pos, const std::string& name);
+    std::optional<Pos> default_is_area_protected(Pos p1, Pos p2, const std::string& name);
     void default_record_protection_violation(Pos, const std::string& name);
 
 private:

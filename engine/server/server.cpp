@@ -25,6 +25,7 @@
 #include "engine/server/players.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
+#include "engine/storage/path_resolver.h"
 #include "engine/storage/world_storage.h"
 #include "engine/ui/chat.h"
 #include "engine/ui/hud.h"
@@ -82,7 +83,7 @@ struct Server::Impl {
           screens(events, log),
           hud(events),
           chat(events),
-          rng(static_cast<uint64_t>(0x5EED)),
+          rng(DEFAULT_RANDOM_SEED),
           mapgen(world, log) {
         env.attach_clocks(clocks);
         env.set_random(rng);
@@ -125,10 +126,9 @@ struct Server::Impl {
     std::unique_ptr<Routines> routines;
     std::unique_ptr<PlayerActions> actions;
     std::unique_ptr<WorldStorage> storage;
+    PathResolver files;
 
     std::vector<SaveBatch::DataChange> pending_data;
-    // The chunk being written had no section in the map before: it is lit as a new box.
-    bool chunk_was_absent = false;
 
     // The active area is worked out again only when one of the things that decide it
     // changes: a player's section, the range, or the sections present within range.
@@ -187,24 +187,8 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     impl_->routines = std::make_unique<Routines>(*this);
     impl_->actions = std::make_unique<PlayerActions>(*this);
     // The workers light each chunk on its own and list its liquid cells; what is left here is
-    // the light across its faces and the queueing.
+    // the light across its faces and the queueing (generate_chunk_at).
     impl_->mapgen.set_prepare_for_world(true);
-    impl_->mapgen.add_generated_hook([this](Pos minp, Pos maxp, uint32_t seed) {
-        const GeneratedChunk& made = impl_->mapgen.last_chunk();
-        // The prepared work holds for the chunk's cells as made, so only where they all went in.
-        const bool prepared = impl_->chunk_was_absent && made.lit;
-        if (prepared) {
-            impl_->lighting.finish_light_of_new_sections(minp, maxp);
-        } else if (impl_->chunk_was_absent) {
-            impl_->lighting.light_new_sections(minp, maxp);
-        } else {
-            impl_->lighting.recompute_light(minp, maxp);
-        }
-        impl_->chunk_was_absent = false;
-        if (prepared) impl_->liquids.queue_cells(minp, made.liquid_queue);
-        else impl_->liquids.queue_area(minp, maxp);
-        impl_->callbacks.run_on_generated(minp, maxp, seed);
-    });
 }
 
 void Server::declare_settings() {
@@ -221,10 +205,16 @@ void Server::declare_settings() {
          "seconds between steps of the server program in real time"},
         {"fixed_wall_clock", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
          "calendar second the wall clock starts from (unset: the calendar time at start-up)"},
+        {"fixed_random_seed", SettingType::Int, "0", -NO_LIMIT, NO_LIMIT,
+         "seed of the general random source (unset: the calendar second and a random device "
+         "at start-up)"},
         {"num_emerge_threads", SettingType::Int, std::to_string(default_emerge_threads()), 0, 64,
          "worker threads that generate chunks (0: the server's own thread alone)"},
         {"chat_message_max_size", SettingType::Int, "500", 0, 65535,
          "longest chat message a player may send, in bytes (0: no limit)"},
+        {"console_join_hud", SettingType::Bool, "true", 0, 0,
+         "a console join prints the display elements and flags the player gets (hudof lists "
+         "them either way)"},
         // Read by the routines' creative query.
         {"creative_mode", SettingType::Bool, "false", 0, 0,
          "every player builds in creative mode"},
@@ -242,6 +232,12 @@ void Server::declare_settings() {
     };
     pin_wall_clock();
     t.watch({"fixed_wall_clock"}, pin_wall_clock);
+    auto pin_random = [this] {
+        if (!impl_->settings.has("fixed_random_seed")) return;
+        seed_random(static_cast<uint64_t>(impl_->table.get_int("fixed_random_seed")));
+    };
+    pin_random();
+    t.watch({"fixed_random_seed"}, pin_random);
     auto apply_chat_limit = [this] {
         impl_->chat.set_max_message_size(
             static_cast<size_t>(impl_->table.value("chat_message_max_size").integer));
@@ -298,8 +294,22 @@ PlayerActions& Server::actions() { return *impl_->actions; }
 Players& Server::players() { return *impl_->players; }
 Callbacks& Server::callbacks() { return impl_->callbacks; }
 RandomGenerator& Server::random() { return impl_->rng; }
+
+void Server::seed_random(uint64_t seed) { impl_->rng.seed(seed); }
+
+void Server::seed_random_at_start_up() {
+    if (impl_->settings.has("fixed_random_seed")) {
+        seed_random(static_cast<uint64_t>(impl_->table.get_int("fixed_random_seed")));
+        return;
+    }
+    // The calendar second alone would give two programs started together the same draws.
+    std::random_device device;
+    const uint64_t mixed = (static_cast<uint64_t>(device()) << 32) ^ device();
+    seed_random(static_cast<uint64_t>(std::time(nullptr)) ^ mixed);
+}
 MapGenerator& Server::mapgen() { return impl_->mapgen; }
 WorldStorage* Server::storage() { return impl_->storage.get(); }
+PathResolver& Server::files() { return impl_->files; }
 
 bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     std::string err;
@@ -313,6 +323,8 @@ bool Server::open_world(const std::filesystem::path& dir, std::string* error) {
     if (!settle_world_conf(*storage, conf, engine_data, error)) return false;
     for (const auto& [k, v] : conf) impl_->settings.set(k, v);
     seed_ = static_cast<int64_t>(std::strtoull(conf["seed"].c_str(), nullptr, 10));
+    // The folder was just opened and made canonical, so adding it cannot fail.
+    impl_->files.add_root(std::string(WorldStorage::ROOT), storage->dir());
     impl_->storage = std::move(storage);
     apply_settings();
 
@@ -523,9 +535,25 @@ void Server::generate_chunk_at(Pos cmin) {
                 if (got == StoredSection::Unreadable) unreadable.push_back(sp);
                 if (got == StoredSection::Loaded) any_present = true;
             }
-    impl_->chunk_was_absent = !any_present;
-    impl_->mapgen.finish_chunk(cmin);
-    impl_->chunk_was_absent = false;
+    const GeneratedChunk* made = impl_->mapgen.write_finished_chunk(cmin);
+    if (made) {
+        const Pos minp = made->minp, maxp = made->maxp;
+        const uint32_t seed = made->chunk_seed;
+        // The prepared work holds for the chunk's cells as made, so only where they all went
+        // in; a chunk that had no section before is lit as a new box.
+        const bool prepared = !any_present && made->lit;
+        if (prepared) {
+            impl_->lighting.finish_light_of_new_sections(minp, maxp);
+            impl_->liquids.queue_cells(minp, made->liquid_queue);
+        } else {
+            if (any_present) impl_->lighting.recompute_light(minp, maxp);
+            else impl_->lighting.light_new_sections(minp, maxp);
+            impl_->liquids.queue_area(minp, maxp);
+        }
+        // A handler may emerge further chunks, which replace `made`: only the copies are used.
+        impl_->callbacks.run_on_generated(minp, maxp, seed);
+        impl_->mapgen.announce(minp, maxp, seed);
+    }
     for (const Pos& sp : unreadable) map.remove_section(sp);
 }
 

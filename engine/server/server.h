@@ -37,6 +37,7 @@ class Hud;
 class Chat;
 class Privileges;
 class WorldStorage;
+class PathResolver;
 class RandomGenerator;
 class MapGenerator;
 class Routines;
@@ -85,10 +86,20 @@ public:
     PlayerActions& actions();    // what a player does with hands and screens
     Players& players();
     Callbacks& callbacks();  // the event lists (join, dig, place, ...)
+    // The general random source (periodic actions' chances, packages' draws): seeded with
+    // DEFAULT_RANDOM_SEED, or with `fixed_random_seed` whenever that is set.
     RandomGenerator& random();
+    static constexpr uint64_t DEFAULT_RANDOM_SEED = 24301;
+    void seed_random(uint64_t seed);
+    // The server program's seeding: `fixed_random_seed` when set, else the calendar second
+    // and a random device, so that two runs draw differently.
+    void seed_random_at_start_up();
     MapGenerator& mapgen();
     // null while no world folder is open.
     WorldStorage* storage();
+    // The one gate to files, present with or without a world folder: opening a world adds the
+    // root "world" (WorldStorage::ROOT), making the Game the read-only "mods".
+    PathResolver& files();
 
     // Makes the areas that keep settings apply them again (map generator, time speed, damage,
     // save interval). A change through settings() reaches them by itself.

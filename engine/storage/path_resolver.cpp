@@ -136,6 +136,11 @@ bool write_file_atomically(const fs::path& path, std::string_view data, std::str
 }  // namespace
 
 bool PathResolver::add_root(std::string name, const fs::path& dir, std::string* error) {
+    return add_root(std::move(name), dir, false, error);
+}
+
+bool PathResolver::add_root(std::string name, const fs::path& dir, bool read_only,
+                            std::string* error) {
     std::error_code ec;
     fs::path canonical = fs::canonical(dir, ec);
     if (ec) {
@@ -146,8 +151,19 @@ bool PathResolver::add_root(std::string name, const fs::path& dir, std::string* 
         set_error(error, "file root " + shown(name) + " at " + dir.string() + " is not a folder");
         return false;
     }
-    roots_[std::move(name)] = canonical;
+    roots_[std::move(name)] = Root{canonical, read_only};
     return true;
+}
+
+bool PathResolver::is_read_only(std::string_view name) const {
+    auto it = roots_.find(name);
+    return it != roots_.end() && it->second.read_only;
+}
+
+bool PathResolver::writable(std::string_view root, std::string* error) const {
+    if (!is_read_only(root)) return true;
+    set_error(error, "root " + std::string(root) + " is read-only");
+    return false;
 }
 
 bool PathResolver::has_root(std::string_view name) const {
@@ -157,7 +173,7 @@ bool PathResolver::has_root(std::string_view name) const {
 std::optional<fs::path> PathResolver::root_dir(std::string_view name) const {
     auto it = roots_.find(name);
     if (it == roots_.end()) return std::nullopt;
-    return it->second;
+    return it->second.dir;
 }
 
 std::optional<fs::path> PathResolver::resolve(std::string_view root, std::string_view relative,
@@ -167,7 +183,7 @@ std::optional<fs::path> PathResolver::resolve(std::string_view root, std::string
         set_error(error, "unknown file root " + shown(root));
         return std::nullopt;
     }
-    const fs::path& base = it->second;
+    const fs::path& base = it->second.dir;
     auto refuse = [&](std::string_view why) {
         set_error(error, "refused path " + shown(relative) + " under " + shown(root) + ": " +
                              std::string(why));
@@ -238,6 +254,7 @@ std::optional<std::string> PathResolver::read_file(std::string_view root, std::s
 
 bool PathResolver::write_file(std::string_view root, std::string_view relative,
                               std::string_view data, std::string* error) const {
+    if (!writable(root, error)) return false;
     auto path = resolve(root, relative, error);
     if (!path) return false;
     std::error_code ec;
@@ -262,7 +279,10 @@ std::optional<std::vector<DirEntry>> PathResolver::list_dir(std::string_view roo
     std::vector<DirEntry> entries;
     for (; iter != fs::directory_iterator(); iter.increment(ec)) {
         std::error_code kind_ec;
-        entries.push_back({iter->path().filename().string(), iter->is_directory(kind_ec)});
+        const bool folder = iter->is_directory(kind_ec);
+        std::error_code size_ec;
+        const uint64_t size = folder ? 0 : iter->file_size(size_ec);
+        entries.push_back({iter->path().filename().string(), folder, size_ec ? 0 : size});
     }
     if (ec) {
         set_error(error, "cannot list " + path->string() + ": " + ec.message());
@@ -275,6 +295,7 @@ std::optional<std::vector<DirEntry>> PathResolver::list_dir(std::string_view roo
 
 bool PathResolver::create_directories(std::string_view root, std::string_view relative,
                                       std::string* error) const {
+    if (!writable(root, error)) return false;
     auto path = resolve(root, relative, error);
     if (!path) return false;
     std::error_code ec;
@@ -289,11 +310,12 @@ bool PathResolver::create_directories(std::string_view root, std::string_view re
 
 bool PathResolver::rename(std::string_view root, std::string_view from, std::string_view to,
                           std::string* error) const {
+    if (!writable(root, error)) return false;
     auto source = resolve(root, from, error);
     if (!source) return false;
     auto target = resolve(root, to, error);
     if (!target) return false;
-    const fs::path& base = roots_.find(root)->second;
+    const fs::path& base = roots_.find(root)->second.dir;
     if (*source == base || *target == base) {
         set_error(error, "cannot rename the root folder itself");
         return false;
@@ -310,9 +332,10 @@ bool PathResolver::rename(std::string_view root, std::string_view from, std::str
 
 bool PathResolver::remove(std::string_view root, std::string_view relative,
                           std::string* error) const {
+    if (!writable(root, error)) return false;
     auto path = resolve(root, relative, error);
     if (!path) return false;
-    if (*path == roots_.find(root)->second) {
+    if (*path == roots_.find(root)->second.dir) {
         set_error(error, "cannot remove the root folder itself");
         return false;
     }

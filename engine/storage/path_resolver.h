@@ -2,6 +2,7 @@
 // The one gate through which the engine and the packages touch files: every path is relative to a
 // named root (the world folder, a package folder) and is refused when it could lead outside it.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@ namespace tessera {
 struct DirEntry {
     std::string name;
     bool is_directory = false;
+    uint64_t size = 0;  // bytes of a file (0 for a folder)
 
     bool operator==(const DirEntry&) const = default;
 };
@@ -26,7 +28,12 @@ class PathResolver {
     // Registers `dir` (which must exist and be a directory) under `name`; a name registered again
     // is pointed at the new folder.
     bool add_root(std::string name, const std::filesystem::path& dir, std::string* error = nullptr);
+    // As above; under a read-only root every write, rename, removal and folder creation fails
+    // with "root NAME is read-only" and changes nothing.
+    bool add_root(std::string name, const std::filesystem::path& dir, bool read_only,
+                  std::string* error = nullptr);
     bool has_root(std::string_view name) const;
+    bool is_read_only(std::string_view name) const;
     // The canonical folder of a root.
     std::optional<std::filesystem::path> root_dir(std::string_view name) const;
 
@@ -60,7 +67,14 @@ class PathResolver {
                 std::string* error = nullptr) const;
 
   private:
-    std::map<std::string, std::filesystem::path, std::less<>> roots_;
+    struct Root {
+        std::filesystem::path dir;
+        bool read_only = false;
+    };
+    // false (with the error) when the root is read-only.
+    bool writable(std::string_view root, std::string* error) const;
+
+    std::map<std::string, Root, std::less<>> roots_;
 };
 
 }  // namespace tessera

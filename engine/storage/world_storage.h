@@ -93,7 +93,8 @@ class WorldStorage {
     WorldStorage& operator=(const WorldStorage&) = delete;
 
     const std::filesystem::path& dir() const;
-    // The guarded file access with the world folder as ROOT; package folders are added here.
+    // The guarded file access with the world folder as ROOT, for the storage's own files; the
+    // server's resolver (Server::files()) holds the same root beside the packages' folders.
     PathResolver& files();
     const PathResolver& files() const;
 

@@ -180,6 +180,33 @@ std::optional<Pos> World::find_node_near(Pos center, int radius,
     return best;
 }
 
+std::vector<Pos> World::find_nodes_with_meta(Pos p1, Pos p2) const {
+    const VoxelArea box(p1, p2);
+    const Pos smin = section_of(box.MinEdge), smax = section_of(box.MaxEdge);
+    std::vector<Pos> found;
+    auto visit = [&](const MapSection& s) {
+        for (const auto& [index, meta] : s.metas()) {
+            const Pos p = s.cell_pos(index);
+            if (box.contains(p) && !meta.empty()) found.push_back(p);
+        }
+    };
+    const int64_t box_sections = (int64_t{smax.x} - smin.x + 1) * (int64_t{smax.y} - smin.y + 1) *
+                                 (int64_t{smax.z} - smin.z + 1);
+    if (box_sections > static_cast<int64_t>(map_.section_count())) {
+        for (Pos spos : map_.section_positions())
+            if (spos.x >= smin.x && spos.x <= smax.x && spos.y >= smin.y && spos.y <= smax.y &&
+                spos.z >= smin.z && spos.z <= smax.z)
+                visit(*map_.section(spos));
+    } else {
+        for (int sz = smin.z; sz <= smax.z; ++sz)
+            for (int sy = smin.y; sy <= smax.y; ++sy)
+                for (int sx = smin.x; sx <= smax.x; ++sx)
+                    if (const MapSection* s = map_.section({sx, sy, sz})) visit(*s);
+    }
+    std::sort(found.begin(), found.end(), scan_less);
+    return found;
+}
+
 std::vector<Pos> World::find_nodes_in_area(Pos minp, Pos maxp, const std::vector<std::string>& names,
                                            std::map<std::string, int>* counts) const {
     const VoxelArea box(minp, maxp);

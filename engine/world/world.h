@@ -103,6 +103,10 @@ public:
     // receives the number found per matching block kind name (0 for kinds not found).
     std::vector<Pos> find_nodes_in_area(Pos minp, Pos maxp, const std::vector<std::string>& names,
                                         std::map<std::string, int>* counts = nullptr) const;
+    // The cells of the box (corners in any order) whose metadata a save keeps (a field, or a
+    // list holding a stack), in scan order; a cell whose record is empty is left out, so the
+    // answer is the same before a save and after it. Costs the sections the box touches.
+    std::vector<Pos> find_nodes_with_meta(Pos p1, Pos p2) const;
     // Matching cells whose upper neighbour (which may lie above the box) is air.
     std::vector<Pos> find_nodes_in_area_under_air(Pos minp, Pos maxp,
                                                   const std::vector<std::string>& names) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "engine/content/craft.h"
@@ -44,13 +45,15 @@ TestGame::TestGame(TestGameOptions options) {
     if (options.all_sections_active) server_->set_all_sections_active(true);
 
     game_ = std::make_unique<Game>(*server_, game_mods_dir());
+    std::vector<PackageEntry> all = game_packages();
+    // The packages named and, through their entries, everything they require.
+    std::set<std::string> wanted(options.packages.begin(), options.packages.end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (options.all_packages || wanted.count(it->name))
+            wanted.insert(it->depends.begin(), it->depends.end());
     std::vector<PackageEntry> order;
-    for (auto& e : game_packages()) {
-        if (options.all_packages ||
-            std::find(options.packages.begin(), options.packages.end(), e.name) !=
-                options.packages.end())
-            order.push_back(std::move(e));
-    }
+    for (auto& e : all)
+        if (options.all_packages || wanted.count(e.name)) order.push_back(std::move(e));
     // As the server program does: the world's own settings are read before the packages load.
     if (options.world_dir) {
         std::string err;
@@ -133,6 +136,8 @@ const ItemDef& TestGame::define_tool(ItemDef def) {
     return server_->registry().register_tool(std::move(def));
 }
 
+void TestGame::seed_random(uint64_t seed) { server_->seed_random(seed); }
+
 void TestGame::emerge(Pos minp, Pos maxp) { server_->emerge_area(minp, maxp); }
 
 void TestGame::fill(Pos minp, Pos maxp, const std::string& name) {
@@ -172,7 +177,8 @@ ObjectRef TestGame::player(const std::string& name) {
 Console& TestGame::console() {
     if (!console_) {
         console_out_ = std::make_unique<std::ostringstream>();
-        console_ = std::make_unique<Console>(*server_, *console_out_);
+        console_ =
+            std::make_unique<Console>(*server_, *console_out_, game_console_commands(*game_));
     }
     return *console_;
 }

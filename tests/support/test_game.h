@@ -28,7 +28,8 @@ struct NodeDef;
 struct ItemDef;
 
 struct TestGameOptions {
-    // Package names to load, in the game's load order; empty loads none unless all_packages.
+    // Package names to load, with the packages they require (their entries' `depends`, not
+    // what they only follow), in the game's load order; empty loads none unless all_packages.
     std::vector<std::string> packages;
     bool all_packages = false;
     // "flat" (the default), "singlenode" or another generator kind.
@@ -121,6 +122,9 @@ public:
     // the server's generator); an unknown kind fails the test and leaves nothing.
     std::vector<ItemStack> drops(const std::string& name, RandomGenerator& rng);
     std::vector<ItemStack> drops(const std::string& name);
+
+    // Reseeds the server's general random source (24301 unless a test says otherwise).
+    void seed_random(uint64_t seed);
 
     // Steps the server `count` times by `seconds`.
     void step(double seconds, int count = 1);

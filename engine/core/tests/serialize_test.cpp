@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tessera {
 namespace {
@@ -226,6 +229,38 @@ TEST(Serialize, EnforcesDepthAndSizeLimits) {
     EXPECT_NE(error.find("exceeds"), std::string::npos) << error;
     // Keys count toward the depth as well.
     EXPECT_EQ(deserialize("return {[{{}}] = 1}", nullptr, tight), std::nullopt);
+}
+
+TEST(Serialize, RefusesTextThatMakesMoreValuesThanTheLimit) {
+    // text, values it makes (tables, strings, numbers, booleans, keys)
+    const std::vector<std::pair<std::string, size_t>> cases = {
+        {"return 5", 1},
+        {"return {}", 1},
+        {"return {1, 2, 3}", 4},
+        {"return {a = true}", 3},
+        {"return {[\"k\"] = \"v\"}", 3},
+        {"return {{}, {{}}, nil}", 5},
+        {"return {[1] = {x = 0}, 2}", 6},
+    };
+    for (const auto& [text, values] : cases) {
+        SerializeLimits limits;
+        limits.max_values = values;
+        EXPECT_TRUE(deserialize(text, nullptr, limits).has_value()) << text;
+        limits.max_values = values - 1;
+        std::string error;
+        EXPECT_EQ(deserialize(text, &error, limits), std::nullopt) << text;
+        EXPECT_EQ(error.rfind("more than " + std::to_string(values - 1) + " values", 0), 0u)
+            << text << ": " << error;
+    }
+    // The default: a list a million entries long is past it, however cheap each entry is.
+    std::string many = "return {";
+    for (int i = 0; i < 1'000'000; ++i) many += "{},";
+    std::string error;
+    EXPECT_EQ(deserialize(many + "}", &error), std::nullopt);
+    EXPECT_EQ(error.rfind("more than 1000000 values", 0), 0u) << error;
+    std::string just = "return {";
+    for (int i = 0; i < 999'999; ++i) just += "1,";
+    EXPECT_TRUE(deserialize(just + "}").has_value()) << "the outer table and its entries";
 }
 
 TEST(Serialize, ErrorNamesThePlace) {

@@ -72,6 +72,29 @@ TEST_F(Routines_, ProtectedDigRecordsViolationAndChangesNothing) {
     EXPECT_TRUE(s.actions().dig("alice", {2, 0, 0}));
 }
 
+TEST_F(Routines_, TheBoxQueryAsksTheReplacedCellQuery) {
+    EXPECT_EQ(s.routines().is_area_protected({-5, -5, -5}, {5, 5, 5}, "alice"), std::nullopt);
+    // Two protected cells: the first in scan order is the one with the lower z, whatever x.
+    s.routines().is_protected = [](Pos pos, const std::string& name) {
+        return name != "owner" && (pos == Pos{3, 0, 1} || pos == Pos{-2, 1, 2});
+    };
+    struct Case {
+        Pos p1, p2;
+        std::optional<Pos> first;
+    };
+    const std::vector<Case> cases = {
+        {{-5, -5, -5}, {5, 5, 5}, Pos{3, 0, 1}},
+        {{5, 5, 5}, {-5, -5, -5}, Pos{3, 0, 1}},  // corners in any order
+        {{-5, -5, 2}, {5, 5, 2}, Pos{-2, 1, 2}},
+        {{-2, 1, 2}, {-2, 1, 2}, Pos{-2, 1, 2}},  // one cell
+        {{4, 0, 1}, {9, 9, 9}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.routines().is_area_protected(c.p1, c.p2, "alice"), c.first)
+            << pos_to_string(c.p1) << " " << pos_to_string(c.p2);
+    EXPECT_EQ(s.routines().is_area_protected({-5, -5, -5}, {5, 5, 5}, "owner"), std::nullopt);
+}
+
 TEST_F(Routines_, ProtectedPlaceRecordsViolationKeepsItemAndLogs) {
     ObjectRef p = join();
     wield(p, "test:stone 5");

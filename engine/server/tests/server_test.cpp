@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/content/inventory.h"
+#include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/setting_table.h"
@@ -104,6 +106,46 @@ TEST(ServerWorld, SavedWorldReopensEqual) {
     EXPECT_DOUBLE_EQ(s->clocks().game_time, 1.0);
     // The generated ground around it came back from the database, not from the generator.
     EXPECT_EQ(s->world().get_node({0, 8, 0}).name, "t:grass");
+}
+
+TEST(ServerWorld, CellsWithMetadataAreFoundInScanOrderBeforeAndAfterASave) {
+    TempDir dir;
+    // Across four sections; the box corners given high first.
+    const Pos p1{20, 30, 20}, p2{-3, 0, -3};
+    const std::vector<Pos> kept = {{17, 0, -3}, {-3, 9, -3}, {2, 1, 0}, {-1, 1, 0}, {5, 20, 16}};
+    std::vector<Pos> expected = {{17, 0, -3}, {-3, 9, -3}, {-1, 1, 0}, {2, 1, 0}, {5, 20, 16}};
+    std::vector<Pos> found_before;
+    {
+        auto s = make_server();
+        ASSERT_TRUE(s->open_world(dir.path));
+        s->emerge_area({-16, -16, -16}, {31, 47, 31});
+        World& w = s->world();
+        for (size_t i = 0; i < kept.size(); ++i) {
+            NodeMeta& m = w.get_meta(kept[i]);
+            if (i % 2) {
+                m.set_string("owner", "ana");
+            } else {
+                m.inventory().set_size("main", 4);
+                m.inventory().set_stack("main", 2, ItemStack("t:stone"));
+            }
+        }
+        // Empty lists alone, a field set and cleared, and a field outside the box: none is found.
+        w.get_meta({0, 2, 0}).inventory().set_size("main", 8);
+        w.get_meta({1, 2, 0}).set_string("owner", "ana");
+        w.get_meta({1, 2, 0}).set_string("owner", "");
+        w.get_meta({21, 2, 0}).set_string("owner", "ana");
+        w.get_meta({0, -1, 0}).set_string("owner", "ana");
+        found_before = w.find_nodes_with_meta(p1, p2);
+        EXPECT_EQ(found_before, expected);
+        EXPECT_EQ(w.find_nodes_with_meta({2, 1, 0}, {2, 1, 0}), (std::vector<Pos>{{2, 1, 0}}));
+        // Cells without a section are skipped.
+        EXPECT_TRUE(w.find_nodes_with_meta({0, 200, 0}, {40, 260, 40}).empty());
+        ASSERT_TRUE(s->save());
+    }
+    auto s = make_server();
+    ASSERT_TRUE(s->open_world(dir.path));
+    s->emerge_area({-16, -16, -16}, {31, 47, 31});
+    EXPECT_EQ(s->world().find_nodes_with_meta(p1, p2), found_before);
 }
 
 TEST(ServerWorld, CorruptSectionIsSetAsideAndRegenerated) {
@@ -256,6 +298,46 @@ TEST(ServerWorld, EachChunkOfAnEmergeIsMadeAndAnnouncedOnceInTheSameOrderWhateve
     }
     EXPECT_EQ(orders[1], orders[0]);
     EXPECT_EQ(orders[2], orders[0]);
+}
+
+TEST(ServerWorld, AHookRoofingAboveItsChunkLeavesTheMapOfGeneratingBothInOrder) {
+    // A house whose roof reaches up to 16 cells above the chunk it stands in: the hook emerges
+    // what it writes first, so the chunk above is generated whole, not left as the roof alone.
+    const Pos below{-32, -32, -32}, above{-32, 48, -32};
+    const Pos roof_lo{0, 40, 0}, roof_hi{3, 47 + 16, 3};
+    auto world = [&](bool above_first) {
+        auto s = make_server();
+        s->settings().set("mgflat_ground_level", "46");
+        s->apply_settings();
+        s->callbacks().register_on_generated([&, srv = s.get()](Pos minp, Pos maxp, uint32_t) {
+            if (minp != below) return;
+            EXPECT_LT(maxp.y, roof_hi.y);
+            srv->emerge_area(roof_lo, roof_hi);
+            for (int y = roof_lo.y; y <= roof_hi.y; ++y)
+                for (int z = roof_lo.z; z <= roof_hi.z; ++z)
+                    for (int x = roof_lo.x; x <= roof_hi.x; ++x)
+                        srv->world().set_node({x, y, z}, Node{y % 2 ? "t:stone" : "t:dirt"});
+        });
+        if (above_first) s->emerge_cell(above);
+        s->emerge_cell(below);
+        return s;
+    };
+    auto in_order = world(true), nested = world(false);
+    size_t roof = 0, ground = 0;
+    for (int y = below.y; y < above.y + 80; ++y)
+        for (int z = -8; z <= 8; ++z)
+            for (int x = -8; x <= 8; ++x) {
+                const Pos p{x, y, z};
+                const MapNode a = in_order->world().get_raw(p), b = nested->world().get_raw(p);
+                ASSERT_EQ(a.id, b.id) << pos_to_string(p);
+                ASSERT_EQ(a.param2, b.param2) << pos_to_string(p);
+                ASSERT_EQ(a.param1, b.param1) << "light at " << pos_to_string(p);
+                const std::string name = nested->world().get_node(p).name;
+                if (y > 47 && name != "air" && name != "ignore") ++roof;
+                if (y > 47 && name == "t:grass") ++ground;
+            }
+    EXPECT_EQ(roof, 16u * 16u) << "the roof stands above the chunk";
+    EXPECT_EQ(ground, 0u);
 }
 
 }  // namespace

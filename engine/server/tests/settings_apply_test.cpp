@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/random.h"
 #include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/mapgen/mapgen.h"
@@ -92,6 +93,43 @@ TEST_F(ConsoleSetTest, TheSaveIntervalFollowsItsSetting) {
     EXPECT_DOUBLE_EQ(tg.server().save_interval(), 0.5);
     run("set server_map_save_interval -1");
     EXPECT_DOUBLE_EQ(tg.server().save_interval(), -1);
+}
+
+TEST_F(ConsoleSetTest, SettingTheRandomSeedReseedsAtOnce) {
+    auto draws = [&] {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 8; ++i) out.push_back(tg.server().random().next_raw());
+        return out;
+    };
+    run("set fixed_random_seed 77");
+    const std::vector<uint32_t> first = draws();
+    run("set fixed_random_seed 77");
+    EXPECT_EQ(draws(), first);
+    tg.seed_random(77);
+    EXPECT_EQ(draws(), first);
+}
+
+// Eight raw draws of the general random source of a server seeded as the program seeds it.
+std::vector<uint32_t> program_draws(const std::vector<std::pair<std::string, std::string>>& conf,
+                                    bool program) {
+    Server server;
+    for (const auto& [k, v] : conf) server.settings().set(k, v);
+    if (program) server.seed_random_at_start_up();
+    std::vector<uint32_t> out;
+    for (int i = 0; i < 8; ++i) out.push_back(server.random().next_raw());
+    return out;
+}
+
+TEST(RandomSource, TheProgramSeedsFromTheClockUnlessTheSeedIsFixed) {
+    PcgRandom fixed(24301);
+    std::vector<uint32_t> today;
+    for (int i = 0; i < 8; ++i) today.push_back(fixed.next_raw());
+    EXPECT_EQ(program_draws({}, false), today) << "a server made without the program keeps 24301";
+    EXPECT_EQ(program_draws({{"fixed_random_seed", "24301"}}, true), today);
+    EXPECT_EQ(program_draws({{"fixed_random_seed", "9"}}, true),
+              program_draws({{"fixed_random_seed", "9"}}, true));
+    EXPECT_NE(program_draws({}, true), program_draws({}, true));
+    EXPECT_NE(program_draws({}, true), today);
 }
 
 struct TempDir {

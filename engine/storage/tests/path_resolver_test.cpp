@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/storage/tests/temp_dir.h"
 
 namespace tessera {
@@ -156,7 +158,7 @@ TEST_F(PathResolverTest, ListsCreatesRenamesAndRemoves) {
     auto entries = files.list_dir("world", "schems");
     ASSERT_TRUE(entries);
     EXPECT_EQ(*entries,
-              (std::vector<DirEntry>{{"a.qdf", false}, {"b.qdf", false}, {"deep", true}}));
+              (std::vector<DirEntry>{{"a.qdf", false, 1}, {"b.qdf", false, 1}, {"deep", true, 0}}));
     EXPECT_FALSE(files.list_dir("world", "schems/a.qdf"));
     EXPECT_FALSE(files.create_directories("world", "schems/a.qdf"));
 
@@ -183,6 +185,44 @@ TEST_F(PathResolverTest, ListsCreatesRenamesAndRemoves) {
     EXPECT_FALSE(files.remove("world", "."));
     EXPECT_FALSE(files.rename("world", ".", "moved"));
     EXPECT_TRUE(fs::is_directory(root));
+}
+
+TEST_F(PathResolverTest, ReadOnlyRootRefusesEveryChangeAndKeepsItsFiles) {
+    fs::create_directories(tmp / "mods" / "HUD" / "guide");
+    write_text(tmp / "mods" / "HUD" / "guide" / "list.txt", "guide list");
+    ASSERT_TRUE(files.add_root("mods", tmp / "mods", true));
+    EXPECT_TRUE(files.is_read_only("mods"));
+    EXPECT_FALSE(files.is_read_only("world"));
+    // Nested package folders are reached for reading.
+    EXPECT_EQ(files.read_file("mods", "HUD/guide/list.txt"), "guide list");
+    auto listed = files.list_dir("mods", "HUD/guide");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, (std::vector<DirEntry>{{"list.txt", false, 10}}));
+
+    using Change = std::function<bool(std::string*)>;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"write over", [&](std::string* e) { return files.write_file("mods", "HUD/guide/list.txt", "x", e); }},
+        {"write new", [&](std::string* e) { return files.write_file("mods", "new.txt", "x", e); }},
+        {"make folder", [&](std::string* e) { return files.create_directories("mods", "made", e); }},
+        {"rename", [&](std::string* e) { return files.rename("mods", "HUD/guide/list.txt", "moved.txt", e); }},
+        {"remove", [&](std::string* e) { return files.remove("mods", "HUD/guide/list.txt", e); }},
+        {"remove folder", [&](std::string* e) { return files.remove("mods", "HUD/guide", e); }},
+        // Refused as read-only before the path is looked at.
+        {"write outside", [&](std::string* e) { return files.write_file("mods", "../x.txt", "x", e); }},
+    };
+    for (const auto& [what, change] : changes) {
+        std::string error;
+        EXPECT_FALSE(change(&error)) << what;
+        EXPECT_EQ(error, "root mods is read-only") << what;
+    }
+    EXPECT_EQ(read_text(tmp / "mods" / "HUD" / "guide" / "list.txt"), "guide list");
+    EXPECT_FALSE(fs::exists(tmp / "mods" / "new.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "mods" / "made"));
+    EXPECT_FALSE(fs::exists(tmp / "mods" / "moved.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "x.txt"));
+    // The same folder added again as writable is writable.
+    ASSERT_TRUE(files.add_root("mods", tmp / "mods"));
+    EXPECT_TRUE(files.write_file("mods", "new.txt", "x"));
 }
 
 TEST_F(PathResolverTest, RootsAreIndependent) {

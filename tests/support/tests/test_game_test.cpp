@@ -2,15 +2,20 @@
 // and the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/console.h"
 #include "engine/server/server.h"
+#include "engine/storage/path_resolver.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
+#include "game/packages.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -40,6 +45,54 @@ TEST(TestGameKinds, ARegistrationCountsForTheTestPackageAndTheScopeBeforeComesBa
         EXPECT_EQ(reg.current_package(), "other");
     }
     EXPECT_EQ(reg.current_package(), "outer");
+}
+
+TEST(TestGamePackages, TheRequiredDependenciesOfTheNamedPackagesLoadToo) {
+    struct Case {
+        std::vector<std::string> named;
+        std::vector<std::string> loaded;  // in the game's order
+    };
+    const std::vector<Case> cases = {
+        // Through xpanes, doors again: a dependency of a dependency, listed once.
+        {{"vyl_plus"}, {"default", "stairs", "doors", "walls", "xpanes", "vyl_plus"}},
+        // What a package only follows (the beds) stays out.
+        {{"spawn"}, {"spawn"}},
+        {{"wool", "dye"}, {"default", "dye", "wool"}},
+    };
+    for (const Case& c : cases) {
+        TestGameOptions o;
+        o.packages = c.named;
+        TestGame g(o);
+        EXPECT_EQ(g.game().load_order(), c.loaded) << c.named.front();
+    }
+}
+
+TEST(TestGamePackages, TheGameListDeclaresOnlyItsOwnPackagesAndKeepsItsDeclarations) {
+    const std::vector<PackageEntry> all = game_packages();
+    std::set<std::string> names;
+    for (const PackageEntry& e : all) names.insert(e.name);
+    for (const PackageEntry& e : all)
+        for (const auto* list : {&e.depends, &e.follows, &e.links})
+            for (const std::string& other : *list) {
+                EXPECT_TRUE(names.count(other)) << e.name << " names " << other;
+                EXPECT_NE(other, e.name) << e.name << " names itself";
+            }
+    EXPECT_EQ(check_load_order(all), std::nullopt);
+}
+
+TEST(TestGamePackages, ThePackagesFoldersAreReachedReadOnlyThroughTheServersFiles) {
+    TestGame g;
+    PathResolver& files = g.server().files();
+    ASSERT_TRUE(files.has_root("mods"));
+    // A nested package folder, as its entry names it.
+    const auto listed = files.list_dir("mods", "PLAYER/plated/plated");
+    ASSERT_TRUE(listed);
+    EXPECT_NE(std::find(listed->begin(), listed->end(), DirEntry{"tests", true, 0}), listed->end());
+    std::string error;
+    EXPECT_FALSE(files.write_file("mods", "PLAYER/plated/plated/extra.conf", "x", &error));
+    EXPECT_EQ(error, "root mods is read-only");
+    EXPECT_FALSE(files.exists("mods", "PLAYER/plated/plated/extra.conf"));
+    EXPECT_FALSE(files.has_root("world")) << "no world folder is open";
 }
 
 TEST(TestGameArena, AFloorAPlayerOnItAndDaylightWithoutGenerating) {

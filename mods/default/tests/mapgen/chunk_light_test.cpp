@@ -53,7 +53,9 @@ TEST(ChunkLight, NewChunksGetTheLightOfTheGeneralSearch) {
         for (const Pos& off : c.chunks) {
             const Pos cmin = origin + off * side;
             fast.emerge(cmin, cmin);  // the server's path: the chunk lit as a new box
-            general.server().mapgen().generate_chunk(cmin);  // lit by recompute_light
+            // Written by the generator alone, then lit by the general search.
+            general.server().mapgen().generate_chunk(cmin);
+            general.server().lighting().recompute_light(cmin, cmin + Pos{1, 1, 1} * (side - 1));
             lo = {std::min(lo.x, cmin.x), std::min(lo.y, cmin.y), std::min(lo.z, cmin.z)};
             hi = {std::max(hi.x, cmin.x), std::max(hi.y, cmin.y), std::max(hi.z, cmin.z)};
         }

@@ -1,5 +1,5 @@
-// The README's console table and the console's own usages are the same list, so that neither
-// can drift from the other.
+// The README's console table and the console's usages (the engine's and the packages') are the
+// same list, so that neither can drift from the other.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 
 #include "engine/mapgen/mapgen.h"
 #include "engine/server/console.h"
+#include "game/packages.h"
 
 namespace tessera {
 namespace {
@@ -65,7 +66,7 @@ TEST(ConsoleReadme, TableListsEveryCommandWithItsUsage) {
     const std::vector<std::string> readme = readme_column(read_readme(), "| command |");
     ASSERT_FALSE(readme.empty()) << "no command table in the README's console section";
     const auto listed = by_name(readme);
-    const auto known = by_name(Console::command_usages());
+    const auto known = by_name(Console::command_usages(game_console_help()));
     EXPECT_EQ(listed.size(), readme.size()) << "a command is listed twice in the README";
     for (const auto& [name, usage] : known) {
         auto it = listed.find(name);
