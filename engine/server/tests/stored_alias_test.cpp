@@ -21,6 +21,8 @@ std::unique_ptr<Server> open_server(const fs::path& dir, std::initializer_list<c
     ServerOptions o;
     o.capture_log = true;
     auto s = std::make_unique<Server>(o);
+    // No player is online: every section is in play, so the load-time action runs at once.
+    s->set_all_sections_active(true);
     s->settings().set("fixed_map_seed", "7");
     s->settings().set("mg_name", "singlenode");
     for (const char* name : kinds) {
