@@ -233,3 +233,22 @@ TEST_F(DoorConversion, OlderDoorsBecomeFrameworkDoors) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// The cell above lies in a section that is not loaded: it is emerged first and then written.
+TEST_F(DoorConversion, CellAboveInASectionNotLoadedIsEmergedFirst) {
+    const Pos door{40, 47, 40};
+    ASSERT_EQ(node(door.above()).name, "ignore");
+    world().set_raw_create(door, MapNode{reg().id_for_stored_name("dwellkit:door_french_white_right"), 0, 0});
+    pkg().convert_door(door, node(door));
+    EXPECT_EQ(node(door).name, "doors:dwellkit_french_white_a");
+    EXPECT_EQ(node(door).param2, 2);
+    const std::string above = node(door.above()).name;
+    EXPECT_NE(above, "ignore");
+    EXPECT_EQ(above == "doors:hidden", !g.logged("left the cell above")) << above;
+}
+
+}  // namespace
+}  // namespace tessera
