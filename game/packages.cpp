@@ -11,7 +11,11 @@
 #include "mods/default/default.h"
 #include "mods/doors/doors.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
+#include "mods/dwellkit_modpack/building_blocks/building_blocks.h"
+#include "mods/dwellkit_modpack/dwellkit_3d_extras/dwellkit_3d_extras.h"
 #include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
+#include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
+#include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -154,6 +158,25 @@ std::vector<PackageEntry> game_packages() {
             {.folder = "dwellkit_modpack/dwellkit_common",
              .depends = {"default", "creative"},
              .follows = {"screwdriver", "vuviv_irozudedo"}}),
+        // Its towel takes farming's string.
+        package_entry<building_blocks::BuildingBlocks>(
+            "building_blocks", {.folder = "dwellkit_modpack/building_blocks",
+                                .depends = {"default", "stairs"},
+                                .follows = {"farming"}}),
+        // Changes the looks of kinds these packages registered, so it comes after them.
+        package_entry<dwellkit_3d_extras::Dwellkit3dExtras>(
+            "dwellkit_3d_extras", {.folder = "dwellkit_modpack/dwellkit_3d_extras",
+                                   .depends = {"default"},
+                                   .follows = {"doors", "vessels"}}),
+        // Its door meshes replace the remodels' when those are there.
+        package_entry<dwellkit_doors_and_gates::DwellkitDoorsAndGates>(
+            "dwellkit_doors_and_gates",
+            {.folder = "dwellkit_modpack/dwellkit_doors_and_gates",
+             .depends = {"default", "doors", "dwellkit_common"},
+             .follows = {"dwellkit_3d_extras", "screwdriver"}}),
+        package_entry<dwellkit_fences::DwellkitFences>(
+            "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
+                                .depends = {"default", "dwellkit_common"}}),
         // Last of the content packages (later ones go before it): its name tables keep only
         // the block kinds, items and aliases registered when it loads, and it walks every
         // block kind's drop. Its "creative" privilege replaces the creative package's.

@@ -23,7 +23,10 @@ namespace {
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
-    "building_blocks",
+    "dwellkit:chimney",
+    "dwellkit:japanese_wall_bottom",
+    "dwellkit:japanese_wall_top",
+    "dwellkit:pole_wrought_iron",
     "dwellkit:shingles_asphalt",
     "dwellkit:shingles_terracotta",
     "dwellkit:shingles_wood",
