@@ -18,8 +18,8 @@ std::vector<PackageEntry> game_packages();
 std::vector<console::CommandSection> game_console_help();
 // The same commands bound to the game's loaded packages, for the console the program makes;
 // with the client platform, its commands too.
-std::vector<console::CommandSection> game_console_commands(Game& game,
-                                                           client::ClientPlatform* clients = nullptr);
+std::vector<console::CommandSection> game_console_commands(
+    Game& game, client::ClientPlatform* clients = nullptr);
 
 // The folder holding the packages' directories (their data files are found under it).
 std::filesystem::path game_mods_dir();

@@ -181,8 +181,8 @@ ObjectRef TestGame::player(const std::string& name) {
 Console& TestGame::console() {
     if (!console_) {
         console_out_ = std::make_unique<std::ostringstream>();
-        console_ =
-            std::make_unique<Console>(*server_, *console_out_, game_console_commands(*game_, clients_.get()));
+        console_ = std::make_unique<Console>(*server_, *console_out_,
+                                             game_console_commands(*game_, clients_.get()));
     }
     return *console_;
 }
