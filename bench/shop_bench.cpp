@@ -9,8 +9,8 @@
 // text built (nine cards) and recorded as the client's shown screen.
 //
 // Measured by hand (RelWithDebInfo, shared machine under a load of about 25): a grant of the
-// largest pack into a full main list 45 us (goal under 50 us; most of it the five dropped
-// items made with their looks); opening the shop 5.1 us (goal under 20 us).
+// largest pack into a full main list 45 us (goal under 50 us); opening the shop 5.1 us (goal
+// under 20 us).
 #include <benchmark/benchmark.h>
 
 #include <memory>
