@@ -1,4 +1,5 @@
 #include "game/packages.h"
+#include "client/console_commands.h"
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/boats/boats.h"
@@ -189,11 +190,18 @@ std::vector<PackageEntry> game_packages() {
 
 // Only usage and summary matter here: nothing is loaded for --help.
 std::vector<console::CommandSection> game_console_help() {
-    return package_command_sections(game_packages());
+    std::vector<console::CommandSection> out = package_command_sections(game_packages());
+    for (console::CommandSection& s : client::console_commands()) out.push_back(std::move(s));
+    return out;
 }
 
-std::vector<console::CommandSection> game_console_commands(Game& game) {
-    return package_command_sections(game_packages(), &game);
+std::vector<console::CommandSection> game_console_commands(Game& game,
+                                                           client::ClientPlatform* clients) {
+    std::vector<console::CommandSection> out = package_command_sections(game_packages(), &game);
+    if (clients)
+        for (console::CommandSection& s : client::console_commands(clients))
+            out.push_back(std::move(s));
+    return out;
 }
 
 std::filesystem::path game_mods_dir() { return TESSERA_MODS_DIR; }

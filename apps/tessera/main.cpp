@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "client/client.h"
+#include "client/shop.h"
 #include "engine/core/log.h"
 #include "engine/core/setting_table.h"
 #include "engine/server/console.h"
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
             Server server;
             Game game(server, game_mods_dir());
             if (!load_packages(game)) return 1;
+            client::ClientPlatform clients(server);
             std::cout << server.setting_table().help_text();
             return 0;
         } else if (a == "--version") {
@@ -111,6 +114,9 @@ int main(int argc, char** argv) {
     server.seed_random_at_start_up();
     Game game(server, game_mods_dir());
     if (!load_packages(game)) return 1;
+    // One in-process client for each player who joins, running the shop.
+    client::ClientPlatform clients(server);
+    client::install_shop(clients);
 
     // No SA_RESTART: a signal ends a blocking read of the next command, so the loop can save.
     struct sigaction sa {};
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
     // Two packages offering one command name stop the program before its first command.
     std::unique_ptr<Console> made;
     try {
-        made = std::make_unique<Console>(server, std::cout, game_console_commands(game));
+        made = std::make_unique<Console>(server, std::cout, game_console_commands(game, &clients));
     } catch (const std::invalid_argument& e) {
         std::cerr << "tessera: " << e.what() << "\n";
         return 1;

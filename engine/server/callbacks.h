@@ -8,7 +8,9 @@
 // craft reactions on Crafting, chat messages on Chat, submitted fields on Screens.
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/content/definitions.h"
@@ -38,6 +40,10 @@ public:
     using ItemEat = std::function<std::optional<ItemStack>(
         int hp_change, const std::string& replace_with_item, const ItemStack& itemstack,
         const ObjectRef& user, const PointedThing& pointed)>;
+
+    // A pack of the shop was earned: the player watched its advert to the end.
+    using ShopAction = std::function<void(const ObjectRef& player)>;
+    static constexpr int SHOP_PACKS = 8;
 
     Callbacks() = default;
     Callbacks(const Callbacks&) = delete;
@@ -110,6 +116,20 @@ public:
         return item_eat_.run_first(hp_change, replace_with_item, itemstack, user, pointed);
     }
 
+    // One list per pack 0..7, registration order. A pack outside 0..7 is refused (throws
+    // std::out_of_range), so a mistyped number stops the load instead of granting nothing.
+    void register_shop_action(int pack, ShopAction fn) {
+        if (pack < 0 || pack >= SHOP_PACKS)
+            throw std::out_of_range("shop pack " + std::to_string(pack) + " is outside 0..7");
+        shop_actions_[static_cast<size_t>(pack)].add(std::move(fn));
+    }
+    // Only the platform's report of a watched advert calls this (a client message never
+    // does); a pack outside 0..7 runs nothing.
+    void run_shop_action(int pack, const ObjectRef& player) {
+        if (pack < 0 || pack >= SHOP_PACKS) return;
+        shop_actions_[static_cast<size_t>(pack)].run_all(player);
+    }
+
 private:
     HandlerList<NewPlayer> newplayer_;
     HandlerList<JoinPlayer> joinplayer_;
@@ -121,6 +141,7 @@ private:
     HandlerList<Simple> mods_loaded_, shutdown_;
     HandlerList<ProtectionViolation> protection_violation_;
     HandlerList<ItemEat> item_eat_;
+    std::array<HandlerList<ShopAction>, SHOP_PACKS> shop_actions_;
 };
 
 }  // namespace tessera

@@ -16,7 +16,7 @@ namespace {
 // The package's files in load order. Each file's helpers exist before the files that use them:
 // `functions` before any block kind with a sound table, fence or leaf decay; `trees` before
 // the saplings of `nodes`; `mapgen` after every block kind it names; `legacy` after `nodes`
-// and `chests`.
+// and `chests`; `shop` last, once every item its packs name from this package exists.
 void load_functions(Default& d) {
     load_world_rules(d);
     load_fences(d);
@@ -54,7 +54,7 @@ constexpr PackageFile kFiles[] = {
     {"mapgen", load_mapgen},
     {"aliases", load_aliases},
     {"legacy", load_legacy},
-    // `shop` (the rewarded-advert packs) comes last, once it is written.
+    {"shop", load_shop},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "mods/default/crafting.h"
 #include "mods/default/mapgen.h"
 #include "mods/default/legacy.h"
+#include "mods/default/shop.h"
 
 namespace tessera {
 class Server;

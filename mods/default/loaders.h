@@ -28,5 +28,6 @@ void load_crafting(Default& d);  // crafting.cpp
 void load_mapgen(Default& d);  // mapgen.cpp
 void load_aliases(Default& d);  // aliases.cpp
 void load_legacy(Default& d);  // legacy.cpp
+void load_shop(Default& d);  // shop.cpp
 
 }  // namespace tessera::default_

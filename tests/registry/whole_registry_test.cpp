@@ -10,8 +10,10 @@
 #include "engine/content/craft.h"
 #include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
+#include "engine/server/console.h"
 #include "engine/server/server.h"
 #include "engine/host/game.h"
+#include "mods/default/shop.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/tzo_fishing/tzo_fishing.h"
 #include "tests/support/test_game.h"
@@ -23,15 +25,26 @@ namespace {
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
+    "computer",
+    "doors:dwellkit_exterior_fancy",
+    "dwellkit:candle_thin",
+    "dwellkit:ceiling_fan",
     "dwellkit:chimney",
+    "dwellkit:desk",
     "dwellkit:japanese_wall_bottom",
     "dwellkit:japanese_wall_top",
+    "dwellkit:office_chair_basic",
+    "dwellkit:painting_11",
     "dwellkit:pole_wrought_iron",
     "dwellkit:shingles_asphalt",
     "dwellkit:shingles_terracotta",
     "dwellkit:shingles_wood",
+    "dwellkit:standing_lamp_off",
+    "dwellkit:television",
+    "dwellkit:window_quartered",
     "mobs",
     "mobs_zq",
+    "sofakit",
     "tzo_bows",
 };
 
@@ -104,6 +117,14 @@ TEST_F(WholeRegistry, EveryFishingCatchResolves) {
     for (const tzo_fishing::LootDef* table : {&f.fish_loot, &f.junk_loot, &f.treasure_loot})
         for (const tzo_fishing::LootItem& item : table->items)
             EXPECT_EQ(check_item(item.itemstring), "") << item.itemstring;
+}
+
+TEST_F(WholeRegistry, EveryShopPackItemResolves) {
+    for (std::string_view pack : default_::giveaways)
+        for (std::string_view piece : console::split_commas(pack))
+            if (!piece.empty()) {
+                EXPECT_EQ(check_stack(std::string(piece)), "") << piece;
+            }
 }
 
 TEST_F(WholeRegistry, EveryDropResolves) {

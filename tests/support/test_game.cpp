@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "client/client.h"
+#include "client/shop.h"
 #include "engine/content/craft.h"
 #include "engine/content/drops.h"
 #include "engine/content/registry.h"
@@ -61,6 +63,8 @@ TestGame::TestGame(TestGameOptions options) {
             throw std::runtime_error("TestGame: cannot open world: " + err);
     }
     game_->load(order);
+    clients_ = std::make_unique<client::ClientPlatform>(*server_);
+    client::install_shop(*clients_);
 }
 
 TestGame::~TestGame() = default;
@@ -177,8 +181,8 @@ ObjectRef TestGame::player(const std::string& name) {
 Console& TestGame::console() {
     if (!console_) {
         console_out_ = std::make_unique<std::ostringstream>();
-        console_ =
-            std::make_unique<Console>(*server_, *console_out_, game_console_commands(*game_));
+        console_ = std::make_unique<Console>(*server_, *console_out_,
+                                             game_console_commands(*game_, clients_.get()));
     }
     return *console_;
 }

@@ -16,6 +16,9 @@
 
 namespace tessera {
 
+namespace client {
+class ClientPlatform;
+}
 class Server;
 class Game;
 class Console;
@@ -74,6 +77,8 @@ public:
 
     Server& server() { return *server_; }
     Game& game() { return *game_; }
+    // The players' in-process clients (made as they join), running the shop.
+    client::ClientPlatform& clients() { return *clients_; }
 
     // Registers a few plain block kinds for tests that load no package: "test:stone",
     // "test:dirt", "test:grass" (crumbly), "test:sand" (falling), "test:water" (liquid),
@@ -138,6 +143,7 @@ public:
 private:
     std::unique_ptr<Server> server_;
     std::unique_ptr<Game> game_;
+    std::unique_ptr<client::ClientPlatform> clients_;
     // Declared after the server: the console's log sink goes before the server does.
     std::unique_ptr<std::ostringstream> console_out_;
     std::unique_ptr<Console> console_;

@@ -38,6 +38,28 @@ TEST(CallbacksRules, HandlerRegisteredDuringDispatchRunsFromTheNext) {
     EXPECT_EQ(late, 40);
 }
 
+// Each pack has its own list, run in registration order; a pack number outside 0..7 is
+// refused when registering and runs nothing, so no grant lands on a neighbouring pack.
+TEST(CallbacksRules, ShopActionListsArePerPackAndRefuseOtherNumbers) {
+    Callbacks cb;
+    std::vector<std::pair<int, int>> ran;  // (pack, handler)
+    for (int pack = 0; pack < Callbacks::SHOP_PACKS; ++pack)
+        for (int h = 1; h <= 2; ++h)
+            cb.register_shop_action(pack,
+                                    [&ran, pack, h](const ObjectRef&) { ran.push_back({pack, h}); });
+    for (int bad : {-1, 8, 1000})
+        EXPECT_THROW(cb.register_shop_action(bad, [](const ObjectRef&) {}), std::out_of_range)
+            << bad;
+    cb.run_shop_action(7, {});
+    EXPECT_EQ(ran, (std::vector<std::pair<int, int>>{{7, 1}, {7, 2}}));
+    ran.clear();
+    cb.run_shop_action(0, {});
+    EXPECT_EQ(ran, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
+    ran.clear();
+    for (int bad : {-1, 8}) cb.run_shop_action(bad, {});
+    EXPECT_TRUE(ran.empty());
+}
+
 TEST(CallbacksRules, ItemEatFirstResultStops) {
     Callbacks cb;
     std::vector<int> order;
