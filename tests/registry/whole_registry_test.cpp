@@ -26,7 +26,6 @@ namespace {
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
     "computer",
-    "doors:dwellkit_exterior_fancy",
     "dwellkit:candle_thin",
     "dwellkit:ceiling_fan",
     "dwellkit:chimney",
