@@ -1,4 +1,5 @@
 #include "game/packages.h"
+#include "mods/basic_houses/basic_houses.h"
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/boats/boats.h"
@@ -154,13 +155,17 @@ std::vector<PackageEntry> game_packages() {
             {.folder = "dwellkit_modpack/dwellkit_common",
              .depends = {"default", "creative"},
              .follows = {"screwdriver", "vuviv_irozudedo"}}),
-        // Last of the content packages (later ones go before it): its name tables keep only
+        // Last of the content packages (later ones go before it, but for those built on it): its name tables keep only
         // the block kinds, items and aliases registered when it loads, and it walks every
         // block kind's drop. Its "creative" privilege replaces the creative package's.
         package_entry<handle_schematics::HandleSchematics>(
             "handle_schematics",
             {.follows = {"default", "doors", "stairs", "farming", "beds", "bucket", "walls",
                          "xpanes", "vyl_plus", "vuviv_irozudedo", "creative"}}),
+        // Houses of the building-file package's woods, found with its flat-land search.
+        package_entry<basic_houses::BasicHouses>(
+            "basic_houses", {.depends = {"default", "handle_schematics"},
+                             .follows = {"doors", "stairs", "xpanes"}}),
     };
 }
 
