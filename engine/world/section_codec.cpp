@@ -243,11 +243,11 @@ SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Regis
     std::string zerr;
     std::optional<std::string> payload = zlib_decompress(blob.substr(1), MAX_SECTION_BYTES, &zerr);
     if (!payload) return fail("compressed stream: " + zerr);
-    return decode_section_payload(*payload, section_pos, registry);
+    return decode_section_payload(*payload, section_pos, registry, version);
 }
 
 SectionDecodeResult decode_section_payload(std::string_view payload, Pos section_pos,
-                                           Registry& registry) {
+                                           Registry& registry, unsigned char version) {
     Reader r(payload);
 
     uint16_t name_count;

@@ -51,8 +51,10 @@ struct SectionDecodeResult {
 // Names are resolved through aliases; a name no longer registered keeps an id of its own that
 // reads as "unknown" and is written back under its name (hence the registry is not const).
 SectionDecodeResult decode_section(std::string_view blob, Pos section_pos, Registry& registry);
-// The same for the inflated payload (what follows the version byte, once decompressed).
+// The same for the inflated payload (what follows the version byte, once decompressed) of the
+// given format version.
 SectionDecodeResult decode_section_payload(std::string_view payload, Pos section_pos,
-                                           Registry& registry);
+                                           Registry& registry,
+                                           unsigned char version = SECTION_FORMAT_VERSION);
 
 }  // namespace tessera
