@@ -155,9 +155,9 @@ std::vector<PackageEntry> game_packages() {
             {.folder = "dwellkit_modpack/dwellkit_common",
              .depends = {"default", "creative"},
              .follows = {"screwdriver", "vuviv_irozudedo"}}),
-        // Last of the content packages (later ones go before it, but for those built on it): its name tables keep only
-        // the block kinds, items and aliases registered when it loads, and it walks every
-        // block kind's drop. Its "creative" privilege replaces the creative package's.
+        // Last of the content packages (later ones go before it; only those built on it come
+        // after): its name tables keep only the block kinds, items and aliases registered when
+        // it loads, and it walks every block kind's drop. Its "creative" privilege replaces the creative package's.
         package_entry<handle_schematics::HandleSchematics>(
             "handle_schematics",
             {.follows = {"default", "doors", "stairs", "farming", "beds", "bucket", "walls",
