@@ -79,7 +79,12 @@ void BasicHouses::load() {
         Heightmap heightmap;
         const bool have = chunk.minp == minp && chunk.heightmap.size() >= static_cast<size_t>(size) * size;
         if (have) heightmap.assign(chunk.heightmap.begin(), chunk.heightmap.end());
-        on_generated(minp, maxp, have ? &heightmap : nullptr);
+        // No house stands on ground below 2 or outside the chunk's rows: a chunk without such
+        // ground (the sky, a world without land) can get no site at all.
+        const bool ground = std::any_of(heightmap.begin(), heightmap.end(), [&](int h) {
+            return h >= 2 && h > minp.y && h < maxp.y;
+        });
+        on_generated(minp, maxp, have && ground ? &heightmap : nullptr);
     });
 }
 
@@ -104,6 +109,8 @@ void BasicHouses::on_generated(Pos minp, Pos maxp, Heightmap* heightmap) {
         houses_generated;
     if (houses_generated > 1 && missing < max_per_mapchunk && draw(1, 100) > additional_chance)
         return;
+    // Without ground to search no attempt can find a site: the draws are left to others.
+    if (!heightmap) return;
     const int attempts = draw(std::min(missing, max_per_mapchunk / 2), max_per_mapchunk);
     std::vector<HutSite> house_data;
     // Without a usable wood there is nothing to build houses of.
