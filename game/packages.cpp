@@ -1,5 +1,6 @@
 #include "game/packages.h"
 #include "client/console_commands.h"
+#include "mods/basic_houses/basic_houses.h"
 #include "mods/beds/beds.h"
 #include "mods/binoculars/binoculars.h"
 #include "mods/boats/boats.h"
@@ -178,13 +179,18 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),
-        // Last of the content packages (later ones go before it): its name tables keep only
-        // the block kinds, items and aliases registered when it loads, and it walks every
-        // block kind's drop. Its "creative" privilege replaces the creative package's.
+        // Last of the content packages (later ones go before it; only those built on it come
+        // after): its name tables keep only the block kinds, items and aliases registered when
+        // it loads, and it walks every block kind's drop. Its "creative" privilege replaces the
+        // creative package's.
         package_entry<handle_schematics::HandleSchematics>(
             "handle_schematics",
             {.follows = {"default", "doors", "stairs", "farming", "beds", "bucket", "walls",
                          "xpanes", "vyl_plus", "vuviv_irozudedo", "creative"}}),
+        // Houses of the building-file package's woods, found with its flat-land search.
+        package_entry<basic_houses::BasicHouses>(
+            "basic_houses", {.depends = {"default", "handle_schematics"},
+                             .follows = {"doors", "stairs", "xpanes"}}),
     };
 }
 

@@ -60,6 +60,42 @@ struct NameAndIdSet {
     std::set<ContentId> ids;
 };
 
+// Level places found on a chunk's heightmap: heightmap indices (from 1) of the far corner of a
+// rectangle, as wanted (`places_x`) and turned by a quarter (`places_z`), in scan order.
+struct FlatLandCandidates {
+    std::vector<int> places_x, places_z;
+};
+
+// A place for a building with margins around it; every corner at the ground height y.
+struct FlatLandPlot {
+    Pos pos;    // far corner of the level rectangle found
+    int i = 0;  // its heightmap index
+    Pos plot_end, plot_start;
+    std::string plot_rotation;  // "0", "90", "180" or "270"
+    Pos build_start, build_end;
+    std::string build_rotation;
+};
+
+// One ground height per column of a chunk, x fastest; index i (from 1) is entry i - 1, and a
+// missing entry reads as 0.
+using Heightmap = std::vector<int>;
+
+// The height at index i (from 1), 0 when missing.
+int heightmap_at(const Heightmap& heightmap, int i);
+// The column of index i (from 1), with the height there as y.
+Pos heightmap_cell(const Heightmap& heightmap, Pos minp, Pos maxp, int i);
+// Every place where a lookfor_x_dim by lookfor_z_dim rectangle (or the same turned) of one
+// height lies within minheight..maxheight and strictly between the chunk's lowest and highest
+// rows, in one pass. With allow_floating, ground below 0 counts as level with its neighbour.
+FlatLandCandidates find_flat_land_get_candidates_fast(const Heightmap& heightmap, Pos minp,
+                                                      Pos maxp, int lookfor_x_dim,
+                                                      int lookfor_z_dim, int minheight,
+                                                      int maxheight, bool allow_floating = false);
+// Writes maxp.y + 1 into the sizex by sizez rectangle whose far corner has index i, so that
+// later searches keep clear of it; cells outside the chunk's heightmap are left out.
+Heightmap& mark_flat_land_as_used(Heightmap& heightmap, Pos minp, Pos maxp, int i, int sizex,
+                                  int sizez);
+
 class HandleSchematics : public Package {
 public:
     static constexpr std::string_view NAME = "handle_schematics";
@@ -132,6 +168,14 @@ public:
     // The value turned 0 to 3 times; a facing list carries a fifth element, 1.
     static std::vector<int> get_param2_rotated(std::string_view mode, int value);
     void add_mirrored_node_type(const std::string& name, const std::string& mirrored_name);
+
+    // --- flat land ---------------------------------------------------------------------------
+    // A place for a sizex by sizez building (as stored, turned initial_rotation quarters when
+    // placed) with the margins around it, drawn from the server's general random source.
+    std::optional<FlatLandPlot> find_flat_land_for_building_with_border(
+        const Heightmap& heightmap, Pos minp, Pos maxp, int sizex, int sizez, int minheight,
+        int maxheight, int margin_front, int margin_back, int margin_right, int margin_left,
+        int initial_rotation = 0, bool allow_floating = false);
 
     // --- building files -----------------------------------------------------------------------
     // The one way the package reaches files. A name beginning "mods/" is read under the

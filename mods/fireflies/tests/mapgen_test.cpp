@@ -14,6 +14,7 @@
 #include "engine/server/server.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
+#include "game/packages.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -93,7 +94,11 @@ TEST(CreatureDecorations, GeneratedCreaturesGetTheirFirstCheckAtEveryNotice) {
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        TestGame g({.all_packages = true, .mg_name = kind.name, .seed = 42});
+        // Without the houses, which are built over whatever stood on their site.
+        std::vector<std::string> names;
+        for (const PackageEntry& e : game_packages())
+            if (e.name != "basic_houses") names.push_back(e.name);
+        TestGame g({.packages = names, .mg_name = kind.name, .seed = 42});
         Server& s = g.server();
         MapGenerator& mapgen = s.mapgen();
         World& world = s.world();

@@ -1,6 +1,7 @@
 #pragma once
 // Games for the building-file package's tests: the whole game (shared, read-only use), and
 // games in which a few test kinds are registered before the package loads.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,9 @@ inline std::unique_ptr<TestGame> game_with(std::function<void(Registry&)> regist
     std::vector<PackageEntry> order;
     for (PackageEntry& e : game_packages()) {
         if (e.name == HandleSchematics::NAME) continue;
+        // Packages built on this one cannot load before it.
+        if (std::find(e.depends.begin(), e.depends.end(), HandleSchematics::NAME) != e.depends.end())
+            continue;
         bool wanted = all;
         for (const std::string& n : names) wanted = wanted || n == e.name;
         if (wanted) order.push_back(std::move(e));

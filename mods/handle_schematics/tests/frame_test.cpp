@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/objects/object_ref.h"
@@ -16,10 +17,21 @@ using testing::game_with;
 using testing::package_of;
 using testing::whole_game;
 
-TEST(HandleSchematicsFrame, LoadsLastOfTheGame) {
+TEST(HandleSchematicsFrame, LoadsAfterEveryContentPackage) {
     const std::vector<PackageEntry> order = game_packages();
     ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.back().name, HandleSchematics::NAME);
+    // Only packages built on it come later.
+    bool seen = false;
+    for (const PackageEntry& e : order) {
+        if (e.name == HandleSchematics::NAME) {
+            seen = true;
+        } else if (seen) {
+            EXPECT_NE(std::find(e.depends.begin(), e.depends.end(), HandleSchematics::NAME),
+                      e.depends.end())
+                << e.name;
+        }
+    }
+    EXPECT_TRUE(seen);
     EXPECT_EQ(package_of(whole_game()).modpath,
               whole_game().game().mods_root() / "handle_schematics");
 }
