@@ -27,8 +27,7 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:shingles_asphalt",
     "dwellkit:shingles_terracotta",
     "dwellkit:shingles_wood",
-    "mobs",
-    "mobs_zq",
+    "mobs:leather",
     "tzo_bows",
 };
 
