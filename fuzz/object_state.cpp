@@ -21,7 +21,7 @@ const char* const KINDS[] = {"carts:cart", "boats:boat", "tzo_fishing:bobber_ent
 
 std::string saved_state(const ObjectRef& o) {
     ScriptedObject* e = o.entity();
-    return e ? e->get_staticdata() : std::string();
+    return e ? e->get_staticdata(StaticReason::Save) : std::string();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 
 #include "engine/content/definitions.h"
 #include "engine/core/pos.h"
+#include "engine/host/game.h"
 #include "engine/host/package.h"
+#include "mods/handle_schematics/building_record.h"
 #include "mods/handle_schematics/replacement_groups.h"
 
 namespace tessera {
@@ -70,6 +72,9 @@ public:
         void (HandleSchematics::*run)();
     };
     static const std::array<LoadStep, LOAD_STEP_COUNT>& load_steps();
+
+    // `building NAME`: reads a building and prints what its record holds.
+    static std::vector<PackageCommand> console_commands();
 
     explicit HandleSchematics(Game& game);
     ~HandleSchematics() override;
@@ -128,12 +133,72 @@ public:
     static std::vector<int> get_param2_rotated(std::string_view mode, int value);
     void add_mirrored_node_type(const std::string& name, const std::string& mirrored_name);
 
+    // --- building files -----------------------------------------------------------------------
+    // The one way the package reaches files. A name beginning "mods/" is read under the
+    // read-only package folder; one beginning with the world folder's path and "/schems/" is
+    // read and written under the world folder; any other, and any without one of the package's
+    // extensions, is refused.
+    static bool has_building_extension(std::string_view path);
+    std::optional<std::string> read_building_file(const std::string& path,
+                                                  size_t max_bytes = size_t{64} << 20) const;
+    bool write_building_file(const std::string& path, std::string_view data) const;
+
+    // `path` without ".qdf"; nothing when the file is missing, refused or malformed.
+    std::optional<Binfo> analyze_qdf_file(const std::string& path) const;
+    // Appends "air" to the record's names (as the file's fill for empty cells) and writes.
+    void store_qdf_file(const std::string& path, Binfo& record) const;
+    // Reads a building of any format and completes its record; nothing when no file was read.
+    std::optional<Binfo> analyze_file(std::optional<std::string> file_name, Pos origin_offset = {},
+                                      bool store_as_qdf = false, const BuildingData& data = {},
+                                      bool no_build_chest_entry = false);
+    // World-editor files: `scm` followed by ".we", else ".wem".
+    std::optional<Binfo> analyze_we_file(const std::string& scm,
+                                         const std::optional<Pos>& we_origin = {}) const;
+    // `path` followed by ".schematic", an uncompressed NBT stream.
+    std::optional<Binfo> analyze_zq_schematic_file(const std::string& path) const;
+    // The other game's block id and data value as a block name and orientation byte.
+    static BlockConversion findZQ2QLConversion(int blockid, int blockdata);
+    // --- saved areas and their metadata ------------------------------------------------------
+    static Box sort_pos_get_size(Pos p1, Pos p2);
+    // True only when this call wrote the compact file and, when the area has metadata, its
+    // sidecar.
+    bool create_schematic_with_meta(Pos p1, Pos p2, const std::string& base_filename) const;
+    enum class MetaSave { None, Written, Failed };
+    // Without metadata in the area an older sidecar of the name is removed.
+    MetaSave save_meta(Pos start_pos, Pos end_pos, const std::string& filename) const;
+    // Metadata only; node timers stay.
+    void clear_meta(Pos start_pos, Pos end_pos) const;
+    // Entries outside the placed box are dropped with a warning; a rotation outside 0 to 3
+    // restores nothing.
+    void restore_meta(const std::optional<std::string>& filename,
+                      const std::vector<MetaEntry>* all_meta, Pos start_pos, Pos end_pos,
+                      int rotate, bool mirror = false) const;
+    bool building_file_exists(const std::string& path) const;
+    bool file_exists(const std::string& filename) const;
+    void create_schems_directory() const;
+    // Files relative to the world folder, without the extension rule.
+    bool save_data(const std::string& filename, const Value& data) const;
+    Value restore_data(const std::string& filename) const;
+
+    // An empty record a generator builds into.
+    Binfo create_fake_vm(int sizex, int sizey, int sizez) const;
+    struct FakeNode {
+        std::string name;
+        std::optional<uint8_t> param2;
+    };
+    // Sets one cell; outside the box or without a name nothing changes. A missing orientation
+    // byte becomes 0 in `node` too.
+    void fake_vm_set_node_at(Binfo& record, Pos pos, FakeNode& node) const;
+
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
     const ItemDef* registered_item(std::string_view name) const;
     Registry& registry() const;
 
 private:
+    // Name lists by block kind: a construct callback, an after-place callback.
+    void note_callbacks(Binfo& record, const std::string& name) const;
+    void fill_ignore(Binfo& record) const;
     void init_frame();
     void init_global_replacements();
     void init_bed_detection();

@@ -14,8 +14,9 @@ namespace tessera::handle_schematics {
 using HS = HandleSchematics;
 
 // Later parts read what earlier ones built, so the order is fixed. A null step is a part
-// whose operations are members of the class (nothing to build) or that this game does not
-// have yet: the file readers, file access, the placement, the build chest and flat land.
+// whose operations are members of the class or free functions with no table to build (the
+// file readers, the conversion of block ids, file access, the sidecar, the generator record)
+// or that this game does not have yet: the placement, the build chest and flat land.
 const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
     static const std::array<LoadStep, LOAD_STEP_COUNT> steps{{
         {"init", &HS::init_frame},

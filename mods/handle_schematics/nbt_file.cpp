@@ -1,0 +1,250 @@
+// NBT schematic files: the tag walk, the other game's block ids as block names, and the
+// building read from the uncompressed stream.
+#include <cstring>
+
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/server/server.h"
+#include "mods/handle_schematics/handle_schematics.h"
+
+namespace tessera::handle_schematics {
+
+namespace {
+
+class NbtWalker {
+public:
+    explicit NbtWalker(std::string_view bytes) : in_(bytes) {}
+
+    bool walk(NbtValues& out) {
+        out_ = &out;
+        while (pos_ < in_.size()) {
+            uint8_t kind = 0;
+            if (!u8(kind)) return false;
+            if (kind == 0) return true;
+            if (!named(kind, "", 0)) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t MAX_DEPTH = 64;
+
+    bool take(size_t n, std::string_view& out) {
+        if (n > in_.size() - pos_) return false;
+        out = in_.substr(pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool be(size_t n, uint64_t& v) {
+        std::string_view b;
+        if (!take(n, b)) return false;
+        v = 0;
+        for (char c : b) v = (v << 8) | static_cast<uint8_t>(c);
+        return true;
+    }
+    bool u8(uint8_t& v) {
+        uint64_t x = 0;
+        if (!be(1, x)) return false;
+        v = static_cast<uint8_t>(x);
+        return true;
+    }
+
+    bool named(uint8_t kind, std::string_view enclosing, size_t depth) {
+        uint64_t len = 0;
+        std::string_view name;
+        if (!be(2, len) || !take(len, name)) return false;
+        const bool keep = enclosing == "Schematic";
+        return payload(kind, name, keep ? name : std::string_view(), depth);
+    }
+
+    // `keep` is the schematic value's name when the tag stands directly in "Schematic".
+    bool payload(uint8_t kind, std::string_view name, std::string_view keep, size_t depth) {
+        uint64_t v = 0;
+        switch (kind) {
+            case 1: case 2: case 3: case 4: case 5: case 6: {
+                static constexpr size_t SIZES[] = {0, 1, 2, 4, 8, 4, 8};
+                if (!be(SIZES[kind], v)) return false;
+                if (keep == "Width") out_->width = v;
+                else if (keep == "Height") out_->height = v;
+                else if (keep == "Length") out_->length = v;
+                return true;
+            }
+            case 7: case 8: {
+                std::string_view bytes;
+                if (!be(kind == 7 ? 4 : 2, v) || !take(v, bytes)) return false;
+                if (kind == 7 && keep == "Blocks") out_->blocks = bytes;
+                else if (kind == 7 && keep == "Data") out_->data = bytes;
+                else if (kind == 8 && keep == "Materials") out_->materials = std::string(bytes);
+                return true;
+            }
+            case 11: {
+                std::string_view bytes;
+                if (!be(4, v) || v > (in_.size() - pos_) / 4) return false;
+                return take(v * 4, bytes);
+            }
+            case 9: {
+                uint8_t elem = 0;
+                if (!u8(elem) || !be(4, v)) return false;
+                if (elem > 11 || (elem == 0 && v != 0)) return false;
+                if (depth + 1 > MAX_DEPTH) return false;
+                // Every element takes at least one byte except the empty compound's end.
+                if (v > in_.size() - pos_) return false;
+                for (uint64_t i = 0; i < v; ++i)
+                    if (!payload(elem, name, std::string_view(), depth + 1)) return false;
+                return true;
+            }
+            case 10: {
+                if (depth + 1 > MAX_DEPTH) return false;
+                for (;;) {
+                    uint8_t k = 0;
+                    if (!u8(k)) return false;
+                    if (k == 0) return true;
+                    if (k > 11) return false;
+                    if (!named(k, name, depth + 1)) return false;
+                }
+            }
+            default:
+                return false;
+        }
+    }
+
+    std::string_view in_;
+    size_t pos_ = 0;
+    NbtValues* out_ = nullptr;
+};
+
+enum Mode { P2_IGNORE = -1, P2_COPY = -2, P2_CONVERT = -3, P2_STAIR = -4, P2_SELECT = -5 };
+
+struct ConversionRow {
+    Mode mode;
+    std::vector<const char*> targets;  // one target, or the choices by data value
+};
+
+const std::vector<ConversionRow>& conversion_rows() {
+    static const char* const trees[] = {"default:tree", "moretrees:spruce_trunk",
+                                        "moretrees:birch_trunk", "default:jungletree",
+                                        "moretrees:acacia_trunk", "moretrees:oak_trunk"};
+    static const std::vector<ConversionRow> rows = [] {
+        std::vector<ConversionRow> r(19, ConversionRow{P2_IGNORE, {}});
+        r[1] = {P2_IGNORE, {"default:stone"}};
+        r[2] = {P2_IGNORE, {"default:dirt_with_grass"}};
+        r[3] = {P2_IGNORE, {"default:dirt"}};
+        r[4] = {P2_IGNORE, {"default:cobble"}};
+        r[5] = {P2_SELECT,
+                {"default:wood", "moretrees:spruce_planks", "moretrees:birch_planks",
+                 "default:junglewood", "moretrees:acacia_planks", "moretrees:oak_planks"}};
+        r[6] = {P2_SELECT,
+                {"default:wood", "moretrees:spruce_sapling", "moretrees:birch_sapling",
+                 "default:junglesapling", "moretrees:acacia_sapling", "moretrees:oak_sapling"}};
+        r[7] = {P2_IGNORE, {"zqland:bedrock"}};
+        r[8] = {P2_IGNORE, {"default:water_flowing"}};
+        r[9] = {P2_IGNORE, {"default:water_source"}};
+        r[10] = {P2_IGNORE, {"default:lava_flowing"}};
+        r[11] = {P2_IGNORE, {"default:lava_source"}};
+        r[12] = {P2_SELECT, {"default:sand", "default:desert_sand"}};
+        r[13] = {P2_IGNORE, {"default:gravel"}};
+        r[14] = {P2_IGNORE, {"default:stone_with_gold"}};
+        r[15] = {P2_IGNORE, {"default:stone_with_iron"}};
+        r[16] = {P2_IGNORE, {"default:stone_with_coal"}};
+        r[17] = {P2_SELECT, {std::begin(trees), std::end(trees)}};
+        std::vector<const char*> leaves;
+        for (int i = 0; i < 16; ++i)
+            leaves.push_back(i % 4 == 0   ? "default:leaves"
+                             : i % 4 == 1 ? "moretrees:spruce_leaves"
+                             : i % 4 == 2 ? "moretrees:birch_leaves"
+                                          : "default:jungleleaves");
+        r[18] = {P2_SELECT, leaves};
+        return r;
+    }();
+    return rows;
+}
+
+int facing(int data) {
+    switch (data) {
+        case 0: return 3;
+        case 1: return 1;
+        case 2: return 0;
+        case 3: return 2;
+        default: return data;
+    }
+}
+
+}  // namespace
+
+bool walk_nbt(std::string_view bytes, NbtValues& out) {
+    NbtWalker walker(bytes);
+    return walker.walk(out);
+}
+
+BlockConversion HandleSchematics::findZQ2QLConversion(int blockid, int blockdata) {
+    if (blockid == 0) return {"air", 0};
+    const auto& rows = conversion_rows();
+    if (blockid < 0 || static_cast<size_t>(blockid) >= rows.size() ||
+        rows[static_cast<size_t>(blockid)].targets.empty())
+        return {"zqland:" + std::to_string(blockid) + "_" + std::to_string(blockdata), 0};
+    const ConversionRow& row = rows[static_cast<size_t>(blockid)];
+    const std::string target = row.targets.front();
+    auto p2 = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
+    switch (row.mode) {
+        case P2_IGNORE: return {target, 0};
+        case P2_COPY: return {target, p2(blockdata)};
+        case P2_CONVERT: return {target, p2(facing(blockdata))};
+        case P2_STAIR:
+            if (blockdata >= 4) return {target + "upside_down", p2(facing(blockdata - 4))};
+            return {target, p2(facing(blockdata))};
+        case P2_SELECT: {
+            const size_t i = blockdata >= 0 && static_cast<size_t>(blockdata) < row.targets.size()
+                                 ? static_cast<size_t>(blockdata)
+                                 : 0;
+            return {row.targets[i], 0};
+        }
+    }
+    return {target, 0};
+}
+
+std::optional<Binfo> HandleSchematics::analyze_zq_schematic_file(const std::string& path) const {
+    std::optional<std::string> bytes = read_building_file(path + ".schematic");
+    if (!bytes) return std::nullopt;
+    NbtValues v;
+    const bool walked = walk_nbt(*bytes, v);
+    Binfo r;
+    const bool sound = walked && v.width && v.height && v.length && v.blocks && v.data &&
+                       *v.width <= MAX_RECORD_SIDE && *v.height <= MAX_RECORD_SIDE &&
+                       *v.length <= MAX_RECORD_SIDE &&
+                       r.resize({static_cast<int>(*v.width), static_cast<int>(*v.height),
+                                 static_cast<int>(*v.length)}) &&
+                       v.blocks->size() == r.volume() && v.data->size() == r.volume();
+    if (!sound) {
+        server().log().warning("[analyze_zq_schematic_file] ERROR: Failed to analyze " + path +
+                               ".schematic");
+        return std::nullopt;
+    }
+    const int W = r.size.x, L = r.size.z;
+    std::map<std::string, int, std::less<>> index_of;
+    for (int y = 1; y <= r.size.y; ++y)
+        for (int x = 1; x <= W; ++x)
+            for (int z = 1; z <= L; ++z) {
+                const size_t f = (static_cast<size_t>(y - 1) * static_cast<size_t>(L) +
+                                  static_cast<size_t>(z - 1)) *
+                                     static_cast<size_t>(W) +
+                                 static_cast<size_t>(W - x);
+                BlockConversion c = findZQ2QLConversion(static_cast<uint8_t>((*v.blocks)[f]),
+                                                        static_cast<uint8_t>((*v.data)[f]));
+                auto [it, added] = index_of.try_emplace(c.name, 0);
+                if (added) {
+                    r.nodenames.push_back(c.name);
+                    it->second = static_cast<int>(r.nodenames.size());
+                }
+                if (bed_node_names.count(c.name)) {
+                    ++r.bed_count;
+                    r.bed_list.push_back(
+                        {x, y, z, c.param2, static_cast<int>(registry().id_of(c.name))});
+                }
+                if (c.name != "air")
+                    r.set_cell(x, y, z, static_cast<uint16_t>(it->second), c.param2);
+            }
+    r.rotated = 90;
+    return r;
+}
+
+}  // namespace tessera::handle_schematics

@@ -1,0 +1,203 @@
+// The world-editor and NBT readers.
+#include <gtest/gtest.h>
+
+#include "mods/handle_schematics/tests/files_fixture.h"
+
+namespace tessera::handle_schematics::testing {
+namespace {
+
+TEST(WeditorHeader, VersionsInOrder) {
+    struct Case {
+        const char* text;
+        std::optional<int> version;
+    };
+    const Case cases[] = {
+        {"5:return {}", 5},
+        {"4-x{}", std::nullopt},   // a header without ":" has no version
+        {"x4:{}", 4},
+        {"1 2 3 default:stone 0 0\n", 3},
+        {"-1 +2 3 a 0 0", 3},
+        {"return {{1},{2}}", 1},
+        {"return {{1},{x=1,[\"meta\"]={3}}}", 2},
+        {"return {{x=1, y=2, z=3}}", 4},
+        {"\"q\" {1}", 4},  // a quote before the reference: not the flat format
+        {"plain words", std::nullopt},
+        {"1 2 3 {", 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(weditor_file::read_header(c.text).version, c.version) << c.text;
+    const weditor_file::Header h = weditor_file::read_header("5,abc,def:return {}");
+    EXPECT_EQ(h.version, 5);
+    EXPECT_EQ(h.extra, (std::vector<std::string>{"abc", "def"}));
+    EXPECT_EQ(h.content, "return {}");
+    EXPECT_FALSE(weditor_file::read_header("return {}").extra);
+}
+
+TEST(WeditorFile, ListLinesWithAndWithoutOrigin) {
+    auto nodes = weditor_file::load_schematic("1 2 3 default:stone 0 4\nbad line\n");
+    ASSERT_TRUE(nodes);
+    ASSERT_EQ(nodes->size(), 1u);
+    EXPECT_EQ((*nodes)[0].x, 1);
+    EXPECT_FALSE((*nodes)[0].param1);
+    EXPECT_EQ((*nodes)[0].param2, 4);
+    nodes = weditor_file::load_schematic("1 2 3 default:stone 0 4\n", Pos{10, 0, 5});
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ((*nodes)[0].x, 11);
+    EXPECT_EQ((*nodes)[0].z, 8);
+}
+
+TEST(WeditorFile, RecordFromTheNodes) {
+    WorldGame w;
+    w.write("house.we", "1 2 3 default:stone 0 4\n-1 0 0 default:dirt 0 0\n"
+                        "0 0 0 beds:bed_top 0 2\n");
+    w.write("house.wem", "1 1 1 default:wood 0 0\n");
+    std::optional<Binfo> r = w.hs().analyze_we_file(w.schems("house"));
+    ASSERT_TRUE(r);  // .we before .wem
+    EXPECT_EQ(r->nodenames,
+              (std::vector<std::string>{"default:stone", "default:dirt", "beds:bed_top"}));
+    EXPECT_EQ(r->size, (Pos{2, 3, 4}));
+    EXPECT_EQ(r->cell(2, 3, 4), 1);
+    EXPECT_EQ(r->param2[r->index(2, 3, 4)], 4);
+    EXPECT_EQ(r->bed_list, (std::vector<BedEntry>{{1, 1, 1, 2, 3}}));
+    r = w.hs().analyze_we_file(w.schems("house"), Pos{10, 0, 5});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->cell(12, 3, 9), 1);
+    // Later nodes win; metadata only when something is in it.
+    w.write("meta.we",
+            "5:return {{x=0,y=0,z=0,name=\"default:stone\"},"
+            "{x=0,y=0,z=0,name=\"default:chest\",param2=3,meta={fields={},inventory={}}},"
+            "{x=1,y=0,z=0,name=\"default:sign\",meta={fields={text=\"hi\"}}},"
+            "{x=2,y=0,z=0,name=\"default:chest\",meta={inventory={main={\"\",\"default:dirt 3\"}}}},"
+            "{x=3,y=0,z=0}}");
+    r = w.hs().analyze_we_file(w.schems("meta"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size, (Pos{3, 1, 1}));
+    EXPECT_EQ(r->cell(1, 1, 1), 2);
+    EXPECT_EQ(r->param2[0], 3);
+    ASSERT_EQ(r->metadata.size(), 2u);
+    EXPECT_EQ(r->metadata[0], (MetaEntry{1, 0, 0, {{"text", "hi"}}, {}}));
+    EXPECT_EQ(r->metadata[1], (MetaEntry{2, 0, 0, {}, {{"main", {"", "default:dirt 3"}}}}));
+    // No nodes at all: an empty box.
+    w.write("empty.we", "4:return {}");
+    EXPECT_EQ(w.hs().analyze_we_file(w.schems("empty"))->size, (Pos{0, 0, 0}));
+}
+
+TEST(WeditorFile, FlatReferences) {
+    // Version 1: the node list is table 1; each node holds its position and block tables.
+    auto v1 = weditor_file::load_schematic(
+        "return {{{2}}, {{3},{4}}, {x=1,y=2,z=3}, {name=\"default:stone\",param2=5}}");
+    ASSERT_TRUE(v1);
+    ASSERT_EQ(v1->size(), 1u);
+    EXPECT_EQ((*v1)[0].name, "default:stone");
+    EXPECT_EQ((*v1)[0].z, 3);
+    // Version 2: meta, its inventory and its lists by reference; a reference outside the list
+    // or a cycle drops only its node.
+    auto v2 = weditor_file::load_schematic(
+        "return {{{2},{6},{7}}, {x=0,y=0,z=0,name=\"a\",[\"meta\"]={3}}, "
+        "{fields={5},inventory={4}}, {main={5}}, {t=\"x\"}, "
+        "{x=1,y=0,z=0,name=\"b\",[\"meta\"]={99}}, {x=2,y=0,z=0,name=\"c\",[\"meta\"]={7}}}");
+    ASSERT_TRUE(v2);
+    ASSERT_EQ(v2->size(), 2u);
+    EXPECT_EQ((*v2)[0].fields, (std::map<std::string, std::string>{{"t", "x"}}));
+    EXPECT_TRUE((*v2)[0].inventory.count("main"));
+    EXPECT_EQ((*v2)[1].name, "c");
+}
+
+TEST(WeditorFile, BadTextsYieldNothing) {
+    WorldGame w;
+    const std::pair<const char*, std::string> cases[] = {
+        {"words", "no version here"},
+        {"v9", "9:return {}"},
+        {"code", "return {os.exit()}"},
+        {"far", "return {{x=5000,y=0,z=0,name=\"a\"}}"},
+        {"huge", "return {" + std::string((16u << 20) + 10, ' ') + "}"},
+    };
+    for (const auto& [base, text] : cases) {
+        w.write(std::string(base) + ".we", text);
+        EXPECT_FALSE(w.hs().analyze_we_file(w.schems(base))) << base;
+    }
+}
+
+std::string nbt_file(unsigned W, unsigned H, unsigned L, const std::string& blocks,
+                     const std::string& data, bool named_schematic = true) {
+    const std::string inner = nbt_short("Width", W) + nbt_short("Height", H) +
+                              nbt_short("Length", L) + nbt_bytes("Blocks", blocks) +
+                              nbt_bytes("Data", data) +
+                              nbt_compound("Entities", nbt_short("Width", 99));
+    return nbt_compound(named_schematic ? "Schematic" : "Structure", inner);
+}
+
+TEST(NbtFile, MirroredAlongXAndConverted) {
+    WorldGame w;
+    // 2 x 1 x 2: index (y * L + z) * W + x.
+    w.write("n.schematic", nbt_file(2, 1, 2, std::string("\x01\x00\x05\x12", 4),
+                                    std::string("\x00\x00\x07\x06", 4)));
+    std::optional<Binfo> r = w.hs().analyze_zq_schematic_file(w.schems("n"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size, (Pos{2, 1, 2}));
+    EXPECT_EQ(r->rotated, 90);
+    auto name_at = [&](int x, int y, int z) {
+        const uint16_t c = r->cell(x, y, z);
+        return c ? r->nodenames[c - 1] : std::string();
+    };
+    EXPECT_EQ(name_at(1, 1, 1), "");  // file (1, 0, 0): id 0
+    EXPECT_EQ(name_at(2, 1, 1), "default:stone");
+    EXPECT_EQ(name_at(1, 1, 2), "moretrees:birch_leaves");  // id 18, data 6
+    EXPECT_EQ(name_at(2, 1, 2), "default:wood");            // id 5, data 7
+    EXPECT_NE(std::find(r->nodenames.begin(), r->nodenames.end(), "air"), r->nodenames.end());
+}
+
+TEST(NbtFile, Conversions) {
+    struct Case {
+        int id, data;
+        BlockConversion out;
+    };
+    const Case cases[] = {
+        {0, 9, {"air", 0}},
+        {1, 3, {"default:stone", 0}},
+        {5, 7, {"default:wood", 0}},
+        {5, 2, {"moretrees:birch_planks", 0}},
+        {12, 1, {"default:desert_sand", 0}},
+        {17, 3, {"default:jungletree", 0}},
+        {18, 6, {"moretrees:birch_leaves", 0}},
+        {18, 15, {"default:jungleleaves", 0}},
+        {19, 3, {"zqland:19_3", 0}},
+        {200, 0, {"zqland:200_0", 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HandleSchematics::findZQ2QLConversion(c.id, c.data), c.out) << c.id;
+}
+
+TEST(NbtFile, BadStreams) {
+    WorldGame w;
+    const std::string blocks(4, '\x01');
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += nbt_head(10, "c");
+    std::string list0 = nbt_head(9, "l") + std::string(1, '\0');
+    put32(list0, 3);
+    std::string big_count = nbt_head(7, "Blocks");
+    put32(big_count, 0xFFFFFFFFu);
+    const std::pair<const char*, std::string> cases[] = {
+        {"sizes", nbt_file(2, 2, 2, blocks, blocks)},
+        {"layout", nbt_file(2, 1, 2, blocks, blocks, false)},
+        {"cut", nbt_file(2, 1, 2, blocks, blocks).substr(0, 30)},
+        {"deep", deep},
+        {"list0", nbt_compound("Schematic", list0)},
+        {"count", nbt_compound("Schematic", big_count)},
+        {"kind12", nbt_compound("Schematic", nbt_head(12, "x"))},
+        {"gzip", std::string("\x1f\x8b\x08\x00", 4)},
+    };
+    for (const auto& [base, bytes] : cases) {
+        w.write(std::string(base) + ".schematic", bytes);
+        const std::string name = w.schems(base);
+        EXPECT_FALSE(w.hs().analyze_zq_schematic_file(name)) << base;
+        EXPECT_TRUE(w.game().logged("[analyze_zq_schematic_file] ERROR: Failed to analyze " +
+                                    name + ".schematic"))
+            << base;
+    }
+    EXPECT_FALSE(w.hs().analyze_zq_schematic_file(w.schems("missing")));
+    EXPECT_FALSE(w.game().logged("missing.schematic"));
+}
+
+}  // namespace
+}  // namespace tessera::handle_schematics::testing
