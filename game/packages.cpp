@@ -31,6 +31,8 @@
 #include "mods/HUD/show_wielded_item/show_wielded_item.h"
 #include "mods/map/map.h"
 #include "mods/MAPGEN/wrx_railcorridors/wrx_railcorridors.h"
+#include "mods/MOB/mobs/mobs.h"
+#include "mods/MOB/mobs_zq/mobs_zq.h"
 #include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
@@ -179,6 +181,16 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),
+        // The creature framework reads the base's dirt alias; the creature set names food of
+        // farming, wool and tnt's powder in its loot.
+        package_entry<mobs::Mobs>(
+            "mobs", {.folder = "MOB/mobs",
+                     .follows = {"default", "tzo_fishing", "tnt", "tzo_hunger", "player_api",
+                                 "creative"}}),
+        package_entry<mobs_zq::MobsZq>(
+            "mobs_zq", {.folder = "MOB/mobs_zq",
+                        .depends = {"mobs"},
+                        .follows = {"tzo_fishing", "farming", "wool", "tnt"}}),
         // Last of the content packages (later ones go before it; only those built on it come
         // after): its name tables keep only the block kinds, items and aliases registered when
         // it loads, and it walks every block kind's drop. Its "creative" privilege replaces the

@@ -41,9 +41,8 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:standing_lamp_off",
     "dwellkit:television",
     "dwellkit:window_quartered",
-    "mobs",
-    "mobs_zq",
     "sofakit",
+    "mobs:leather",
     "tzo_bows",
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+// What the world does to a creature and how it leaves it.
+#include <optional>
+#include <string>
+
+#include "engine/core/pos.h"
+#include "engine/objects/object_ref.h"
+
+namespace tessera {
+class Server;
+struct NodeDef;
+}
+
+namespace tessera::mobs {
+
+class Mob;
+class Mobs;
+
+struct DeathCause {
+    std::string type = "unknown";  // punch, environment, light, suffocation, fall, unknown
+    std::optional<Vec3> pos;
+    std::string node;
+    bool hot = false;  // fire or lava, or a weapon with fire damage: the loot comes cooked
+    ObjectRef puncher;
+};
+
+// The block name at `pos`; `fallback` where the cell is not in memory or its kind unknown.
+std::string node_ok(Server& server, Pos pos, const std::string& fallback);
+bool is_node_dangerous(const Mob& mob, const std::string& name);
+bool is_at_cliff(Mob& mob);
+// True when the creature died, or stands in "ignore".
+bool do_env_damage(Mob& mob);
+bool check_for_death(Mob& mob, const DeathCause& cause);
+void item_drop(Mob& mob, const DeathCause& cause);
+bool do_jump(Mob& mob);
+// Blast damage to every object within 2 x radius of `pos`.
+void entity_physics(Server& server, Vec3 pos, double radius);
+// The damage a blast of `radius` deals at distance `d`.
+int blast_damage(double d, double radius);
+
+}  // namespace tessera::mobs

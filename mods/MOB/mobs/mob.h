@@ -1,0 +1,85 @@
+#pragma once
+// One creature: the scripted object every registered kind makes. A field is looked up first
+// on the creature, then on its kind, then in the class defaults; only what the creature set on
+// itself is saved.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/value.h"
+#include "engine/objects/scripted_object.h"
+#include "mods/MOB/mobs/environment.h"
+#include "mods/MOB/mobs/mob_def.h"
+
+namespace tessera {
+class Server;
+}
+
+namespace tessera::mobs {
+
+class Mobs;
+
+// Saved states longer than this are not read: the creature starts anew.
+constexpr size_t MAX_SAVED_STATE = 64 * 1024;
+// Seconds between two cell probes.
+constexpr double NODE_PROBE_INTERVAL = 0.25;
+
+class Mob : public ScriptedObject {
+public:
+    // The kind is shared: a second registration of its name leaves existing creatures theirs.
+    Mob(Mobs& mobs, std::shared_ptr<const MobKind> kind)
+        : mobs_(mobs), kind_ptr_(std::move(kind)), kind_(*kind_ptr_) {}
+
+    const Value& get(const char* key) const;
+    double num(const char* key, double fallback = 0) const { return get(key).as_number(fallback); }
+    bool flag(const char* key) const { return get(key).truthy(); }
+    std::string text(const char* key) const { return get(key).as_string(); }
+    void set(const char* key, Value v) { own_.set(Value(key), std::move(v)); }
+    // What the creature set on itself.
+    const Value& own() const { return own_; }
+    const MobKind& kind() const { return kind_; }
+    Mobs& mobs() const { return mobs_; }
+    Server& server() const;
+
+    // The framework's health; the object's own follows it while it is above 0.
+    double health() const { return num("health"); }
+    void set_health(double health);
+
+    // Targets: handles, never saved.
+    ObjectRef attack;
+    ObjectRef following;
+    // The animation playing (not saved).
+    std::string current_animation;
+    DeathCause cause_of_death;
+
+    void mob_activate(const std::string& staticdata, double dtime);
+    std::string mob_staticdata(StaticReason reason);
+    void mob_expire(Vec3 pos, double dtime);
+    void remove_mob();  // removed, lowering the active count
+
+    void on_activate(const std::string& staticdata, double dtime_s) override;
+    void on_step(double dtime, const MoveResult& moveresult) override;
+    std::string get_staticdata(StaticReason reason) override;
+    BlastAnswer on_blast(int damage) override;
+    void on_rightclick(const ObjectRef& clicker) override;
+    void report(ReportFields& fields) const override;
+
+private:
+    // Reads a saved state into the creature; false for one that does not read.
+    bool read_state(const std::string& staticdata);
+    void apply_looks(const Value& def);
+    void set_properties_from_fields();
+    // The saving rule's steps 3 to 5 on a copy of the own fields.
+    std::string saved_state(bool flip_toggle) const;
+    void step_toggle();
+    void probe_cells(Vec3 pos);
+    void behaviour_tick(Vec3 pos, double dtime, bool attacking);
+
+    Mobs& mobs_;
+    std::shared_ptr<const MobKind> kind_ptr_;
+    const MobKind& kind_;
+    Value own_ = Value::table();
+    bool removed_ = false;
+};
+
+}  // namespace tessera::mobs

@@ -1,0 +1,45 @@
+#pragma once
+// A creature definition and the kind made from it. The plain fields are a table (the same
+// shape as the saved state, so lookups and saving need no per-field code); the hooks are
+// callbacks beside it.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/pos.h"
+#include "engine/core/value.h"
+#include "engine/objects/object_ref.h"
+
+namespace tessera::mobs {
+
+class Mob;
+
+struct MobHooks {
+    std::function<void(Mob&, const ObjectRef& clicker)> on_rightclick;
+    std::function<bool(Mob&)> on_spawn;  // true: never again for this creature
+    std::function<void(Mob&, const std::string& staticdata, double dtime)> after_activate;
+    std::function<bool(Mob&, double dtime)> do_custom;  // false ends the step
+    std::function<void(Mob&, Vec3 pos)> on_die;
+    std::function<void(Mob&, double damage)> on_blast;
+    // Loot made at the death position, in place of the `drops` list.
+    std::function<Value(Vec3 pos)> drops;
+};
+
+struct MobDef {
+    Value fields = Value::table();
+    MobHooks hooks;
+};
+
+// A registered kind: the copied and derived fields, the hooks, and the definition itself, held
+// by reference because activation reads some of its fields again each time.
+struct MobKind {
+    std::string name;
+    Value fields = Value::table();
+    MobHooks hooks;
+    std::shared_ptr<MobDef> def;
+};
+
+// The class defaults: the fields every lookup falls back to last.
+const Value& class_defaults();
+
+}  // namespace tessera::mobs

@@ -1,0 +1,179 @@
+// The set's animals and monsters.
+#include <utility>
+
+#include "engine/host/game.h"
+#include "mods/MOB/mobs/mobs.h"
+#include "mods/MOB/mobs_zq/mobs_zq.h"
+
+namespace tessera::mobs_zq {
+
+namespace {
+
+using mobs::MobDef;
+
+Value box(double x1, double y1, double z1, double x2, double y2, double z2) {
+    return Value::list({x1, y1, z1, x2, y2, z2});
+}
+
+Value drop(const char* name, int chance, int min, int max) {
+    return Value(Table{{"name", name}, {"chance", chance}, {"min", min}, {"max", max}});
+}
+
+Value texture_set(std::initializer_list<const char*> names) {
+    std::vector<Value> v;
+    for (const char* n : names) v.emplace_back(n);
+    return Value::list({Value::list(std::move(v))});
+}
+
+Value animation(std::initializer_list<std::pair<const char*, double>> frames) {
+    Value a = Value::table();
+    for (const auto& [k, v] : frames) a[k] = v;
+    return a;
+}
+
+MobDef base(const char* type, const char* mesh, Value textures, Value colbox, double hp_min,
+            double hp_max) {
+    MobDef d;
+    Value& f = d.fields;
+    f["type"] = type;
+    f["visual"] = "mesh";
+    f["mesh"] = mesh;
+    f["textures"] = std::move(textures);
+    f["collisionbox"] = std::move(colbox);
+    f["hp_min"] = hp_min;
+    f["hp_max"] = hp_max;
+    f["makes_footstep_sound"] = true;
+    f["lava_damage"] = 4;
+    f["animation"] = animation({{"speed_normal", 25}, {"stand_start", 0}, {"stand_end", 0},
+                                {"walk_start", 0}, {"walk_end", 40}, {"run_start", 0},
+                                {"run_end", 40}});
+    return d;
+}
+
+MobDef chicken() {
+    MobDef d = base("animal", "mobs_zq_chicken.b3d", texture_set({"mobs_zq_chicken.png"}),
+                    box(-0.2, -0.01, -0.2, 0.2, 0.69, 0.2), 4, 4);
+    Value& f = d.fields;
+    f["passive"] = true;
+    f["runaway"] = true;
+    f["lava_damage"] = 1;
+    f["fall_damage"] = 0;
+    f["fall_speed"] = -2.25;
+    f["fear_height"] = 4;
+    f["floats"] = 1;
+    f["walk_velocity"] = 1;
+    f["run_velocity"] = 3;
+    f["drops"] = Value::list({drop("mobs_zq:chicken_raw", 1, 1, 1),
+                              drop("mobs_zq:feather", 1, 1, 2)});
+    f["sounds"] = Value(Table{{"random", "mobs_zq_chicken"}, {"damage", "mobs_zq_chicken_hurt"},
+                              {"death", "mobs_zq_chicken_hurt"}});
+    f["follow"] = Value::list({"farming:seed_wheat", "farming:seed_cotton"});
+    f["view_range"] = 16;
+    return d;
+}
+
+MobDef sheep() {
+    MobDef d = base("animal", "mobs_zq_sheep.b3d", texture_set({"mobs_zq_sheep.png"}),
+                    box(-0.45, -0.01, -0.45, 0.45, 1.29, 0.45), 8, 8);
+    Value& f = d.fields;
+    f["passive"] = true;
+    f["runaway"] = true;
+    f["fear_height"] = 4;
+    f["walk_velocity"] = 1;
+    f["run_velocity"] = 3;
+    f["gotten_texture"] = texture_set({"mobs_zq_sheep_sheared.png"}).get(Value(1));
+    f["drops"] = Value::list({drop("mobs_zq:mutton_raw", 1, 1, 2), drop("wool:white", 1, 1, 1)});
+    f["follow"] = "farming:wheat";
+    f["replace_rate"] = 10;
+    f["replace_what"] = Value::list({Value::list({"default:dirt_with_grass", "default:dirt", -1})});
+    f["view_range"] = 8;
+    return d;
+}
+
+MobDef horse() {
+    MobDef d = base("animal", "mobs_zq_horse.b3d", texture_set({"mobs_zq_horse.png"}),
+                    box(-0.69825, -0.01, -0.69825, 0.69825, 1.59, 0.69825), 15, 30);
+    Value& f = d.fields;
+    f["passive"] = true;
+    f["runaway"] = true;
+    f["fear_height"] = 4;
+    f["walk_velocity"] = 1;
+    f["run_velocity"] = 8;
+    f["jump_height"] = 5.5;
+    f["stepheight"] = 1.1;
+    f["drops"] = Value::list({drop("mobs:leather", 1, 0, 2)});
+    f["follow"] = Value::list({"default:apple", "farming:wheat"});
+    f["view_range"] = 16;
+    return d;
+}
+
+MobDef ghoul() {
+    MobDef d = base("monster", "mobs_zq_ghoul.b3d", texture_set({"mobs_zq_ghoul.png"}),
+                    box(-0.3, -0.01, -0.3, 0.3, 1.94, 0.3), 20, 20);
+    Value& f = d.fields;
+    f["attack_type"] = "dogfight";
+    f["pathfinding"] = 2;
+    f["damage"] = 3;
+    f["reach"] = 2;
+    f["walk_velocity"] = 0.8;
+    f["run_velocity"] = 1.6;
+    f["view_range"] = 16;
+    f["group_attack"] = true;
+    f["light_damage"] = 1;
+    f["drops"] = Value::list({drop("mobs_zq:rotten_flesh", 1, 0, 2)});
+    f["sounds"] = Value(Table{{"random", "mobs_zq_ghoul_idle"}, {"war_cry", "mobs_zq_ghoul_war_cry"},
+                              {"damage", "mobs_zq_ghoul_hurt"}, {"death", "mobs_zq_ghoul_death"}});
+    return d;
+}
+
+MobDef archer() {
+    MobDef d = base("monster", "mobs_zq_archer.b3d", texture_set({"mobs_zq_archer.png"}),
+                    box(-0.3, -0.01, -0.3, 0.3, 1.98, 0.3), 20, 20);
+    Value& f = d.fields;
+    f["attack_type"] = "dogshoot";
+    f["dogshoot_switch"] = 1;
+    f["dogshoot_count_max"] = 3;
+    f["arrow"] = "mobs_zq:arrow_entity";
+    f["shoot_interval"] = 2.5;
+    f["shoot_offset"] = 1.5;
+    f["damage"] = 2;
+    f["reach"] = 2;
+    f["view_range"] = 16;
+    f["light_damage"] = 1;
+    f["drops"] = Value::list({drop("mobs_zq:bone", 1, 0, 2)});
+    return d;
+}
+
+MobDef bomber() {
+    MobDef d = base("monster", "mobs_zq_bomber.b3d", texture_set({"mobs_zq_bomber.png"}),
+                    box(-0.3, -0.01, -0.3, 0.3, 1.69, 0.3), 20, 20);
+    Value& f = d.fields;
+    f["attack_type"] = "explode";
+    f["explosion_radius"] = 3;
+    f["explosion_damage_radius"] = 7;
+    f["explosion_timer"] = 1.5;
+    f["allow_fuse_reset"] = true;
+    f["stop_to_explode"] = true;
+    f["reach"] = 3;
+    f["view_range"] = 16;
+    f["walk_velocity"] = 1.05;
+    f["run_velocity"] = 2.1;
+    f["drops"] = Value::list({drop("tnt:gunpowder", 1, 0, 2)});
+    f["sounds"] = Value(Table{{"fuse", "tnt_ignite"}, {"explode", "tnt_explode"}});
+    return d;
+}
+
+}  // namespace
+
+void MobsZq::register_creatures() {
+    mobs::Mobs& m = game().get<mobs::Mobs>();
+    // name                 definition
+    m.register_mob("mobs_zq:chicken", chicken());
+    m.register_mob("mobs_zq:sheep", sheep());
+    m.register_mob("mobs_zq:horse", horse());
+    m.register_mob("mobs_zq:ghoul", ghoul());
+    m.register_mob("mobs_zq:archer", archer());
+    m.register_mob("mobs_zq:bomber", bomber());
+}
+
+}  // namespace tessera::mobs_zq

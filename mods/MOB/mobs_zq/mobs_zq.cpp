@@ -1,0 +1,10 @@
+#include "mods/MOB/mobs_zq/mobs_zq.h"
+
+namespace tessera::mobs_zq {
+
+void MobsZq::load() {
+    register_items();
+    register_creatures();
+}
+
+}  // namespace tessera::mobs_zq

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/craft.h"
+#include "engine/content/registry.h"
+#include "engine/host/game.h"
+#include "engine/server/server.h"
+#include "mods/MOB/mobs/mobs.h"
+#include "mods/MOB/mobs_zq/mobs_zq.h"
+#include "tests/support/test_game.h"
+
+namespace tessera::mobs_zq {
+namespace {
+
+TEST(MobsZq, ItemsOtherPackagesNameExistAndMeatsCook) {
+    TestGame g({.packages = {"mobs_zq"}});
+    const Registry& reg = g.server().registry();
+    for (const char* name : {"mobs_zq:feather", "mobs_zq:bone", "mobs_zq:bowl",
+                             "mobs_zq:rotten_flesh", "mobs_zq:totem", "mobs_zq:milk_bucket"})
+        EXPECT_TRUE(reg.find_item(name)) << name;
+    const MobsZq& zq = g.game().get<MobsZq>();
+    EXPECT_EQ(zq.items.at("milk"), "mobs_zq:milk_bucket");
+    EXPECT_EQ(zq.items.at("feather"), "mobs_zq:feather");
+    for (const auto& [role, item] : zq.items) EXPECT_TRUE(reg.find_item(item)) << role;
+    EXPECT_EQ(g.cook("mobs_zq:chicken_raw").item.name(), "mobs_zq:chicken_cooked");
+    EXPECT_FALSE(g.cook("mobs_zq:feather").matched());
+}
+
+TEST(MobsZq, TheSetHasAKindForEachRole) {
+    TestGame g({.packages = {"mobs_zq"}});
+    const mobs::Mobs& m = g.game().get<mobs::Mobs>();
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* attack_type;  // "" : none
+    };
+    const Row rows[] = {{"mobs_zq:chicken", "animal", ""},   {"mobs_zq:sheep", "animal", ""},
+                        {"mobs_zq:horse", "animal", ""},     {"mobs_zq:ghoul", "monster", "dogfight"},
+                        {"mobs_zq:archer", "monster", "dogshoot"},
+                        {"mobs_zq:bomber", "monster", "explode"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const mobs::MobKind* k = m.kind(r.name);
+        ASSERT_TRUE(k);
+        EXPECT_EQ(k->fields.get("type").as_string(), r.type);
+        EXPECT_EQ(k->fields.get("attack_type").as_string(), r.attack_type);
+        EXPECT_TRUE(g.server().registry().find_entity(r.name));
+    }
+    EXPECT_EQ(m.kind("mobs_zq:ghoul")->fields.get("pathfinding").as_number(), 2);
+    EXPECT_TRUE(m.kind("mobs_zq:sheep")->fields.has("replace_what"));
+}
+
+}  // namespace
+}  // namespace tessera::mobs_zq
