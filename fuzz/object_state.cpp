@@ -1,5 +1,5 @@
 // The saved state of stored objects (carts, boats, fishing bobbers, dropped items, falling
-// blocks): the first byte picks the kind, the rest is its saved state. An object that
+// blocks, creatures of the set): the first byte picks the kind, the rest is its saved state. An object that
 // activates saves a state that activates into an object saving the same state, and a step
 // with both runs without a fault.
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 
 const char* const KINDS[] = {"carts:cart", "boats:boat", "tzo_fishing:bobber_entity",
                              "tzo_fishing:flying_bobber_entity", DroppedItem::NAME,
-                             FallingNode::NAME};
+                             FallingNode::NAME, "mobs_zq:chicken", "mobs_zq:ghoul"};
 
 std::string saved_state(const ObjectRef& o) {
     ScriptedObject* e = o.entity();

@@ -58,8 +58,9 @@ const Value& Mob::get(const char* key) const {
 void Mob::set_health(double health) {
     set("health", health);
     if (health > 0) {
-        const int hp_max = std::max(1, static_cast<int>(std::ceil(num("hp_max"))));
-        object().set_hp(std::clamp(static_cast<int>(std::lround(health)), 1, hp_max));
+        // In doubles first: a stored maximum or health far beyond an int stays in range.
+        const double hp_max = std::clamp(std::ceil(num("hp_max")), 1.0, 65535.0);
+        object().set_hp(static_cast<int>(std::lround(std::clamp(health, 1.0, hp_max))));
     }
 }
 

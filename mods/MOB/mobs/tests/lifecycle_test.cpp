@@ -303,6 +303,14 @@ TEST_F(MobTest, BadSavedStatesGiveANewCreatureOrTheirDefaults) {
     EXPECT_EQ(m->num("walk_velocity"), 1);
     EXPECT_FALSE(m->flag("tamed"));
     EXPECT_TRUE(g.logged("test:cow"));
+    // Numbers far beyond an int: the object's own health stays within the creature's maximum.
+    for (const char* state : {"return {health = 1e300, hp_max = 1e300}", "return {health = 1e300}"}) {
+        SCOPED_TRACE(state);
+        Mob* big = add("test:cow", {2, 0, 2}, state);
+        ASSERT_TRUE(big);
+        EXPECT_GE(big->object().get_hp(), 1);
+        EXPECT_LE(big->object().get_hp(), 65535);
+    }
 }
 
 }  // namespace
