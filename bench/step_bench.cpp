@@ -43,7 +43,7 @@ constexpr int SPREAD = 120;
 using bench::Walker;
 
 enum class Terrain { Flat, Generated };
-enum class Kind { RestingItems, WalkingCreatures };
+enum class Kind { RestingItems, WalkingCreatures, SetCreatures };
 
 struct Scene {
     std::unique_ptr<Server> server;
@@ -93,6 +93,9 @@ struct Scene {
             server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
             if (kind == Kind::RestingItems) {
                 server->objects().spawn_item(pos, ItemStack("default:cobble"));
+            } else if (kind == Kind::SetCreatures) {
+                // The creature set's own animals, through the creature framework's step.
+                server->objects().add_entity(pos, i % 2 ? "mobs_zq:sheep" : "mobs_zq:chicken");
             } else {
                 ObjectRef o = server->objects().add_entity(pos, "bench:walker");
                 o.set_acceleration({0, -9.81, 0});
@@ -192,6 +195,29 @@ BENCHMARK(BM_StepWithWorld)
     ->Args({100, 0, 120, 0})
     ->Args({100, 0, 5000, 0})
     ->Args({1000, 2000, 120, 1})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Args: players, creatures of the set (chickens and sheep within +-120 of the origin, every
+// package, generated terrain, in memory): what the creature framework's steps and ticks add.
+void BM_StepWithSetCreatures(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                Terrain::Generated, Kind::SetCreatures);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double t = timed_step(*scene.server);
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_StepWithSetCreatures)
+    ->ArgNames({"players", "creatures"})
+    ->Args({20, 0})
+    ->Args({20, 500})
+    ->Args({1000, 0})
+    ->Args({1000, 500})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
