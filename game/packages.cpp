@@ -15,9 +15,14 @@
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/dwellkit_modpack/building_blocks/building_blocks.h"
 #include "mods/dwellkit_modpack/dwellkit_3d_extras/dwellkit_3d_extras.h"
+#include "mods/dwellkit_modpack/dwellkit_climate_control/dwellkit_climate_control.h"
+#include "mods/dwellkit_modpack/dwellkit_clocks/dwellkit_clocks.h"
 #include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
+#include "mods/dwellkit_modpack/dwellkit_electrical/dwellkit_electrical.h"
+#include "mods/dwellkit_modpack/dwellkit_electronics/dwellkit_electronics.h"
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
+#include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -181,6 +186,23 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),
+        package_entry<dwellkit_climate_control::DwellkitClimateControl>(
+            "dwellkit_climate_control", {.folder = "dwellkit_modpack/dwellkit_climate_control",
+                                         .depends = {"default", "dwellkit_common"},
+                                         .links = {"screwdriver"}}),
+        package_entry<dwellkit_clocks::DwellkitClocks>(
+            "dwellkit_clocks", {.folder = "dwellkit_modpack/dwellkit_clocks",
+                                .depends = {"default", "dwellkit_common"},
+                                .links = {"screwdriver"}}),
+        package_entry<dwellkit_electrical::DwellkitElectrical>(
+            "dwellkit_electrical", {.folder = "dwellkit_modpack/dwellkit_electrical",
+                                    .depends = {"dwellkit_common"}}),
+        package_entry<dwellkit_electronics::DwellkitElectronics>(
+            "dwellkit_electronics", {.folder = "dwellkit_modpack/dwellkit_electronics",
+                                     .depends = {"default", "dwellkit_common"}}),
+        package_entry<plasmascreen::Plasmascreen>(
+            "plasmascreen",
+            {.folder = "dwellkit_modpack/plasmascreen", .links = {"screwdriver"}}),
         // The creature framework reads the base's dirt alias; the creature set names food of
         // farming, wool and tnt's powder in its loot.
         package_entry<mobs::Mobs>(

@@ -27,9 +27,9 @@ namespace {
 const std::set<std::string> NOT_WRITTEN_YET = {
     "computer",
     "dwellkit:candle_thin",
-    "dwellkit:ceiling_fan",
     "dwellkit:chimney",
     "dwellkit:desk",
+    "dwellkit:glowlight_small_cube",
     "dwellkit:japanese_wall_bottom",
     "dwellkit:japanese_wall_top",
     "dwellkit:office_chair_basic",
@@ -39,7 +39,6 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:shingles_terracotta",
     "dwellkit:shingles_wood",
     "dwellkit:standing_lamp_off",
-    "dwellkit:television",
     "dwellkit:window_quartered",
     "sofakit",
     "mobs:leather",
@@ -175,6 +174,11 @@ TEST_F(WholeRegistry, EveryRecipeItemResolves) {
 namespace tessera {
 namespace {
 
+// State twins that are pieces of their own when dug (still hidden from the creative inventory).
+const std::set<std::string> DROPS_ITSELF = {
+    "dwellkit:speaker_open",
+};
+
 // A state of a thing (its open lid, its burning fire) is a block kind of its own: hidden from
 // the creative inventory, and digging it gives the thing itself.
 TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
@@ -191,6 +195,10 @@ TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
             if (!reg.find_node(base)) continue;
             ++twins;
             if (def->group("not_in_creative_inventory") == 0) faults.push_back(n + " is in the creative inventory");
+            if (DROPS_ITSELF.count(n)) {
+                if (def->drop.kind != DropSpec::Kind::Self) faults.push_back(n + " does not drop itself");
+                continue;
+            }
             const bool drops_base = def->drop.kind == DropSpec::Kind::Simple &&
                                     ItemStack::from_string(def->drop.simple).name() == base;
             if (!drops_base) faults.push_back(n + " does not drop " + base);
