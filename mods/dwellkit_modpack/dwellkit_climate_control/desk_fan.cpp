@@ -26,10 +26,14 @@ constexpr double MODEL_RADIUS = 0.1;
 
 double DwellkitClimateControl::fan_yaw(int facing) {
     switch (facing) {
-        case 0: return 3.142;
-        case 1: return 3.142 / 2;
-        case 3: return -3.142 / 2;
-        default: return 0;
+        case 0:
+            return 3.142;
+        case 1:
+            return 3.142 / 2;
+        case 3:
+            return -3.142 / 2;
+        default:
+            return 0;
     }
 }
 

@@ -20,10 +20,14 @@ enum class Sound { None, Wood, Leaves, Glass };
 
 NodeSounds sounds_of(Sound s) {
     switch (s) {
-        case Sound::None: return {};
-        case Sound::Wood: return default_::node_sound_wood_defaults();
-        case Sound::Leaves: return default_::node_sound_leaves_defaults();
-        case Sound::Glass: return default_::node_sound_glass_defaults();
+        case Sound::None:
+            return {};
+        case Sound::Wood:
+            return default_::node_sound_wood_defaults();
+        case Sound::Leaves:
+            return default_::node_sound_leaves_defaults();
+        case Sound::Glass:
+            return default_::node_sound_glass_defaults();
     }
     return {};
 }
@@ -89,7 +93,8 @@ void DwellkitClimateControl::register_pieces() {
         def.description = S(row.description);
         def.tiles = row.tiles;
         if (row.mesh) def.mesh = row.mesh;
-        if (!row.boxes.empty()) def.node_box = dwellkit_common::NodeboxMakers::fixed_shape(row.boxes);
+        if (!row.boxes.empty())
+            def.node_box = dwellkit_common::NodeboxMakers::fixed_shape(row.boxes);
         if (row.selection) {
             def.selection_box = dwellkit_common::NodeboxMakers::fixed_shape(*row.selection);
             if (row.collision_is_selection) def.collision_box = def.selection_box;

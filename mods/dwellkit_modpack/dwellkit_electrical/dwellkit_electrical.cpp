@@ -28,7 +28,11 @@ dwellkit_common::FurnitureDef switch_def(const Translator& S, const std::string&
     def.description = S("Light switch");
     def.node_box = fixed({{-0.125, -0.1875, 0.4375, 0.125, 0.125, 0.5}, lever});
     def.selection_box = fixed({{-0.1875, -0.25, 0.375, 0.1875, 0.1875, 0.5}});
-    def.tiles = {edges, edges, edges, edges, "dwellkit_light_switch_back.png",
+    def.tiles = {edges,
+                 edges,
+                 edges,
+                 edges,
+                 "dwellkit_light_switch_back.png",
                  "dwellkit_light_switch_front_" + state + ".png"};
     def.inventory_image = "dwellkit_light_switch_inv.png";
     def.walkable = false;

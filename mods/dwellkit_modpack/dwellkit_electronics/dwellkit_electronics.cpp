@@ -169,9 +169,9 @@ void DwellkitElectronics::register_items_and_recipes() {
                       motor = "vuviv_irozudedo:motor", ic = "vuviv_irozudedo:ic",
                       crystal = "vuviv_irozudedo:energy_crystal_simple",
                       driver = "dwellkit:speaker_driver", si = "vuviv_irozudedo:silicon",
-                      glass = "default:glass", paper = "default:paper",
-                      iron = "default:iron_lump", wire = "vuviv_irozudedo:copper_wire",
-                      wool = "wool:black", wood = "group:wood";
+                      glass = "default:glass", paper = "default:paper", iron = "default:iron_lump",
+                      wire = "vuviv_irozudedo:copper_wire", wool = "wool:black",
+                      wood = "group:wood";
     // clang-format off
     c.register_shaped("dwellkit:projection_screen 3", {{"", glass, ""}, {plastic, plastic, plastic}, {plastic, plastic, plastic}});
     c.register_shaped(ic + " 4",                      {{si, si}, {si, "default:copper_ingot"}});

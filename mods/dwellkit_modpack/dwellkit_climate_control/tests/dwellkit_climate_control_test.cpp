@@ -40,7 +40,8 @@ protected:
         ASSERT_TRUE(g.server().actions().place("ann", FAN.below(), FAN));
     }
 
-    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common", "dwellkit_climate_control"}}};
+    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common",
+                             "dwellkit_climate_control"}}};
 };
 
 TEST_F(DeskFan, PlacingAddsStillBladesTurnedByTheFacing) {
@@ -57,8 +58,8 @@ TEST_F(DeskFan, PlacingAddsStillBladesTurnedByTheFacing) {
         int facing;
         double yaw;
     };
-    for (const Case& c : {Case{0, 3.142}, Case{1, 1.571}, Case{2, 0}, Case{3, -1.571},
-                          Case{4, 0}, Case{23, 0}}) {
+    for (const Case& c :
+         {Case{0, 3.142}, Case{1, 1.571}, Case{2, 0}, Case{3, -1.571}, Case{4, 0}, Case{23, 0}}) {
         const Pos at{2, 0, 2};
         world().set_node(at, Node{"dwellkit:desk_fan", 0, uint8_t(c.facing)});
         const ObjectRef m = g.game().get<DwellkitClimateControl>().find_mesh_desk_fan(at);
@@ -148,7 +149,8 @@ protected:
         static const NodeDef none;
         return d ? *d : none;
     }
-    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common", "dwellkit_climate_control"}}};
+    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common",
+                             "dwellkit_climate_control"}}};
 };
 
 TEST_F(ClimateCatalogue, RowsThatDifferFromTheFamilyDefaults) {
@@ -173,7 +175,8 @@ TEST_F(ClimateCatalogue, BladesAndFansAreCrafted) {
     const std::string plastic = "vuviv_irozudedo:plastic_sheet", steel = "default:steel_ingot";
     EXPECT_EQ(g.craft({{"", plastic, ""}, {"", steel, ""}, {plastic, "", plastic}}).item,
               ItemStack("dwellkit:fan_blades", 2));
-    EXPECT_EQ(g.craft({{"vuviv_irozudedo:motor"}, {"dwellkit:fan_blades"},
+    EXPECT_EQ(g.craft({{"vuviv_irozudedo:motor"},
+                       {"dwellkit:fan_blades"},
                        {"dwellkit:glowlight_small_cube"}})
                   .item,
               ItemStack("dwellkit:ceiling_fan"));

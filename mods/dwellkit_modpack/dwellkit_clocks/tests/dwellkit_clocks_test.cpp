@@ -25,7 +25,8 @@ protected:
         g.server().actions().place("ann", AT.below(), AT);
         return ann.get_wielded_item();
     }
-    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common", "building_blocks", "dwellkit_clocks"}}};
+    TestGame g{{.packages = {"default", "vuviv_irozudedo", "dwellkit_common", "building_blocks",
+                             "dwellkit_clocks"}}};
     ObjectRef ann;
 };
 
@@ -67,10 +68,11 @@ TEST_F(GrandfatherClock, OlderNamesAndTheWallClocks) {
     EXPECT_EQ(reg.find_node("dwellkit:alarm_clock")->tiles.at(3).name,
               "dwellkit_alarm_clock_sides.png^[transformFX");
     const std::string slab = "building_blocks:slab_hardwood", brass = "vuviv_irozudedo:brass_ingot";
-    EXPECT_EQ(g.craft({{slab, "dwellkit:analog_clock_wood", slab}, {slab, brass, slab},
-                       {slab, brass, slab}})
-                  .item.name(),
-              CLOCK);
+    EXPECT_EQ(
+        g.craft(
+             {{slab, "dwellkit:analog_clock_wood", slab}, {slab, brass, slab}, {slab, brass, slab}})
+            .item.name(),
+        CLOCK);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
     void SetUp() override { g.arena("default:stone", 3, "ann"); }
     World& world() { return g.server().world(); }
     const NodeDef& kind(const std::string& name) { return *g.server().registry().find_node(name); }
-    TestGame g{{.packages = {"default", "vuviv_irozudedo", "wool", "dwellkit_common", "dwellkit_electronics"}}};
+    TestGame g{{.packages = {"default", "vuviv_irozudedo", "wool", "dwellkit_common",
+                             "dwellkit_electronics"}}};
 };
 
 // The speaker opens and closes for anybody, keeping its orientation byte and the hand's stack;
