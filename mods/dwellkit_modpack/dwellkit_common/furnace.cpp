@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,9 +34,25 @@ struct Oven {
     std::string fire_fg, fire_bg;
     int output_slots = 4, output_width = 2;
     double cook_speed = 1;
+    // Cooking and burn seconds by item name, so that an oven asks the recipe lists only when
+    // an item is done or a fuel starts; emptied whenever a recipe is registered.
+    mutable std::map<std::string, double, std::less<>> cook_seconds, burn_seconds;
+    // The screen for each flame percentage, made once.
+    mutable std::array<std::string, 101> screens;
+
+    double seconds(const Crafting& c, CraftMethod method, const std::vector<ItemStack>& list) const {
+        if (list.empty() || list[0].empty()) return 0;
+        auto& cache = method == CraftMethod::Cooking ? cook_seconds : burn_seconds;
+        auto it = cache.find(list[0].name());
+        if (it == cache.end())
+            it = cache.emplace(list[0].name(),
+                               c.get_craft_result(method, 1, {ItemStack(list[0].name())}).time)
+                     .first;
+        return it->second;
+    }
 };
 
-std::string screen(const Oven& o, int percent) {
+std::string build_screen(const Oven& o, int percent) {
     const std::string flame =
         percent > 0 ? o.fire_bg + "^[lowpart:" + std::to_string(100 - percent) + ":" + o.fire_fg
                     : std::string(IDLE_FLAME);
@@ -54,6 +72,12 @@ std::string screen(const Oven& o, int percent) {
            "listring[current_name;dst]listring[current_player;main]"
            "listring[current_name;src]listring[current_player;main]"
            "image_button_exit[9.1,0.5;1.2,1.2;btn_x.png;quit;]";
+}
+
+const std::string& screen(const Oven& o, int percent) {
+    const int p = std::clamp(percent, 0, 100);
+    if (o.screens[p].empty()) o.screens[p] = build_screen(o, p);
+    return o.screens[p];
 }
 
 // Fills the two "%s" of a tile format.
@@ -166,14 +190,17 @@ void oven_action(Dwellkit& dk, const Oven& o, std::shared_ptr<double> longest, P
     }
 
     // 2, 3. The burning step.
-    CraftResult cooked = c.get_craft_result(CraftMethod::Cooking, 1, list("src"));
+    const double cook_time = o.seconds(c, CraftMethod::Cooking, list("src"));
     bool burnt = false;
     if (fuel_time < fuel_totaltime) {
         burnt = true;
         fuel_time += 1;
         src_time += o.cook_speed;
-        if (src_time >= cooked.time) {
+        if (src_time >= cook_time) {
             Inventory& inv = w.get_meta(pos).inventory();
+            const CraftResult cooked =
+                cook_time > 0 ? c.get_craft_result(CraftMethod::Cooking, 1, list("src"))
+                              : CraftResult{};
             if (cooked.matched() && inv.room_for_item("dst", cooked.item)) {
                 inv.add_item("dst", cooked.item);
                 inv.set_stack("src", 0,
@@ -208,17 +235,17 @@ void oven_action(Dwellkit& dk, const Oven& o, std::shared_ptr<double> longest, P
     }
 
     // 6, 7. The next fuel.
-    const CraftResult fuel = c.get_craft_result(CraftMethod::Fuel, 1, list("fuel"));
-    if (!fuel.matched() || fuel.time <= 0) {
+    if (o.seconds(c, CraftMethod::Fuel, list("fuel")) <= 0) {
         idle(dk.S("@1 (out of fuel)", {d}));
         return;
     }
-    cooked = c.get_craft_result(CraftMethod::Cooking, 1, list("src"));
     // 8. Fuel is not started for nothing.
-    if (!cooked.matched()) {
+    if (o.seconds(c, CraftMethod::Cooking, list("src")) <= 0) {
         if (burnt) idle(dk.S("@1 (empty)", {d}));
         return;
     }
+    const CraftResult cooked = c.get_craft_result(CraftMethod::Cooking, 1, list("src"));
+    const CraftResult fuel = c.get_craft_result(CraftMethod::Fuel, 1, list("fuel"));
     // 9.
     const NodeMeta* now = w.find_meta(pos);
     if (!now || !now->inventory().room_for_item("dst", cooked.item)) {
@@ -333,6 +360,11 @@ void Dwellkit::register_furnace(const std::string& name, FurnaceDef& def) {
     action.interval = 1;
     action.chance = 1;
     auto longest = std::make_shared<double>(-1);
+    s.crafting().on_register_craft([oven, longest](const CraftRecipe&) {
+        oven->cook_seconds.clear();
+        oven->burn_seconds.clear();
+        *longest = -1;
+    });
     action.action = [this, oven, longest](Pos pos, const Node& node, int, int) {
         oven_action(*this, *oven, longest, pos, node);
     };
