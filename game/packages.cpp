@@ -46,6 +46,7 @@
 #include "mods/PLAYER/plated/plated_pockui/plated_pockui.h"
 #include "mods/PLAYER/plated/plated_stand/plated_stand.h"
 #include "mods/HUD/gaugeplate/gaugeplate.h"
+#include "mods/palettor/palettor.h"
 #include "mods/player_api/player_api.h"
 #include "mods/pockui/pockui.h"
 #include "mods/screwdriver/screwdriver.h"
@@ -103,6 +104,8 @@ std::vector<PackageEntry> game_packages() {
         package_entry<screwdriver::Screwdriver>("screwdriver"),
         package_entry<flowers::Flowers>("flowers", {.depends = {"default"}}),
         package_entry<dye::Dye>("dye", {.depends = {"default"}}),
+        // Its colour recipes take the base dyes as dyes of their colour.
+        package_entry<palettor::Palettor>("palettor", {.follows = {"dye"}}),
         package_entry<wool::Wool>("wool", {.depends = {"default", "dye"}}),
         package_entry<butterflies::Butterflies>("butterflies", {.depends = {"default"}}),
         package_entry<fireflies::Fireflies>(

@@ -4,11 +4,15 @@
 // package calls it and fills in the family's defaults (light and orientation modes, an info
 // text, owned storage with a locked twin, two-cell placement). Beside it: the place handlers of
 // two-cell pieces, beds and banisters, the ceiling test of hanging pieces, the box-shape makers,
-// shared wood tiles and tints, two craft items and their recipes.
+// shared wood tiles and tints, two craft items and their recipes; ovens that burn fuel and
+// cook, the water streams of taps and showers, and the seating hook.
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/content/definitions.h"
 #include "engine/core/translate.h"
@@ -53,6 +57,38 @@ struct FurnitureDef : NodeDef {
 struct Ceiling {
     bool isceiling = false;  // the pointed face is the underside of the pointed block
     Pos target;
+};
+
+// A cooking appliance. Fields left unset get their defaults, which `register_furnace` writes
+// back into the caller's definition.
+struct FurnaceDef {
+    std::optional<std::string> description;  // "Furnace"
+    // Six tiles each: top, bottom, the three sides, the front (+y, -y, +x, -x, +z, -z).
+    std::vector<Tile> tiles, tiles_active;
+    // Replaces both tile lists: a text with two "%s", the first filled with "top", "bottom",
+    // "side" (three times) or "front", the second with "" or, on the active front, "_active".
+    std::optional<std::string> tile_format;
+    std::optional<std::string> fire_fg;  // "default_furnace_fire_fg.png"
+    std::optional<std::string> fire_bg;  // "default_furnace_fire_bg.png"
+    std::optional<int> output_slots;     // 4
+    std::optional<int> output_width;     // 2
+    // Seconds of cooking per second of burning.
+    std::optional<double> cook_speed;  // 1
+    std::optional<Groups> groups;
+    std::optional<NodeSounds> sounds;
+    // Applied last to both kinds' definitions (a box shape, for instance).
+    std::function<void(FurnitureDef&)> extra_nodedef_fields;
+};
+
+// A stream of falling water from a fixture's outlet, given as for facing 0 (x across, y up, z
+// forward); the facing turns it.
+struct StreamDef {
+    Vec3 outlet;
+    std::pair<double, double> velocity_x;  // min, max
+    double velocity_y = 0;
+    std::pair<double, double> velocity_z;  // min, max
+    double spread = 0;  // half-width of the square in which particles start
+    bool die_on_collision = false;
 };
 
 // Offsets (dx, 0, dz) of the neighbour cells at the same height.
@@ -130,7 +166,29 @@ public:
     std::optional<Ceiling> find_ceiling(ItemStack& stack, const ObjectRef& placer,
                                         const PointedThing& pt);
 
+    // --- ovens -------------------------------------------------------------------------------
+    // Registers "dwellkit:" + name (inactive), its "_active" kind, both locked twins and the
+    // periodic action that burns and cooks once a second.
+    void register_furnace(const std::string& name, FurnaceDef& def);
+
+    // --- water streams and seats -----------------------------------------------------------
+    // Starts the cell's stream with its looped sound, or stops the running one.
+    void start_particle_spawner(Pos pos, const Node& node, const StreamDef& def,
+                                const std::string& sound);
+    // Stops the cell's stream, if any, and clears its state.
+    void stop_particle_spawner(Pos pos);
+    // The kitchen chairs' seating hook: sitting down is no part of this game, so nothing
+    // happens.
+    void sit(Pos, const Node&, const ObjectRef&) {}
+
 private:
+    // The emitter and sound a stream of this run started; stored handles that are not here
+    // come from an earlier run and name nothing of ours.
+    struct StreamHandles {
+        int active = 0, sound = 0;
+    };
+    std::map<Pos, StreamHandles> streams_;
+
     void load_placement();
     void load_craft_items();
     void install_expansion(const std::string& name, FurnitureDef& work);
