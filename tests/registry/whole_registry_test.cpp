@@ -41,6 +41,7 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:standing_lamp_off",
     "dwellkit:television",
     "dwellkit:window_quartered",
+    "fake_fire",
     "sofakit",
     "mobs:leather",
     "tzo_bows",
