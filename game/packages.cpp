@@ -21,6 +21,7 @@
 #include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
 #include "mods/dwellkit_modpack/dwellkit_electrical/dwellkit_electrical.h"
 #include "mods/dwellkit_modpack/dwellkit_electronics/dwellkit_electronics.h"
+#include "mods/dwellkit_modpack/dwellkit_exterior/dwellkit_exterior.h"
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dye/dye.h"
@@ -186,6 +187,11 @@ std::vector<PackageEntry> game_packages() {
             {.folder = "dwellkit_modpack/dwellkit_doors_and_gates",
              .depends = {"default", "doors", "dwellkit_common"},
              .follows = {"dwellkit_3d_extras", "screwdriver"}}),
+        // Its well wraps the use the empty bucket has when it loads.
+        package_entry<dwellkit_exterior::DwellkitExterior>(
+            "dwellkit_exterior", {.folder = "dwellkit_modpack/dwellkit_exterior",
+                                  .depends = {"default", "creative", "dwellkit_common"},
+                                  .follows = {"bucket", "screwdriver"}}),
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),

@@ -436,11 +436,19 @@ void Env::run_lbms() {
     loads.swap(pending_loads_);
     const Registry& reg = world_.registry();
     Map& map = world_.map();
-    std::vector<ContentFilter> filters;
-    filters.reserve(lbms_.size());
     const size_t lbm_count = lbms_.size();
-    // Blocks of names no longer registered are what conversions are for.
-    for (size_t k = 0; k < lbm_count; ++k) filters.emplace_back(reg, lbms_[k].nodenames, true);
+    // Blocks of names no longer registered are what conversions are for. The filters stand
+    // until a registration, an alias or a stored name read anew could change what they match.
+    if (lbm_filters_.size() != lbm_count || lbm_filters_revision_ != reg.revision() ||
+        lbm_filters_ids_ != reg.id_count()) {
+        lbm_filters_.clear();
+        lbm_filters_.reserve(lbm_count);
+        for (size_t k = 0; k < lbm_count; ++k)
+            lbm_filters_.emplace_back(reg, lbms_[k].nodenames, true);
+        lbm_filters_revision_ = reg.revision();
+        lbm_filters_ids_ = reg.id_count();
+    }
+    const std::vector<ContentFilter>& filters = lbm_filters_;
 
     for (const PendingLoad& load : loads) {
         if (!map.has_section(load.section_pos)) continue;

@@ -36,6 +36,7 @@
 namespace tessera {
 
 class World;
+class ContentFilter;
 class ActiveArea;
 class Logger;
 class SettingTable;
@@ -248,6 +249,10 @@ private:
     std::deque<LoadAction> lbms_;
     mutable std::map<std::string, double> lbm_introduced_;
     std::vector<PendingLoad> pending_loads_;
+    // What each load-time action matches, kept while the registry stays as it was.
+    std::vector<ContentFilter> lbm_filters_;
+    uint64_t lbm_filters_revision_ = 0;
+    size_t lbm_filters_ids_ = 0;
 };
 
 }  // namespace tessera

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "engine/content/registry.h"
 #include "engine/world/voxel_buffer.h"
@@ -774,10 +776,33 @@ void Lighting::flush() {
     if (pending_order_.empty()) return;
     LightPass pass(world_);
     std::vector<LightPass::Seed> seeds;
+    // Changed cells side by side (a section rewritten at load) share most of their neighbours:
+    // in a large batch each cell is checked once. The check only reads, so its answer holds
+    // for the whole loop.
+    constexpr size_t SHARED_CHECKS_FROM = 64;
+    const bool share = pending_order_.size() >= SHARED_CHECKS_FROM;
+    // Per section touched, one answer per cell: 0 not checked yet, 1 consistent, 2 not.
+    using Answers = std::array<uint8_t, SECTION_VOLUME>;
+    std::unordered_map<Pos, std::unique_ptr<Answers>, PosHash> answers;
+    Pos last_section{};
+    Answers* last = nullptr;
+    auto consistent = [&](Pos q) {
+        if (!share) return pass.consistent(q);
+        const Pos sp = section_of(q);
+        if (!last || sp != last_section) {
+            std::unique_ptr<Answers>& slot = answers[sp];
+            if (!slot) slot = std::make_unique<Answers>(Answers{});
+            last = slot.get();
+            last_section = sp;
+        }
+        uint8_t& a = (*last)[size_t(MapSection::index_of(q))];
+        if (a == 0) a = pass.consistent(q) ? 1 : 2;
+        return a == 1;
+    };
     for (const Pos& p : pending_order_) {
         // Cells someone already recomputed need no second pass.
-        bool settled = pass.consistent(p);
-        for (size_t d = 0; settled && d < DIRS.size(); ++d) settled = pass.consistent(p + DIRS[d]);
+        bool settled = consistent(p);
+        for (size_t d = 0; settled && d < DIRS.size(); ++d) settled = consistent(p + DIRS[d]);
         if (!settled) seeds.push_back({p, pending_[p]});
     }
     pending_.clear();

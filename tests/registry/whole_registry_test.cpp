@@ -40,6 +40,7 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:shingles_wood",
     "dwellkit:standing_lamp_off",
     "dwellkit:window_quartered",
+    "fake_fire",
     "sofakit",
     "mobs:leather",
     "tzo_bows",

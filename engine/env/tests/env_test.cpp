@@ -621,6 +621,46 @@ TEST_F(LbmTest, UnloadedBeforeTheStepIsSkipped) {
     EXPECT_TRUE(every_runs.empty());
 }
 
+// What an action matches is kept between loads, yet a stored name first read later, an alias
+// and a kind registered since are all matched at the next load.
+TEST_F(LbmTest, NamesThatAppearAfterALoadAreMatchedAtTheNext) {
+    std::vector<std::string> seen;
+    LoadAction convert;
+    convert.name = "test:convert_gone";
+    convert.nodenames = {"gone:thing", "older:thing", "later:thing"};
+    convert.run_at_every_load = true;
+    convert.action = [&](Pos, const Node& n, double) { seen.push_back(n.name); };
+    env.register_lbm(convert);
+    put({1, 1, 1}, "test:old");
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_TRUE(seen.empty());
+
+    // A section read from storage holding a name no kind carries.
+    world.set_raw({2, 1, 1}, MapNode{reg.id_for_stored_name("gone:thing"), 0, 0});
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"gone:thing"}));
+
+    seen.clear();
+    world.set_raw({2, 1, 1}, MapNode{});
+    ASSERT_TRUE(reg.register_alias("older:thing", "test:stone"));
+    put({3, 1, 1}, "test:stone");
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"test:stone"}));
+
+    seen.clear();
+    world.set_raw({3, 1, 1}, MapNode{});
+    NodeDef later;
+    later.name = "later:thing";
+    reg.register_node(later);
+    put({4, 1, 1}, "later:thing");
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"later:thing"}));
+}
+
 // --- block timers --------------------------------------------------------------------------
 
 TEST_F(EnvTest, TimerFiresAtItsTimeoutAndRestartsOnTrue) {

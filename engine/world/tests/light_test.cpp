@@ -211,6 +211,37 @@ TEST_F(LightTest, IncrementalUpdatesMatchAFullRecompute) {
     }
 }
 
+// Large batches (a section rewritten at once) share the checks of neighbouring cells; they
+// must come out as a full recompute does, across section borders too.
+TEST_F(LightTest, LargeBatchesMatchAFullRecompute) {
+    const std::string kinds[] = {"air", "test:stone", "test:glass", "test:leaves", "test:torch",
+                                 "test:lamp"};
+    for (uint64_t seed : {4u, 5u, 6u}) {
+        PcgRandom rng(seed);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 900; ++i) {
+                Pos p{rng.next(-8, 8), rng.next(1, 20), rng.next(-8, 8)};
+                world.set_node(p, Node{kinds[rng.next(0, 5)]});
+            }
+            lighting.flush();
+        }
+        // A whole layer of cells rewritten with kinds of the same light behaviour: most are
+        // already right, and the few beside a change are not.
+        for (int x = -8; x <= 8; ++x)
+            for (int z = -8; z <= 8; ++z) {
+                const Pos p{x, 10, z};
+                const std::string& now = reg.name_of(world.get_raw(p).id);
+                world.set_node(p, Node{now == "air" ? "test:glass" : now == "test:glass" ? "air" : now,
+                                       world.get_raw(p).param1, 0});
+            }
+        world.set_node({0, 11, 0}, Node{"test:stone"});
+        lighting.flush();
+        std::vector<uint8_t> incremental = light_bytes();
+        recompute_light(world, {LO, 0, LO}, {HI, TOP, HI});
+        ASSERT_EQ(incremental, light_bytes()) << "seed " << seed;
+    }
+}
+
 
 // A new section (0, 1, 0) among existing ones, lit as a new box and by the general search.
 TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {

@@ -192,35 +192,67 @@ void DwellkitDoorsAndGates::register_conversion() {
     server().env().register_lbm(std::move(lbm));
 }
 
-// Older doors counted their facing the other way round and kept an upper block of their own.
-// The upper cell takes the hidden block only when it holds air, the hidden block or a name
-// no kind carries (the old door's upper part): anything else is a player's block and stays.
-void DwellkitDoorsAndGates::convert_door(Pos pos, const Node& node) {
-    Server& s = server();
-    World& w = s.world();
-    const std::string& old = node.name;
+const DwellkitDoorsAndGates::OldDoor* DwellkitDoorsAndGates::old_door(const std::string& old) {
+    const Registry& reg = server().registry();
+    // Kinds and aliases registered since make the answers stale.
+    if (reg.revision() != converted_revision_) {
+        old_doors_.clear();
+        upper_free_.clear();
+        converted_revision_ = reg.revision();
+    }
+    if (auto it = old_doors_.find(old); it != old_doors_.end()) return &it->second;
     const bool right = ends_with(old, "_right");
     const size_t tail = right ? 6 : 5;
     const std::string prefix = OLD_PREFIX;
-    if (old.rfind(prefix, 0) != 0 || old.size() < prefix.size() + tail) return;
+    if (old.rfind(prefix, 0) != 0 || old.size() < prefix.size() + tail ||
+        !(right || ends_with(old, "_left")))
+        return nullptr;
     const std::string word = old.substr(prefix.size(), old.size() - prefix.size() - tail);
     const std::string target = "doors:dwellkit_" + word + (right ? "_a" : "_b");
+    const std::optional<ContentId> id = reg.find_id(target);
+    if (!id) return nullptr;
+    return &old_doors_.emplace(old, OldDoor{*id, "Want to replace " + old + " with " + target})
+                .first->second;
+}
+
+// Whether the cell above an old door may take the hidden block: air, the hidden block or a
+// name no kind carries (the old door's upper part), never a player's block.
+bool DwellkitDoorsAndGates::upper_is_free(ContentId id) {
+    if (id >= upper_free_.size()) upper_free_.resize(size_t(id) + 1, 0);
+    if (upper_free_[id] == 0) {
+        const Registry& reg = server().registry();
+        const std::string& name = reg.name_of(id);
+        const bool free = id == CONTENT_AIR || name == "doors:hidden" ||
+                          (id != CONTENT_IGNORE && !reg.find_node(name));
+        upper_free_[id] = free ? 1 : 2;
+    }
+    return upper_free_[id] == 1;
+}
+
+// Older doors counted their facing the other way round and kept an upper block of their own.
+// Each old name's new kind and console line are worked out once: a section of old doors is
+// converted in one step.
+void DwellkitDoorsAndGates::convert_door(Pos pos, const Node& node) {
+    Server& s = server();
+    World& w = s.world();
+    const OldDoor* door = old_door(node.name);
+    if (!door) return;
     const uint8_t facing = static_cast<uint8_t>((node.param2 + 2) % 4);
 
-    s.log().print("Want to replace " + old + " with " + target);
-    w.swap_node(pos, Node{target, node.param1, facing});
+    s.log().print(door->line);
+    // A swap: no callbacks, the cell's light byte and (absent) metadata kept.
+    w.set_raw(pos, MapNode{door->kind, node.param1, facing});
 
     const Pos above = pos.above();
-    Node up = w.get_node(above);
-    if (up.name == "ignore") {
+    MapNode up = w.get_raw(above);
+    if (up.id == CONTENT_IGNORE) {
         s.emerge_cell(above);
-        up = w.get_node(above);
+        up = w.get_raw(above);
     }
-    const bool free = up.name == "air" || up.name == "doors:hidden" ||
-                      (up.name != "ignore" && !s.registry().find_node(up.name));
-    if (!free || !w.set_node(above, Node{"doors:hidden", 0, 0}))
+    // The cell keeps its light byte: lit as the old upper part was, it needs no light pass.
+    if (!upper_is_free(up.id) || !w.set_node(above, Node{"doors:hidden", up.param1, 0}))
         s.log().warning("Converted door at " + pos_to_string(pos) + " left the cell above (" +
-                        up.name + ") as it was");
+                        s.registry().name_of(up.id) + ") as it was");
 }
 
 }  // namespace tessera::dwellkit_doors_and_gates

@@ -3,7 +3,9 @@
 // package, six swinging gates that open and close with the gates of their kind directly above
 // and below, the two-cell sliding paper door, their recipes and older names, and the one-time
 // conversion of the family's older door blocks.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/definitions.h"
@@ -42,7 +44,18 @@ private:
     void register_aliases();
     void register_conversion();
 
+    // What converting an older door name comes to: its new kind and its console line.
+    struct OldDoor {
+        ContentId kind;
+        std::string line;
+    };
+    const OldDoor* old_door(const std::string& old);
+    bool upper_is_free(ContentId id);
+
     std::vector<std::string> conversion_list_;
+    std::unordered_map<std::string, OldDoor> old_doors_;
+    std::vector<uint8_t> upper_free_;  // by content id: 0 not asked yet, 1 free, 2 taken
+    uint64_t converted_revision_ = 0;
 };
 
 }  // namespace tessera::dwellkit_doors_and_gates
