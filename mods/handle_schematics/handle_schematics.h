@@ -24,6 +24,7 @@ namespace tessera {
 class ObjectRef;
 class Registry;
 class VoxelBuffer;
+class NodeMeta;
 }  // namespace tessera
 
 namespace tessera::handle_schematics {
@@ -269,6 +270,20 @@ public:
     void setup_scaffolding(const ExtraCalls::Scaffolding& entry) const;
     void call_on_construct(const std::map<ContentId, std::vector<Pos>>& on_constr) const;
     void call_door_setup(const std::vector<ExtraCalls::Placed>& door_b) const;
+
+    // --- landscape backup ----------------------------------------------------------------------
+    // "backup_" + owner + "_" + x:y:z of the start corner + "_0_0".
+    static std::string backup_base_name(const std::string& owner, Pos start);
+    // Saves the area once for the chest (metadata `meta`), with its sidecar, then empties its
+    // metadata and stores the corners; the base name, or nothing when nothing was saved (not
+    // the owner, containers of the area holding items, the files not written).
+    std::optional<std::string> backup_landscape(NodeMeta& meta, Pos start_pos, Pos end_pos,
+                                                const std::string& pname, bool overwrite);
+    // Puts the chest's saved landscape back at once (with `force` or "creative"), else starts
+    // rebuilding it as scaffolding; the player is told by chat.
+    void restore_landscape(NodeMeta& meta, const std::string& pname, bool force, Pos chest_pos);
+    // Whether some block inventory of the box holds an item.
+    bool area_holds_items(Pos p1, Pos p2) const;
 
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
