@@ -25,6 +25,8 @@ class ObjectRef;
 class Registry;
 class VoxelBuffer;
 class NodeMeta;
+class Inventory;
+class ItemStack;
 }  // namespace tessera
 
 namespace tessera::handle_schematics {
@@ -271,6 +273,17 @@ public:
     void call_on_construct(const std::map<ContentId, std::vector<Pos>>& on_constr) const;
     void call_door_setup(const std::vector<ExtraCalls::Placed>& door_b) const;
 
+    // --- scaffolding and dig-here blocks ---------------------------------------------------
+    // A right-click on a scaffolding block: the item the wanted block asks for, from the hand
+    // first, else the main list, turns it into that block (the lowest of a column first).
+    // The stack to keep in the hand.
+    ItemStack place_node_using_support_setup(Pos pos, const ObjectRef& clicker,
+                                             ItemStack itemstack);
+    // A right-click on a dig-here block: digs the highest block still in the way below it, or
+    // puts scaffolding into the highest emptied cell, or at last removes itself.
+    ItemStack dig_node_using_dig_here_indicator(Pos pos, const ObjectRef& clicker,
+                                                ItemStack itemstack);
+
     // --- landscape backup ----------------------------------------------------------------------
     // "backup_" + owner + "_" + x:y:z of the start corner + "_0_0".
     static std::string backup_base_name(const std::string& owner, Pos start);
@@ -325,6 +338,12 @@ private:
     // A building as the console names it: "schems/BASE" lies in the world folder.
     std::string console_building_path(const std::string& name) const;
     static std::vector<PackageCommand> placement_commands();
+    // Anybody when the block has no owner.
+    bool may_use_scaffolding(Pos pos, const ObjectRef& clicker) const;
+    // What supplying an item brings besides the block: an empty bucket back, wet soil under
+    // a seed, the other half of a bed.
+    void after_supply(Pos pos, const ObjectRef& clicker, Inventory& inv, const std::string& item,
+                      const std::string& wanted, uint8_t param2);
 };
 
 }  // namespace tessera::handle_schematics

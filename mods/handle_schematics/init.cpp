@@ -16,8 +16,8 @@ using HS = HandleSchematics;
 // Later parts read what earlier ones built, so the order is fixed. A null step is a part
 // whose operations are members of the class or free functions with no table to build (the
 // file readers, the conversion of block ids, file access, the sidecar, the generator record,
-// the flat-land search, the landscape backup) or that this game does not have yet: the build
-// chest.
+// the flat-land search, the landscape backup, the scaffolding right-clicks, which the placement's
+// block kinds call) or that this game does not have yet: the build chest.
 const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
     static const std::array<LoadStep, LOAD_STEP_COUNT> steps{{
         {"init", &HS::init_frame},

@@ -240,6 +240,15 @@ void HS::init_place_buildings() {
         // Players take them down by hand; they stand for blocks that are not there yet.
         def.groups = {{"oddly_breakable_by_hand", 3}, {"not_in_creative_inventory", 1}};
         def.drop = DropSpec::nothing();
+        if (def.name == SUPPORT_SETUP || def.name == DIG_HERE) {
+            const bool scaffolding = def.name == SUPPORT_SETUP;
+            def.on_rightclick = [this, scaffolding](Pos pos, const Node&, const ObjectRef& clicker,
+                                                    ItemStack stack, const PointedThing&)
+                -> std::optional<ItemStack> {
+                return scaffolding ? place_node_using_support_setup(pos, clicker, std::move(stack))
+                                   : dig_node_using_dig_here_indicator(pos, clicker, std::move(stack));
+            };
+        }
         reg.register_node(std::move(def));
     }
 }

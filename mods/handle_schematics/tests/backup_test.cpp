@@ -98,7 +98,7 @@ TEST(Backup, WhatIsRefusedSavesAndClearsNothing) {
     }
     {
         Project p;
-        p.world.get_meta({6, 21, 5}).inventory().set_list("main", {ItemStack("default:dirt 3")});
+        p.world.get_meta({6, 21, 5}).inventory().set_list("main", {ItemStack::from_string("default:dirt 3")});
         EXPECT_EQ(p.w.hs().backup_landscape(p.chest(), START, END, "builder", false), std::nullopt);
         EXPECT_TRUE(told(p.w.game(), "builder",
                          "Error: Please empty the containers in this area first."));

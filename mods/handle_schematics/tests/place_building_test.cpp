@@ -149,7 +149,7 @@ TEST_F(PlacementTest, DirectModeEmptiesTheChestsList) {
     const Pos chest{0, 0, -2};
     set(chest, "default:chest");
     NodeMeta& meta = world().get_meta(chest);
-    meta.inventory().set_list("needed", {ItemStack("default:dirt 5")});
+    meta.inventory().set_list("needed", {ItemStack::from_string("default:dirt 5")});
     meta.set_int("nodes_to_dig", 4);
     const Binfo b = solid({1, 1, 1}, "default:wood");
     PlaceRequest q{.start_pos = {0, 0, 0}, .end_pos = {0, 0, 0}, .building_name = "t",
