@@ -115,8 +115,14 @@ void HandleSchematics::fill_ignore(Binfo& r) const {
             for (int x = r.size.x; x >= 1; --x) visit(x, y, z);
 }
 
+std::string HandleSchematics::console_building_path(const std::string& name) const {
+    if (name.starts_with("schems/") && server().storage())
+        return server().storage()->dir().string() + "/" + name;
+    return name;
+}
+
 std::vector<PackageCommand> HandleSchematics::console_commands() {
-    return {package_command<HandleSchematics>(
+    std::vector<PackageCommand> rows = {package_command<HandleSchematics>(
         "building NAME",
         "reads the building NAME (a path without extension under mods/, or schems/BASE in the "
         "world folder) and prints `building NAME size=X,Y,Z names=N rotated=R burried=B beds=K "
@@ -124,10 +130,7 @@ std::vector<PackageCommand> HandleSchematics::console_commands() {
         [](HandleSchematics& hs, console::Run& r) {
             if (r.args() != 1) r.fail("usage: building NAME");
             const std::string arg(r.arg(0));
-            std::string path = arg;
-            if (arg.starts_with("schems/") && hs.server().storage())
-                path = hs.server().storage()->dir().string() + "/" + arg;
-            std::optional<Binfo> b = hs.analyze_file(path);
+            std::optional<Binfo> b = hs.analyze_file(hs.console_building_path(arg));
             if (!b) {
                 r.print("building " + arg + " none");
             } else {
@@ -141,6 +144,8 @@ std::vector<PackageCommand> HandleSchematics::console_commands() {
             }
             r.done(true);
         })};
+    for (PackageCommand& row : placement_commands()) rows.push_back(std::move(row));
+    return rows;
 }
 
 Binfo HandleSchematics::create_fake_vm(int sizex, int sizey, int sizez) const {

@@ -17,11 +17,16 @@
 #include "engine/host/game.h"
 #include "engine/host/package.h"
 #include "mods/handle_schematics/building_record.h"
+#include "mods/handle_schematics/placement.h"
 #include "mods/handle_schematics/replacement_groups.h"
 
 namespace tessera {
 class ObjectRef;
 class Registry;
+class VoxelBuffer;
+class NodeMeta;
+class Inventory;
+class ItemStack;
 }  // namespace tessera
 
 namespace tessera::handle_schematics {
@@ -109,8 +114,12 @@ public:
     };
     static const std::array<LoadStep, LOAD_STEP_COUNT>& load_steps();
 
-    // `building NAME`: reads a building and prints what its record holds.
+    // `building NAME`: reads a building and prints what its record holds; `placebuilding`
+    // places one.
     static std::vector<PackageCommand> console_commands();
+    // What a placement returns when no reader takes the file.
+    static constexpr const char* IMPORT_FAILED =
+        "Failed to import schematic. Only .qdf and .we are supported!";
 
     explicit HandleSchematics(Game& game);
     ~HandleSchematics() override;
@@ -234,6 +243,61 @@ public:
     // byte becomes 0 in `node` too.
     void fake_vm_set_node_at(Binfo& record, Pos pos, FakeNode& node) const;
 
+    // --- placement ---------------------------------------------------------------------------
+    // The id of `name` after the replacements, one alias step (back to the asked name when
+    // that leads to no block kind), one more alias step and the global table; ignore for the
+    // empty name, air for a name that is still no block kind.
+    ContentId get_content_id_replaced(std::string_view name,
+                                      const ReplacementsTable& replacements) const;
+    CidTable get_cid_table(const ReplacementsTable& replacements) const;
+    // Writes the building into the buffer (read from the world by the caller; no cell outside
+    // it is read or written), turned, mirrored and renamed, or in scaffolding mode the
+    // scaffolding and dig-here indicators; appends what is left to do to `extra_calls` and adds
+    // the water and ice entries to `cid`. The missing blocks in scaffolding mode, otherwise
+    // nothing.
+    std::optional<MissingNodes> generate_building(const PlacementPos& pos, VoxelBuffer& vm,
+                                                  const Binfo* binfo,
+                                                  const ReplacementsTable& replacements,
+                                                  CidTable& cid, ExtraCalls& extra_calls,
+                                                  bool keep_ground, bool scaffolding_only) const;
+    // Reads the box (made present first), writes the building and writes it back with liquids
+    // and light; nothing when the box passes the map limit.
+    std::optional<BlockbufResult> place_building_using_blockbuf(const PlacementPos& pos,
+                                                                const Binfo& binfo,
+                                                                ReplacementList replacement_list,
+                                                                bool keep_ground,
+                                                                bool scaffolding_only);
+    // The error text, or nothing when the building was placed.
+    std::optional<std::string> place_building_from_file_or_cache(const PlaceRequest& request);
+    void setup_scaffolding(const ExtraCalls::Scaffolding& entry) const;
+    void call_on_construct(const std::map<ContentId, std::vector<Pos>>& on_constr) const;
+    void call_door_setup(const std::vector<ExtraCalls::Placed>& door_b) const;
+
+    // --- scaffolding and dig-here blocks ---------------------------------------------------
+    // A right-click on a scaffolding block: the item the wanted block asks for, from the hand
+    // first, else the main list, turns it into that block (the lowest of a column first).
+    // The stack to keep in the hand.
+    ItemStack place_node_using_support_setup(Pos pos, const ObjectRef& clicker,
+                                             ItemStack itemstack);
+    // A right-click on a dig-here block: digs the highest block still in the way below it, or
+    // puts scaffolding into the highest emptied cell, or at last removes itself.
+    ItemStack dig_node_using_dig_here_indicator(Pos pos, const ObjectRef& clicker,
+                                                ItemStack itemstack);
+
+    // --- landscape backup ----------------------------------------------------------------------
+    // "backup_" + owner + "_" + x:y:z of the start corner + "_0_0".
+    static std::string backup_base_name(const std::string& owner, Pos start);
+    // Saves the area once for the chest (metadata `meta`), with its sidecar, then empties its
+    // metadata and stores the corners; the base name, or nothing when nothing was saved (not
+    // the owner, containers of the area holding items, the files not written).
+    std::optional<std::string> backup_landscape(NodeMeta& meta, Pos start_pos, Pos end_pos,
+                                                const std::string& pname, bool overwrite);
+    // Puts the chest's saved landscape back at once (with `force` or "creative"), else starts
+    // rebuilding it as scaffolding; the player is told by chat.
+    void restore_landscape(NodeMeta& meta, const std::string& pname, bool force, Pos chest_pos);
+    // Whether some block inventory of the box holds an item.
+    bool area_holds_items(Pos p1, Pos p2) const;
+
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
     const ItemDef* registered_item(std::string_view name) const;
@@ -260,6 +324,26 @@ private:
     void init_player_can_provide();
     void init_dirt_is_not_always_dirt();
     void enable_placeholders();
+    void init_place_buildings();
+    // The names of the building's list as this placement writes them.
+    std::vector<NewNode> translate_nodenames(const Binfo& binfo,
+                                             const ReplacementsTable& replacements,
+                                             const CidTable& cid, bool mirror_x,
+                                             bool mirror_z) const;
+    // "Needed: " and what the player brings for the wanted block.
+    std::string scaffolding_infotext(ContentId wanted) const;
+    // The chest's `needed` list (48 slots), `nodes_to_dig` and `nodes_to_place`.
+    void write_chest_progress(Pos chest, const std::optional<MissingNodes>& missing,
+                              int64_t nodes_to_dig) const;
+    // A building as the console names it: "schems/BASE" lies in the world folder.
+    std::string console_building_path(const std::string& name) const;
+    static std::vector<PackageCommand> placement_commands();
+    // Anybody when the block has no owner.
+    bool may_use_scaffolding(Pos pos, const ObjectRef& clicker) const;
+    // What supplying an item brings besides the block: an empty bucket back, wet soil under
+    // a seed, the other half of a bed.
+    void after_supply(Pos pos, const ObjectRef& clicker, Inventory& inv, const std::string& item,
+                      const std::string& wanted, uint8_t param2);
 };
 
 }  // namespace tessera::handle_schematics

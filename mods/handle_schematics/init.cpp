@@ -16,7 +16,8 @@ using HS = HandleSchematics;
 // Later parts read what earlier ones built, so the order is fixed. A null step is a part
 // whose operations are members of the class or free functions with no table to build (the
 // file readers, the conversion of block ids, file access, the sidecar, the generator record,
-// the flat-land search) or that this game does not have yet: the placement and the build chest.
+// the flat-land search, the landscape backup, the scaffolding right-clicks, which the placement's
+// block kinds call) or that this game does not have yet: the build chest.
 const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
     static const std::array<LoadStep, LOAD_STEP_COUNT> steps{{
         {"init", &HS::init_frame},
@@ -52,7 +53,7 @@ const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
         {"build_chest_preview_image", nullptr},
         {"build_chest_add_schems_from_file", nullptr},
         {"build_chest_add_schems_by_directory", nullptr},
-        {"place_buildings", nullptr},
+        {"place_buildings", &HS::init_place_buildings},
         {"nodes", nullptr},
         {"fill_chest", nullptr},
         {"detect_flat_land_fast", nullptr},

@@ -84,6 +84,7 @@ TEST(HandleSchematicsFrame, EachPartSeesWhatTheEarlierPartsBuilt) {
     };
     // A second copy, run part by part against the loaded game.
     HandleSchematics hs(g.game());
+    const Registry& loaded_registry = g.server().registry();
     const auto& steps = HandleSchematics::load_steps();
     for (size_t step = 1; step <= steps.size(); ++step) {
         for (const Built& b : built)
@@ -93,6 +94,11 @@ TEST(HandleSchematicsFrame, EachPartSeesWhatTheEarlierPartsBuilt) {
             EXPECT_EQ(hs.global_replacement_table.size(), 17u);
             for (const auto& [old_name, new_name] : hs.global_replacement_table)
                 EXPECT_NE(old_name.rfind("tzo_", 0), 0u) << old_name;
+        }
+        // The placement's part registers block kinds, which the loaded game holds already.
+        if (steps[step - 1].part == "place_buildings") {
+            EXPECT_TRUE(loaded_registry.find_node(SUPPORT_SETUP));
+            continue;
         }
         if (steps[step - 1].run) (hs.*steps[step - 1].run)();
     }
