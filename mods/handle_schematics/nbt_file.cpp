@@ -227,18 +227,26 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         // The level's cells row by row; false at the first pair not met before.
         bool beds = false;
         auto fill_level = [&] {
+            // Locals, not the captured names: the orientation bytes are stored through a byte
+            // pointer, which may alias anything in memory but these.
+            const uint8_t* const bb = b;
+            const uint8_t* const dd = d;
+            const uint32_t* const known = pairs.data();
+            uint32_t any_bed = 0;
             for (size_t z = 1; z <= L; ++z) {
-                uint16_t* row = cells + ((z - 1) * H + y) * W;
-                uint8_t* row_p2 = param2 + ((z - 1) * H + y) * W;
+                uint16_t* const row = cells + ((z - 1) * H + y) * W;
+                uint8_t* const row_p2 = param2 + ((z - 1) * H + y) * W;
                 const size_t last = file_at(1, z);  // x = 1 lies at the row's end
                 for (size_t x = 0; x < W; ++x) {
-                    const uint32_t e = pairs[code(last - x)];
+                    const size_t f = last - x;
+                    const uint32_t e = known[static_cast<size_t>(bb[f]) << 8 | dd[f]];
                     if (!(e & KNOWN)) return false;
                     row[x] = static_cast<uint16_t>(e);
                     row_p2[x] = static_cast<uint8_t>(e >> 16);
-                    beds = beds || (e & BED) != 0;
+                    any_bed |= e;
                 }
             }
+            beds = (any_bed & BED) != 0;
             return true;
         };
         if (!fill_level()) {
@@ -258,7 +266,6 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
                     if (c.name != "air")
                         e |= uint32_t{c.param2} << 16 | static_cast<uint32_t>(it->second);
                 }
-            beds = false;
             fill_level();
         }
         if (!beds) continue;
