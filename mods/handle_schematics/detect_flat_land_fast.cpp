@@ -21,6 +21,60 @@ Pos heightmap_cell(const Heightmap& heightmap, Pos minp, Pos maxp, int i) {
     return {minp.x + (i - 1) % chunksize, heightmap_at(heightmap, i), minp.z + (i - 1) / chunksize};
 }
 
+namespace {
+
+// The heights a candidate may have (minheight..maxheight and strictly inside the chunk's
+// rows), and the greatest height still counted as floating ground.
+struct Band {
+    int lo, hi, maxheight;
+};
+
+// Ground below 0 is level with a neighbour when floating is allowed and both are low enough.
+template <bool Floating>
+bool level(int h, int other, const Band& band) {
+    if constexpr (Floating)
+        return (h == other) | ((h < 0) & (h <= band.maxheight) & (other <= band.maxheight));
+    return h == other;
+}
+
+// The one pass over the rows. The counters start at 0 in each row and `zrun` at 0, so the
+// first column of a row and the first row need no test of their own: whatever the level test
+// says there, the counts come out as a fresh start.
+template <bool Floating>
+void scan(const int* hm, int chunksize, int rows, int lookfor_x_dim, int lookfor_z_dim,
+          const Band& band, FlatLandCandidates& out) {
+    // At most one entry per column in each list; level land fills both nearly whole, and
+    // growing them step by step would cost more than the scan.
+    const size_t columns = static_cast<size_t>(chunksize) * static_cast<size_t>(rows);
+    out.places_x.reserve(columns);
+    out.places_z.reserve(columns);
+    std::vector<int> zrun(static_cast<size_t>(chunksize), 0);
+    for (int z = 0; z < rows; ++z) {
+        const int* row = hm + static_cast<size_t>(z) * static_cast<size_t>(chunksize);
+        const int* before = z > 0 ? row - chunksize : row;
+        int count = 0, check_before_x = 0, check_before_z = 0, lastheight = row[0];
+        for (int x = 0; x < chunksize; ++x) {
+            const int h = row[x];
+            // Level with the column before in the row: the row run goes on, else it starts anew.
+            const bool on = level<Floating>(h, lastheight, band);
+            lastheight = h;
+            count = on ? count + 1 : 1;
+            int& run = zrun[static_cast<size_t>(x)];
+            run = level<Floating>(h, before[x], band) ? run + 1 : 1;
+            check_before_z = run >= lookfor_z_dim ? (on ? check_before_z : 0) + 1 : 0;
+            check_before_x = run >= lookfor_x_dim ? (on ? check_before_x : 0) + 1 : 0;
+            if ((h < band.lo) | (h > band.hi)) continue;
+            const int i = z * chunksize + x + 1;
+            if ((count >= lookfor_x_dim) & (check_before_z >= lookfor_x_dim))
+                out.places_x.push_back(i);
+            if ((count >= lookfor_z_dim) & (check_before_x >= lookfor_z_dim))
+                out.places_z.push_back(i);
+        }
+    }
+}
+
+}  // namespace
+
 FlatLandCandidates find_flat_land_get_candidates_fast(const Heightmap& heightmap, Pos minp,
                                                       Pos maxp, int lookfor_x_dim,
                                                       int lookfor_z_dim, int minheight,
@@ -30,36 +84,20 @@ FlatLandCandidates find_flat_land_get_candidates_fast(const Heightmap& heightmap
         lookfor_z_dim > maxp.z - minp.z - 2)
         return out;
     const int chunksize = maxp.x - minp.x + 1;
-    // Ground below 0 is level with a neighbour when floating is allowed and both are low enough.
-    auto level = [&](int h, int other) {
-        return h == other || (allow_floating && h < 0 && h <= maxheight && other <= maxheight);
-    };
-    std::vector<int> zrun(static_cast<size_t>(chunksize), 0);
-    int count = 0, check_before_x = 0, check_before_z = 0, lastheight = -1;
-    int i = 0;
-    for (int z = minp.z; z <= maxp.z; ++z) {
-        for (int x = minp.x; x <= maxp.x; ++x) {
-            ++i;
-            const int h = heightmap_at(heightmap, i);
-            if (x > minp.x && level(h, lastheight)) {
-                ++count;
-            } else {
-                count = 1;
-                check_before_x = 0;
-                check_before_z = 0;
-            }
-            lastheight = h;
-            int& run = zrun[static_cast<size_t>(x - minp.x)];
-            const int h2 = heightmap_at(heightmap, i - chunksize);
-            run = z > minp.z && level(h, h2) ? run + 1 : 1;
-            check_before_z = run >= lookfor_z_dim ? check_before_z + 1 : 0;
-            check_before_x = run >= lookfor_x_dim ? check_before_x + 1 : 0;
-            const bool in_band = minheight <= h && h <= maxheight && minp.y < h && h < maxp.y;
-            if (!in_band) continue;
-            if (count >= lookfor_x_dim && check_before_z >= lookfor_x_dim) out.places_x.push_back(i);
-            if (count >= lookfor_z_dim && check_before_x >= lookfor_z_dim) out.places_z.push_back(i);
-        }
+    const int rows = maxp.z - minp.z + 1;
+    const size_t columns = static_cast<size_t>(chunksize) * static_cast<size_t>(rows);
+    // Entries past the list's end read as 0: a short list is read through a padded copy, so
+    // the scan itself indexes without checks.
+    Heightmap padded;
+    const int* hm = heightmap.data();
+    if (heightmap.size() < columns) {
+        padded = heightmap;
+        padded.resize(columns, 0);
+        hm = padded.data();
     }
+    const Band band{std::max(minheight, minp.y + 1), std::min(maxheight, maxp.y - 1), maxheight};
+    if (allow_floating) scan<true>(hm, chunksize, rows, lookfor_x_dim, lookfor_z_dim, band, out);
+    else scan<false>(hm, chunksize, rows, lookfor_x_dim, lookfor_z_dim, band, out);
     return out;
 }
 

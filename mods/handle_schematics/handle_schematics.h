@@ -307,6 +307,7 @@ private:
     // Name lists by block kind: a construct callback, an after-place callback.
     void note_callbacks(Binfo& record, const std::string& name) const;
     void fill_ignore(Binfo& record) const;
+    void fill_nbt_cells(Binfo& record, std::string_view blocks, std::string_view data) const;
     void init_frame();
     void init_global_replacements();
     void init_bed_detection();

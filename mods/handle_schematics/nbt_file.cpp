@@ -202,6 +202,86 @@ BlockConversion HandleSchematics::findZQ2QLConversion(int blockid, int blockdata
     return {target, 0};
 }
 
+// The cells of an NBT box into `r` (sized already), mirrored along x. Names join the list,
+// and beds the bed list, in the order y, then x, then z; each (block id, data value) pair is
+// converted once. The cells themselves are filled a level at a time in the order both arrays
+// lie in memory: a level is walked in the listing order only when it holds a pair not met
+// before, or a bed.
+void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
+                                      std::string_view data) const {
+    constexpr uint32_t KNOWN = 1u << 31, BED = 1u << 30;
+    // Per pair: KNOWN, BED, the orientation byte (bits 16-23) and the cell (0 for air).
+    std::vector<uint32_t> pairs(size_t{1} << 16, 0);
+    std::map<std::string, int, std::less<>> index_of;
+    const size_t W = static_cast<size_t>(r.size.x), H = static_cast<size_t>(r.size.y),
+                 L = static_cast<size_t>(r.size.z);
+    const auto* b = reinterpret_cast<const uint8_t*>(blocks.data());
+    const auto* d = reinterpret_cast<const uint8_t*>(data.data());
+    auto code = [&](size_t f) { return static_cast<size_t>(b[f]) << 8 | d[f]; };
+    uint16_t* cells = r.cells.data();
+    uint8_t* param2 = r.param2.data();
+    for (size_t y = 0; y < H; ++y) {
+        const size_t level = y * L * W;
+        // File position (W - x, y - 1, z - 1) of the record cell (x, y, z), both 1-based.
+        auto file_at = [&](size_t x, size_t z) { return level + (z - 1) * W + (W - x); };
+        // The level's cells row by row; false at the first pair not met before.
+        bool beds = false;
+        auto fill_level = [&] {
+            // Locals, not the captured names: the orientation bytes are stored through a byte
+            // pointer, which may alias anything in memory but these.
+            const uint8_t* const bb = b;
+            const uint8_t* const dd = d;
+            const uint32_t* const known = pairs.data();
+            uint32_t any_bed = 0;
+            for (size_t z = 1; z <= L; ++z) {
+                uint16_t* const row = cells + ((z - 1) * H + y) * W;
+                uint8_t* const row_p2 = param2 + ((z - 1) * H + y) * W;
+                const size_t last = file_at(1, z);  // x = 1 lies at the row's end
+                for (size_t x = 0; x < W; ++x) {
+                    const size_t f = last - x;
+                    const uint32_t e = known[static_cast<size_t>(bb[f]) << 8 | dd[f]];
+                    if (!(e & KNOWN)) return false;
+                    row[x] = static_cast<uint16_t>(e);
+                    row_p2[x] = static_cast<uint8_t>(e >> 16);
+                    any_bed |= e;
+                }
+            }
+            beds = (any_bed & BED) != 0;
+            return true;
+        };
+        if (!fill_level()) {
+            // The level's new pairs in the listing order, then the level again.
+            for (size_t x = 1; x <= W; ++x)
+                for (size_t z = 1; z <= L; ++z) {
+                    const size_t f = file_at(x, z);
+                    uint32_t& e = pairs[code(f)];
+                    if (e & KNOWN) continue;
+                    const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
+                    auto [it, added] = index_of.try_emplace(c.name, 0);
+                    if (added) {
+                        r.nodenames.push_back(c.name);
+                        it->second = static_cast<int>(r.nodenames.size());
+                    }
+                    e = KNOWN | (bed_node_names.count(c.name) ? BED : 0);
+                    if (c.name != "air")
+                        e |= uint32_t{c.param2} << 16 | static_cast<uint32_t>(it->second);
+                }
+            fill_level();
+        }
+        if (!beds) continue;
+        for (size_t x = 1; x <= W; ++x)
+            for (size_t z = 1; z <= L; ++z) {
+                const size_t f = file_at(x, z);
+                if (!(pairs[code(f)] & BED)) continue;
+                const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
+                ++r.bed_count;
+                r.bed_list.push_back({static_cast<int>(x), static_cast<int>(y + 1),
+                                      static_cast<int>(z), c.param2,
+                                      static_cast<int>(registry().id_of(c.name))});
+            }
+    }
+}
+
 std::optional<Binfo> HandleSchematics::analyze_zq_schematic_file(const std::string& path) const {
     std::optional<std::string> bytes = read_building_file(path + ".schematic");
     if (!bytes) return std::nullopt;
@@ -219,30 +299,7 @@ std::optional<Binfo> HandleSchematics::analyze_zq_schematic_file(const std::stri
                                ".schematic");
         return std::nullopt;
     }
-    const int W = r.size.x, L = r.size.z;
-    std::map<std::string, int, std::less<>> index_of;
-    for (int y = 1; y <= r.size.y; ++y)
-        for (int x = 1; x <= W; ++x)
-            for (int z = 1; z <= L; ++z) {
-                const size_t f = (static_cast<size_t>(y - 1) * static_cast<size_t>(L) +
-                                  static_cast<size_t>(z - 1)) *
-                                     static_cast<size_t>(W) +
-                                 static_cast<size_t>(W - x);
-                BlockConversion c = findZQ2QLConversion(static_cast<uint8_t>((*v.blocks)[f]),
-                                                        static_cast<uint8_t>((*v.data)[f]));
-                auto [it, added] = index_of.try_emplace(c.name, 0);
-                if (added) {
-                    r.nodenames.push_back(c.name);
-                    it->second = static_cast<int>(r.nodenames.size());
-                }
-                if (bed_node_names.count(c.name)) {
-                    ++r.bed_count;
-                    r.bed_list.push_back(
-                        {x, y, z, c.param2, static_cast<int>(registry().id_of(c.name))});
-                }
-                if (c.name != "air")
-                    r.set_cell(x, y, z, static_cast<uint16_t>(it->second), c.param2);
-            }
+    fill_nbt_cells(r, *v.blocks, *v.data);
     r.rotated = 90;
     return r;
 }

@@ -18,29 +18,43 @@ std::optional<Binfo> compact_record(std::string_view bytes,
     // The codec checks the magic, every length, the inflated size and each name index.
     std::optional<Schematic> schem = decode_schematic(bytes);
     if (!schem) return std::nullopt;
+    const Pos s = schem->size;
+    if (s.x > MAX_RECORD_SIDE || s.y > MAX_RECORD_SIDE || s.z > MAX_RECORD_SIDE ||
+        schem->volume() > MAX_RECORD_CELLS)
+        return std::nullopt;
     Binfo record;
-    if (!record.resize(schem->size)) return std::nullopt;
+    record.size = s;
     record.nodenames = std::move(schem->names);
     const int air = record.last_index_of("air");
-    // Bed membership per name, not per cell.
+    // The codec's arrays become the record's, turned in place: the name index 1-based, the
+    // cells of the last "air" empty with orientation 0.
+    record.cells = std::move(schem->ids);
+    record.param2 = std::move(schem->param2);
+    uint16_t* cells = record.cells.data();
+    uint8_t* param2 = record.param2.data();
+    const size_t n = record.cells.size();
+    for (size_t k = 0; k < n; ++k) {
+        const int name_index = cells[k] + 1;
+        const bool empty = name_index == air;
+        cells[k] = empty ? 0 : static_cast<uint16_t>(name_index);
+        param2[k] = empty ? 0 : param2[k];
+    }
+    // Bed membership per name, not per cell; most buildings have no bed name at all.
     std::vector<char> is_bed(record.nodenames.size() + 1, 0);
-    for (size_t i = 0; i < record.nodenames.size(); ++i)
+    bool any_bed = false;
+    for (size_t i = 0; i < record.nodenames.size(); ++i) {
         is_bed[i + 1] = bed_names.count(record.nodenames[i]) ? 1 : 0;
-    const Pos s = record.size;
+        any_bed = any_bed || is_bed[i + 1];
+    }
+    if (!any_bed) return record;
     size_t k = 0;
     for (int z = 1; z <= s.z; ++z)
         for (int y = 1; y <= s.y; ++y)
-            for (int x = 1; x <= s.x; ++x, ++k) {
-                const int name_index = schem->ids[k] + 1;
-                if (name_index == air) continue;
-                const uint8_t p2 = schem->param2[k];
-                record.cells[k] = static_cast<uint16_t>(name_index);
-                record.param2[k] = p2;
-                if (is_bed[static_cast<size_t>(name_index)]) {
+            for (int x = 1; x <= s.x; ++x, ++k)
+                if (is_bed[cells[k]]) {
                     ++record.bed_count;
-                    record.bed_list.push_back({x, y, z, p2, name_index});
+                    record.bed_list.push_back({x, y, z, param2[k], cells[k]});
                 }
-            }
     return record;
 }
 

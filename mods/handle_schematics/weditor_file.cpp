@@ -102,17 +102,46 @@ void read_meta(const Value& meta, WeNode& node, const std::function<const Value*
     }
 }
 
-bool read_node_fields(const Value& t, WeNode& node) {
-    const std::optional<int> x = small_int(t.get("x")), y = small_int(t.get("y")),
-                             z = small_int(t.get("z"));
+// The node's fields in one pass over its entries (a lookup per field would search the table
+// seven times); `meta` is set to its "meta" value when asked for.
+bool read_node_fields(const Value& t, WeNode& node, const Value** meta = nullptr) {
+    const Table* table = t.table_ptr();
+    if (!table) return false;
+    std::optional<int> x, y, z;
+    for (const auto& [k, v] : *table) {
+        if (!k.is_string()) continue;
+        const std::string& key = k.as_string();
+        if (key == "x") x = small_int(v);
+        else if (key == "y") y = small_int(v);
+        else if (key == "z") z = small_int(v);
+        else if (key == "name") node.name = v.as_string();
+        else if (key == "param1") node.param1 = small_int(v);
+        else if (key == "param2") node.param2 = small_int(v);
+        else if (key == "meta" && meta) *meta = &v;
+    }
     if (!x || !y || !z) return false;
     node.x = *x;
     node.y = *y;
     node.z = *z;
-    node.name = t.get("name").as_string();
-    node.param1 = small_int(t.get("param1"));
-    node.param2 = small_int(t.get("param2"));
     return true;
+}
+
+// The list items 1..n with no gap, in order, by one walk over the table (numbers come after
+// booleans and before texts, in ascending order).
+template <typename Visit>
+void for_each_list_item(const Value& list, Visit visit) {
+    const Table* table = list.table_ptr();
+    if (!table) return;
+    double next = 1;
+    for (const auto& [k, v] : *table) {
+        if (k.is_bool()) continue;
+        if (!k.is_number()) return;
+        const double n = k.as_number();
+        if (n < next) continue;
+        if (n > next || v.is_nil()) return;
+        visit(v);
+        ++next;
+    }
 }
 
 // Versions 1 and 2: every table-valued field stands for the list's table of that number. They
@@ -130,29 +159,29 @@ std::optional<std::vector<WeNode>> load_flat(std::string_view content, int versi
     const Value& list = tables.get(Value(1));
     if (!list.is_table()) return std::nullopt;
     std::vector<WeNode> nodes;
-    const size_t n = list.list_size();
-    for (size_t i = 1; i <= n; ++i) {
-        const Value* t = deref(list.get(Value(i)));
-        if (!t) continue;
+    for_each_list_item(list, [&](const Value& item) {
+        const Value* t = deref(item);
+        if (!t) return;
         WeNode node;
         if (version == 1) {
             const Value* pos = deref(t->get(Value(1)));
             const Value* block = deref(t->get(Value(2)));
-            if (!pos || !block) continue;
+            if (!pos || !block) return;
             Value merged = Value::table();
             for (const char* k : {"x", "y", "z"}) merged.set(k, pos->get(k));
             for (const char* k : {"name", "param1", "param2"}) merged.set(k, block->get(k));
-            if (!read_node_fields(merged, node)) continue;
+            if (!read_node_fields(merged, node)) return;
         } else {
-            if (!read_node_fields(*t, node)) continue;
-            if (const Value& m = t->get("meta"); m.is_table()) {
-                const Value* meta = deref(m);
-                if (!meta) continue;
+            const Value* m = nullptr;
+            if (!read_node_fields(*t, node, &m)) return;
+            if (m && m->is_table()) {
+                const Value* meta = deref(*m);
+                if (!meta) return;
                 read_meta(*meta, node, deref);
             }
         }
         nodes.push_back(std::move(node));
-    }
+    });
     return nodes;
 }
 
@@ -161,14 +190,14 @@ std::optional<std::vector<WeNode>> load_list(std::string_view content) {
     if (!root) return std::nullopt;
     auto direct = [](const Value& v) -> const Value* { return v.is_table() ? &v : nullptr; };
     std::vector<WeNode> nodes;
-    const size_t n = root->list_size();
-    for (size_t i = 1; i <= n; ++i) {
-        const Value& t = root->get(Value(i));
+    nodes.reserve(root->table_ptr()->size());
+    for_each_list_item(*root, [&](const Value& t) {
         WeNode node;
-        if (!t.is_table() || !read_node_fields(t, node)) continue;
-        read_meta(t.get("meta"), node, direct);
+        const Value* meta = nullptr;
+        if (!t.is_table() || !read_node_fields(t, node, &meta)) return;
+        if (meta) read_meta(*meta, node, direct);
         nodes.push_back(std::move(node));
-    }
+    });
     return nodes;
 }
 
@@ -277,15 +306,22 @@ std::optional<Binfo> HandleSchematics::analyze_we_file(const std::string& scm,
     std::optional<std::vector<WeNode>> nodes = weditor_file::load_schematic(*text, we_origin);
     if (!nodes) return std::nullopt;
     Binfo r;
+    // One name lookup per node (its index kept for the second pass), bed membership per name.
     std::map<std::string, int, std::less<>> index_of;
+    std::vector<int> node_index(nodes->size(), 0);
+    std::vector<char> is_bed(1, 0);
     int64_t mx = 0, my = 0, mz = 0;
-    for (const WeNode& n : *nodes) {
+    for (size_t k = 0; k < nodes->size(); ++k) {
+        const WeNode& n = (*nodes)[k];
         if (n.name.empty()) continue;
-        if (index_of.try_emplace(n.name, 0).second) {
+        auto [it, added] = index_of.try_emplace(n.name, 0);
+        if (added) {
             if (r.nodenames.size() >= 0xFFFF) return std::nullopt;
             r.nodenames.push_back(n.name);
-            index_of[n.name] = static_cast<int>(r.nodenames.size());
+            it->second = static_cast<int>(r.nodenames.size());
+            is_bed.push_back(bed_node_names.count(n.name) ? 1 : 0);
         }
+        node_index[k] = it->second;
         if (n.x < 0 || n.y < 0 || n.z < 0) continue;
         mx = std::max(mx, n.x + 1);
         my = std::max(my, n.y + 1);
@@ -294,16 +330,17 @@ std::optional<Binfo> HandleSchematics::analyze_we_file(const std::string& scm,
     if (mx > MAX_RECORD_SIDE || my > MAX_RECORD_SIDE || mz > MAX_RECORD_SIDE) return std::nullopt;
     if (!r.resize({static_cast<int>(mx), static_cast<int>(my), static_cast<int>(mz)}))
         return std::nullopt;
-    for (const WeNode& n : *nodes) {
+    for (size_t k = 0; k < nodes->size(); ++k) {
+        WeNode& n = (*nodes)[k];
         if (n.name.empty() || n.x < 0 || n.y < 0 || n.z < 0) continue;
         const int x = static_cast<int>(n.x) + 1, y = static_cast<int>(n.y) + 1,
                   z = static_cast<int>(n.z) + 1;
         const uint8_t p2 = static_cast<uint8_t>(n.param2.value_or(0) & 0xFF);
         if (n.has_meta && (!n.fields.empty() || !n.inventory.empty()))
-            r.metadata.push_back({x - 1, y - 1, z - 1, n.fields, n.inventory});
-        const int index = index_of[n.name];
+            r.metadata.push_back({x - 1, y - 1, z - 1, std::move(n.fields), std::move(n.inventory)});
+        const int index = node_index[k];
         r.set_cell(x, y, z, static_cast<uint16_t>(index), p2);
-        if (bed_node_names.count(n.name)) {
+        if (is_bed[static_cast<size_t>(index)]) {
             ++r.bed_count;
             r.bed_list.push_back({x, y, z, p2, index});
         }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "mods/basic_houses/basic_houses.h"
+#include "mods/basic_houses/hut_buffer.h"
 #include "mods/handle_schematics/replacement_groups.h"
 #include "tests/support/test_game.h"
 
@@ -222,6 +225,85 @@ TEST(BasicHouses, HousesKeepTheirRules) {
                 }
     }
     EXPECT_GT(chests, 0);
+}
+
+// One pair of facing walls of n = 6 to 16 positions, over many seeds: the two reserved
+// positions lie from 3 on and differ; no window stands in a corner column, at a reserved
+// position, on the wall its position's parity does not give, or across from another.
+TEST(BasicHouses, WallPairsKeepCornersReservedPlacesAndParity) {
+    TestGame& g = whole_game();
+    const Pos corner{20000, 239, 0};
+    g.server().emerge_area(corner - Pos{2, 2, 2}, corner + Pos{20, 10, 20});
+    HutMaterials m;
+    m.walls = "default:brick";
+    m.glass = "default:glass";
+    m.window_at_height = {0, 0, 1, 1, 0};
+    const int rows = static_cast<int>(m.window_at_height.size());
+    const int window_row = corner.y + 1 + 2;
+    int windows = 0;
+    for (int n = 6; n <= 16; ++n)
+        for (uint64_t seed = 1; seed <= 25; ++seed)
+            for (bool along_x : {true, false}) {
+                g.seed_random(seed * 100 + static_cast<uint64_t>(n));
+                HutBuffer buf(g.server().world(), g.server().registry(), corner,
+                              corner + Pos{n + 1, rows + 1, n + 1}, 1000);
+                const TwoWalls w = houses().build_two_walls(corner, n - 1, n - 1, along_x, m, rows, buf);
+                const std::string at = std::to_string(n) + (along_x ? " x " : " z ") + std::to_string(seed);
+                EXPECT_GE(w.s1, 3) << at;
+                EXPECT_LE(w.s1, n - 3) << at;
+                EXPECT_GE(w.s2, 3) << at;
+                EXPECT_LE(w.s2, std::max(4, n - 3)) << at;
+                EXPECT_NE(w.s1, w.s2) << at;
+                for (int k = 1; k <= n; ++k) {
+                    bool glass[2];
+                    for (int wall = 0; wall < 2; ++wall) {
+                        const int far = along_x ? corner.z + n - 1 : corner.x + n - 1;
+                        const Pos c = along_x ? Pos{corner.x - 1 + k, window_row, wall ? far : corner.z}
+                                              : Pos{wall ? far : corner.x, window_row, corner.z - 1 + k};
+                        const ContentId id = buf.vm.get_node_at(c).id;
+                        glass[wall] = id == g.server().registry().id_of(m.glass);
+                        if (!glass[wall]) {
+                            EXPECT_EQ(id, g.server().registry().id_of(m.walls)) << at;
+                        }
+                    }
+                    windows += glass[0] + glass[1];
+                    EXPECT_FALSE(glass[0] && glass[1]) << at << " k " << k;
+                    if (k == 1 || k == n || k == w.s1 || k == w.s2) {
+                        EXPECT_FALSE(glass[0] || glass[1]) << at << " k " << k;
+                    }
+                    const bool second = (k % 2 == 1) != w.odd;
+                    EXPECT_FALSE(glass[second ? 0 : 1]) << at << " k " << k;
+                }
+            }
+    EXPECT_GT(windows, 0);
+}
+
+// Sites found one after another on one chunk's heightmap, each marked before the next is
+// sought, as the chunk handler does: no two footprints share a column, on level land and on
+// terraces (where the search also turns sites by a quarter).
+TEST(BasicHouses, SitesOfAChunkNeverOverlap) {
+    const Pos minp{0, -32, 0}, maxp{79, 47, 79};
+    for (bool terraces : {false, true})
+        for (uint64_t seed = 1; seed <= 30; ++seed) {
+            whole_game().seed_random(seed);
+            Heightmap hm(80 * 80, 10);
+            if (terraces)
+                for (int i = 0; i < 80 * 80; ++i) hm[i] = 10 + (i % 80) / 23 + (i / 80) / 31;
+            std::vector<std::pair<Pos, Pos>> footprints;  // near and far corner
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                std::optional<HutSite> site = houses().simple_hut_get_size_and_place(&hm, minp, maxp);
+                if (!site) continue;
+                handle_schematics::mark_flat_land_as_used(hm, minp, maxp, site->i, site->sizex, site->sizez);
+                const Pos near = site->p2 - Pos{site->sizex - 1, 0, site->sizez - 1};
+                for (const auto& [n2, f2] : footprints) {
+                    const bool apart = site->p2.x < n2.x || f2.x < near.x || site->p2.z < n2.z ||
+                                       f2.z < near.z;
+                    EXPECT_TRUE(apart) << seed << (terraces ? " terraces" : " level");
+                }
+                footprints.push_back({near, site->p2});
+            }
+            EXPECT_GE(footprints.size(), 3u) << seed;
+        }
 }
 
 // A one-floor saddle roof across a span of 7 to 17: stairs up to row 5, above them slabs

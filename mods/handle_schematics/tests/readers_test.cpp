@@ -1,6 +1,10 @@
 // The world-editor and NBT readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include "engine/content/registry.h"
 #include "mods/handle_schematics/tests/files_fixture.h"
 
 namespace tessera::handle_schematics::testing {
@@ -82,6 +86,45 @@ TEST(WeditorFile, RecordFromTheNodes) {
     EXPECT_EQ(w.hs().analyze_we_file(w.schems("empty"))->size, (Pos{0, 0, 0}));
 }
 
+TEST(WeditorFile, NodeListIsItemsOneToTheFirstGap) {
+    // The list is read by walking the table once: keys that are no item numbers are passed
+    // over wherever they sort, and the list ends at the first missing number.
+    struct Case {
+        const char* text;
+        std::vector<int64_t> xs;
+    };
+    const Case cases[] = {
+        {"5:return {{x=1,y=0,z=0,name=\"a\"},{x=2,y=0,z=0,name=\"a\"}}", {1, 2}},
+        {"5:return {[1]={x=1,y=0,z=0,name=\"a\"},[3]={x=3,y=0,z=0,name=\"a\"}}", {1}},
+        {"5:return {[2]={x=2,y=0,z=0,name=\"a\"}}", {}},
+        {"5:return {[true]={x=9,y=0,z=0,name=\"a\"},[0]={x=8,y=0,z=0,name=\"a\"},"
+         "[0.5]={x=7,y=0,z=0,name=\"a\"},[1]={x=1,y=0,z=0,name=\"a\"},"
+         "[1.5]={x=6,y=0,z=0,name=\"a\"},[2]={x=2,y=0,z=0,name=\"a\"},"
+         "k={x=5,y=0,z=0,name=\"a\"}}",
+         {1, 2}},
+        // An item that is no node is left out without ending the list.
+        {"5:return {{x=1,y=0,z=0,name=\"a\"},7,{y=0,z=0},{x=4,y=0,z=0,name=\"a\"}}", {1, 4}},
+    };
+    for (const Case& c : cases) {
+        auto nodes = weditor_file::load_schematic(c.text);
+        ASSERT_TRUE(nodes) << c.text;
+        std::vector<int64_t> xs;
+        for (const WeNode& n : *nodes) xs.push_back(n.x);
+        EXPECT_EQ(xs, c.xs) << c.text;
+    }
+    // Fields are read whatever their order in the node's table.
+    auto one = weditor_file::load_schematic(
+        "5:return {{param2=7,z=3,name=\"default:stone\",param1=2,y=2,x=1}}");
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ((*one)[0].x, 1);
+    EXPECT_EQ((*one)[0].y, 2);
+    EXPECT_EQ((*one)[0].z, 3);
+    EXPECT_EQ((*one)[0].name, "default:stone");
+    EXPECT_EQ((*one)[0].param1, 2);
+    EXPECT_EQ((*one)[0].param2, 7);
+}
+
 TEST(WeditorFile, FlatReferences) {
     // Version 1: the node list is table 1; each node holds its position and block tables.
     auto v1 = weditor_file::load_schematic(
@@ -145,6 +188,71 @@ TEST(NbtFile, MirroredAlongXAndConverted) {
     EXPECT_EQ(name_at(1, 1, 2), "moretrees:birch_leaves");  // id 18, data 6
     EXPECT_EQ(name_at(2, 1, 2), "default:wood");            // id 5, data 7
     EXPECT_NE(std::find(r->nodenames.begin(), r->nodenames.end(), "air"), r->nodenames.end());
+}
+
+// The cell-by-cell walk in the listing order (y, then x, then z), one conversion per cell:
+// what the reader's level-at-a-time fill must give, names and beds in the same order.
+Binfo nbt_walked_cell_by_cell(const HandleSchematics& hs, Pos size, const std::string& blocks,
+                              const std::string& data) {
+    Binfo r;
+    r.resize(size);
+    std::map<std::string, int> index_of;
+    for (int y = 1; y <= size.y; ++y)
+        for (int x = 1; x <= size.x; ++x)
+            for (int z = 1; z <= size.z; ++z) {
+                const size_t f = (static_cast<size_t>(y - 1) * size.z + (z - 1)) * size.x +
+                                 (size.x - x);
+                const BlockConversion c = HandleSchematics::findZQ2QLConversion(
+                    static_cast<uint8_t>(blocks[f]), static_cast<uint8_t>(data[f]));
+                if (!index_of.count(c.name)) {
+                    r.nodenames.push_back(c.name);
+                    index_of[c.name] = static_cast<int>(r.nodenames.size());
+                }
+                if (hs.bed_node_names.count(c.name)) {
+                    ++r.bed_count;
+                    r.bed_list.push_back({x, y, z, c.param2,
+                                          static_cast<int>(hs.registry().id_of(c.name))});
+                }
+                if (c.name != "air")
+                    r.set_cell(x, y, z, static_cast<uint16_t>(index_of[c.name]), c.param2);
+            }
+    return r;
+}
+
+TEST(NbtFile, LevelFillMatchesTheCellByCellWalk) {
+    WorldGame w;
+    // Beds do not come out of the conversion rows: two converted names stand in for them.
+    w.hs().bed_node_names.insert("default:cobble");
+    w.hs().bed_node_names.insert("moretrees:birch_leaves");
+    // Boxes of unequal sides; upper levels bring pairs the lower ones lack (new names late, and
+    // several on one level in an order the memory order would not give).
+    int beds = 0;
+    for (const Pos size : {Pos{7, 5, 3}, Pos{1, 4, 9}, Pos{13, 2, 1}, Pos{16, 16, 16}}) {
+        const size_t n = static_cast<size_t>(size.x) * size.y * size.z;
+        std::string blocks(n, '\0'), data(n, '\0');
+        std::mt19937 rng(static_cast<uint32_t>(n));
+        for (size_t k = 0; k < n; ++k) {
+            const size_t level = k / (static_cast<size_t>(size.x) * size.z);
+            const int spread = static_cast<int>(4 + 12 * level);
+            // Ids 0 to `spread` - 1: the conversion rows below, ids without one above.
+            blocks[k] = static_cast<char>(rng() % static_cast<uint32_t>(std::min(spread, 256)));
+            data[k] = static_cast<char>(rng() % 16);
+        }
+        const std::string base = "lv" + std::to_string(n);
+        w.write(base + ".schematic", nbt_file(static_cast<unsigned>(size.x),
+                                              static_cast<unsigned>(size.y),
+                                              static_cast<unsigned>(size.z), blocks, data));
+        std::optional<Binfo> r = w.hs().analyze_zq_schematic_file(w.schems(base));
+        ASSERT_TRUE(r) << base;
+        const Binfo want = nbt_walked_cell_by_cell(w.hs(), size, blocks, data);
+        EXPECT_EQ(r->nodenames, want.nodenames) << base;
+        EXPECT_EQ(r->cells, want.cells) << base;
+        EXPECT_EQ(r->param2, want.param2) << base;
+        EXPECT_EQ(r->bed_count, want.bed_count) << base;
+        EXPECT_EQ(r->bed_list, want.bed_list) << base;
+        beds += want.bed_count;
+    }
+    EXPECT_GT(beds, 0);
 }
 
 TEST(NbtFile, Conversions) {
