@@ -18,6 +18,7 @@
 #include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
+#include "mods/dwellkit_modpack/computer/computer.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -184,6 +185,12 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),
+        // Its screens end with the base package's legacy screen strings; the 3D printer takes
+        // the palette's handlers.
+        package_entry<computer::Computer>(
+            "computer", {.folder = "dwellkit_modpack/computer",
+                         .depends = {"default", "palettor"},
+                         .links = {"screwdriver"}}),
         // The creature framework reads the base's dirt alias; the creature set names food of
         // farming, wool and tnt's powder in its loot.
         package_entry<mobs::Mobs>(
