@@ -78,7 +78,10 @@ bool Computer::step(Pos pos, const Fields* fields) {
     const NodeMeta* stored = w.find_meta(pos);
     const std::string text = stored ? stored->get_string(RECORD) : std::string();
     std::optional<TumblixGame> game;
-    if (!text.empty()) {
+    auto known = games_.find(pos);
+    if (known != games_.end() && known->second.first == text) {
+        game = known->second.second;
+    } else if (!text.empty()) {
         const std::optional<Value> record = deserialize(text);
         game = record ? from_record(*record) : std::nullopt;
         if (!game) {
@@ -89,6 +92,7 @@ bool Computer::step(Pos pos, const Fields* fields) {
             meta.set_string(RECORD, "");
             meta.set_string("uidesc", first_screen());
             w.get_node_timer(pos).stop();
+            games_.erase(pos);
             return false;
         }
     }
@@ -108,7 +112,9 @@ bool Computer::step(Pos pos, const Fields* fields) {
     if (game) {
         NodeMeta& meta = w.get_meta(pos);
         meta.set_string("uidesc", game_screen(*game));
-        meta.set_string(RECORD, serialize(to_record(*game)));
+        std::string stored_text = serialize(to_record(*game));
+        meta.set_string(RECORD, stored_text);
+        games_[pos] = {std::move(stored_text), std::move(*game)};
     }
     return go_on;
 }
@@ -159,6 +165,7 @@ void Computer::register_arcade() {
         return place_arcade(std::move(stack), placer, pt);
     };
     def.on_timer = [this](Pos pos, double) { return step(pos, nullptr); };
+    def.on_destruct = [this](Pos pos) { games_.erase(pos); };
     def.on_receive_fields = [this](Pos pos, const std::string&, const Fields& fields,
                                    const ObjectRef&) { step(pos, &fields); };
     s.registry().register_node(std::move(def));

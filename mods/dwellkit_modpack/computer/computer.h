@@ -2,7 +2,9 @@
 // The devices package `computer`: computers, consoles, a tablet, a monitor, a router, a tower,
 // a rack server and two printers, and the arcade cabinet "computer:tumblix_arcade", whose stored
 // screen plays the falling-blocks game of tumblix.h, with the game kept in its block metadata.
+#include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,9 @@ private:
                                           const PointedThing& pt);
 
     default_::Default* default_ = nullptr;
+    // The record text each running cabinet last stored, with the game it holds, so that a tick
+    // reads the text back only when something else wrote it.
+    std::map<Pos, std::pair<std::string, TumblixGame>> games_;
 };
 
 }  // namespace tessera::computer
