@@ -37,7 +37,9 @@ namespace {
 
 constexpr double STEP = 0.09;
 
-Pos cabinet_pos(int i) { return {i % 10 * 2 - 10, 0, i / 10 * 2 - 10}; }
+Pos cabinet_pos(int i) {
+    return {i % 10 * 2 - 10, 0, i / 10 * 2 - 10};
+}
 
 void BM_Step(benchmark::State& state) {
     const int cabinets = int(state.range(0));
@@ -65,7 +67,8 @@ void BM_Step(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         server->step(STEP);
         ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         state.PauseTiming();
         for (int i = 0; i < cabinets; ++i)
             if (!w.get_node_timer(cabinet_pos(i)).is_started()) pc.step(cabinet_pos(i), &start);
@@ -76,8 +79,12 @@ void BM_Step(benchmark::State& state) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
 }
-BENCHMARK(BM_Step)->ArgName("cabinets")->Arg(0)->Arg(100)->Iterations(2000)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Step)
+    ->ArgName("cabinets")
+    ->Arg(0)
+    ->Arg(100)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessera

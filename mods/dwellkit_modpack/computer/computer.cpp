@@ -36,9 +36,12 @@ const struct {
     const char* size;
     bool translated;
 } BUTTONS[] = {
-    {"left", "<", "3,4.5", "0.6,0.6", false},        {"rotateleft", "L", "3.6,4.5", "0.6,0.6", true},
-    {"down", "v", "4.2,4.5", "0.6,0.6", false},      {"drop", "V", "4.2,5.3", "0.6,0.6", false},
-    {"rotateright", "R", "4.8,4.5", "0.6,0.6", true}, {"right", ">", "5.4,4.5", "0.6,0.6", false},
+    {"left", "<", "3,4.5", "0.6,0.6", false},
+    {"rotateleft", "L", "3.6,4.5", "0.6,0.6", true},
+    {"down", "v", "4.2,4.5", "0.6,0.6", false},
+    {"drop", "V", "4.2,5.3", "0.6,0.6", false},
+    {"rotateright", "R", "4.8,4.5", "0.6,0.6", true},
+    {"right", ">", "5.4,4.5", "0.6,0.6", false},
     {"new", "New Game", "3.5,3", "2,2", true},
 };
 

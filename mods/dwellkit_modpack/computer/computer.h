@@ -4,8 +4,8 @@
 // screen plays the falling-blocks game of tumblix.h, with the game kept in its block metadata.
 #include <map>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/definitions.h"

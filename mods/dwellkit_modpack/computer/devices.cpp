@@ -149,7 +149,7 @@ void Computer::register_devices() {
     router_front.animation_frame_height = 32;
     router_front.animation_length = 1;
     router.tiles = {"computer_router_t.png", "computer_router_bt.png", "computer_router_l.png",
-                    "computer_router_r.png", "computer_router_b.png", router_front};
+                    "computer_router_r.png", "computer_router_b.png",  router_front};
     router.inventory_image = "computer_router_inv.png";
     router.sounds = default_::node_sound_wood_defaults();
 
@@ -197,8 +197,8 @@ void Computer::register_devices() {
     Tile frame("computer_3dprinter_bedflinger.png");
     frame.color = "#ffffff";
     mesh(printer3d, "computer_3dprinter_bedflinger.obj",
-         {frame, Tile("computer_3dprinter_filament.png")},
-         "computer_3dprinter_bedflinger_inv.png", bed_box);
+         {frame, Tile("computer_3dprinter_filament.png")}, "computer_3dprinter_bedflinger_inv.png",
+         bed_box);
     printer3d.collision_box = fixed({bed_box});
     printer3d.paramtype2 = "colorwallmounted";
     printer3d.palette = "palettor_palette_colorwallmounted.png";
@@ -215,8 +215,8 @@ void Computer::register_devices() {
         return pal.rotate_horizontal(p, n, u, mode, np);
     };
 
-    for (NodeDef* d : {&vanio, &vanio_off, &piepad, &monitor, &monitor_on, &router, &tower,
-                       &server, &server_on, &printer, &printer3d})
+    for (NodeDef* d : {&vanio, &vanio_off, &piepad, &monitor, &monitor_on, &router, &tower, &server,
+                       &server_on, &printer, &printer3d})
         reg.register_node(std::move(*d));
 
     for (const char* old : {"computer:monitor_bios", "computer:monitor_loading",
@@ -228,8 +228,7 @@ void Computer::register_devices() {
 std::optional<ItemStack> Computer::place_server(ItemStack stack, const ObjectRef& placer,
                                                 const PointedThing& pt) {
     Server& s = server();
-    if (pt.type == PointedThing::Type::Node &&
-        s.world().get_node(pt.above.above()).name != "air") {
+    if (pt.type == PointedThing::Type::Node && s.world().get_node(pt.above.above()).name != "air") {
         s.chat().send_player(placer.get_player_name(),
                              S("Not enough vertical space to place a server!"));
         return stack;
@@ -247,23 +246,66 @@ void Computer::register_consoles() {
         int pixels;
         std::vector<PixelBox> boxes;
     } rows[] = {
-        {"computer:shefriendSOO", "SheFriendSOO", "", "front", 32,
-         {{0, 0, 17, 32, 32, 12}, {3, 3, 29, 26, 26, 3}, {0, 0, 0, 32, 4, 17}}},
-        {"computer:slaystation", "Pony SlayStation", "computer_slaystation_inv.png", "top", 32,
-         {{0, 0, 11, 32, 6, 21}, {1, 0, 1, 4, 2, 9}, {10, 0, 1, 4, 2, 9}, {5, 0, 4, 5, 2, 5},
-          {18, 0, 1, 4, 2, 9}, {27, 0, 1, 4, 2, 9}, {22, 0, 4, 5, 2, 5}}},
-        {"computer:slaystation2", "Pony SlayStation 2", "computer_slaystation2_inv.png", "front",
+        {"computer:shefriendSOO",
+         "SheFriendSOO",
+         "",
+         "front",
          32,
-         {{2, 2, 11, 28, 3, 19}, {2, 0, 11, 26, 2, 19}, {1, 0, 1, 4, 2, 9}, {10, 0, 1, 4, 2, 9},
-          {5, 0, 1, 5, 2, 8}, {18, 0, 1, 4, 2, 9}, {27, 0, 1, 4, 2, 9}, {22, 0, 1, 5, 2, 8}}},
-        {"computer:specter", "SX Specter", "computer_specter_inv.png", "", 32,
+         {{0, 0, 17, 32, 32, 12}, {3, 3, 29, 26, 26, 3}, {0, 0, 0, 32, 4, 17}}},
+        {"computer:slaystation",
+         "Pony SlayStation",
+         "computer_slaystation_inv.png",
+         "top",
+         32,
+         {{0, 0, 11, 32, 6, 21},
+          {1, 0, 1, 4, 2, 9},
+          {10, 0, 1, 4, 2, 9},
+          {5, 0, 4, 5, 2, 5},
+          {18, 0, 1, 4, 2, 9},
+          {27, 0, 1, 4, 2, 9},
+          {22, 0, 4, 5, 2, 5}}},
+        {"computer:slaystation2",
+         "Pony SlayStation 2",
+         "computer_slaystation2_inv.png",
+         "front",
+         32,
+         {{2, 2, 11, 28, 3, 19},
+          {2, 0, 11, 26, 2, 19},
+          {1, 0, 1, 4, 2, 9},
+          {10, 0, 1, 4, 2, 9},
+          {5, 0, 1, 5, 2, 8},
+          {18, 0, 1, 4, 2, 9},
+          {27, 0, 1, 4, 2, 9},
+          {22, 0, 1, 5, 2, 8}}},
+        {"computer:specter",
+         "SX Specter",
+         "computer_specter_inv.png",
+         "",
+         32,
          {{3, 0, 0, 26, 4, 17}, {18, 0, 18, 12, 6, 14}}},
-        {"computer:wee", "Nientiendo Wee", "computer_wee_inv.png", "front", 32,
+        {"computer:wee",
+         "Nientiendo Wee",
+         "computer_wee_inv.png",
+         "front",
+         32,
          {{11, 0, 3, 10, 6, 26}, {12, 6, 4, 8, 22, 24}}},
-        {"computer:admiral64", "Admiral64", "computer_ad64_inv.png", "", 32, {{0, 0, 0, 32, 4, 18}}},
-        {"computer:admiral128", "Admiral128", "computer_ad128_inv.png", "", 32,
+        {"computer:admiral64",
+         "Admiral64",
+         "computer_ad64_inv.png",
+         "",
+         32,
+         {{0, 0, 0, 32, 4, 18}}},
+        {"computer:admiral128",
+         "Admiral128",
+         "computer_ad128_inv.png",
+         "",
+         32,
          {{0, 0, 0, 32, 4, 27}}},
-        {"computer:hueg_box", "HUEG Box", "", "", 16,
+        {"computer:hueg_box",
+         "HUEG Box",
+         "",
+         "",
+         16,
          {{0, 0, 7, 16, 6, 9}, {2, 0, 1, 11, 3, 6}, {2, 0, 0, 2, 3, 1}, {11, 0, 0, 2, 3, 1}}},
     };
     for (const auto& r : rows)
@@ -290,7 +332,8 @@ void Computer::register_device_recipes() {
     c.register_shaped("computer:monitor", {{p, glass, ""}, {p, glass, ""}, {p, frag, p}});
     c.register_shaped("computer:router", {{steel, "", ""}, {steel, p, p}, {frag, p, p}});
     c.register_shaped("computer:tower", {{p, steel, p}, {p, mese, p}, {p, steel, p}});
-    c.register_shaped("computer:printer", {{p, steel, ""}, {p, mese, p}, {p, "default:coal_lump", p}});
+    c.register_shaped("computer:printer",
+                      {{p, steel, ""}, {p, mese, p}, {p, "default:coal_lump", p}});
     c.register_shaped("computer:printer", {{p, steel, ""}, {p, mese, p}, {p, "dye:black", p}});
     const std::string t = "computer:tower";
     c.register_shaped("computer:server", {{t, t, t}, {t, t, t}, {t, t, t}});

@@ -41,10 +41,9 @@ const std::vector<Rotation> SHAPE_TABLE[SHAPES] = {
      {{{0, 1}, {1, 0}, {1, 1}, {1, 2}}}},
 };
 
-constexpr const char* TEXTURES[SHAPES] = {"computer_cyan.png",   "computer_magenta.png",
-                                          "computer_red.png",    "computer_blue.png",
-                                          "computer_green.png",  "computer_orange.png",
-                                          "computer_yellow.png"};
+constexpr const char* TEXTURES[SHAPES] = {
+    "computer_cyan.png",  "computer_magenta.png", "computer_red.png",   "computer_blue.png",
+    "computer_green.png", "computer_orange.png",  "computer_yellow.png"};
 
 // Screen numbers as the screen format writes them: at most 14 significant digits, so that a
 // tile at 3 x 0.29 reads 0.87.
@@ -58,7 +57,9 @@ std::string tile(const char* texture, double x, double y) {
     return "image[" + num(x) + "," + num(y) + ";" + TILE_SIZE + ";" + texture + "]";
 }
 
-int rotation_count(int shape) { return int(SHAPE_TABLE[shape - 1].size()); }
+int rotation_count(int shape) {
+    return int(SHAPE_TABLE[shape - 1].size());
+}
 
 bool occupied(const TumblixGame& g, int column, int row) {
     auto it = g.board.find(row);
@@ -89,8 +90,10 @@ void add(TumblixGame& g) {
 void scroll(TumblixGame& g, int row) {
     for (int r = row; r >= 2; --r) {
         auto above = g.board.find(r - 1);
-        if (above == g.board.end()) g.board.erase(r);
-        else g.board[r] = above->second;
+        if (above == g.board.end())
+            g.board.erase(r);
+        else
+            g.board[r] = above->second;
     }
     g.board.erase(1);
 }
@@ -111,7 +114,9 @@ void update_boardstring(TumblixGame& g) {
             g.boardstring += tile(TEXTURES[t.shape - 1], t.column * PITCH, row * PITCH);
 }
 
-int draw(RandomGenerator& rng) { return rng.next(1, SHAPES); }
+int draw(RandomGenerator& rng) {
+    return rng.next(1, SHAPES);
+}
 
 std::optional<int> whole(const Value& v, int lo, int hi) {
     if (!v.is_number()) return std::nullopt;
@@ -122,9 +127,13 @@ std::optional<int> whole(const Value& v, int lo, int hi) {
 
 }  // namespace
 
-const std::vector<Rotation>& rotations(int shape) { return SHAPE_TABLE[shape - 1]; }
+const std::vector<Rotation>& rotations(int shape) {
+    return SHAPE_TABLE[shape - 1];
+}
 
-const char* shape_texture(int shape) { return TEXTURES[shape - 1]; }
+const char* shape_texture(int shape) {
+    return TEXTURES[shape - 1];
+}
 
 std::string draw_shape(int shape, int x, int y, int rot, double origin_x, double origin_y) {
     std::string out;
@@ -141,7 +150,9 @@ bool check_position(const TumblixGame& g, int x, int y, int rot) {
     return true;
 }
 
-bool stuck(const TumblixGame& g) { return !check_position(g, g.x, g.y + 1, g.rot); }
+bool stuck(const TumblixGame& g) {
+    return !check_position(g, g.x, g.y + 1, g.rot);
+}
 
 TumblixGame new_game(RandomGenerator& rng) {
     TumblixGame g;

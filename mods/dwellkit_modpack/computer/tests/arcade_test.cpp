@@ -30,7 +30,8 @@ const std::string FIRST = "size[5.9,5.7]button[2,2.5;2,2;new;New Game]";
 class ArcadeTest : public ::testing::Test {
 protected:
     ArcadeTest()
-        : g({.packages = {"player_api", "pockui", "default", "dye", "screwdriver", "palettor", "computer"}}) {
+        : g({.packages = {"player_api", "pockui", "default", "dye", "screwdriver", "palettor",
+                          "computer"}}) {
         g.arena("default:stone", 3, "ann").player.set_pos(Vec3{0, 0.5, -2});
         s().routines().is_protected = [this](Pos p, const std::string&) {
             return protected_cells.count(p) > 0;

@@ -66,10 +66,14 @@ TEST_F(DevicesTest, WhatCanBeWalkedThroughAndWhatLightsUp) {
         const char* kind;
         bool walkable;
         int light;
-    } rows[] = {{"computer:vanio", false, 4},   {"computer:piepad", false, 8},
-                {"computer:monitor", false, 0}, {"computer:monitor_on", false, 9},
-                {"computer:router", false, 0},  {"computer:tower", true, 0},
-                {"computer:printer", true, 0},  {"computer:server", true, 0},
+    } rows[] = {{"computer:vanio", false, 4},
+                {"computer:piepad", false, 8},
+                {"computer:monitor", false, 0},
+                {"computer:monitor_on", false, 9},
+                {"computer:router", false, 0},
+                {"computer:tower", true, 0},
+                {"computer:printer", true, 0},
+                {"computer:server", true, 0},
                 {"computer:3dprinter_bedflinger", true, 0}};
     for (const auto& r : rows) {
         const NodeDef* def = reg().find_node(r.kind);
@@ -90,9 +94,9 @@ TEST_F(DevicesTest, AServerNeedsAirAboveTheCellInFrontOfTheFace) {
     EXPECT_EQ(world().get_node(roofed).name, "air");
     EXPECT_EQ(g.player("ann").get_wielded_item().count(), 2u);
     const std::vector<std::string> chat = g.chat_lines("ann");
-    EXPECT_EQ(std::count(chat.begin(), chat.end(),
-                         "ann Not enough vertical space to place a server!"),
-              1);
+    EXPECT_EQ(
+        std::count(chat.begin(), chat.end(), "ann Not enough vertical space to place a server!"),
+        1);
     g.server().actions().place("ann", AT.below(), AT);
     EXPECT_EQ(world().get_node(AT).name, "computer:server");
     EXPECT_EQ(g.player("ann").get_wielded_item().count(), 1u);

@@ -56,7 +56,9 @@ TumblixGame falling(int shape, int x, int y, int rot = 1) {
     return g;
 }
 
-void press(TumblixGame& g, const std::string& field) { key(g, {{field, ""}}); }
+void press(TumblixGame& g, const std::string& field) {
+    key(g, {{field, ""}});
+}
 
 int leftmost(const TumblixGame& g) {
     int m = COLUMNS;
@@ -204,10 +206,14 @@ TEST(TumblixRecord, RecordsNamingPlacesOutsideTheTablesAreNoGame) {
         const char* key;
         Value value;
     } cases[] = {
-        {"shape 0", "cur", 0},          {"shape 8", "nex", 8},
-        {"rotation 9", "rot", 9},       {"rotation 2 of the square", "rot", 2},
-        {"a fraction", "x", 1.5},       {"outside the right wall", "x", 9},
-        {"below the floor", "y", 19},   {"text for a number", "score", "many"},
+        {"shape 0", "cur", 0},
+        {"shape 8", "nex", 8},
+        {"rotation 9", "rot", 9},
+        {"rotation 2 of the square", "rot", 2},
+        {"a fraction", "x", 1.5},
+        {"outside the right wall", "x", 9},
+        {"below the floor", "y", 19},
+        {"text for a number", "score", "many"},
         {"no board table", "board", "rows"},
     };
     for (const auto& c : cases) {
