@@ -24,6 +24,7 @@
 #include "mods/dwellkit_modpack/dwellkit_exterior/dwellkit_exterior.h"
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
+#include "mods/dwellkit_modpack/computer/computer.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -212,6 +213,12 @@ std::vector<PackageEntry> game_packages() {
         package_entry<plasmascreen::Plasmascreen>(
             "plasmascreen",
             {.folder = "dwellkit_modpack/plasmascreen", .links = {"screwdriver"}}),
+        // Its screens end with the base package's legacy screen strings; the 3D printer takes
+        // the palette's handlers.
+        package_entry<computer::Computer>(
+            "computer", {.folder = "dwellkit_modpack/computer",
+                         .depends = {"default", "palettor"},
+                         .links = {"screwdriver"}}),
         // The creature framework reads the base's dirt alias; the creature set names food of
         // farming, wool and tnt's powder in its loot.
         package_entry<mobs::Mobs>(
