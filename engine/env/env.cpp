@@ -458,6 +458,9 @@ void Env::run_lbms() {
             continue;
         }
         // Sections with no timestamp are of unknown age and count as stored before every action.
+        // A section stamped at the very time an action was introduced was stored by the run
+        // before it (the last save stamps the time the world is reopened at), so it runs too;
+        // a section the action has run on is stored after a step has moved the time on.
         std::vector<size_t> run;
         for (size_t k = 0; k < lbm_count; ++k) {
             const LoadAction& l = lbms_[k];
@@ -467,7 +470,7 @@ void Env::run_lbms() {
                 continue;
             }
             auto it = lbm_introduced_.find(l.name);
-            if (it != lbm_introduced_.end() && load.stored_timestamp < it->second) run.push_back(k);
+            if (it != lbm_introduced_.end() && load.stored_timestamp <= it->second) run.push_back(k);
         }
         if (run.empty()) continue;
         const double dtime_s =

@@ -613,6 +613,22 @@ TEST_F(LbmTest, TheRecordSurvivesARestart) {
     EXPECT_EQ(runs, SECTION_VOLUME);
 }
 
+// A world saved by a version without the action: its last save stamped the sections with the
+// game time the world reopens at, which is also when the action is introduced.
+TEST_F(LbmTest, SectionsOfTheLastSaveBeforeTheActionExistedAreConverted) {
+    env.clocks().game_time = 700;
+    env.load_lbm_record("");
+    put({3, 3, 3}, "test:old");
+    env.on_section_loaded({0, 0, 0}, 700);
+    env.step(1);
+    EXPECT_EQ(once_runs, (std::vector<Pos>{{3, 3, 3}}));
+
+    // Stored after it ran (the step moved the time on): loaded again, it stays quiet.
+    env.on_section_loaded({0, 0, 0}, env.clocks().game_time);
+    env.step(1);
+    EXPECT_EQ(once_runs.size(), 1u);
+}
+
 TEST_F(LbmTest, UnloadedBeforeTheStepIsSkipped) {
     put({3, 3, 3}, "test:old");
     env.on_section_loaded({0, 0, 0}, 0);
