@@ -20,13 +20,25 @@ struct PlayerTicks {
     bool was_on_ground = true;  // landing is the change from false to true
 };
 
+struct ObjectData;
+
+// An object's entry in the position grid: its position is kept beside it, so that a query
+// reads the positions of a cell without visiting each object's record.
+struct GridEntry {
+    Vec3 pos;
+    uint64_t order = 0;
+    ObjectData* object = nullptr;
+};
+
 struct ObjectData {
     uint32_t id = 0;
     uint64_t order = 0;  // creation order (ids may wrap, this does not)
     bool gone = false;
-    // The position grid's cell the object is filed under.
+    // The position grid's cell the object is filed under, and that cell's entries (which stay
+    // where they are while the cell holds any).
     bool filed = false;
     uint64_t grid_key = 0;
+    std::vector<GridEntry>* grid_cell = nullptr;
     std::string kind;                        // scripted kind name ("" for players)
     std::shared_ptr<ScriptedObject> entity;  // scripted part
     std::unique_ptr<Player> player;          // player part

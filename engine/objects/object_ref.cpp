@@ -158,6 +158,7 @@ void ObjectRef::set_properties(const ObjectProperties& props) const {
     ObjectData* o = data_of(table_, id_);
     if (!o) return;
     o->props = props;
+    table_->note_selection_box(props);
     o->hp = std::min(o->hp, std::max(props.hp_max, 0));
     o->breath = std::min(o->breath, std::max(props.breath_max, 0));
     o->disturb();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -11,6 +12,7 @@
 #include "engine/objects/falling_node.h"
 #include "engine/objects/motion.h"
 #include "engine/objects/object_data.h"
+#include "engine/objects/object_index.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -115,6 +117,18 @@ ObjectRef ObjectTable::ref(const ObjectData& o) const {
     return ObjectRef(const_cast<ObjectTable*>(this), o.id);
 }
 
+void ObjectTable::note_selection_box(const ObjectProperties& props) {
+    const Box& b = props.selectionbox;
+    auto widen = [](double& reach, double lo, double hi) {
+        const double r = std::max(std::abs(lo), std::abs(hi));
+        if (!std::isfinite(lo) || !std::isfinite(hi)) reach = std::numeric_limits<double>::infinity();
+        else reach = std::max(reach, r);
+    };
+    widen(selection_reach_.x, b[0], b[3]);
+    widen(selection_reach_.y, b[1], b[4]);
+    widen(selection_reach_.z, b[2], b[5]);
+}
+
 ObjectRef ObjectTable::get(uint32_t id) const {
     ObjectData* o = find_data(id);
     return o ? ref(*o) : ObjectRef();
@@ -151,136 +165,6 @@ std::vector<ObjectRef> ObjectTable::all_objects() const {
     return out;
 }
 
-namespace {
-
-constexpr double INDEX_CELL = 8;
-constexpr int64_t INDEX_LIMIT = 1 << 20;  // cells beyond are clamped (far or broken positions)
-// Larger boxes are answered by a scan of the table.
-constexpr int64_t INDEX_MAX_CELLS = 4096;
-
-int64_t index_coord(double v) {
-    const double c = std::floor(v / INDEX_CELL);
-    if (!(c > -INDEX_LIMIT)) return -INDEX_LIMIT;  // NaN too
-    if (c >= INDEX_LIMIT) return INDEX_LIMIT - 1;
-    return static_cast<int64_t>(c);
-}
-
-uint64_t index_key(int64_t x, int64_t y, int64_t z) {
-    const auto part = [](int64_t v) { return static_cast<uint64_t>(v + INDEX_LIMIT) & 0x1FFFFF; };
-    return part(x) << 42 | part(y) << 21 | part(z);
-}
-
-}  // namespace
-
-struct ObjectTable::PositionIndex {
-    bool stale = false;  // made again at the next query
-    // Each cell's entries in creation order.
-    std::unordered_map<uint64_t, std::vector<ObjectData*>> cells;
-};
-
-void ObjectTable::file(ObjectData& o) const {
-    if (index_->stale) return;
-    const uint64_t key = index_key(index_coord(o.pos.x), index_coord(o.pos.y), index_coord(o.pos.z));
-    if (o.filed && o.grid_key == key) return;
-    if (o.filed) {
-        unfile(o);
-        ++index_moves_;
-    }
-    std::vector<ObjectData*>& cell = index_->cells[key];
-    auto at = std::upper_bound(cell.begin(), cell.end(), o.order,
-                               [](uint64_t order, const ObjectData* e) { return order < e->order; });
-    cell.insert(at, &o);
-    o.grid_key = key;
-    o.filed = true;
-}
-
-void ObjectTable::unfile(ObjectData& o) const {
-    if (!o.filed) return;
-    o.filed = false;
-    auto it = index_->cells.find(o.grid_key);
-    if (it == index_->cells.end()) return;
-    std::erase(it->second, &o);
-    if (it->second.empty()) index_->cells.erase(it);
-}
-
-void ObjectTable::position_changed(uint32_t id) {
-    ++positions_version_;
-    if (ObjectData* o = find_data(id)) file(*o);
-}
-
-void ObjectTable::positions_changed() {
-    ++positions_version_;
-    index_->stale = true;
-}
-
-std::optional<std::vector<const ObjectData*>> ObjectTable::indexed_near(Vec3 lo, Vec3 hi) const {
-    // One cell of margin: a position that passes the caller's test lies in the box up to
-    // rounding, and may sit just across a cell border.
-    const int64_t x0 = index_coord(lo.x) - 1, x1 = index_coord(hi.x) + 1;
-    const int64_t y0 = index_coord(lo.y) - 1, y1 = index_coord(hi.y) + 1;
-    const int64_t z0 = index_coord(lo.z) - 1, z1 = index_coord(hi.z) + 1;
-    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return std::nullopt;
-    const int64_t nx = x1 - x0 + 1, ny = y1 - y0 + 1, nz = z1 - z0 + 1;
-    // Each span first, so that the product cannot overflow.
-    if (nx > INDEX_MAX_CELLS || ny > INDEX_MAX_CELLS || nz > INDEX_MAX_CELLS ||
-        nx * ny * nz > INDEX_MAX_CELLS)
-        return std::nullopt;
-    if (index_->stale) {
-        index_->stale = false;
-        index_->cells.clear();
-        for (const auto& o : objects_) {
-            o->filed = false;
-            file(*o);
-        }
-        ++index_builds_;
-    }
-    std::vector<const ObjectData*> out;
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y)
-            for (int64_t z = z0; z <= z1; ++z) {
-                auto it = index_->cells.find(index_key(x, y, z));
-                if (it != index_->cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-            }
-    std::sort(out.begin(), out.end(),
-              [](const ObjectData* a, const ObjectData* b) { return a->order < b->order; });
-    return out;
-}
-
-std::vector<ObjectRef> ObjectTable::objects_inside_radius(Vec3 center, double radius) const {
-    std::vector<ObjectRef> out;
-    const double r2 = radius * radius;
-    auto test = [&](const ObjectData& o) {
-        if (o.gone) return;
-        Vec3 d = o.pos - center;
-        if (d.dot(d) <= r2) out.push_back(ref(o));
-    };
-    const Vec3 r{radius, radius, radius};
-    if (auto near = indexed_near(center - r, center + r)) {
-        for (const ObjectData* o : *near) test(*o);
-    } else {
-        for (const auto& o : objects_) test(*o);
-    }
-    return out;
-}
-
-std::vector<ObjectRef> ObjectTable::objects_in_area(Vec3 a, Vec3 b) const {
-    Vec3 lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-    Vec3 hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
-    std::vector<ObjectRef> out;
-    auto test = [&](const ObjectData& o) {
-        if (o.gone) return;
-        const Vec3& p = o.pos;
-        if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
-            out.push_back(ref(o));
-    };
-    if (auto near = indexed_near(lo, hi)) {
-        for (const ObjectData* o : *near) test(*o);
-    } else {
-        for (const auto& o : objects_) test(*o);
-    }
-    return out;
-}
-
 const MoveResult& ObjectTable::last_move(uint32_t id) const {
     static const MoveResult none;
     ObjectData* o = find_data(id);
@@ -301,6 +185,7 @@ ObjectRef ObjectTable::make_entity(const EntityDef& def, Vec3 pos, const std::st
     data->entity = entity;
     data->pos = pos;
     data->props = def.initial_properties;
+    note_selection_box(data->props);
     data->hp = std::max(data->props.hp_max, 0);
     data->breath = std::max(data->props.breath_max, 0);
     ObjectData& o = insert(std::move(data));
@@ -334,6 +219,7 @@ ObjectRef ObjectTable::add_player(const std::string& name, Vec3 pos) {
     data->player = std::make_unique<Player>(name, registry());
     data->pos = pos;
     data->props = player_default_properties();
+    note_selection_box(data->props);
     data->hp = data->props.hp_max;
     data->breath = data->props.breath_max;
     ObjectData& o = insert(std::move(data));

@@ -51,6 +51,7 @@ class PcgRandom;
 class ObstacleGrid;
 class ShapeCache;
 struct ObjectData;
+struct GridEntry;
 struct MoveResult;
 struct StoredObject;
 
@@ -85,6 +86,17 @@ public:
     std::vector<ObjectRef> objects_inside_radius(Vec3 center, double radius) const;
     // Objects whose position lies in the box (corners in any order), in creation order.
     std::vector<ObjectRef> objects_in_area(Vec3 corner1, Vec3 corner2) const;
+    // Each object whose position lies within `reach` (per axis, none negative) of some point
+    // of the segment `a`..`b` (touching counts; a position or a segment end that is not finite
+    // never does), once, in no set order: what a ray may hit when no selection box reaches further than
+    // that from its object. `visit` must leave the table unchanged.
+    using SegmentVisit = std::function<void(uint32_t id, Vec3 pos, const ObjectProperties& props)>;
+    void visit_near_segment(Vec3 a, Vec3 b, Vec3 reach, const SegmentVisit& visit) const;
+    // Per axis, how far from its position the selection box of any object reaches, at most (a
+    // bound that only grows during a run; infinite once a box was not finite).
+    Vec3 selection_reach() const { return selection_reach_; }
+    // Widens selection_reach() to take in these properties' box (each write of properties).
+    void note_selection_box(const ObjectProperties& props);
 
     // --- players ---------------------------------------------------------------------------
     // The null handle when a player of that name is already in.
@@ -216,9 +228,14 @@ public:
 
 private:
     struct PositionIndex;
-    // The objects filed near the box (a superset, gone ones among them: the caller tests
-    // each), in creation order; nothing when the box spans too many grid cells.
-    std::optional<std::vector<const ObjectData*>> indexed_near(Vec3 lo, Vec3 hi) const;
+    // The grid cells holding entries in the box; nothing when the box is no box.
+    std::optional<std::vector<const std::vector<GridEntry>*>> cells_in(Vec3 lo, Vec3 hi) const;
+    // The objects in play filed in the box's cells whose position passes `keep(pos)`, in
+    // creation order; nothing when the box is no box (the caller scans the table).
+    template <class Keep>
+    std::optional<std::vector<ObjectRef>> indexed(Vec3 lo, Vec3 hi, Keep keep) const;
+    // Makes the grid again if every position may have changed since it was made.
+    void refresh_index() const;
     // Files the object under its position's grid cell (moves it when that changed).
     void file(ObjectData& o) const;
     void unfile(ObjectData& o) const;
@@ -285,6 +302,7 @@ private:
     std::unique_ptr<PositionIndex> index_;
     uint64_t next_order_ = 0;
     uint64_t positions_version_ = 0;
+    Vec3 selection_reach_;
     mutable uint64_t index_builds_ = 0;
     mutable uint64_t index_moves_ = 0;
 

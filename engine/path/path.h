@@ -42,8 +42,9 @@ std::vector<RayHit> raycast(const World& world, const ObjectTable& objects, Vec3
                             bool objects_too, bool liquids);
 
 // The ids of the objects whose selection box may reach the segment `a`..`b` (a superset), in
-// creation order: the ray's candidates, asked of the table's position grid piece by piece, so
-// that a short ray costs what lies near it.
+// creation order: the ray's candidates, the objects whose position lies within 3 cells of the
+// segment on every axis (a selection box reaching further from its object can be missed),
+// found through the table's position grid, so that a ray costs what lies near it.
 std::vector<uint32_t> objects_near_segment(const ObjectTable& objects, Vec3 a, Vec3 b);
 
 // --- line of sight --------------------------------------------------------------------------

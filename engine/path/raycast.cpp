@@ -16,11 +16,14 @@ using path_detail::axis_of;
 namespace {
 
 // How far an object's selection box may reach from its position and still be found: the
-// candidates come from a query of positions around the segment.
+// candidates are the objects whose position lies that near the segment, or as near as the
+// largest box of the table reaches, if that is less.
 constexpr double OBJECT_REACH = 3;
-// Segment pieces asked of the position grid one at a time, so that a long diagonal does not
-// ask for the whole box around it.
-constexpr double OBJECT_PIECE = 16;
+
+Vec3 candidate_reach(const ObjectTable& objects) {
+    const Vec3 r = objects.selection_reach();
+    return {std::min(r.x, OBJECT_REACH), std::min(r.y, OBJECT_REACH), std::min(r.z, OBJECT_REACH)};
+}
 
 struct Entry {
     double t = 0;     // fraction of the segment
@@ -96,14 +99,12 @@ void block_hits(const World& world, Vec3 from, Vec3 to, bool liquids, std::vecto
 void object_hits(const ObjectTable& objects, Vec3 from, Vec3 to, std::vector<RayHit>& out) {
     const Vec3 d = to - from;
     const double length = d.length();
-    for (uint32_t id : objects_near_segment(objects, from, to)) {
-        const ObjectRef o = objects.get(id);
-        const ObjectProperties* props = o.properties();
-        const std::optional<Vec3> pos = o.get_pos();
-        if (!props || !pos || !props->pointable) continue;
-        const Box& b = props->selectionbox;
-        auto e = enter_box(from, d, *pos + Vec3(b[0], b[1], b[2]), *pos + Vec3(b[3], b[4], b[5]));
-        if (!e) continue;
+    objects.visit_near_segment(from, to, candidate_reach(objects),
+                               [&](uint32_t id, Vec3 pos, const ObjectProperties& props) {
+        if (!props.pointable) return;
+        const Box& b = props.selectionbox;
+        auto e = enter_box(from, d, pos + Vec3(b[0], b[1], b[2]), pos + Vec3(b[3], b[4], b[5]));
+        if (!e) return;
         RayHit h;
         h.type = RayHit::Type::Object;
         h.object_id = id;
@@ -111,28 +112,17 @@ void object_hits(const ObjectTable& objects, Vec3 from, Vec3 to, std::vector<Ray
         h.intersection_point = from + d * e->t;
         h.distance = e->t * length;
         out.push_back(h);
-    }
+    });
 }
 
 }  // namespace
 
 std::vector<uint32_t> objects_near_segment(const ObjectTable& objects, Vec3 from, Vec3 to) {
-    // Pieces of the segment, each asked with the small box around it.
-    const Vec3 d = to - from;
-    const double longest = std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
-    const int pieces = std::max(1, static_cast<int>(std::ceil(longest / OBJECT_PIECE)));
-    const Vec3 reach{OBJECT_REACH, OBJECT_REACH, OBJECT_REACH};
     std::vector<uint32_t> ids;
-    for (int k = 0; k < pieces; ++k) {
-        const Vec3 a = from + d * (double(k) / pieces), b = from + d * (double(k + 1) / pieces);
-        const Vec3 plo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-        const Vec3 phi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
-        for (const ObjectRef& o : objects.objects_in_area(plo - reach, phi + reach))
-            ids.push_back(o.id());
-    }
+    objects.visit_near_segment(from, to, candidate_reach(objects),
+                               [&](uint32_t id, Vec3, const ObjectProperties&) { ids.push_back(id); });
     // Ids grow with creation, so their order is the creation order.
     std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 

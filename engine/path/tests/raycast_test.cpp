@@ -216,6 +216,28 @@ TEST_F(RaycastTest, ObjectsAreFoundAlongTheWholeOfALongRay) {
     EXPECT_NEAR(hits[1].distance, (400 - 0.25) * std::sqrt(2.0), 1e-6);
 }
 
+TEST_F(RaycastTest, AnObjectWhoseBoxGrewIsFoundByItsNewBox) {
+    // The candidates come from the largest selection box the table holds: widening one object's
+    // box must widen the search, on each axis apart.
+    const uint32_t wide = thing({0, 0, 2});
+    thing({20, 0, 20});
+    EXPECT_TRUE(ray({-5, 0, 0}, {5, 0, 0}, true).empty());
+    ObjectProperties p = *objects->get(wide).properties();
+    p.selectionbox = {-0.25, -0.25, -2.5, 0.25, 0.25, 0.25};
+    objects->get(wide).set_properties(p);
+    auto hits = ray({-5, 0, 0}, {5, 0, 0}, true);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].object_id, wide);
+    EXPECT_NEAR(hits[0].distance, 4.75, 1e-9);
+    // Beyond three cells from its position a box is not looked for.
+    p.selectionbox = {-0.25, -0.25, -6, 0.25, 0.25, 0.25};
+    objects->get(wide).set_properties(p);
+    objects->get(wide).set_pos({0, 0, 5});
+    EXPECT_TRUE(ray({-5, 0, 0}, {5, 0, 0}, true).empty());
+    objects->get(wide).set_pos({0, 0, 3});
+    EXPECT_EQ(ray({-5, 0, 0}, {5, 0, 0}, true).size(), 1u);
+}
+
 TEST_F(RaycastTest, LongSegmentsAreCutAndBadEndsHitNothing) {
     world->ensure_section(section_of({999, 0, 0}));
     set({999, 0, 0}, "test:stone");

@@ -48,11 +48,46 @@ int roll_health(RandomGenerator& rng, double hp_min, double hp_max) {
 
 Server& Mob::server() const { return mobs_.server(); }
 
-const Value& Mob::get(const char* key) const {
-    const Value k(key);
-    if (const Value& v = own_.get(k); !v.is_nil()) return v;
-    if (const Value& v = kind_.fields.get(k); !v.is_nil()) return v;
-    return class_defaults().get(k);
+const FieldSlot& MobKind::slot(std::string_view field) const {
+    if (auto it = slots_.find(field); it != slots_.end()) return it->second;
+    const Value key{field};
+    const Value& mine = fields.get(key);
+    const FieldSlot s{static_cast<uint32_t>(slots_.size()),
+                      mine.is_nil() ? &class_defaults().get(key) : &mine};
+    return slots_.emplace(std::string(field), s).first->second;
+}
+
+const FieldSlot* MobKind::find_slot(std::string_view field) const {
+    auto it = slots_.find(field);
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+const Value& Mob::get(std::string_view key) const {
+    const FieldSlot& s = kind_.slot(key);
+    if (own_at_.size() <= s.index) own_at_.resize(s.index + 1);
+    Own& at = own_at_[s.index];
+    if (!at.known) {
+        at = {true, nullptr};
+        // Kept for set(), which may write through it: the table is the creature's own.
+        if (const Table* own = own_.table_ptr())
+            if (auto it = own->find(Value(key)); it != own->end())
+                at.value = const_cast<Value*>(&it->second);
+    }
+    return at.value ? *at.value : *s.inherited;
+}
+
+void Mob::set(std::string_view key, Value v) {
+    const FieldSlot& s = kind_.slot(key);
+    if (own_at_.size() <= s.index) own_at_.resize(s.index + 1);
+    Own& at = own_at_[s.index];
+    if (v.is_nil()) {
+        own_.as_table().erase(Value(key));
+        at = {true, nullptr};
+    } else if (at.value) {
+        *at.value = std::move(v);
+    } else {
+        at = {true, &own_.as_table().insert_or_assign(Value(key), std::move(v)).first->second};
+    }
 }
 
 void Mob::set_health(double health) {
@@ -91,7 +126,10 @@ bool Mob::read_state(const std::string& staticdata) {
             bad += (bad.empty() ? "" : ", ") + key.as_string();
             continue;
         }
-        own_.set(key, value);
+        // A name no creature of the kind asked for has no slot to keep in step; one that
+        // comes from hostile data should not make one for every creature of the kind.
+        if (kind_.find_slot(key.as_string())) set(key.as_string(), value);
+        else own_.set(key, value);
     }
     if (!bad.empty())
         log.warning("mobs: saved state of " + kind_.name + " has unfit fields (defaults taken): " +

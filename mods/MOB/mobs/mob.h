@@ -4,7 +4,9 @@
 // itself is saved.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/value.h"
 #include "engine/objects/scripted_object.h"
@@ -30,11 +32,14 @@ public:
     Mob(Mobs& mobs, std::shared_ptr<const MobKind> kind)
         : mobs_(mobs), kind_ptr_(std::move(kind)), kind_(*kind_ptr_) {}
 
-    const Value& get(const char* key) const;
-    double num(const char* key, double fallback = 0) const { return get(key).as_number(fallback); }
-    bool flag(const char* key) const { return get(key).truthy(); }
-    std::string text(const char* key) const { return get(key).as_string(); }
-    void set(const char* key, Value v) { own_.set(Value(key), std::move(v)); }
+    const Value& get(std::string_view key) const;
+    double num(std::string_view key, double fallback = 0) const {
+        return get(key).as_number(fallback);
+    }
+    bool flag(std::string_view key) const { return get(key).truthy(); }
+    std::string text(std::string_view key) const { return get(key).as_string(); }
+    // Writes the creature's own field (nil takes it away: the kind's answer shows again).
+    void set(std::string_view key, Value v);
     // What the creature set on itself.
     const Value& own() const { return own_; }
     const MobKind& kind() const { return kind_; }
@@ -78,7 +83,17 @@ private:
     Mobs& mobs_;
     std::shared_ptr<const MobKind> kind_ptr_;
     const MobKind& kind_;
+    // Written only through set() (which keeps own_at_ in step) or under a name no creature of
+    // the kind has asked for yet.
     Value own_ = Value::table();
+    // By field slot, whether the creature holds the field itself: a creature reads dozens of
+    // fields a step, and searching three tables by name cost more than all else it does.
+    // Pointers into own_ stay valid while the field is there (the table's nodes do not move).
+    struct Own {
+        bool known = false;  // not yet looked up in own_
+        Value* value = nullptr;  // null: the creature holds none
+    };
+    mutable std::vector<Own> own_at_;
     bool removed_ = false;
 };
 

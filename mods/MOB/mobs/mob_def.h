@@ -2,11 +2,15 @@
 // A creature definition and the kind made from it. The plain fields are a table (the same
 // shape as the saved state, so lookups and saving need no per-field code); the hooks are
 // callbacks beside it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/pos.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/value.h"
 #include "engine/objects/object_ref.h"
 
@@ -30,6 +34,14 @@ struct MobDef {
     MobHooks hooks;
 };
 
+// A field name as a kind's creatures look it up: its number among the names asked so far, and
+// what the kind or else the class defaults answer for it (nil when neither has it), which
+// never changes once the kind is made.
+struct FieldSlot {
+    uint32_t index = 0;
+    const Value* inherited = nullptr;
+};
+
 // A registered kind: the copied and derived fields, the hooks, and the definition itself, held
 // by reference because activation reads some of its fields again each time.
 struct MobKind {
@@ -37,6 +49,14 @@ struct MobKind {
     Value fields = Value::table();
     MobHooks hooks;
     std::shared_ptr<MobDef> def;
+
+    // The name's slot, numbered when first asked.
+    const FieldSlot& slot(std::string_view field) const;
+    // The slot if the name was asked before.
+    const FieldSlot* find_slot(std::string_view field) const;
+
+private:
+    mutable std::unordered_map<std::string, FieldSlot, StringHash, std::equal_to<>> slots_;
 };
 
 // The class defaults: the fields every lookup falls back to last.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/serialize.h"
 #include "engine/core/setting_table.h"
 #include "engine/server/players.h"
 #include "mods/MOB/mobs/tests/mob_fixture.h"
@@ -102,6 +103,34 @@ TEST_F(MobTest, LookupCreatureThenKindThenClassAndOnlyOwnFieldsAreSaved) {
     const std::string saved = m->get_staticdata(StaticReason::Save);
     EXPECT_NE(saved.find("walk_velocity"), std::string::npos);
     EXPECT_EQ(saved.find("run_velocity"), std::string::npos);
+}
+
+TEST_F(MobTest, OwnFieldsShadowTheKindUntilTakenAwayWhateverWasAskedBefore) {
+    MobDef d = test_def();
+    d.fields["walk_velocity"] = 3;
+    define("test:cow", d);
+    Mob* m = add("test:cow");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->num("walk_velocity"), 3);
+    m->set("walk_velocity", 5);
+    EXPECT_EQ(m->num("walk_velocity"), 5);
+    m->set("walk_velocity", Value());
+    EXPECT_EQ(m->num("walk_velocity"), 3);
+    EXPECT_FALSE(m->own().has("walk_velocity"));
+    m->set("walk_velocity", 7);
+    EXPECT_EQ(m->num("walk_velocity"), 7);
+    // A saved state with a field no creature of the kind asked for yet, beside one asked for.
+    const std::string state =
+        serialize(Value(Table{{"walk_velocity", 9}, {"zz_never_asked", "kept"}}));
+    Mob* other = add("test:cow", {3, 0, 3}, state);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->num("walk_velocity"), 9);
+    EXPECT_EQ(other->text("zz_never_asked"), "kept");
+    EXPECT_TRUE(m->get("zz_never_asked").is_nil());
+    m->set("zz_never_asked", "mine");
+    EXPECT_EQ(other->text("zz_never_asked"), "kept");
+    EXPECT_NE(other->get_staticdata(StaticReason::Save).find("kept"), std::string::npos);
+    EXPECT_EQ(m->num("walk_velocity"), 7);
 }
 
 TEST_F(MobTest, CountMobsSeesItsKindAndPlayersWithinTheRadius) {
