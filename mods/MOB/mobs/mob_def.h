@@ -4,8 +4,10 @@
 // callbacks beside it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/content/definitions.h"
 #include "engine/core/pos.h"
 #include "engine/core/value.h"
 #include "engine/objects/object_ref.h"
@@ -21,6 +23,16 @@ struct MobHooks {
     std::function<bool(Mob&, double dtime)> do_custom;  // false ends the step
     std::function<void(Mob&, Vec3 pos)> on_die;
     std::function<void(Mob&, double damage)> on_blast;
+    // false: no baby (the partner is the null handle when it is gone).
+    std::function<bool(Mob&, const ObjectRef& partner)> on_breed;
+    std::function<void(Mob&)> on_grown;
+    // false keeps the block.
+    std::function<bool(Mob&, Vec3 pos, const std::string& old_name, const std::string& new_name)>
+        on_replace;
+    // false cancels the whole punch.
+    std::function<bool(Mob&, const ObjectRef& hitter, double tflp, const ToolCapabilities& caps,
+                       std::optional<Vec3> dir)>
+        do_punch;
     // Loot made at the death position, in place of the `drops` list.
     std::function<Value(Vec3 pos)> drops;
 };

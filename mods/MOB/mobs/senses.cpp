@@ -173,6 +173,36 @@ bool line_of_sight(Server& server, Vec3 a, Vec3 b) {
     return true;
 }
 
+bool flight_check(const Mob& mob) {
+    const std::string in = mob.text("standing_in");
+    const NodeDef* def = mob.server().registry().find_node(in);
+    if (!def) return false;
+    if (check_for(in, mob.get("fly_in"))) return true;
+    return def->drawtype != "airlike" && def->drawtype != "liquid" &&
+           def->drawtype != "flowingliquid";
+}
+
+bool attempt_flight_correction(Mob& mob, bool override_) {
+    if (flight_check(mob) && !override_) return true;
+    const std::optional<Vec3> pos = mob.object().get_pos();
+    if (!pos) return false;
+    std::vector<std::string> names;
+    const Value& fly_in = mob.get("fly_in");
+    if (fly_in.is_string()) names.push_back(fly_in.as_string());
+    else
+        for (size_t i = 1; i <= fly_in.list_size(); ++i)
+            names.push_back(fly_in.get(Value(static_cast<double>(i))).as_string());
+    Server& s = mob.server();
+    const Pos c = pos->round();
+    const std::vector<Pos> cells = s.world().find_nodes_in_area(
+        {c.x - 1, c.y - 1, c.z - 1}, {c.x + 1, c.y + 1, c.z + 1}, names);
+    if (cells.empty()) return false;
+    const Pos t = cells[s.random().next(0, static_cast<int>(cells.size()) - 1)];
+    const Vec3 to = Vec3{double(t.x), double(t.y), double(t.z)} - *pos;
+    mob.object().set_velocity(to.normalized());
+    return true;
+}
+
 std::string tag_colour(double health, double hp_max) {
     const double q = hp_max / 4;
     if (health <= std::floor(q)) return "#FF0000";
