@@ -167,6 +167,17 @@ TEST_F(MobTest, FleesFromAStrangerInSightButNotFromItsOwner) {
     EXPECT_EQ(h2->text("state"), "stand");
 }
 
+TEST_F(MobTest, TheBehaviourTickScansOnceASecondAndTheFightThenRunsEveryStep) {
+    define("test:monster", scanner_def("monster"));
+    player.set_pos({3, -0.5, 0});
+    Mob* m = add("test:monster", {0, 0, 0});
+    g.step(0.5);
+    EXPECT_EQ(m->text("state"), "stand");
+    g.step(0.6);
+    EXPECT_EQ(m->text("state"), "attack");
+    EXPECT_EQ(m->attack, player);
+}
+
 TEST_F(MobTest, DogswitchFlipsOnceItsCountPassesTheMaximum) {
     MobDef d = test_def("monster");
     d.fields["dogshoot_switch"] = 1;
