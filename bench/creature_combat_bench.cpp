@@ -3,7 +3,9 @@
 // monsters that scan for a target once a second and never attack (attack chance 100), half
 // animals that scan for players to flee from once a second, and 100 creature arrows in flight
 // (each tests its cell and the objects within 1 cell every step; any that leaves play is
-// replaced outside the timed step). Against it: the same 200 creatures idle (passive, nothing
+// replaced outside the timed step). The creatures come into being over one second, so that
+// their once-a-second ticks spread over the steps as they do for creatures that spawn over
+// time. Against it: the same 200 creatures idle (passive, nothing
 // to flee from, no arrows). Each figure is one whole Server::step(0.09).
 //
 // Counters: median_ms and p99_ms over the timed steps, max_ms the slowest.
@@ -96,6 +98,9 @@ struct Scene {
             const Vec3 pos{double(x), ground(x, z) + 0.5, double(z)};
             server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
             server->objects().add_entity(pos, i % 2 ? "bench:hare" : "bench:hunter");
+            // Spread over a second, as creatures that spawn over time are: their once-a-second
+            // ticks fall into different steps.
+            if (i % (creatures / 11 + 1) == 0) server->step(STEP);
         }
         top_up_arrows();
         for (int i = 0; i < 30; ++i) server->step(STEP);
