@@ -29,6 +29,8 @@ struct MobHooks {
     // false keeps the block.
     std::function<bool(Mob&, Vec3 pos, const std::string& old_name, const std::string& new_name)>
         on_replace;
+    // Close combat hits only when this answers true (called with the point it aims at).
+    std::function<bool(Mob&, Vec3 target)> custom_attack;
     // false cancels the whole punch.
     std::function<bool(Mob&, const ObjectRef& hitter, double tflp, const ToolCapabilities& caps,
                        std::optional<Vec3> dir)>

@@ -10,6 +10,7 @@
 #include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs/senses.h"
+#include "mods/MOB/mobs/states.h"
 
 namespace tessera::mobs {
 
@@ -77,7 +78,7 @@ void Mob::on_step(double dtime, const MoveResult&) {
         probe_cells(*pos);
         if (removed_) return;
     }
-    // Falls and fall damage join here.
+    if (falling(*this, *pos)) return;
     do_turn(*this);
     if (const double pause = num("pause_timer"); pause > 0) {
         set("pause_timer", pause - dtime);
@@ -112,8 +113,7 @@ void Mob::behaviour_tick(Vec3 pos, double dtime, bool attacking) {
     general_attack(*this);
     breed(*this);
     follow_flop(*this);
-    if (removed_) return;
-    // The behaviour states join here.
+    if (removed_ || do_states(*this, dtime) || removed_) return;
     do_jump(*this);
     do_runaway_from(*this);
     do_stay_near(*this);

@@ -1,0 +1,18 @@
+#pragma once
+// The behaviour states a creature runs each behaviour tick, and its fall.
+#include <string>
+
+#include "engine/core/pos.h"
+
+namespace tessera::mobs {
+
+class Mob;
+
+// Runs the creature's state once; true only when it has just exploded and is gone.
+bool do_states(Mob& mob, double dtime);
+// Gravity, floating and sinking, and fall damage; true when a fall killed the creature.
+bool falling(Mob& mob, Vec3 pos);
+// A speech bubble above `pos`.
+void msg(Mob& mob, Vec3 pos, const std::string& texture);
+
+}  // namespace tessera::mobs
