@@ -70,6 +70,11 @@ public:
     void safe_boom(const Value& sounds, Vec3 pos, double radius);
     void explosion(Vec3 pos, double radius);
 
+    // Shared by every creature's route search: searches wait for the next loss of sight or
+    // change of level once one has been used.
+    bool los_switcher = false;
+    bool height_switcher = false;
+
     // Creatures counted against `mob_active_limit` (kept only while it is above 0).
     int active_mobs = 0;
     void lower_active_count() { active_mobs = std::max(0, active_mobs - 1); }

@@ -222,7 +222,34 @@ bool explode(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime) {
     return true;
 }
 
-void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist) {
+// The next cell of a route being followed becomes the point aimed at; false when the route is
+// given up and nothing more happens this step.
+bool follow_route(Mob& mob, Vec3 s, Vec3& p, double dist) {
+    Value path = mob.get("path");
+    if (!path.get("following").truthy()) return true;
+    const Value& way = path.get("way");
+    if (!way.is_table()) return true;
+    auto give_up = [&] {
+        path.set(Value("following"), false);
+        mob.set("path", path);
+        return false;
+    };
+    if (way.list_size() > 50 || dist < mob.num("reach") || way.list_size() == 0) return give_up();
+    const Value& first = way.get(Value(1));
+    const Vec3 wp{first.get("x").as_number(), first.get("y").as_number(),
+                  first.get("z").as_number()};
+    if (std::abs(wp.x - s.x) + std::abs(wp.z - s.z) < 0.6) {
+        Value rest = Value::table();
+        for (size_t i = 2; i <= way.list_size(); ++i)
+            rest.push_back(way.get(Value(static_cast<double>(i))));
+        path.set(Value("way"), rest);
+        mob.set("path", std::move(path));
+    }
+    p = wp;
+    return true;
+}
+
+void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime, bool dogshoot) {
     Server& server = mob.server();
     const double reach = mob.num("reach");
     if (mob.flag("fly") && dist > reach) {
@@ -232,8 +259,11 @@ void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist) {
         if (mine < theirs) mob.object().set_velocity({v.x, speed, v.z});
         else if (mine > theirs) mob.object().set_velocity({v.x, -speed, v.z});
     }
+    if (!dogshoot && !follow_route(mob, s, p, dist)) return;
     yaw_to_pos(mob, p);
     if (dist > reach) {
+        const Value& pathfinding = mob.get("pathfinding");
+        if (pathfinding.truthy()) smart_mobs(mob, s, p, dtime);
         if (mob.flag("at_cliff")) {
             set_velocity(mob, 0);
             set_animation(mob, "stand");
@@ -315,12 +345,12 @@ bool state_attack(Mob& mob, Vec3 s, double dtime) {
     const std::string kind = mob.text("attack_type");
     if (kind == "explode") return explode(mob, s, *p, dist, dtime);
     if (kind == "dogfight") {
-        close_combat(mob, s, *p, dist);
+        close_combat(mob, s, *p, dist, dtime, false);
     } else if (kind == "shoot") {
         shoot(mob, s, *p);
     } else if (kind == "dogshoot") {
         if (dogswitch(mob, dtime) == 2 || dist <= mob.num("reach")) {
-            close_combat(mob, s, *p, dist);
+            close_combat(mob, s, *p, dist, dtime, true);
         } else {
             dogswitch(mob, dtime);
             shoot(mob, s, *p);
