@@ -247,5 +247,59 @@ TEST_F(MobTest, ATraderNearAPlayerFacesItAndTalksEverySevenAndAHalfSeconds) {
     EXPECT_FALSE(m->flag("talking"));
 }
 
+TEST_F(MobTest, AWaterShyWalkerBesideWaterHeadsForLandButNotWhenItStandsInWater) {
+    define("test:cat", walker_def({{"water_damage", 1}, {"randomly_turn", false}}));
+    server().world().set_node({1, 0, 0}, Node{"default:water_source"});
+    // Dry land with air above it lies only toward -x (the floor there is stone).
+    Mob* m = add("test:cat", {0, 0, 0});
+    m->set("state", "walk");
+    m->set("at_cliff", false);
+    m->set("standing_in", "air");
+    last.set_yaw(0);
+    do_states(*m, 1);
+    // Turned at once toward one of the floor cells and walking.
+    EXPECT_EQ(m->num("delay"), 8);
+    EXPECT_NEAR(get_velocity(*m), 1, 1e-9);
+    last.remove();
+    Mob* wet = add("test:cat", {0, 0, 0});
+    wet->set("state", "walk");
+    wet->set("at_cliff", false);
+    wet->set("standing_in", "default:water_source");
+    last.set_yaw(0);
+    do_states(*wet, 1);
+    // No land search: a random turn of at most half a radian.
+    EXPECT_EQ(wet->num("delay"), 8);
+    const double t = wet->num("target_yaw");
+    EXPECT_LE(std::abs(t), 0.5 + 1e-9);
+}
+
+TEST_F(MobTest, ALandingAfterADropOfEightCostsThree) {
+    MobDef d = test_def();
+    d.fields["walk_chance"] = 0;
+    d.fields["jump"] = false;  // with walk_chance 0 it would jump whenever it could
+    define("test:cow", d);
+    Mob* m = add("test:cow", {0, 8, 0});
+    m->set("old_y", 8);
+    for (int i = 0; i < 40; ++i) g.step(0.05);
+    EXPECT_NEAR(last.get_pos()->y, 0, 1e-6);
+    EXPECT_EQ(last.get_velocity()->y, 0);  // exactly: the landing test needs it
+    EXPECT_EQ(m->health(), 17);
+}
+
+TEST_F(MobTest, AnExploderBesideWaterBreaksBlocksOnlyWithinOne) {
+    define("test:bomber", walker_def({{"type", "monster"}, {"attack_type", "explode"},
+                                      {"view_range", 10}, {"explosion_radius", 3},
+                                      {"hp_max", 200}, {"hp_min", 200}}));
+    server().world().set_node({1, 0, 0}, Node{"default:water_source"});
+    server().world().set_node({-2, 0, 0}, Node{"default:stone"});
+    Mob* m = add("test:bomber", {0, 0, 0});
+    const ObjectRef self = last;
+    player.set_pos({0, -0.5, 2});
+    do_attack(*m, player);
+    for (int i = 0; i < 40 && self.is_valid(); ++i) g.step(0.1);
+    ASSERT_FALSE(self.is_valid());
+    EXPECT_EQ(server().world().get_node({-2, 0, 0}).name, "default:stone");
+}
+
 }  // namespace
 }  // namespace tessera::mobs
