@@ -46,8 +46,10 @@ mobs::MobDef kind_def(const std::string& type, bool scanning) {
     f["hp_min"] = 20;
     f["hp_max"] = 20;
     f["lifetimer"] = 20000;
-    if (!scanning) f["passive"] = true;
-    else if (type == "monster") f["attack_chance"] = 100;
+    if (!scanning)
+        f["passive"] = true;
+    else if (type == "monster")
+        f["attack_chance"] = 100;
     else {
         f["passive"] = true;
         f["runaway_from"] = Value::list({"player"});

@@ -28,8 +28,10 @@ void MobArrow::on_activate(const std::string& staticdata, double dtime_s) {
 }
 
 void MobArrow::on_step(double dtime, const MoveResult&) {
-    if (def_.on_step) def_.on_step(*this, dtime);
-    else arrow_step(dtime);
+    if (def_.on_step)
+        def_.on_step(*this, dtime);
+    else
+        arrow_step(dtime);
 }
 
 bool MobArrow::on_punch(const ObjectRef& puncher, double, const ToolCapabilities&, Vec3, int) {
@@ -37,7 +39,9 @@ bool MobArrow::on_punch(const ObjectRef& puncher, double, const ToolCapabilities
     return true;
 }
 
-std::string MobArrow::get_staticdata(StaticReason) { return ""; }
+std::string MobArrow::get_staticdata(StaticReason) {
+    return "";
+}
 
 void MobArrow::arrow_step(double dtime) {
     const ObjectRef self = object();
@@ -110,8 +114,10 @@ void Mobs::register_arrow(const std::string& name, std::optional<MobArrowDef> de
         return arrow;
     };
     Registry& reg = server().registry();
-    if (reg.find_entity(name)) reg.override_entity(name, [&](EntityDef& old) { old = e; });
-    else reg.register_entity(std::move(e));
+    if (reg.find_entity(name))
+        reg.override_entity(name, [&](EntityDef& old) { old = e; });
+    else
+        reg.register_entity(std::move(e));
 }
 
 void Mobs::safe_boom(const Value& sounds, Vec3 pos, double radius) {
@@ -120,8 +126,8 @@ void Mobs::safe_boom(const Value& sounds, Vec3 pos, double radius) {
     params.pos = pos;
     params.gain = 1.0;
     params.max_hear_distance = sounds.get("distance").as_number(32);
-    s.sounds().play(SimpleSound{.name = sounds.get("explode").as_string_or("tnt_explode")},
-                    params, true);
+    s.sounds().play(SimpleSound{.name = sounds.get("explode").as_string_or("tnt_explode")}, params,
+                    true);
     entity_physics(s, pos, radius);
     effect(s, pos, 32, "tzo_particles_smoke.png", radius * 3, radius * 5, radius, 1, 0);
 }

@@ -47,9 +47,9 @@ public:
     const MobArrowDef& def() const { return def_; }
     Mobs& mobs() const { return mobs_; }
 
-    double timer = 0;         // seconds flown
-    int switch_ = 0;          // 1 once a shooter has fired it
-    std::string owner_id;     // the shooter's object id in decimal
+    double timer = 0;      // seconds flown
+    int switch_ = 0;       // 1 once a shooter has fired it
+    std::string owner_id;  // the shooter's object id in decimal
     std::optional<Vec3> lastpos;
 
     // The default step: lifetime, trail, block hits, then object hits.

@@ -56,8 +56,10 @@ void grow_up(Mob& mob) {
     mob.set("collisionbox", mob.get("base_colbox"));
     mob.set("selectionbox", mob.get("base_selbox"));
     show_looks(mob);
-    if (mob.kind().hooks.on_grown) mob.kind().hooks.on_grown(mob);
-    else mob.object().set_velocity({0, mob.num("jump_height"), 0});  // not to stick in the ground
+    if (mob.kind().hooks.on_grown)
+        mob.kind().hooks.on_grown(mob);
+    else
+        mob.object().set_velocity({0, mob.num("jump_height"), 0});  // not to stick in the ground
 }
 
 // A mate within 3 cells: kin, other than itself, in its open window.
@@ -102,8 +104,8 @@ Replacement choose_replacement(const Mob& mob) {
     const Value& what = mob.get("replace_what");
     if (what.list_size() > 0 && what.get(Value(1)).is_table()) {
         const size_t n = what.list_size();
-        const Value& t =
-            what.get(Value(static_cast<double>(mob.server().random().next(1, static_cast<int>(n)))));
+        const Value& t = what.get(
+            Value(static_cast<double>(mob.server().random().next(1, static_cast<int>(n)))));
         return {t.get(Value(1)).is_nil() ? Value("") : t.get(Value(1)),
                 t.get(Value(2)).as_string_or(""), t.get(Value(3)).as_number(0)};
     }
@@ -232,8 +234,8 @@ void breed(Mob& mob) {
 
 void replace(Mob& mob, Vec3 pos) {
     const ObjectRef& self = mob.object();
-    if (!self.is_valid() || !mob.mobs().settings.mobs_griefing || mob.get("replace_rate").is_nil() ||
-        mob.get("replace_what").is_nil() || mob.flag("child"))
+    if (!self.is_valid() || !mob.mobs().settings.mobs_griefing ||
+        mob.get("replace_rate").is_nil() || mob.get("replace_what").is_nil() || mob.flag("child"))
         return;
     if (self.get_velocity().value_or(Vec3{}).y != 0) return;
     Server& s = mob.server();

@@ -21,13 +21,17 @@ namespace tessera::mobs {
 
 namespace {
 
-constexpr double STUCK_TIME = 3;   // without progress, not on a route: search
-constexpr double PATH_TIME = 10;   // without progress on a route: search again
+constexpr double STUCK_TIME = 3;  // without progress, not on a route: search
+constexpr double PATH_TIME = 10;  // without progress on a route: search again
 constexpr int SEARCH_DISTANCE = 16;
 
-double half_up(double v) { return std::floor(v + 0.5); }
+double half_up(double v) {
+    return std::floor(v + 0.5);
+}
 
-Value cell_value(Pos p) { return Value(Table{{"x", p.x}, {"y", p.y}, {"z", p.z}}); }
+Value cell_value(Pos p) {
+    return Value(Table{{"x", p.x}, {"y", p.y}, {"z", p.z}});
+}
 
 // Sets `following` of the path record false a second later, if the creature is still there.
 void stop_following_later(Mob& mob) {
@@ -159,9 +163,7 @@ void smart_mobs(Mob& mob, Vec3 s, Vec3 p, double dtime) {
         do_jump(mob);
         return;
     }
-    mob_sound(mob, mob.get("sounds")
-                       .get(mob.attack.is_valid() ? "war_cry" : "random")
-                       .as_string());
+    mob_sound(mob, mob.get("sounds").get(mob.attack.is_valid() ? "war_cry" : "random").as_string());
     set_velocity(mob, mob.num("walk_velocity"));
 }
 

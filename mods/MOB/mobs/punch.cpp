@@ -78,7 +78,8 @@ void hit_sound(Mob& mob, const ItemDef* def) {
             }
             return;
         }
-        if (const auto* node = dynamic_cast<const NodeDef*>(def); node && node->sounds != NodeSounds{})
+        if (const auto* node = dynamic_cast<const NodeDef*>(def);
+            node && node->sounds != NodeSounds{})
             return;
     }
     params.max_hear_distance = 5;
@@ -96,8 +97,8 @@ void bleed(Mob& mob, double damage) {
     const Value& tex = mob.get("blood_texture");
     std::string texture = tex.as_string();
     if (const size_t n = tex.list_size(); tex.is_table() && n > 0)
-        texture = tex.get(Value(static_cast<double>(mob.server().random().next(1, int(n)))))
-                      .as_string();
+        texture =
+            tex.get(Value(static_cast<double>(mob.server().random().next(1, int(n))))).as_string();
     effect(mob.server(), *pos + Vec3{0, half, 0}, damage > 10 ? amount * 2 : amount, texture, 1, 2,
            1.75, 1.5, 0, true);
 }
@@ -122,7 +123,8 @@ void strike_back(Mob& mob, const ObjectRef& hitter, const std::string& name) {
     const std::optional<Vec3> at = hitter.get_pos();
     if (!at) return;
     const std::string group_helper = mob.text("group_helper");
-    for (const ObjectRef& o : mob.server().objects().objects_inside_radius(*at, mob.num("view_range"))) {
+    for (const ObjectRef& o :
+         mob.server().objects().objects_inside_radius(*at, mob.num("view_range"))) {
         Mob* other = dynamic_cast<Mob*>(o.entity());
         if (!other) continue;
         const std::string owner = other->text("owner");
@@ -149,7 +151,8 @@ bool mob_punch(Mob& mob, const ObjectRef& hitter, double tflp, const ToolCapabil
     const std::optional<Vec3> pos = mob.object().get_pos();
     if (mob.flag("protected") && hitter.is_player() && pos &&
         s.routines().is_protected(pos->round(), hitter.get_player_name())) {
-        s.chat().send_player(hitter.get_player_name(), mob.mobs().translator("Mob has been protected!"));
+        s.chat().send_player(hitter.get_player_name(),
+                             mob.mobs().translator("Mob has been protected!"));
         return false;
     }
     const ItemStack weapon = hitter.get_wielded_item();

@@ -84,9 +84,8 @@ void state_stand(Mob& mob, Vec3 pos) {
     set_velocity(mob, 0);
     set_animation(mob, "stand");
     const Value& cliff = mob.get("at_cliff");
-    if (mob.text("order") != "stand" && mob.num("walk_chance") != 0 &&
-        !mob.flag("facing_fence") && s.random().next(1, 100) <= mob.num("walk_chance") &&
-        cliff.is_bool() && !cliff.as_bool()) {
+    if (mob.text("order") != "stand" && mob.num("walk_chance") != 0 && !mob.flag("facing_fence") &&
+        s.random().next(1, 100) <= mob.num("walk_chance") && cliff.is_bool() && !cliff.as_bool()) {
         set_velocity(mob, mob.num("walk_velocity"));
         mob.set("state", "walk");
         set_animation(mob, "walk");
@@ -256,8 +255,10 @@ void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime, bool dogs
         const double mine = std::floor(s.y), theirs = std::floor(p.y + 1);
         const Vec3 v = mob.object().get_velocity().value_or(Vec3{});
         const double speed = flight_check(mob) ? mob.num("walk_velocity") : 0.01;
-        if (mine < theirs) mob.object().set_velocity({v.x, speed, v.z});
-        else if (mine > theirs) mob.object().set_velocity({v.x, -speed, v.z});
+        if (mine < theirs)
+            mob.object().set_velocity({v.x, speed, v.z});
+        else if (mine > theirs)
+            mob.object().set_velocity({v.x, -speed, v.z});
     }
     if (!dogshoot && !follow_route(mob, s, p, dist)) return;
     yaw_to_pos(mob, p);
@@ -328,10 +329,10 @@ void shoot(Mob& mob, Vec3 s, Vec3 p) {
 bool state_attack(Mob& mob, Vec3 s, double dtime) {
     const std::optional<Vec3> p = mob.attack.get_pos();
     const double dist = p ? get_distance(s, p) : 500;
-    const bool invisible = mob.attack.is_player() &&
-                           mob.mobs().invis.contains(mob.attack.get_player_name());
-    if (dist > mob.num("view_range") || !mob.attack.is_valid() || !p ||
-        mob.attack.get_hp() <= 0 || invisible) {
+    const bool invisible =
+        mob.attack.is_player() && mob.mobs().invis.contains(mob.attack.get_player_name());
+    if (dist > mob.num("view_range") || !mob.attack.is_valid() || !p || mob.attack.get_hp() <= 0 ||
+        invisible) {
         stop(mob);
         mob.attack = {};
         mob.set("v_start", false);

@@ -1,6 +1,6 @@
 // The archer's arrow: it wounds the player or creature it meets and breaks on blocks.
-#include "engine/host/game.h"
 #include "mods/MOB/mobs/arrows.h"
+#include "engine/host/game.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs_zq/mobs_zq.h"
 

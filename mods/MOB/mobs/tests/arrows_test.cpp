@@ -1,8 +1,8 @@
 // Creature arrows and the framework's explosions.
+#include "mods/MOB/mobs/arrows.h"
 #include "engine/media/particles.h"
 #include "engine/server/routines.h"
 #include "engine/world/world.h"
-#include "mods/MOB/mobs/arrows.h"
 #include "mods/MOB/mobs/tests/mob_fixture.h"
 
 namespace tessera::mobs {
@@ -10,16 +10,16 @@ namespace {
 
 class ArrowTest : public MobTest {
 protected:
-    ArrowTest() : MobTest({}, {"default", "mobs", "tnt"}) {
-        define("test:cow", test_def());
-    }
+    ArrowTest() : MobTest({}, {"default", "mobs", "tnt"}) { define("test:cow", test_def()); }
     MobArrowDef recording(bool nodes = true) {
         MobArrowDef d;
         d.hit_player = [this](MobArrow&, const ObjectRef& o) { hits.push_back("player " + id(o)); };
         d.hit_mob = [this](MobArrow&, const ObjectRef& o) { hits.push_back("mob " + id(o)); };
         d.hit_object = [this](MobArrow&, const ObjectRef& o) { hits.push_back("object " + id(o)); };
         if (nodes)
-            d.hit_node = [this](MobArrow&, Vec3, const std::string& n) { hits.push_back("node " + n); };
+            d.hit_node = [this](MobArrow&, Vec3, const std::string& n) {
+                hits.push_back("node " + n);
+            };
         return d;
     }
     void arrow_kind(const std::string& name, std::optional<MobArrowDef> d) {

@@ -19,8 +19,8 @@ MobDef cow_def() {
     d.fields["view_range"] = 10;
     d.fields["reach"] = 2;
     d.fields["walk_velocity"] = 1.5;
-    d.fields["animation"] = Value(Table{{"stand_start", 0}, {"stand_end", 10},
-                                        {"walk_start", 20}, {"walk_end", 30}});
+    d.fields["animation"] =
+        Value(Table{{"stand_start", 0}, {"stand_end", 10}, {"walk_start", 20}, {"walk_end", 30}});
     return d;
 }
 
@@ -171,8 +171,8 @@ TEST_F(MobTest, TheMatingCycleOpensFor40TicksAndEndsAt240) {
         bool horny;
         int timer;
     };
-    const Row rows[] = {{1, true, 1}, {40, true, 40}, {41, true, 41}, {239, true, 239},
-                        {240, false, 0}, {241, false, 0}};
+    const Row rows[] = {{1, true, 1},     {40, true, 40},  {41, true, 41},
+                        {239, true, 239}, {240, false, 0}, {241, false, 0}};
     int done = 0;
     for (const Row& r : rows) {
         for (; done < r.ticks; ++done) breed(*cow);

@@ -127,7 +127,8 @@ TEST_F(DiggerTest, ARouteFoundIsFollowedCellByCell) {
     // A wall with a gap: the route goes round.
     for (int x = -3; x <= 3; ++x)
         if (x != 3)
-            for (int y = 0; y <= 1; ++y) server().world().set_node({x, y, 2}, Node{"default:stone"});
+            for (int y = 0; y <= 1; ++y)
+                server().world().set_node({x, y, 2}, Node{"default:stone"});
     player.set_pos({0, -0.5, 5});
     Mob* m = add("test:digger", {0, 0, 0});
     do_attack(*m, player);

@@ -4,10 +4,10 @@
 
 #include "engine/content/inventory.h"
 #include "engine/core/log.h"
-#include "engine/server/player_actions.h"
-#include "engine/server/routines.h"
-#include "engine/server/players.h"
 #include "engine/media/particles.h"
+#include "engine/server/player_actions.h"
+#include "engine/server/players.h"
+#include "engine/server/routines.h"
 #include "mods/MOB/mobs/behaviour.h"
 #include "mods/MOB/mobs/tests/mob_fixture.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
@@ -25,8 +25,10 @@ ToolCapabilities caps_of(double interval, std::map<std::string, int, std::less<>
 class PunchTest : public MobTest {
 protected:
     PunchTest() : MobTest({}, {"default", "mobs", "tzo_hunger"}) {
-        for (auto [name, interval] : {std::pair{"test:sword", 1.0}, {"test:dagger", 0.5},
-                                      {"test:club", 0.0}, {"test:steel", 0.8}}) {
+        for (auto [name, interval] : {std::pair{"test:sword", 1.0},
+                                      {"test:dagger", 0.5},
+                                      {"test:club", 0.0},
+                                      {"test:steel", 0.8}}) {
             ItemDef t;
             t.name = name;
             t.tool_capabilities = caps_of(interval, {{"fleshy", 6}});
@@ -55,8 +57,8 @@ TEST_F(PunchTest, DamageByTimeSinceTheLastPunch) {
         double health_after;  // of 20
         bool knocked;
     };
-    const Row rows[] = {{1, 14, true}, {0.5, 17, false}, {0, 19, false}, {0.9, 15, false},
-                        {5, 14, true}, {NAN, 19, false}};
+    const Row rows[] = {{1, 14, true},    {0.5, 17, false}, {0, 19, false},
+                        {0.9, 15, false}, {5, 14, true},    {NAN, 19, false}};
     const ToolCapabilities caps = caps_of(1.0, {{"fleshy", 6}});
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tflp);
@@ -96,7 +98,8 @@ TEST_F(PunchTest, ImmunityLists) {
         double damage;
     };
     const Row rows[] = {
-        {Value::list({Value::list({"all", 0}), Value::list({"test:diamond", 5})}), "test:diamond", 5},
+        {Value::list({Value::list({"all", 0}), Value::list({"test:diamond", 5})}), "test:diamond",
+         5},
         {Value::list({Value::list({"all", 0}), Value::list({"test:diamond", 5})}), "test:sword", 0},
         {Value::list({Value::list({"test:sword"})}), "test:sword", 0},
         {Value::list({Value::list({"test:sword", 2}), Value::list({"all", 0})}), "test:sword", 2},
@@ -229,7 +232,8 @@ TEST_F(PunchTest, KnockbackStrengthUpwardSpeedAndBlood) {
     last.set_velocity({0, 1, 0});  // already rising: no lift
     mob_punch(*m, player, 1.0, &kb, Vec3{0, 0, 1});
     EXPECT_EQ(*last.get_velocity(), (Vec3{0, 0, 5}));
-    const ParticleSpawnerDef* blood = server().particles().spawner(server().particles().next_id() - 1);
+    const ParticleSpawnerDef* blood =
+        server().particles().spawner(server().particles().next_id() - 1);
     ASSERT_NE(blood, nullptr);
     EXPECT_EQ(blood->texture, "mobs_blood.png");
     EXPECT_EQ(blood->amount, 4);

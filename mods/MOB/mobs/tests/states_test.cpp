@@ -17,8 +17,8 @@ MobDef walker_def(Table extra = {}) {
     d.fields["walk_chance"] = 100;
     d.fields["stand_chance"] = 0;
     d.fields["randomly_turn"] = false;
-    d.fields["animation"] = Value(Table{{"stand_start", 0}, {"stand_end", 10},
-                                        {"walk_start", 20}, {"walk_end", 30}});
+    d.fields["animation"] =
+        Value(Table{{"stand_start", 0}, {"stand_end", 10}, {"walk_start", 20}, {"walk_end", 30}});
     for (auto& [k, v] : extra) d.fields.set(k, v);
     return d;
 }
@@ -84,8 +84,8 @@ TEST_F(MobTest, RunawayRunsFiveTicksFromAPunchAndTwoFromFear) {
 }
 
 TEST_F(MobTest, AnAttackEndsBeyondViewRangeOrWithoutATarget) {
-    define("test:ghoul", walker_def({{"type", "monster"}, {"attack_type", "dogfight"},
-                                     {"view_range", 6}}));
+    define("test:ghoul",
+           walker_def({{"type", "monster"}, {"attack_type", "dogfight"}, {"view_range", 6}}));
     Mob* m = add("test:ghoul", {0, 0, 0});
     player.set_pos({0, -0.5, 8});
     m->set("v_start", true);
@@ -100,8 +100,9 @@ TEST_F(MobTest, AnAttackEndsBeyondViewRangeOrWithoutATarget) {
 }
 
 TEST_F(MobTest, CloseCombatHitsOnceTheTimerPassesOne) {
-    define("test:ghoul", walker_def({{"type", "monster"}, {"attack_type", "dogfight"},
-                                     {"damage", 3.7}, {"reach", 2}}));
+    define("test:ghoul",
+           walker_def(
+               {{"type", "monster"}, {"attack_type", "dogfight"}, {"damage", 3.7}, {"reach", 2}}));
     Mob* m = add("test:ghoul", {0, 0, 0});
     player.set_pos({0, -0.5, 1.5});
     do_attack(*m, player);
@@ -127,9 +128,11 @@ TEST_F(MobTest, AShooterFiresAMarkedArrowAlongItsAim) {
         PackageScope scope(server().registry());
         mobs().register_arrow("test:arrow", arrow);
     }
-    define("test:archer",
-           walker_def({{"type", "monster"}, {"attack_type", "shoot"}, {"arrow", "test:arrow"},
-                       {"shoot_interval", 1}, {"view_range", 12}}));
+    define("test:archer", walker_def({{"type", "monster"},
+                                      {"attack_type", "shoot"},
+                                      {"arrow", "test:arrow"},
+                                      {"shoot_interval", 1},
+                                      {"view_range", 12}}));
     Mob* m = add("test:archer", {0, 0, 0});
     const ObjectRef self = last;
     player.set_pos({0, 0, 8});
@@ -152,9 +155,12 @@ TEST_F(MobTest, AShooterFiresAMarkedArrowAlongItsAim) {
 }
 
 TEST_F(MobTest, DogshootCountsItsSwitchTwiceInAStepBeyondReach) {
-    define("test:archer",
-           walker_def({{"type", "monster"}, {"attack_type", "dogshoot"}, {"reach", 2},
-                       {"dogshoot_switch", 1}, {"dogshoot_count_max", 5}, {"view_range", 10}}));
+    define("test:archer", walker_def({{"type", "monster"},
+                                      {"attack_type", "dogshoot"},
+                                      {"reach", 2},
+                                      {"dogshoot_switch", 1},
+                                      {"dogshoot_count_max", 5},
+                                      {"view_range", 10}}));
     Mob* m = add("test:archer", {0, 0, 0});
     player.set_pos({0, -0.5, 6});
     do_attack(*m, player);
@@ -166,8 +172,11 @@ TEST_F(MobTest, DogshootCountsItsSwitchTwiceInAStepBeyondReach) {
 }
 
 TEST_F(MobTest, AnExploderGoesOffAfterAboutOneAndAHalfSecondsOfFuse) {
-    define("test:bomber", walker_def({{"type", "monster"}, {"attack_type", "explode"},
-                                      {"view_range", 10}, {"hp_max", 200}, {"hp_min", 200}}));
+    define("test:bomber", walker_def({{"type", "monster"},
+                                      {"attack_type", "explode"},
+                                      {"view_range", 10},
+                                      {"hp_max", 200},
+                                      {"hp_min", 200}}));
     Mob* m = add("test:bomber", {0, 0, 0});
     const ObjectRef self = last;
     player.set_pos({0, -0.5, 2});
@@ -287,9 +296,12 @@ TEST_F(MobTest, ALandingAfterADropOfEightCostsThree) {
 }
 
 TEST_F(MobTest, AnExploderBesideWaterBreaksBlocksOnlyWithinOne) {
-    define("test:bomber", walker_def({{"type", "monster"}, {"attack_type", "explode"},
-                                      {"view_range", 10}, {"explosion_radius", 3},
-                                      {"hp_max", 200}, {"hp_min", 200}}));
+    define("test:bomber", walker_def({{"type", "monster"},
+                                      {"attack_type", "explode"},
+                                      {"view_range", 10},
+                                      {"explosion_radius", 3},
+                                      {"hp_max", 200},
+                                      {"hp_min", 200}}));
     server().world().set_node({1, 0, 0}, Node{"default:water_source"});
     server().world().set_node({-2, 0, 0}, Node{"default:stone"});
     Mob* m = add("test:bomber", {0, 0, 0});

@@ -35,10 +35,14 @@ TEST_F(MobTest, TargetEligibilityByTypeFlagsAndSpecificAttack) {
         {"monster", {{"specific_attack", Value::list({"player"})}}, "player", true},
         {"monster", {}, "test:animal", false},
         {"monster", {{"attack_animals", true}}, "test:animal", true},
-        {"animal", {{"attack_animals", true}, {"specific_attack", Value::list({"test:animal"})}},
-         "test:animal", true},
-        {"monster", {{"attack_animals", true}, {"specific_attack", Value::list({"test:npc"})}},
-         "test:animal", false},
+        {"animal",
+         {{"attack_animals", true}, {"specific_attack", Value::list({"test:animal"})}},
+         "test:animal",
+         true},
+        {"monster",
+         {{"attack_animals", true}, {"specific_attack", Value::list({"test:npc"})}},
+         "test:animal",
+         false},
         {"monster", {{"specific_attack", Value::list({"test:animal"})}}, "test:animal", false},
         {"monster", {}, "test:monster", false},
         {"monster", {{"attacks_monsters", true}}, "test:monster", true},
@@ -93,8 +97,8 @@ TEST_F(MobTest, DocileByDayRestsStrictlyBetweenTwoTenthsAndEightTenths) {
         std::optional<double> time;  // nothing: before the first environment check
         bool scans;
     };
-    const Row rows[] = {{0.1, true}, {0.2, true}, {0.5, false}, {0.8, true}, {0.9, true},
-                        {0.21, false}, {std::nullopt, false}};
+    const Row rows[] = {{0.1, true}, {0.2, true},   {0.5, false},         {0.8, true},
+                        {0.9, true}, {0.21, false}, {std::nullopt, false}};
     for (const Row& r : rows) {
         Mob* m = add("test:monster", {0, 0, 0});
         if (r.time) m->set("time_of_day", *r.time);
@@ -143,7 +147,8 @@ TEST_F(MobTest, AnAttackChanceOf100NeverAttacks) {
 
 TEST_F(MobTest, FleesFromAStrangerInSightButNotFromItsOwner) {
     define("test:wolf", test_def("animal"));
-    define("test:hare", scanner_def("animal", {{"runaway_from", Value::list({"player", "test:wolf"})}}));
+    define("test:hare",
+           scanner_def("animal", {{"runaway_from", Value::list({"player", "test:wolf"})}}));
     player.set_pos({3, -0.5, 0});
     Mob* hare = add("test:hare", {0, 0, 0});
     hare->set("owner", "ann");
