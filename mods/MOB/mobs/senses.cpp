@@ -186,16 +186,16 @@ bool attempt_flight_correction(Mob& mob, bool override_) {
     if (flight_check(mob) && !override_) return true;
     const std::optional<Vec3> pos = mob.object().get_pos();
     if (!pos) return false;
-    std::vector<std::string> names;
+    // The 27 cells read one by one in scan order (z, then y, then x): cheaper than a search
+    // by names, which first matches every registered kind against them.
     const Value& fly_in = mob.get("fly_in");
-    if (fly_in.is_string()) names.push_back(fly_in.as_string());
-    else
-        for (size_t i = 1; i <= fly_in.list_size(); ++i)
-            names.push_back(fly_in.get(Value(static_cast<double>(i))).as_string());
     Server& s = mob.server();
     const Pos c = pos->round();
-    const std::vector<Pos> cells = s.world().find_nodes_in_area(
-        {c.x - 1, c.y - 1, c.z - 1}, {c.x + 1, c.y + 1, c.z + 1}, names);
+    std::vector<Pos> cells;
+    for (int z = c.z - 1; z <= c.z + 1; ++z)
+        for (int y = c.y - 1; y <= c.y + 1; ++y)
+            for (int x = c.x - 1; x <= c.x + 1; ++x)
+                if (check_for(s.world().def_at({x, y, z}).name, fly_in)) cells.push_back({x, y, z});
     if (cells.empty()) return false;
     const Pos t = cells[s.random().next(0, static_cast<int>(cells.size()) - 1)];
     const Vec3 to = Vec3{double(t.x), double(t.y), double(t.z)} - *pos;

@@ -92,13 +92,24 @@ void state_stand(Mob& mob, Vec3 pos) {
     }
 }
 
+// Water or an igniter among the 26 cells around `cell`, read one by one (a search by group
+// names would first match every registered kind).
+bool danger_near(const World& world, Pos cell, bool water, bool lava) {
+    for (int z = -1; z <= 1; ++z)
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x) {
+                if (x == 0 && y == 0 && z == 0) continue;
+                const NodeDef& def = world.def_at(cell + Pos{x, y, z});
+                if ((water && def.group("water") != 0) || (lava && def.group("igniter") != 0))
+                    return true;
+            }
+    return false;
+}
+
 void state_walk(Mob& mob, Vec3 pos) {
     Server& s = mob.server();
-    std::vector<std::string> danger;
-    if (mob.num("water_damage") > 0) danger.push_back("group:water");
-    if (mob.num("lava_damage") > 0) danger.push_back("group:igniter");
-    const Pos cell = pos.round();
-    if (!danger.empty() && s.world().find_node_near(cell, 1, danger)) {
+    const bool water = mob.num("water_damage") > 0, lava = mob.num("lava_damage") > 0;
+    if ((water || lava) && danger_near(s.world(), pos.round(), water, lava)) {
         double yaw;
         std::vector<Pos> land;
         if (!is_node_dangerous(mob, mob.text("standing_in")))
