@@ -154,6 +154,24 @@ TEST_F(MobTest, AShooterFiresAMarkedArrowAlongItsAim) {
     EXPECT_NEAR(v.y, -10 / std::sqrt(65.0), 1e-9);
 }
 
+TEST_F(MobTest, AnUnregisteredArrowKindFiresNothingButSpendsTheShot) {
+    define("test:archer",
+           walker_def({{"type", "monster"}, {"attack_type", "shoot"}, {"arrow", "test:none"},
+                       {"shoot_interval", 1}, {"view_range", 12}}));
+    Mob* m = add("test:archer", {0, 0, 0});
+    player.set_pos({0, 0, 8});
+    do_attack(*m, player);
+    const size_t before = server().objects().size();
+    bool spent = false;
+    for (int i = 0; i < 20 && !spent; ++i) {
+        m->set("timer", 1.5);
+        do_states(*m, 0.1);
+        spent = m->num("timer") == 0;
+    }
+    EXPECT_TRUE(spent);
+    EXPECT_EQ(server().objects().size(), before);
+}
+
 TEST_F(MobTest, DogshootCountsItsSwitchTwiceInAStepBeyondReach) {
     define("test:archer", walker_def({{"type", "monster"},
                                       {"attack_type", "dogshoot"},
