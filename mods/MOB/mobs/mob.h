@@ -66,6 +66,9 @@ public:
     void on_step(double dtime, const MoveResult& moveresult) override;
     std::string get_staticdata(StaticReason reason) override;
     BlastAnswer on_blast(int damage) override;
+    // Always handled (true): the framework's own punch handling takes the damage.
+    bool on_punch(const ObjectRef& puncher, double time_from_last_punch,
+                  const ToolCapabilities& tool_caps, Vec3 dir, int damage) override;
     void on_rightclick(const ObjectRef& clicker) override;
     void report(ReportFields& fields) const override;
 

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/content/definitions.h"
 #include "engine/core/pos.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/value.h"
@@ -25,6 +27,18 @@ struct MobHooks {
     std::function<bool(Mob&, double dtime)> do_custom;  // false ends the step
     std::function<void(Mob&, Vec3 pos)> on_die;
     std::function<void(Mob&, double damage)> on_blast;
+    // false: no baby (the partner is the null handle when it is gone).
+    std::function<bool(Mob&, const ObjectRef& partner)> on_breed;
+    std::function<void(Mob&)> on_grown;
+    // false keeps the block.
+    std::function<bool(Mob&, Vec3 pos, const std::string& old_name, const std::string& new_name)>
+        on_replace;
+    // Close combat hits only when this answers true (called with the point it aims at).
+    std::function<bool(Mob&, Vec3 target)> custom_attack;
+    // false cancels the whole punch.
+    std::function<bool(Mob&, const ObjectRef& hitter, double tflp, const ToolCapabilities& caps,
+                       std::optional<Vec3> dir)>
+        do_punch;
     // Loot made at the death position, in place of the `drops` list.
     std::function<Value(Vec3 pos)> drops;
 };

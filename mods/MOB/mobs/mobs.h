@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/core/translate.h"
 #include "engine/core/value.h"
 #include "engine/host/package.h"
+#include "mods/MOB/mobs/arrows.h"
 #include "mods/MOB/mobs/mob_def.h"
 
 namespace tessera::mobs {
@@ -58,6 +60,20 @@ public:
     void register_mob(const std::string& name, MobDef def);
     const MobKind* kind(const std::string& name) const;
     MobCount count_mobs(Vec3 pos, const std::string& name);
+
+    // Registers the arrow kind `name`; nothing without a name or a definition.
+    void register_arrow(const std::string& name, std::optional<MobArrowDef> def);
+    // Explosions of creature code; `sounds` is the table whose `explode` and `distance` they
+    // play with (nothing: the blast's own). `boom` breaks blocks where griefing is on and the
+    // spot unprotected; `safe_boom` never does.
+    void boom(const Value& sounds, Vec3 pos, double radius);
+    void safe_boom(const Value& sounds, Vec3 pos, double radius);
+    void explosion(Vec3 pos, double radius);
+
+    // Shared by every creature's route search: searches wait for the next loss of sight or
+    // change of level once one has been used.
+    bool los_switcher = false;
+    bool height_switcher = false;
 
     // Creatures counted against `mob_active_limit` (kept only while it is above 0).
     int active_mobs = 0;

@@ -173,6 +173,36 @@ bool line_of_sight(Server& server, Vec3 a, Vec3 b) {
     return true;
 }
 
+bool flight_check(const Mob& mob) {
+    const std::string in = mob.text("standing_in");
+    const NodeDef* def = mob.server().registry().find_node(in);
+    if (!def) return false;
+    if (check_for(in, mob.get("fly_in"))) return true;
+    return def->drawtype != "airlike" && def->drawtype != "liquid" &&
+           def->drawtype != "flowingliquid";
+}
+
+bool attempt_flight_correction(Mob& mob, bool override_) {
+    if (flight_check(mob) && !override_) return true;
+    const std::optional<Vec3> pos = mob.object().get_pos();
+    if (!pos) return false;
+    // The 27 cells read one by one in scan order (z, then y, then x): cheaper than a search
+    // by names, which first matches every registered kind against them.
+    const Value& fly_in = mob.get("fly_in");
+    Server& s = mob.server();
+    const Pos c = pos->round();
+    std::vector<Pos> cells;
+    for (int z = c.z - 1; z <= c.z + 1; ++z)
+        for (int y = c.y - 1; y <= c.y + 1; ++y)
+            for (int x = c.x - 1; x <= c.x + 1; ++x)
+                if (check_for(s.world().def_at({x, y, z}).name, fly_in)) cells.push_back({x, y, z});
+    if (cells.empty()) return false;
+    const Pos t = cells[s.random().next(0, static_cast<int>(cells.size()) - 1)];
+    const Vec3 to = Vec3{double(t.x), double(t.y), double(t.z)} - *pos;
+    mob.object().set_velocity(to.normalized());
+    return true;
+}
+
 std::string tag_colour(double health, double hp_max) {
     const double q = hp_max / 4;
     if (health <= std::floor(q)) return "#FF0000";

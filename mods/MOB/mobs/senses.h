@@ -35,6 +35,10 @@ bool line_of_sight(Server& server, Vec3 a, Vec3 b);
 // The name tag in the colour of the health left.
 std::string tag_colour(double health, double hp_max);
 void update_tag(Mob& mob);
+// The creature is in its medium (`fly_in`, or a block that is neither air nor liquid).
+bool flight_check(const Mob& mob);
+// Steers a flier or swimmer toward a cell of its medium close by; false when there is none.
+bool attempt_flight_correction(Mob& mob, bool override_ = false);
 // Sometimes walks toward a favourite block; true when it did.
 bool do_stay_near(Mob& mob);
 

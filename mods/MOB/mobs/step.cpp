@@ -5,10 +5,12 @@
 #include "engine/core/random.h"
 #include "engine/server/server.h"
 #include "engine/world/world.h"
+#include "mods/MOB/mobs/behaviour.h"
 #include "mods/MOB/mobs/environment.h"
 #include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs/senses.h"
+#include "mods/MOB/mobs/states.h"
 
 namespace tessera::mobs {
 
@@ -76,7 +78,7 @@ void Mob::on_step(double dtime, const MoveResult&) {
         probe_cells(*pos);
         if (removed_) return;
     }
-    // Falls and fall damage join here.
+    if (falling(*this, *pos)) return;
     do_turn(*this);
     if (const double pause = num("pause_timer"); pause > 0) {
         set("pause_timer", pause - dtime);
@@ -99,7 +101,6 @@ void Mob::on_step(double dtime, const MoveResult&) {
 }
 
 void Mob::behaviour_tick(Vec3 pos, double dtime, bool attacking) {
-    (void)pos;
     Server& s = server();
     if (s.random().next(1, 100) == 1) mob_sound(*this, get("sounds").get("random").as_string());
     const double env_timer = num("env_damage_timer") + dtime;
@@ -107,10 +108,14 @@ void Mob::behaviour_tick(Vec3 pos, double dtime, bool attacking) {
     if (!attacking || env_timer > 1) {
         set("env_damage_timer", 0);
         if (do_env_damage(*this) || removed_) return;
-        // Grazing joins here.
+        replace(*this, pos);
     }
-    // Target choice, breeding, following and the behaviour states join here.
+    general_attack(*this);
+    breed(*this);
+    follow_flop(*this);
+    if (removed_ || do_states(*this, dtime) || removed_) return;
     do_jump(*this);
+    do_runaway_from(*this);
     do_stay_near(*this);
 }
 

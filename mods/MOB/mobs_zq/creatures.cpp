@@ -135,7 +135,7 @@ MobDef archer() {
     f["dogshoot_count_max"] = 3;
     f["arrow"] = "mobs_zq:arrow_entity";
     f["shoot_interval"] = 2.5;
-    f["shoot_offset"] = 1.5;
+    f["shoot_offset"] = 0.5;  // aims at a player's middle from its own
     f["damage"] = 2;
     f["reach"] = 2;
     f["view_range"] = 16;

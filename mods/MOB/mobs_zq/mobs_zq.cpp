@@ -4,6 +4,7 @@ namespace tessera::mobs_zq {
 
 void MobsZq::load() {
     register_items();
+    register_arrows();
     register_creatures();
 }
 

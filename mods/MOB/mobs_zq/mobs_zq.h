@@ -21,6 +21,7 @@ public:
 private:
     void register_items();
     void register_creatures();
+    void register_arrows();
 };
 
 }  // namespace tessera::mobs_zq

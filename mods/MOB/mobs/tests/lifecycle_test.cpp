@@ -228,7 +228,9 @@ protected:
 };
 
 TEST_F(LifeTimerTest, AWildCreatureVanishesInSmokeAfter720ProbesUnlessAPlayerIsNear) {
-    define("test:cow", test_def());
+    MobDef d = test_def();
+    d.fields["walk_chance"] = 0;  // they stay where they are put
+    define("test:cow", d);
     // Both on the arena's floor, the far one more than 15 cells from the player.
     Mob* far = add("test:cow", {8, 0, 8});
     ObjectRef far_ref = last;

@@ -35,8 +35,9 @@ inline MobDef test_def(const std::string& type = "animal") {
 
 class MobTest : public ::testing::Test {
 protected:
-    explicit MobTest(std::vector<std::pair<std::string, std::string>> settings = {})
-        : g({.packages = {"default", "mobs"}, .settings = std::move(settings)}) {
+    explicit MobTest(std::vector<std::pair<std::string, std::string>> settings = {},
+                     std::vector<std::string> packages = {"default", "mobs"})
+        : g({.packages = std::move(packages), .settings = std::move(settings)}) {
         player = g.arena("default:stone", 8, "ann").player;
     }
 

@@ -4,6 +4,8 @@
 #include "engine/content/registry.h"
 #include "engine/host/game.h"
 #include "engine/server/server.h"
+#include "engine/objects/object_table.h"
+#include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs_zq/mobs_zq.h"
 #include "tests/support/test_game.h"
@@ -47,6 +49,40 @@ TEST(MobsZq, TheSetHasAKindForEachRole) {
     }
     EXPECT_EQ(m.kind("mobs_zq:ghoul")->fields.get("pathfinding").as_number(), 2);
     EXPECT_TRUE(m.kind("mobs_zq:sheep")->fields.has("replace_what"));
+}
+
+TEST(MobsZq, TheArchersArrowWoundsPlayersThroughTheirPunchHandlersAndCreaturesThroughTheirs) {
+    TestGame g({.packages = {"default", "mobs_zq"}});
+    Server& s = g.server();
+    const ObjectRef ann = g.arena("default:stone", 4, "ann").player;
+    std::vector<std::string> punches;
+    s.objects().register_on_punchplayer([&](const ObjectRef&, const ObjectRef& hitter, double tflp,
+                                            const ToolCapabilities& caps, Vec3, int damage) {
+        punches.push_back(hitter.get_entity_name() + " " + std::to_string(tflp) + " " +
+                          std::to_string(caps.damage_groups.size()) + " " +
+                          std::to_string(damage));
+        return false;
+    });
+    const ObjectRef archer = s.objects().add_entity({3, 0, 0}, "mobs_zq:archer");
+    auto fire = [&](Vec3 at) {
+        const ObjectRef a = s.objects().add_entity(at, "mobs_zq:arrow_entity");
+        auto* arrow = dynamic_cast<mobs::MobArrow*>(a.entity());
+        arrow->switch_ = 1;
+        arrow->owner_id = mobs::object_identity(archer);
+        arrow->arrow_step(0.05);
+        return a;
+    };
+    EXPECT_FALSE(fire({0, 0, 0}).is_valid());
+    EXPECT_EQ(punches, std::vector<std::string>{"mobs_zq:arrow_entity 1.000000 1 2"});
+    EXPECT_EQ(ann.get_hp(), 18);
+    // The archer that fired it is passed over; a sheep is hit through its own punch handling.
+    ann.set_pos({0, -0.5, -3});
+    const ObjectRef sheep = s.objects().add_entity({0, 0, 3}, "mobs_zq:sheep");
+    EXPECT_TRUE(fire({3, 0.5, 0}).is_valid());
+    EXPECT_FALSE(fire({0, 0.5, 3}).is_valid());
+    auto* m = dynamic_cast<mobs::Mob*>(sheep.entity());
+    EXPECT_EQ(m->health(), 6);
+    EXPECT_EQ(m->text("state"), "runaway");
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// A melee fighter's route search: its limits, when it searches, and digging or building its way
+// when there is no route.
+#include "engine/objects/object_table.h"
+#include "engine/server/routines.h"
+#include "engine/world/world.h"
+#include "mods/MOB/mobs/behaviour.h"
+#include "mods/MOB/mobs/states.h"
+#include "mods/MOB/mobs/tests/mob_fixture.h"
+
+namespace tessera::mobs {
+namespace {
+
+TEST_F(MobTest, RouteJumpAndDropLimits) {
+    struct Row {
+        Table fields;
+        int jump, drop;
+    };
+    const Row rows[] = {
+        {{{"jump_height", 4}}, 1, 6},
+        {{{"jump_height", 8}}, 2, 6},
+        {{{"jump_height", 16}}, 4, 6},
+        {{{"jump_height", 40}}, 4, 6},
+        {{{"jump", false}, {"stepheight", 1.1}}, 1, 6},
+        {{{"jump", false}, {"stepheight", 0.5}}, 0, 6},
+        {{{"jump_height", 3}, {"stepheight", 0.4}}, 0, 6},
+        {{{"fear_height", 3}}, 1, 3},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        MobDef d = test_def("monster");
+        for (auto& [k, v] : r.fields) d.fields.set(k, v);
+        const std::string name = "test:m" + std::to_string(n++);
+        define(name, d);
+        Mob* m = add(name);
+        EXPECT_EQ(path_jump(*m), r.jump) << n;
+        EXPECT_EQ(path_drop(*m), r.drop) << n;
+        last.remove();
+    }
+}
+
+class DiggerTest : public MobTest {
+protected:
+    void SetUp() override {
+        MobDef d = test_def("monster");
+        d.fields["attack_type"] = "dogfight";
+        d.fields["pathfinding"] = 2;
+        d.fields["view_range"] = 16;
+        d.fields["reach"] = 1;
+        define("test:digger", d);
+    }
+    // A search once the creature has made no progress for over 3 s.
+    void stuck_search(Mob* m, Vec3 at, Vec3 target) {
+        for (int i = 0; i < 40; ++i) smart_mobs(*m, at, target, 0.1);
+    }
+};
+
+TEST_F(DiggerTest, NoRouteAtItsLevelDigsATwoHighDoorwayAhead) {
+    // A closed box of stone around the creature.
+    for (int x = -1; x <= 1; ++x)
+        for (int z = -1; z <= 1; ++z)
+            for (int y = 0; y <= 1; ++y)
+                if (x != 0 || z != 0) server().world().set_node({x, y, z}, Node{"default:stone"});
+    server().world().set_node({0, 2, 0}, Node{"default:stone"});
+    Mob* m = add("test:digger", {0, 0, 0});
+    last.set_yaw(0);  // facing +z
+    player.set_pos({0, -0.5, 6});
+    do_attack(*m, player);
+    stuck_search(m, {0, 0, 0}, {0, -0.5, 6});
+    EXPECT_EQ(server().world().get_node({0, 0, 1}).name, "air");
+    EXPECT_EQ(server().world().get_node({0, 1, 1}).name, "air");
+    EXPECT_EQ(server().world().get_node({1, 0, 1}).name, "default:stone");
+    int dropped = 0;
+    for (const ObjectRef& o : server().objects().all_objects())
+        if (o.get_entity_name() == "__builtin:item") ++dropped;
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(m->text("state"), "attack");
+}
+
+TEST_F(DiggerTest, NoRouteUpBuildsItselfUpOutOfWaterAndGriefingOffChangesNothing) {
+    for (int x = -1; x <= 1; ++x)
+        for (int z = -1; z <= 1; ++z)
+            for (int y = 0; y <= 4; ++y)
+                if (x != 0 || z != 0) server().world().set_node({x, y, z}, Node{"default:stone"});
+    server().world().set_node({0, 0, 0}, Node{"default:water_source"});
+    server().world().set_node({0, 3, 0}, Node{"default:stone"});
+    player.set_pos({0, 5.5, 6});
+    mobs().settings.mobs_griefing = false;
+    Mob* m = add("test:digger", {0, 0, 0});
+    m->set("standing_in", "default:water_source");
+    do_attack(*m, player);
+    stuck_search(m, {0, 0, 0}, {0, 5.5, 6});
+    EXPECT_EQ(server().world().get_node({0, 1, 0}).name, "air");
+    EXPECT_EQ(server().world().get_node({0, 3, 0}).name, "default:stone");
+    mobs().settings.mobs_griefing = true;
+    stuck_search(m, {0, 0, 0}, {0, 5.5, 6});
+    // The floor found below it is the water it stands in (the sight line stops there): the
+    // cell above the water is filled, the cell over its head (ceil(0.5) + 1 up) dug, and it is
+    // lifted 2 cells over the filled one.
+    EXPECT_EQ(server().world().get_node({0, 1, 0}).name, "default:dirt");
+    EXPECT_EQ(server().world().get_node({0, 3, 0}).name, "air");
+    EXPECT_NEAR(last.get_pos()->y, 3, 1e-9);
+}
+
+TEST_F(DiggerTest, AProtectedOrHardBlockIsNotDug) {
+    server().world().set_node({0, 0, 1}, Node{"default:stone"});
+    server().world().set_node({0, 1, 1}, Node{"default:stone"});
+    for (int x = -1; x <= 1; x += 2)
+        for (int y = 0; y <= 1; ++y) {
+            server().world().set_node({x, y, 0}, Node{"default:stone"});
+            server().world().set_node({x, y, 1}, Node{"default:stone"});
+            server().world().set_node({x, y, -1}, Node{"default:stone"});
+        }
+    server().world().set_node({0, 0, -1}, Node{"default:stone"});
+    server().world().set_node({0, 1, -1}, Node{"default:stone"});
+    server().world().set_node({0, 2, 0}, Node{"default:stone"});
+    server().routines().is_protected = [](Pos p, const std::string&) { return p.y == 1; };
+    Mob* m = add("test:digger", {0, 0, 0});
+    last.set_yaw(0);
+    player.set_pos({0, -0.5, 6});
+    do_attack(*m, player);
+    stuck_search(m, {0, 0, 0}, {0, -0.5, 6});
+    EXPECT_EQ(server().world().get_node({0, 0, 1}).name, "air");
+    EXPECT_EQ(server().world().get_node({0, 1, 1}).name, "default:stone");  // protected
+}
+
+TEST_F(DiggerTest, ARouteFoundIsFollowedCellByCell) {
+    // A wall with a gap: the route goes round.
+    for (int x = -3; x <= 3; ++x)
+        if (x != 3)
+            for (int y = 0; y <= 1; ++y)
+                server().world().set_node({x, y, 2}, Node{"default:stone"});
+    player.set_pos({0, -0.5, 5});
+    Mob* m = add("test:digger", {0, 0, 0});
+    do_attack(*m, player);
+    stuck_search(m, {0, 0, 0}, {0, -0.5, 5});
+    const Value& path = m->get("path");
+    EXPECT_TRUE(path.get("following").truthy());
+    ASSERT_GT(path.get("way").list_size(), 6u);
+    EXPECT_EQ(server().world().get_node({0, 0, 2}).name, "default:stone");  // nothing dug
+}
+
+}  // namespace
+}  // namespace tessera::mobs
