@@ -249,6 +249,7 @@ MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
     slot = std::make_unique<MapSection>(section_pos, fill);
     remember(section_pos, slot.get());
     adopt(*slot);
+    tell_arrived(*slot);
     return *slot;
 }
 
@@ -257,17 +258,20 @@ MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     auto& slot = sections_[p];
     if (slot) {
         ++removals_;
+        tell_leaving(*slot);
         release(*slot);
     }
     slot = std::move(section);
     remember(p, slot.get());
     adopt(*slot);
+    tell_arrived(*slot);
     return *slot;
 }
 
 std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     auto it = sections_.find(section_pos);
     if (it == sections_.end()) return nullptr;
+    tell_leaving(*it->second);
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
     ++removals_;
@@ -278,6 +282,8 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
 
 void Map::clear() {
     if (!sections_.empty()) ++removals_;
+    if (!watchers_.empty())
+        for (auto& kv : sections_) tell_leaving(*kv.second);
     timer_schedule_.clear();
     sections_.clear();
     dirty_.clear();

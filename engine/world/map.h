@@ -19,6 +19,19 @@
 namespace tessera {
 
 class Map;
+class MapSection;
+
+// Told of each section that comes into a map (made, loaded or put in place of another) and of
+// each that leaves it (taken out, replaced or cleared away), while the leaving one still exists:
+// what keeps pointers to sections keeps them true through these.
+class SectionWatcher {
+public:
+    virtual void section_arrived(MapSection& section) = 0;
+    virtual void section_leaving(MapSection& section) = 0;
+
+protected:
+    ~SectionWatcher() = default;
+};
 
 struct MapNode {
     ContentId id = CONTENT_AIR;
@@ -244,8 +257,18 @@ public:
     // deterministic.
     std::vector<Pos> section_positions() const;
 
+    // A watcher must be removed before it goes, and the map must outlive it.
+    void add_watcher(SectionWatcher& w) { watchers_.push_back(&w); }
+    void remove_watcher(SectionWatcher& w) { std::erase(watchers_, &w); }
+
 private:
     friend class MapSection;
+    void tell_arrived(MapSection& s) {
+        for (SectionWatcher* w : watchers_) w->section_arrived(s);
+    }
+    void tell_leaving(MapSection& s) {
+        for (SectionWatcher* w : watchers_) w->section_leaving(s);
+    }
     void adopt(MapSection& s);
     void release(MapSection& s);
 
@@ -309,6 +332,7 @@ private:
     NodeTimerSchedule timer_schedule_;
     MapSection* const missing_ = missing();
     uint64_t removals_ = 0;
+    std::vector<SectionWatcher*> watchers_;
     mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();
 };
 
