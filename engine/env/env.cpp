@@ -19,6 +19,7 @@ struct Env::AbmPlan {
     // Per content id, the positions in `actions` of the actions that take it.
     std::vector<std::vector<uint16_t>> by_id;
     std::vector<uint8_t> taken;  // per content id: some action takes it
+    uint64_t mask = 0;           // the kinds taken, as MapSection::kind_mask() bits
     std::vector<ContentFilter> neighbors;
 };
 
@@ -246,7 +247,13 @@ void Env::run_abms(double dtime) {
     std::sort(visits.begin(), visits.end());
     visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
     AbmRun which;
+    // Most visits end at the section's first bytes (none of the kinds wanted): those of the
+    // visits ahead are fetched meanwhile.
+    constexpr size_t AHEAD = 8;
+    for (size_t v = 0; v < std::min(AHEAD, visits.size()); ++v)
+        __builtin_prefetch(active[visits[v].entry].section);
     for (size_t v = 0; v < visits.size();) {
+        if (v + AHEAD < visits.size()) __builtin_prefetch(active[visits[v + AHEAD].entry].section);
         const Visit& first = visits[v];
         which.clear();
         for (; v < visits.size() && visits[v].pos == first.pos; ++v)
@@ -312,7 +319,10 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
         plan.neighbors.emplace_back(reg, a.neighbors);
     }
     plan.taken.resize(plan.by_id.size());
-    for (size_t id = 0; id < plan.by_id.size(); ++id) plan.taken[id] = !plan.by_id[id].empty();
+    for (size_t id = 0; id < plan.by_id.size(); ++id) {
+        plan.taken[id] = !plan.by_id[id].empty();
+        if (plan.taken[id]) plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+    }
     return plan;
 }
 
@@ -339,17 +349,18 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
     Map& map = world_.map();
     const Pos spos = section.pos();
     const MapSection* s = &section;
+    if (!(s->kind_mask() & plan.mask)) return;
     const auto& by_id = plan.by_id;
     const uint8_t* taken = plan.taken.data();
     const size_t id_end = plan.taken.size();
-    bool wanted = false;
+    // The cells of wanted kinds: once all are passed the rest of the section holds none,
+    // unless an action has written since.
+    int remaining = 0;
     for (const MapSection::KindCount& k : s->kind_counts())
-        if (k.id < id_end && taken[k.id]) {
-            wanted = true;
-            break;
-        }
-    if (!wanted) return;
+        if (k.id < id_end && taken[k.id]) remaining += k.count;
+    if (remaining == 0) return;
     ++abm_scans_;
+    bool acted = false;
 
     auto has_neighbor = [&](Pos p, const ContentFilter& f) {
         for (int dz = -1; dz <= 1; ++dz)
@@ -386,6 +397,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
                         for (int dx = -1; dx <= 1; ++dx)
                             objects_wider += count_objects(spos + Pos{dx, dy, dz});
             }
+            acted = true;
             a.action(p, world_.to_node(n), objects, objects_wider);
             // The action may have taken the section out or put another in its place.
             if (map.removals() != removals) {
@@ -394,6 +406,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
                 if (!s) return;
             }
         }
+        if (!acted && --remaining == 0) return;
     }
 }
 

@@ -447,7 +447,6 @@ void Server::emerge_sections(Pos slo, Pos shi) {
                 Pos cmin = m.mapgen.chunk_min(origin);
                 if (listed.insert(cmin).second) chunks.push_back(cmin);
             }
-    const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
     // Workers make the chunks meanwhile; they are written in this order whatever order they
     // are done in, so that what the hooks do does not depend on timing.
     for (const Pos& cmin : chunks) m.mapgen.request_chunk(cmin);
@@ -462,7 +461,6 @@ void Server::emerge_sections(Pos slo, Pos shi) {
             m.mapgen.drop_chunk(cmin);
             continue;
         }
-        m.reach(section_of(cmin), section_of(cmin + chunk_extent));
         generate_chunk_at(cmin);
     }
 }

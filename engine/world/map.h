@@ -114,6 +114,10 @@ public:
     };
     // In no particular order; no entry has a zero count.
     const std::vector<KindCount>& kind_counts() const { return kinds_; }
+    // The kinds present as bits (id mod 64), kept beside the position so that a pass over many
+    // sections tells those holding none of its kinds from the first bytes of each.
+    uint64_t kind_mask() const { return kind_mask_; }
+    static constexpr uint64_t kind_bit(ContentId id) { return uint64_t{1} << (id & 63); }
     int count_of(ContentId id) const;
 
     // --- block metadata by cell index ------------------------------------------------------
@@ -190,7 +194,10 @@ private:
     void mark_dirty();
     NodeTimerState live(const TimerSlot& slot) const;
 
+    void mask_kinds();
+
     Pos pos_;
+    uint64_t kind_mask_ = 0;
     ContentId ids_[SECTION_VOLUME];
     uint8_t param1_[SECTION_VOLUME];
     uint8_t param2_[SECTION_VOLUME];
