@@ -2,23 +2,34 @@
 
 #include <algorithm>
 
-#include "engine/world/map.h"
-
 namespace tessera {
+
+namespace {
+
+bool entry_before(const ActiveArea::Entry& e, Pos p) { return e.pos < p; }
+
+void sort_unique(std::vector<Pos>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+}  // namespace
+
+ActiveArea::ActiveArea(Map& map) : map_(map) { map_.add_watcher(*this); }
+
+ActiveArea::~ActiveArea() { map_.remove_watcher(*this); }
 
 void ActiveArea::set_everything(bool on) {
     if (everything_ == on) return;
     everything_ = on;
+    whole_ = true;
     changed();
 }
 
 void ActiveArea::set_sections(std::optional<std::vector<Pos>> section_positions) {
-    if (section_positions) {
-        std::sort(section_positions->begin(), section_positions->end());
-        section_positions->erase(std::unique(section_positions->begin(), section_positions->end()),
-                                 section_positions->end());
-    }
+    if (section_positions) sort_unique(*section_positions);
     fixed_ = std::move(section_positions);
+    whole_ = true;
     changed();
 }
 
@@ -29,17 +40,38 @@ bool ActiveArea::contains(Pos sp) const {
 }
 
 std::vector<Pos> ActiveArea::loaded_sections() const {
-    if (everything_) {
-        std::vector<Pos> all = map_.section_positions();
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    const std::vector<Pos>& from = fixed_ ? *fixed_ : loaded_;
     std::vector<Pos> out;
-    out.reserve(from.size());
-    // A section may have been taken out since the list was made.
-    for (Pos p : from)
-        if (map_.has_section(p)) out.push_back(p);
+    if (everything_) {
+        out = map_.section_positions();
+        return out;
+    }
+    if (fixed_) {
+        // Read from the map, so that a list set a moment ago answers before any update.
+        for (Pos p : *fixed_)
+            if (map_.has_section(p)) out.push_back(p);
+        return out;
+    }
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        if (e.section) out.push_back(e.pos);
+    return out;
+}
+
+const ActiveArea::Entry* ActiveArea::find(Pos sp) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), sp, entry_before);
+    if (it == entries_.end() || it->pos != sp || !it->section) return nullptr;
+    return &*it;
+}
+
+ActiveArea::Entry* ActiveArea::find_entry(Pos sp) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), sp, entry_before);
+    return it != entries_.end() && it->pos == sp ? &*it : nullptr;
+}
+
+std::vector<Pos> ActiveArea::take_entered() {
+    std::vector<Pos> out;
+    out.swap(entered_);
+    sort_unique(out);
     return out;
 }
 
@@ -48,6 +80,7 @@ void ActiveArea::set_range(int range) {
     coverage_.clear();
     range_ = range;
     for (const auto& [id, p] : players_) cover(p.section, +1);
+    whole_ = true;
     changed();
 }
 
@@ -57,11 +90,14 @@ void ActiveArea::cover(Pos centre, int delta) {
             for (int x = -range_; x <= range_; ++x) {
                 const Pos sp = centre + Pos{x, y, z};
                 if (delta > 0) {
-                    ++coverage_[sp];
+                    if (++coverage_[sp] == 1) came_.push_back(sp);
                     continue;
                 }
                 auto it = coverage_.find(sp);
-                if (it != coverage_.end() && --it->second == 0) coverage_.erase(it);
+                if (it != coverage_.end() && --it->second == 0) {
+                    coverage_.erase(it);
+                    went_.push_back(sp);
+                }
             }
 }
 
@@ -86,36 +122,116 @@ void ActiveArea::end_pass() {
     if (players_.size() != before) changed();
 }
 
-bool ActiveArea::within_range_of_a_player(Pos lo, Pos hi) const {
-    for (const auto& [id, p] : players_) {
-        const Pos c = p.section;
-        const int dx = std::max({lo.x - c.x, c.x - hi.x, 0});
-        const int dy = std::max({lo.y - c.y, c.y - hi.y, 0});
-        const int dz = std::max({lo.z - c.z, c.z - hi.z, 0});
-        if (std::max({dx, dy, dz}) <= range_) return true;
-    }
-    return false;
+void ActiveArea::section_arrived(MapSection& s) {
+    if (!contains(s.pos())) return;
+    arrived_[s.pos()] = &s;
+    changed();
 }
 
-void ActiveArea::note_arrived(int64_t count, Pos lo, Pos hi) {
-    if (count == 0) return;
-    sections_accounted_ += count;
-    if (within_range_of_a_player(lo, hi)) changed();
+void ActiveArea::section_leaving(MapSection& s) {
+    auto a = arrived_.find(s.pos());
+    if (a != arrived_.end() && a->second == &s) arrived_.erase(a);
+    Entry* e = find_entry(s.pos());
+    if (!e || e->section != &s) return;
+    // Current until now: it leaves memory from within the area.
+    stamp(s);
+    e->section = nullptr;
+    ++holes_;
+    changed();
 }
 
 void ActiveArea::update() {
-    if (everything_ || fixed_) return;
-    // Any other difference is a section made or taken elsewhere.
-    const int64_t sections = static_cast<int64_t>(map_.section_count());
-    if (sections != sections_accounted_) changed();
-    if (!stale_) return;
-    stale_ = false;
-    sections_accounted_ = sections;
-    loaded_.clear();
-    loaded_.reserve(coverage_.size());
-    for (const auto& [sp, players] : coverage_)
-        if (map_.has_section(sp)) loaded_.push_back(sp);
-    std::sort(loaded_.begin(), loaded_.end());
+    if (holds_ > 0) return;
+    if (whole_) {
+        rebuild();
+        return;
+    }
+    if (came_.empty() && went_.empty() && arrived_.empty() && holes_ == 0) return;
+    sort_unique(went_);
+    std::vector<Pos> drops;
+    for (Pos p : went_)
+        if (!contains(p)) drops.push_back(p);
+    std::vector<Entry> adds;
+    for (Pos p : came_) {
+        if (!contains(p) || find(p)) continue;
+        if (MapSection* s = map_.section(p)) adds.push_back({p, s});
+    }
+    for (const auto& [p, s] : arrived_)
+        if (contains(p)) adds.push_back({p, s});
+    std::sort(adds.begin(), adds.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+    adds.erase(std::unique(adds.begin(), adds.end(),
+                           [](const Entry& a, const Entry& b) { return a.pos == b.pos; }),
+               adds.end());
+    apply(drops, std::move(adds));
+}
+
+void ActiveArea::rebuild() {
+    std::vector<Pos> want;
+    if (everything_) want = map_.section_positions();
+    else if (fixed_) want = *fixed_;
+    else {
+        want.reserve(coverage_.size());
+        for (const auto& [sp, players] : coverage_) want.push_back(sp);
+        std::sort(want.begin(), want.end());
+    }
+    std::vector<Entry> fresh;
+    fresh.reserve(want.size());
+    for (Pos p : want)
+        if (MapSection* s = map_.section(p)) fresh.push_back({p, s});
+    // Those that leave the list are stamped, those new to it noted.
+    auto f = fresh.begin();
+    for (const Entry& e : entries_) {
+        while (f != fresh.end() && f->pos < e.pos) entered_.push_back((f++)->pos);
+        const bool kept = f != fresh.end() && f->pos == e.pos && f->section == e.section;
+        if (f != fresh.end() && f->pos == e.pos) {
+            if (!kept) entered_.push_back(f->pos);
+            ++f;
+        }
+        if (!kept && e.section && !contains(e.pos)) stamp(*e.section);
+    }
+    for (; f != fresh.end(); ++f) entered_.push_back(f->pos);
+    entries_ = std::move(fresh);
+    holes_ = 0;
+    whole_ = false;
+    came_.clear();
+    went_.clear();
+    arrived_.clear();
+}
+
+void ActiveArea::apply(const std::vector<Pos>& drops, std::vector<Entry> adds) {
+    std::vector<Entry> out;
+    out.reserve(entries_.size() + adds.size());
+    auto d = drops.begin();
+    auto a = adds.begin();
+    for (const Entry& e : entries_) {
+        while (a != adds.end() && a->pos < e.pos) {
+            entered_.push_back(a->pos);
+            out.push_back(*a++);
+        }
+        while (d != drops.end() && *d < e.pos) ++d;
+        const bool dropped = d != drops.end() && *d == e.pos;
+        if (a != adds.end() && a->pos == e.pos) {
+            // A section put in place of one that left memory.
+            entered_.push_back(a->pos);
+            out.push_back(*a++);
+            continue;
+        }
+        if (!e.section) continue;
+        if (dropped) {
+            stamp(*e.section);  // leaves the area: current until now
+            continue;
+        }
+        out.push_back(e);
+    }
+    for (; a != adds.end(); ++a) {
+        entered_.push_back(a->pos);
+        out.push_back(*a);
+    }
+    entries_ = std::move(out);
+    holes_ = 0;
+    came_.clear();
+    went_.clear();
+    arrived_.clear();
 }
 
 }  // namespace tessera

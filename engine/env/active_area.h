@@ -7,25 +7,32 @@
 // Three ways to be set: from the players (the server), from a fixed list (tests of the step),
 // or as everything (every position in play: tests and benchmarks that want no players).
 //
-// The area is worked out again only when one of the things that decide it changes: a player's
-// section, the range, or the sections present within range. A section that leaves memory lies
-// outside the area, so it changes nothing.
+// The area keeps its loaded sections with their pointers, so that the step reaches them
+// without looking each one up, and changes that list only by what changed: a player's section
+// (the positions around the old and the new one), the range, sections coming into memory
+// within it and sections leaving memory (the map tells it of both). A section leaving the area
+// or leaving memory from within it is stamped with the game time: in the area, a section is
+// current, and its stored time is written by the save.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/world/map.h"
 
 namespace tessera {
 
-class Map;
-
-class ActiveArea {
+class ActiveArea final : private SectionWatcher {
 public:
-    explicit ActiveArea(const Map& map) : map_(map) {}
+    explicit ActiveArea(Map& map);
+    ~ActiveArea();
     ActiveArea(const ActiveArea&) = delete;
     ActiveArea& operator=(const ActiveArea&) = delete;
+
+    // The game time sections leaving the area are stamped with (none: not stamped).
+    void set_clock(std::function<double()> game_time) { clock_ = std::move(game_time); }
 
     // Every position in play (on) or the players' area again (off).
     void set_everything(bool on);
@@ -40,6 +47,31 @@ public:
     // Changes whenever the area may have changed (a test of "same area as before").
     uint64_t revision() const { return revision_; }
 
+    // The loaded sections of the area as of the last update(), sorted by position. A section
+    // that left memory since has a null pointer in its place; nothing else changes the list
+    // until the next update(), which a Hold puts off.
+    struct Entry {
+        Pos pos;
+        MapSection* section;
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The entry of a position, null when it is not listed or its section left memory.
+    const Entry* find(Pos section_pos) const;
+    // Positions listed by update() since the last call (entered the area, or arrived or were
+    // put back in place within it), sorted.
+    std::vector<Pos> take_entered();
+    // While one lives, update() does nothing: the entries stay where a pass over them is.
+    class Hold {
+    public:
+        explicit Hold(ActiveArea& a) : a_(a) { ++a_.holds_; }
+        ~Hold() { --a_.holds_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ActiveArea& a_;
+    };
+
     // --- the players' area ----------------------------------------------------------------
     void set_range(int range);
     int range() const { return range_; }
@@ -49,41 +81,50 @@ public:
     void begin_pass() { ++pass_; }
     bool see_player(uint32_t id, Pos section_pos);
     void end_pass();
-    // Sections made present elsewhere (count of them, the box of section positions they lie
-    // in): the area is rebuilt when they lie within range of a player.
-    void note_arrived(int64_t count, Pos section_lo, Pos section_hi);
-    // A section outside the area left memory.
-    void note_left() { --sections_accounted_; }
-    // Rebuilds the list of loaded sections when something that decides it changed.
+    // Brings the entries up to what changed since the last update.
     void update();
 
 private:
-    bool within_range_of_a_player(Pos lo, Pos hi) const;
+    void section_arrived(MapSection& s) override;
+    void section_leaving(MapSection& s) override;
     void cover(Pos centre, int delta);
-    void changed() {
-        stale_ = true;
-        ++revision_;
+    void changed() { ++revision_; }
+    // The whole list again (everything, a fixed list, a new range or way of being set).
+    void rebuild();
+    // Drops the entries at `drops` (sorted) and adds `adds` (sorted, not listed), stamping
+    // those that leave the area and noting those that enter.
+    void apply(const std::vector<Pos>& drops, std::vector<Entry> adds);
+    void stamp(MapSection& s) const {
+        if (clock_) s.set_timestamp(clock_());
     }
+    Entry* find_entry(Pos section_pos);
 
     struct PlayerSection {
         Pos section;
         uint64_t seen_in_pass = 0;
     };
 
-    const Map& map_;
+    Map& map_;
+    std::function<double()> clock_;
     bool everything_ = false;
     std::optional<std::vector<Pos>> fixed_;  // sorted
     int range_ = 0;
     uint64_t pass_ = 0;
     uint64_t revision_ = 0;
-    bool stale_ = true;
+    int holds_ = 0;
     std::unordered_map<uint32_t, PlayerSection> players_;
     // Per section position within range of a player, how many players it is near. A player
     // who moves changes only the counts around the old and the new section.
     std::unordered_map<Pos, uint32_t, PosHash> coverage_;
-    // The map's section count the list was made for, plus what arrived since outside range.
-    int64_t sections_accounted_ = 0;
-    std::vector<Pos> loaded_;  // sorted
+
+    std::vector<Entry> entries_;  // sorted by position
+    size_t holes_ = 0;            // entries whose section left memory
+    bool whole_ = true;           // the next update makes the whole list again
+    // Since the last update: positions that came within range of a player or left it, and
+    // sections that arrived within the area.
+    std::vector<Pos> came_, went_;
+    std::unordered_map<Pos, MapSection*, PosHash> arrived_;
+    std::vector<Pos> entered_;
 };
 
 }  // namespace tessera

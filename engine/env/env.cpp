@@ -19,6 +19,7 @@ struct Env::AbmPlan {
     // Per content id, the positions in `actions` of the actions that take it.
     std::vector<std::vector<uint16_t>> by_id;
     std::vector<uint8_t> taken;  // per content id: some action takes it
+    uint64_t mask = 0;           // the kinds taken, as MapSection::kind_mask() bits
     std::vector<ContentFilter> neighbors;
 };
 
@@ -36,9 +37,19 @@ Env::Env(World& world, Logger& logger)
       own_rng_(std::make_unique<PcgRandom>(0x5eed)),
       rng_(own_rng_.get()) {
     own_area_->set_everything(true);
+    own_area_->set_clock([this] { return stamp_time(); });
 }
 
-Env::~Env() = default;
+Env::~Env() {
+    if (area_ != own_area_.get()) area_->set_clock(nullptr);
+}
+
+void Env::set_active_area(ActiveArea& area) {
+    if (area_ != own_area_.get()) area_->set_clock(nullptr);
+    area_ = &area;
+    // Sections leaving it are stamped with this world's game time.
+    area_->set_clock([this] { return stamp_time(); });
+}
 
 // --- time ---------------------------------------------------------------------------------
 
@@ -105,6 +116,13 @@ void Env::step(double dtime) {
     introduce_lbms();
 
     const double step_start = clocks_->game_time;
+    // What leaves the area or memory during the step was last current when the step began.
+    step_start_ = step_start;
+    in_step_ = true;
+    struct StepEnd {
+        bool& flag;
+        ~StepEnd() { flag = false; }
+    } step_end{in_step_};
     clocks_->game_time += dtime;
     time_of_day_ += dtime * time_speed_ / 86400.0;
     if (time_of_day_ >= 1) {
@@ -119,17 +137,16 @@ void Env::step(double dtime) {
     run_delayed();
 
     // Sections that came into play since the last step make up for the time they were away.
-    // The active list is taken once per step; sections that go away meanwhile are skipped.
-    const std::vector<Pos> active = current_active();
-    for (Pos p : take_newly_active(active)) catch_up(p, step_start);
-    run_abms(active, dtime);
+    // The active list is taken once per step: sections that go away meanwhile are skipped,
+    // those that arrive wait for the next step. Sections in the area are current; their time
+    // is written when they leave it, and by each save.
+    area_->update();
+    ActiveArea::Hold hold(*area_);
+    for (Pos p : take_newly_active()) catch_up(p, step_start);
+    run_abms(dtime);
 
     run_lbms();
-    run_timers(active, dtime);
-
-    const double now = clocks_->game_time;
-    for (Pos p : active)
-        if (MapSection* s = world_.map().section(p)) s->set_timestamp(now);
+    run_timers(dtime);
 }
 
 // --- active sections ----------------------------------------------------------------------
@@ -143,22 +160,15 @@ std::vector<Pos> Env::current_active() const { return area_->loaded_sections(); 
 
 std::vector<Pos> Env::active_sections() const { return current_active(); }
 
-std::vector<Pos> Env::take_newly_active(const std::vector<Pos>& active) {
-    std::vector<Pos> out;
-    if (active != active_last_ || !reloaded_.empty()) {
-        std::sort(reloaded_.begin(), reloaded_.end());
-        auto last = active_last_.cbegin();
-        auto back = reloaded_.cbegin();
-        for (Pos p : active) {
-            while (last != active_last_.cend() && *last < p) ++last;
-            while (back != reloaded_.cend() && *back < p) ++back;
-            const bool was_active = last != active_last_.cend() && *last == p;
-            const bool put_back = back != reloaded_.cend() && *back == p;
-            if (!was_active || put_back) out.push_back(p);
-        }
-        reloaded_.clear();
-        active_last_ = active;
-    }
+std::vector<Pos> Env::take_newly_active() {
+    std::vector<Pos> out = area_->take_entered();
+    if (reloaded_.empty()) return out;
+    // Put back in place through storage while the area kept its position listed.
+    for (Pos p : reloaded_)
+        if (area_->find(p)) out.push_back(p);
+    reloaded_.clear();
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
@@ -177,15 +187,20 @@ void Env::register_abm(PeriodicAction action) {
     abm_rounds_.emplace_back();
 }
 
-void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
-    // Membership is a binary search; the list comes sorted, but a copy keeps that true.
-    std::vector<Pos> sorted;
-    if (!std::is_sorted(active_list.begin(), active_list.end())) {
-        sorted = active_list;
-        std::sort(sorted.begin(), sorted.end());
-    }
-    const std::vector<Pos>& active = sorted.empty() ? active_list : sorted;
-    std::vector<std::pair<Pos, size_t>> visits;  // (section, action) for this step
+void Env::run_abms(double dtime) {
+    const std::vector<ActiveArea::Entry>& active = area_->entries();
+    // (section, action, place in the area's list) for this step: the section is reached
+    // through the list, whose entry turns null if it leaves memory meanwhile.
+    struct Visit {
+        Pos pos;
+        size_t action;
+        size_t entry;
+        bool operator<(const Visit& o) const {
+            return pos < o.pos || (pos == o.pos && action < o.action);
+        }
+        bool operator==(const Visit& o) const { return pos == o.pos && action == o.action; }
+    };
+    std::vector<Visit> visits;
     auto take = [&](AbmRound& r, size_t i, bool all) {
         const size_t size = r.sections.size();
         size_t upto = size;
@@ -196,14 +211,16 @@ void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
         for (; r.next < upto; ++r.next) {
             const Pos p = r.sections[r.next];
             // Sections that left the active area since the round began wait for their return.
-            if (std::binary_search(active.begin(), active.end(), p)) visits.emplace_back(p, i);
+            if (const ActiveArea::Entry* e = area_->find(p))
+                visits.push_back({p, i, static_cast<size_t>(e - active.data())});
         }
     };
     const size_t count = abms_.size();
     for (size_t i = 0; i < count; ++i) {
         const double interval = abms_[i].interval;
         if (!(interval > 0)) {
-            for (Pos p : active) visits.emplace_back(p, i);
+            for (size_t k = 0; k < active.size(); ++k)
+                if (active[k].section) visits.push_back({active[k].pos, i, k});
             continue;
         }
         AbmRound& r = abm_rounds_[i];
@@ -216,7 +233,10 @@ void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
         if (!due) continue;
         // One round per step at most: a step far longer than the interval does not repeat it.
         r.timer = std::fmod(r.timer - interval, interval);
-        r.sections = active;
+        r.sections.clear();
+        r.sections.reserve(active.size());
+        for (const ActiveArea::Entry& e : active)
+            if (e.section) r.sections.push_back(e.pos);
         r.next = 0;
         r.progress = dtime / interval;
         take(r, i, false);
@@ -227,12 +247,18 @@ void Env::run_abms(const std::vector<Pos>& active_list, double dtime) {
     std::sort(visits.begin(), visits.end());
     visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
     AbmRun which;
+    // Most visits end at the section's first bytes (none of the kinds wanted): those of the
+    // visits ahead are fetched meanwhile.
+    constexpr size_t AHEAD = 8;
+    for (size_t v = 0; v < std::min(AHEAD, visits.size()); ++v)
+        __builtin_prefetch(active[visits[v].entry].section);
     for (size_t v = 0; v < visits.size();) {
-        const Pos spos = visits[v].first;
+        if (v + AHEAD < visits.size()) __builtin_prefetch(active[visits[v + AHEAD].entry].section);
+        const Visit& first = visits[v];
         which.clear();
-        for (; v < visits.size() && visits[v].first == spos; ++v)
-            which.emplace_back(visits[v].second, abms_[visits[v].second].chance);
-        visit_section(plan_for(which), which, spos);
+        for (; v < visits.size() && visits[v].pos == first.pos; ++v)
+            which.emplace_back(visits[v].action, abms_[visits[v].action].chance);
+        if (MapSection* s = active[first.entry].section) visit_section(plan_for(which), which, *s);
     }
 }
 
@@ -241,7 +267,11 @@ bool Env::run_abm_now(std::string_view label) {
         if (abms_[i].label == label) {
             const AbmRun which{{i, abms_[i].chance}};
             const AbmPlan plan = make_plan(which);
-            for (Pos spos : current_active()) visit_section(plan, which, spos);
+            area_->update();
+            ActiveArea::Hold hold(*area_);
+            const std::vector<ActiveArea::Entry>& active = area_->entries();
+            for (size_t k = 0; k < active.size(); ++k)
+                if (MapSection* s = active[k].section) visit_section(plan, which, *s);
             return true;
         }
     return false;
@@ -268,12 +298,11 @@ void Env::catch_up(Pos section_pos, double step_start) {
         const double chance = std::max(1.0, std::floor(a.chance / intervals));
         which.emplace_back(i, static_cast<int>(chance));
     }
-    if (!which.empty()) apply_abms({section_pos}, which);
+    if (!which.empty()) apply_abms(*s, which);
 }
 
-void Env::apply_abms(const std::vector<Pos>& sections, const AbmRun& which) {
-    const AbmPlan& plan = plan_for(which);
-    for (Pos spos : sections) visit_section(plan, which, spos);
+void Env::apply_abms(MapSection& section, const AbmRun& which) {
+    visit_section(plan_for(which), which, section);
 }
 
 Env::AbmPlan Env::make_plan(const AbmRun& which) const {
@@ -290,7 +319,10 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
         plan.neighbors.emplace_back(reg, a.neighbors);
     }
     plan.taken.resize(plan.by_id.size());
-    for (size_t id = 0; id < plan.by_id.size(); ++id) plan.taken[id] = !plan.by_id[id].empty();
+    for (size_t id = 0; id < plan.by_id.size(); ++id) {
+        plan.taken[id] = !plan.by_id[id].empty();
+        if (plan.taken[id]) plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+    }
     return plan;
 }
 
@@ -313,21 +345,22 @@ const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
     return *abm_plans_.back();
 }
 
-void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
+void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& section) {
     Map& map = world_.map();
-    const MapSection* s = map.section(spos);
-    if (!s) return;
+    const Pos spos = section.pos();
+    const MapSection* s = &section;
+    if (!(s->kind_mask() & plan.mask)) return;
     const auto& by_id = plan.by_id;
     const uint8_t* taken = plan.taken.data();
     const size_t id_end = plan.taken.size();
-    bool wanted = false;
+    // The cells of wanted kinds: once all are passed the rest of the section holds none,
+    // unless an action has written since.
+    int remaining = 0;
     for (const MapSection::KindCount& k : s->kind_counts())
-        if (k.id < id_end && taken[k.id]) {
-            wanted = true;
-            break;
-        }
-    if (!wanted) return;
+        if (k.id < id_end && taken[k.id]) remaining += k.count;
+    if (remaining == 0) return;
     ++abm_scans_;
+    bool acted = false;
 
     auto has_neighbor = [&](Pos p, const ContentFilter& f) {
         for (int dz = -1; dz <= 1; ++dz)
@@ -364,6 +397,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
                         for (int dx = -1; dx <= 1; ++dx)
                             objects_wider += count_objects(spos + Pos{dx, dy, dz});
             }
+            acted = true;
             a.action(p, world_.to_node(n), objects, objects_wider);
             // The action may have taken the section out or put another in its place.
             if (map.removals() != removals) {
@@ -372,6 +406,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, Pos spos) {
                 if (!s) return;
             }
         }
+        if (!acted && --remaining == 0) return;
     }
 }
 
@@ -489,13 +524,14 @@ void Env::run_lbms() {
 
 // --- block timers -------------------------------------------------------------------------
 
-void Env::run_timers(const std::vector<Pos>& active, double dtime) {
+void Env::run_timers(double dtime) {
     NodeTimerSchedule& schedule = world_.map().timer_schedule();
     // The schedule holds the timers of the sections in play: those that left stop with their
     // elapsed time kept, those that came (or got timers) while frozen start now, before the
     // clock moves, so that they gain this step too.
     auto in_play = [&](const MapSection& s) {
-        return std::binary_search(active.begin(), active.end(), s.pos());
+        const ActiveArea::Entry* e = area_->find(s.pos());
+        return e && e->section == &s;
     };
     schedule.freeze_unless(in_play);
     for (MapSection* s : schedule.take_waiting())

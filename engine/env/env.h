@@ -17,7 +17,8 @@
 //   4. load-time actions queued by on_section_loaded, for the sections in the active area (a
 //      section loaded outside every area keeps its actions queued until it enters one);
 //   5. block timers of the active sections.
-// Active sections then carry the current game time as their timestamp.
+// Active sections are current: a section's timestamp is written when it leaves the area (or
+// memory from within it) and, for those in it, by each save.
 #include <climits>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,7 @@ namespace tessera {
 class World;
 class ContentFilter;
 class ActiveArea;
+class MapSection;
 class Logger;
 class SettingTable;
 class RandomGenerator;
@@ -154,7 +156,7 @@ public:
     // The area whose loaded sections periodic actions, load-time actions and timers see (the
     // server's, made from the players); it must outlive the Env. Until one is given, every
     // loaded section is active.
-    void set_active_area(ActiveArea& area) { area_ = &area; }
+    void set_active_area(ActiveArea& area);
     ActiveArea& active_area() { return *area_; }
     // A fixed list of active sections in place of the area's own rule (tests).
     void set_active_sections(std::vector<Pos> section_positions);
@@ -199,24 +201,27 @@ private:
     struct AbmPlan;
 
     void run_delayed();
-    void run_abms(const std::vector<Pos>& active, double dtime);
+    void run_abms(double dtime);
     // (action index, chance to use this time), in registration order
     using AbmRun = std::vector<std::pair<size_t, int>>;
     void catch_up(Pos section_pos, double step_start);
-    void apply_abms(const std::vector<Pos>& sections, const AbmRun& which);
+    void apply_abms(MapSection& section, const AbmRun& which);
     AbmPlan make_plan(const AbmRun& which) const;
     // The plan for the actions of `which`, kept until the registry changes.
     const AbmPlan& plan_for(const AbmRun& which);
-    void visit_section(const AbmPlan& plan, const AbmRun& which, Pos section_pos);
+    void visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& section);
     void run_lbms();
-    void run_timers(const std::vector<Pos>& active, double dtime);
+    void run_timers(double dtime);
     void introduce_lbms() const;
     std::vector<Pos> current_active() const;
-    // Of this step's active sections (sorted), those new to play or put back in place since
-    // the last step; remembers `active` for the next.
-    std::vector<Pos> take_newly_active(const std::vector<Pos>& active);
+    // Of this step's active sections, those new to play or put back in place since the last
+    // step, sorted.
+    std::vector<Pos> take_newly_active();
     int count_objects(Pos section_pos) const;
     bool roll(int chance);
+
+    // The time sections leaving the area are stamped with: the step's start while it runs.
+    double stamp_time() const { return in_step_ ? step_start_ : clocks_->game_time; }
 
     World& world_;
     Logger& logger_;
@@ -227,6 +232,8 @@ private:
     double time_speed_ = 72;
 
     uint64_t step_count_ = 0;
+    bool in_step_ = false;
+    double step_start_ = 0;
     HandlerList<void(double)> hooks_;
     double delayed_time_ = 0;
     std::multimap<double, std::unique_ptr<Delayed>> delayed_;
@@ -239,8 +246,7 @@ private:
     uint64_t abm_scans_ = 0;
     std::unique_ptr<ActiveArea> own_area_;
     ActiveArea* area_ = nullptr;
-    // The sections active in the last step (sorted), and those put back in place since.
-    std::vector<Pos> active_last_;
+    // Sections put back in place through storage since the last step.
     std::vector<Pos> reloaded_;
     std::function<int(Pos)> object_counter_;
     std::unique_ptr<PcgRandom> own_rng_;

@@ -86,7 +86,7 @@ struct Server::Impl {
           mapgen(world, log) {
         env.attach_clocks(clocks);
         env.set_random(rng);
-        env.set_active_area(area);
+        env.set_active_area(area);  // also the clock sections leaving it are stamped by
         objects.set_active_area(&area);
         env.set_object_counter([this](Pos sp) { return objects.count_in_section(sp); });
         objects.set_clock([this] { return clocks.game_time; });
@@ -141,15 +141,6 @@ struct Server::Impl {
     int write_observer = 0;
     void touch(Pos sp) { last_used[sp] = clocks.game_time; }
 
-    // Sections an outer emerge_area and the emerges within it reached.
-    int emerge_depth = 0;
-    Pos arrival_lo, arrival_hi;
-    void reach(Pos lo, Pos hi) {
-        arrival_lo = {std::min(arrival_lo.x, lo.x), std::min(arrival_lo.y, lo.y),
-                      std::min(arrival_lo.z, lo.z)};
-        arrival_hi = {std::max(arrival_hi.x, hi.x), std::max(arrival_hi.y, hi.y),
-                      std::max(arrival_hi.z, hi.z)};
-    }
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {
@@ -418,14 +409,6 @@ void Server::emerge_area(Pos minp, Pos maxp) {
                  clamp(std::max(minp.z, maxp.z))};
     Impl& m = *impl_;
     const Pos slo = section_of(lo), shi = section_of(hi);
-    const bool outermost = m.emerge_depth++ == 0;
-    const int64_t count_before = static_cast<int64_t>(m.world.map().section_count());
-    if (outermost) {
-        m.arrival_lo = slo;
-        m.arrival_hi = shi;
-    } else {
-        m.reach(slo, shi);
-    }
     emerge_sections(slo, shi);
     // What was emerged counts as used: the box's sections, or (for a box larger than the
     // map holds) the map's sections within it.
@@ -442,11 +425,6 @@ void Server::emerge_area(Pos minp, Pos maxp) {
                 sp.z >= slo.z && sp.z <= shi.z)
                 m.touch(sp);
     }
-    --m.emerge_depth;
-    if (!outermost) return;
-    // Packages' generation callbacks may make or emerge more: their sections count here too.
-    const int64_t arrived = static_cast<int64_t>(m.world.map().section_count()) - count_before;
-    m.area.note_arrived(arrived, m.arrival_lo, m.arrival_hi);
 }
 
 void Server::emerge_sections(Pos slo, Pos shi) {
@@ -469,7 +447,6 @@ void Server::emerge_sections(Pos slo, Pos shi) {
                 Pos cmin = m.mapgen.chunk_min(origin);
                 if (listed.insert(cmin).second) chunks.push_back(cmin);
             }
-    const Pos chunk_extent = Pos{1, 1, 1} * (m.mapgen.chunk_cells() - 1);
     // Workers make the chunks meanwhile; they are written in this order whatever order they
     // are done in, so that what the hooks do does not depend on timing.
     for (const Pos& cmin : chunks) m.mapgen.request_chunk(cmin);
@@ -484,7 +461,6 @@ void Server::emerge_sections(Pos slo, Pos shi) {
             m.mapgen.drop_chunk(cmin);
             continue;
         }
-        m.reach(section_of(cmin), section_of(cmin + chunk_extent));
         generate_chunk_at(cmin);
     }
 }
@@ -665,7 +641,6 @@ void Server::unload_unused_sections() {
     for (const Pos& sp : leaving) {
         map.remove_section(sp);
         m.last_used.erase(sp);
-        m.area.note_left();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/server/world_save.h"
+
 #include "engine/server/media_ids.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
+#include "engine/env/active_area.h"
 #include "engine/env/env.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/players.h"
@@ -136,6 +138,7 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
     server_.objects().store_all();
     auto job = std::make_unique<Job>();
     Map& map = server_.world().map();
+    const ActiveArea& area = server_.env().active_area();
     const double now = server_.clocks().game_time;
     std::vector<Pos> positions = map.dirty_sections();
     if (states_too || now - states_written_at_ >= STATES_ONLY_INTERVAL || now < states_written_at_) {
@@ -150,9 +153,9 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
     for (const Pos& sp : positions) {
         MapSection* s = map.section(sp);
         s->prune_empty_meta();
-        // Sections in play carry the current time already; one out of play keeps the time it
-        // left, so that it makes up for its whole absence when it comes back.
-        if (s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
+        // Sections in play are current; one out of play keeps the time it left, so that it
+        // makes up for its whole absence when it comes back.
+        if (area.contains(sp) || s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
         if (spare_.empty()) {
             job->sections.push_back(s->copy());
         } else {

@@ -11,6 +11,7 @@ void MapSection::fill(MapNode n) {
     std::fill(std::begin(param1_), std::end(param1_), n.param1);
     std::fill(std::begin(param2_), std::end(param2_), n.param2);
     kinds_.assign(1, KindCount{n.id, static_cast<uint16_t>(SECTION_VOLUME)});
+    kind_mask_ = kind_bit(n.id);
     set_dirty();
 }
 
@@ -69,6 +70,7 @@ void MapSection::copy_into(MapSection& c) const {
     for (const auto& [i, slot] : timers_) c.timers_.emplace(i, TimerSlot{live(slot), 0});
     c.objects_ = objects_;
     c.kinds_ = kinds_;
+    c.kind_mask_ = kind_mask_;
     c.timestamp_ = timestamp_;
     c.dirty_ = c.states_stale_ = false;
 }
@@ -85,6 +87,7 @@ void MapSection::move_count(ContentId from, ContentId to) {
             if (--kinds_[k].count == 0) {
                 kinds_[k] = kinds_.back();
                 kinds_.pop_back();
+                mask_kinds();
             }
             break;
         }
@@ -94,6 +97,12 @@ void MapSection::move_count(ContentId from, ContentId to) {
             return;
         }
     kinds_.push_back(KindCount{to, 1});
+    kind_mask_ |= kind_bit(to);
+}
+
+void MapSection::mask_kinds() {
+    kind_mask_ = 0;
+    for (const KindCount& k : kinds_) kind_mask_ |= kind_bit(k.id);
 }
 
 void MapSection::count_kinds() {
@@ -114,6 +123,7 @@ void MapSection::count_kinds() {
         if (!found) kinds_.push_back(KindCount{id, run});
         i = end;
     }
+    mask_kinds();
 }
 
 NodeMeta* MapSection::find_meta(int i) {
@@ -249,6 +259,7 @@ MapSection& Map::ensure_section(Pos section_pos, MapNode fill) {
     slot = std::make_unique<MapSection>(section_pos, fill);
     remember(section_pos, slot.get());
     adopt(*slot);
+    tell_arrived(*slot);
     return *slot;
 }
 
@@ -257,17 +268,20 @@ MapSection& Map::insert_section(std::unique_ptr<MapSection> section) {
     auto& slot = sections_[p];
     if (slot) {
         ++removals_;
+        tell_leaving(*slot);
         release(*slot);
     }
     slot = std::move(section);
     remember(p, slot.get());
     adopt(*slot);
+    tell_arrived(*slot);
     return *slot;
 }
 
 std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
     auto it = sections_.find(section_pos);
     if (it == sections_.end()) return nullptr;
+    tell_leaving(*it->second);
     std::unique_ptr<MapSection> out = std::move(it->second);
     sections_.erase(it);
     ++removals_;
@@ -278,6 +292,8 @@ std::unique_ptr<MapSection> Map::take_section(Pos section_pos) {
 
 void Map::clear() {
     if (!sections_.empty()) ++removals_;
+    if (!watchers_.empty())
+        for (auto& kv : sections_) tell_leaving(*kv.second);
     timer_schedule_.clear();
     sections_.clear();
     dirty_.clear();

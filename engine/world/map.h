@@ -19,6 +19,19 @@
 namespace tessera {
 
 class Map;
+class MapSection;
+
+// Told of each section that comes into a map (made, loaded or put in place of another) and of
+// each that leaves it (taken out, replaced or cleared away), while the leaving one still exists:
+// what keeps pointers to sections keeps them true through these.
+class SectionWatcher {
+public:
+    virtual void section_arrived(MapSection& section) = 0;
+    virtual void section_leaving(MapSection& section) = 0;
+
+protected:
+    ~SectionWatcher() = default;
+};
 
 struct MapNode {
     ContentId id = CONTENT_AIR;
@@ -101,6 +114,10 @@ public:
     };
     // In no particular order; no entry has a zero count.
     const std::vector<KindCount>& kind_counts() const { return kinds_; }
+    // The kinds present as bits (id mod 64), kept beside the position so that a pass over many
+    // sections tells those holding none of its kinds from the first bytes of each.
+    uint64_t kind_mask() const { return kind_mask_; }
+    static constexpr uint64_t kind_bit(ContentId id) { return uint64_t{1} << (id & 63); }
     int count_of(ContentId id) const;
 
     // --- block metadata by cell index ------------------------------------------------------
@@ -177,7 +194,10 @@ private:
     void mark_dirty();
     NodeTimerState live(const TimerSlot& slot) const;
 
+    void mask_kinds();
+
     Pos pos_;
+    uint64_t kind_mask_ = 0;
     ContentId ids_[SECTION_VOLUME];
     uint8_t param1_[SECTION_VOLUME];
     uint8_t param2_[SECTION_VOLUME];
@@ -244,8 +264,18 @@ public:
     // deterministic.
     std::vector<Pos> section_positions() const;
 
+    // A watcher must be removed before it goes, and the map must outlive it.
+    void add_watcher(SectionWatcher& w) { watchers_.push_back(&w); }
+    void remove_watcher(SectionWatcher& w) { std::erase(watchers_, &w); }
+
 private:
     friend class MapSection;
+    void tell_arrived(MapSection& s) {
+        for (SectionWatcher* w : watchers_) w->section_arrived(s);
+    }
+    void tell_leaving(MapSection& s) {
+        for (SectionWatcher* w : watchers_) w->section_leaving(s);
+    }
     void adopt(MapSection& s);
     void release(MapSection& s);
 
@@ -309,6 +339,7 @@ private:
     NodeTimerSchedule timer_schedule_;
     MapSection* const missing_ = missing();
     uint64_t removals_ = 0;
+    std::vector<SectionWatcher*> watchers_;
     mutable std::array<CacheSlot, CACHE_SLOTS> cache_ = empty_cache();
 };
 

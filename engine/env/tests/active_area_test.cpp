@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/world/map.h"
 
 namespace tessera {
@@ -77,22 +81,13 @@ TEST(ActiveAreaAlone, ChangesWhenWhatDecidesItChangesAndNotOtherwise) {
          },
          false},
         {"sections arriving out of range",
-         [](ActiveArea& a, Map& m) {
-             m.ensure_section({9, 0, 0});
-             a.note_arrived(1, {9, 0, 0}, {9, 0, 0});
-         },
+         [](ActiveArea&, Map& m) { m.ensure_section({9, 0, 0}); },
          false},
         {"a section outside the area leaving memory",
-         [](ActiveArea& a, Map& m) {
-             m.remove_section({9, 0, 0});
-             a.note_left();
-         },
+         [](ActiveArea&, Map& m) { m.remove_section({9, 0, 0}); },
          false},
         {"sections arriving within range",
-         [](ActiveArea& a, Map& m) {
-             m.ensure_section({1, 0, 0});
-             a.note_arrived(1, {1, 0, 0}, {1, 0, 0});
-         },
+         [](ActiveArea&, Map& m) { m.ensure_section({1, 0, 0}); },
          true},
         {"a section made elsewhere, unannounced",
          [](ActiveArea&, Map& m) { m.ensure_section({-1, 0, 0}); },
@@ -114,6 +109,97 @@ TEST(ActiveAreaAlone, ChangesWhenWhatDecidesItChangesAndNotOtherwise) {
         rev = area.revision();
     }
     EXPECT_EQ(area.loaded_sections(), (std::vector<Pos>{{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}));
+}
+
+
+// The kept list against the area worked out afresh, through random players joining, walking
+// and leaving, sections made, replaced and taken out, and the range changing: the same
+// sections with the map's own pointers; those that left the area stamped with the time they
+// left; those new to it (or put in place anew) reported as entered.
+TEST(ActiveAreaAlone, KeptSectionsMatchAFreshComputationThroughChanges) {
+    Map map;
+    PcgRandom rng(99);
+    auto rnd = [&](int lo, int hi) { return static_cast<int>(rng.next(lo, hi)); };
+    auto some_pos = [&] { return Pos{rnd(-7, 7), rnd(-2, 2), rnd(-7, 7)}; };
+    for (int i = 0; i < 300; ++i) map.ensure_section(some_pos());
+    double now = 0;
+    ActiveArea area(map);
+    area.set_clock([&] { return now; });
+    area.set_range(1);
+    std::map<uint32_t, Pos> players;
+    uint32_t next_id = 1;
+
+    auto fresh = [&] {
+        std::map<Pos, MapSection*> out;
+        const int r = area.range();
+        for (Pos sp : map.section_positions())
+            for (const auto& [id, c] : players)
+                if (std::abs(sp.x - c.x) <= r && std::abs(sp.y - c.y) <= r && std::abs(sp.z - c.z) <= r) {
+                    out[sp] = map.section(sp);
+                    break;
+                }
+        return out;
+    };
+    std::map<Pos, MapSection*> before;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        now += 1;
+        std::vector<std::unique_ptr<MapSection>> taken;
+        std::set<Pos> replaced;
+        for (int k = rnd(1, 4); k > 0; --k) {
+            const int what = rnd(0, 9);
+            if (what == 0 && players.size() < 6) players[next_id++] = some_pos();
+            else if (what <= 3 && !players.empty()) {
+                auto it = std::next(players.begin(), rnd(0, static_cast<int>(players.size()) - 1));
+                if (what == 1) players.erase(it);
+                else it->second = it->second + Pos{rnd(-1, 1), rnd(-1, 1), rnd(-1, 1)};
+            } else if (what <= 5) {
+                map.ensure_section(some_pos());
+            } else if (what <= 7) {
+                const std::vector<Pos> all = map.section_positions();
+                if (all.empty()) continue;
+                const Pos p = all[static_cast<size_t>(rnd(0, static_cast<int>(all.size()) - 1))];
+                const bool listed = before.count(p) && before[p] == map.section(p);
+                auto s = map.take_section(p);
+                if (listed) {
+                    // Leaving memory from within the area: current until now.
+                    EXPECT_EQ(s->timestamp(), now);
+                }
+                if (what == 7) {
+                    map.insert_section(std::make_unique<MapSection>(p));
+                    replaced.insert(p);
+                }
+                taken.push_back(std::move(s));  // kept alive: no pointer may reach it again
+            } else if (what == 8 && rnd(0, 5) == 0) {
+                area.set_range(rnd(0, 2));
+            }
+        }
+        area.begin_pass();
+        for (const auto& [id, c] : players) area.see_player(id, c);
+        area.end_pass();
+        area.update();
+
+        const std::map<Pos, MapSection*> want = fresh();
+        std::map<Pos, MapSection*> got;
+        for (const ActiveArea::Entry& e : area.entries()) {
+            ASSERT_NE(e.section, nullptr);
+            got[e.pos] = e.section;
+        }
+        ASSERT_EQ(got, want);
+        std::set<Pos> entered_want;
+        for (const auto& [p, s] : want)
+            if (!before.count(p) || before[p] != s || replaced.count(p)) entered_want.insert(p);
+        const std::vector<Pos> entered = area.take_entered();
+        EXPECT_EQ(std::set<Pos>(entered.begin(), entered.end()), entered_want);
+        for (const auto& [p, s] : before)
+            if (!want.count(p) && map.section(p) == s) {
+                // Left the area and still in memory: stamped when it left.
+                EXPECT_EQ(s->timestamp(), now) << pos_to_string(p);
+            }
+        for (const auto& [p, s] : want)
+            if (before.count(p) && before[p] == s) s->set_timestamp(-5);  // to see the next stamp
+        before = want;
+    }
 }
 
 }  // namespace

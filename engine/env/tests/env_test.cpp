@@ -717,9 +717,10 @@ TEST_F(EnvTest, TimerOfAKindWithoutCallbackIsDroppedAndInactiveSectionsWait) {
 TEST_F(EnvTest, TimerAfterALongAbsenceFiresOnceWithTheWholeElapsedTime) {
     put({1, 1, 1}, "test:clock");
     world.get_node_timer({1, 1, 1}).set(10, 2);
-    env.step(1);  // elapsed 3, stamped at t=1
-    std::string stored = encode_section(*world.map().section({0, 0, 0}), reg);
-    world.map().remove_section({0, 0, 0});
+    env.step(1);  // elapsed 3
+    // Leaving memory from within the area stamps it with the time it was last current, t=1.
+    std::unique_ptr<MapSection> gone = world.map().take_section({0, 0, 0});
+    std::string stored = encode_section(*gone, reg);
 
     // The section is away while the world runs on for 1000 s.
     for (int i = 0; i < 100; ++i) env.step(10);
