@@ -10,9 +10,9 @@
 // turn; the counter `light_beside` is the night light beside the lamp after the last click.
 //
 // Measured by hand (RelWithDebInfo, shared machine under a load of about 25; medians of five
-// runs): the conversion of 4,096 older lamps 6.6 ms (goal under 5 ms: each replacement sets a
-// light source, and the cell-by-cell light update of each write is most of it), the next step
-// with the section's light 9.8 ms; a click 0.69 us (goal under 0.1 ms).
+// runs): the conversion of 4,096 older lamps 6.6 ms (goal under 5 ms, not met: each replacement
+// is a whole block write, callbacks and metadata included), the next step with the section's
+// light 9.8 ms; a click 0.69 us (goal under 0.1 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,8 +27,8 @@
 #include "engine/server/player_actions.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
-#include "engine/world/map.h"
 #include "engine/world/light.h"
+#include "engine/world/map.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
 
@@ -64,10 +64,9 @@ struct Room {
 void BM_ConvertStoredSection(benchmark::State& state) {
     Room room;
     Server& s = *room.server;
-    const std::vector<std::string> old = {"dwellkit:glowlight_half_yellow",
-                                          "dwellkit:table_lamp_red_med",
-                                          "dwellkit:standing_lamp_blue_hi",
-                                          "dwellkit:desk_lamp_green"};
+    const std::vector<std::string> old = {
+        "dwellkit:glowlight_half_yellow", "dwellkit:table_lamp_red_med",
+        "dwellkit:standing_lamp_blue_hi", "dwellkit:desk_lamp_green"};
     std::vector<ContentId> ids;
     for (const std::string& n : old) ids.push_back(s.registry().id_for_stored_name(n));
     const Pos section{1, 0, 1};  // beside the room, in the player's active area
@@ -82,7 +81,7 @@ void BM_ConvertStoredSection(benchmark::State& state) {
                     s.world().set_raw({16 + x, y, 16 + z}, MapNode{ids[i++ % ids.size()], 0, 0});
         state.ResumeTiming();
         s.env().on_section_loaded(section, -1);  // stored before the conversions existed
-        s.env().step(0);  // the load-time actions of the queued section
+        s.env().step(0);                         // the load-time actions of the queued section
         state.PauseTiming();
         if (s.world().get_node({16, 0, 16}).name != "dwellkit:glowlight_half_14") {
             state.SkipWithError("the older lamps were not converted");

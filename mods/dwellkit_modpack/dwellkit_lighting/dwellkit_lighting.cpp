@@ -9,8 +9,8 @@
 
 #include "engine/content/craft.h"
 #include "engine/content/registry.h"
-#include "engine/host/game.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/server/server.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
@@ -64,12 +64,13 @@ void DwellkitLighting::register_recipes() {
                       torch = "default:torch", glass = "default:glass",
                       brass = "vuviv_irozudedo:brass_ingot",
                       link_s = "vuviv_irozudedo:chainlink_steel",
-                      link_b = "vuviv_irozudedo:chainlink_brass",
-                      string = "farming:string", paraffin = "vuviv_irozudedo:paraffin",
+                      link_b = "vuviv_irozudedo:chainlink_brass", string = "farming:string",
+                      paraffin = "vuviv_irozudedo:paraffin",
                       crystal = "vuviv_irozudedo:energy_crystal_simple",
                       plastic = "vuviv_irozudedo:plastic_sheet", stick = "group:stick",
-                      large = "dwellkit:lattice_lantern_large", small = "dwellkit:lattice_lantern_small",
-                      half = "dwellkit:glowlight_half", quarter = "dwellkit:glowlight_quarter",
+                      large = "dwellkit:lattice_lantern_large",
+                      small = "dwellkit:lattice_lantern_small", half = "dwellkit:glowlight_half",
+                      quarter = "dwellkit:glowlight_quarter",
                       cube = "dwellkit:glowlight_small_cube", oil = "vuviv_irozudedo:oil_extract";
     // clang-format off
     c.register_shaped("dwellkit:chain_steel_top",   {{steel}, {link_s}});
@@ -147,10 +148,10 @@ void DwellkitLighting::register_aliases() {
 }
 
 void DwellkitLighting::register_conversions() {
-    old_static_nodes = {"dwellkit:glowlight_quarter_white", "dwellkit:glowlight_quarter_yellow",
-                        "dwellkit:glowlight_half_white",    "dwellkit:glowlight_half_yellow",
-                        "dwellkit:glowlight_small_cube_white",
-                        "dwellkit:glowlight_small_cube_yellow"};
+    old_static_nodes = {
+        "dwellkit:glowlight_quarter_white",    "dwellkit:glowlight_quarter_yellow",
+        "dwellkit:glowlight_half_white",       "dwellkit:glowlight_half_yellow",
+        "dwellkit:glowlight_small_cube_white", "dwellkit:glowlight_small_cube_yellow"};
     for (const char* power : {"off", "low", "med", "hi", "max"})
         for (const char* colour : {"white", "blue", "green", "pink", "red", "violet"})
             for (const char* kind : {"table_lamp_", "standing_lamp_"})
@@ -171,9 +172,12 @@ void DwellkitLighting::register_conversions() {
 void DwellkitLighting::convert_lighting(Pos pos, const Node& node) {
     const std::string& name = node.name;
     std::string target;
-    if (has(name, "small_cube")) target = "dwellkit:glowlight_small_cube";
-    else if (has(name, "glowlight_half")) target = "dwellkit:glowlight_half";
-    else if (has(name, "glowlight_quarter")) target = "dwellkit:glowlight_quarter";
+    if (has(name, "small_cube"))
+        target = "dwellkit:glowlight_small_cube";
+    else if (has(name, "glowlight_half"))
+        target = "dwellkit:glowlight_half";
+    else if (has(name, "glowlight_quarter"))
+        target = "dwellkit:glowlight_quarter";
     const bool lamp = has(name, "standing_lamp") || has(name, "table_lamp");
     if (lamp) {
         target = has(name, "standing_lamp") ? "dwellkit:standing_lamp" : "dwellkit:table_lamp";

@@ -35,7 +35,9 @@ Tile animated(std::string name, int size, double seconds) {
     return t;
 }
 
-Tile flame() { return animated("dwellkit_candle_flame.png", 16, 3.0); }
+Tile flame() {
+    return animated("dwellkit_candle_flame.png", 16, 3.0);
+}
 
 int level_of(const std::string& word) {
     for (const auto& [w, level] : word_to_bright)
@@ -98,9 +100,11 @@ void DwellkitLighting::register_on_off() {
             const std::string kind = floor ? "rope_light_on_floor" : "rope_light_on_ceiling";
             FurnitureDef rope;
             rope.name = ":dwellkit:" + kind + "_" + state;
-            rope.description = floor ? S("Rope lighting (on floor)") : S("Rope lighting (on ceiling)");
+            rope.description =
+                floor ? S("Rope lighting (on floor)") : S("Rope lighting (on ceiling)");
             rope.drawtype = "nodebox";
-            rope.node_box = floor ? rope_shape(-8.0 / 16, -6.0 / 16) : rope_shape(6.0 / 16, 8.0 / 16);
+            rope.node_box =
+                floor ? rope_shape(-8.0 / 16, -6.0 / 16) : rope_shape(6.0 / 16, 8.0 / 16);
             rope.connects_to = {"dwellkit:" + kind + "_on", "dwellkit:" + kind + "_off",
                                 "group:mesecon_conductor_craftable"};
             rope.tiles = {Tile(on ? "dwellkit_generic_light_source_white.png"
@@ -142,15 +146,29 @@ void DwellkitLighting::register_fixed_candles() {
     const Tile sides("dwellkit_candle_sides.png");
     const Box stick{-0.15625, -0.5, -0.15625, 0.15625, 0.3125, 0.15625};
     const std::vector<Candle> candles = {
-        {"candle", S("Thick Candle"), "dwellkit_candle_thick.obj", {sides, flame()},
+        {"candle",
+         S("Thick Candle"),
+         "dwellkit_candle_thick.obj",
+         {sides, flame()},
          {-0.1875, -0.5, -0.1875, 0.1875, 0.375, 0.1875}},
-        {"candle_thin", S("Thin Candle"), "dwellkit_candle_thin.obj", {sides, flame()},
+        {"candle_thin",
+         S("Thin Candle"),
+         "dwellkit_candle_thin.obj",
+         {sides, flame()},
          {-0.125, -0.5, -0.125, 0.125, 0.05, 0.125}},
-        {"candlestick_wrought_iron", S("Candlestick (wrought iron)"), "dwellkit_candlestick.obj",
-         {sides, flame(), Tile(WROUGHT)}, stick},
-        {"candlestick_brass", S("Candlestick (brass)"), "dwellkit_candlestick.obj",
-         {sides, flame(), Tile("dwellkit_generic_metal_brass.png")}, stick},
-        {"wall_sconce", S("Wall sconce"), "dwellkit_wall_sconce.obj",
+        {"candlestick_wrought_iron",
+         S("Candlestick (wrought iron)"),
+         "dwellkit_candlestick.obj",
+         {sides, flame(), Tile(WROUGHT)},
+         stick},
+        {"candlestick_brass",
+         S("Candlestick (brass)"),
+         "dwellkit_candlestick.obj",
+         {sides, flame(), Tile("dwellkit_generic_metal_brass.png")},
+         stick},
+        {"wall_sconce",
+         S("Wall sconce"),
+         "dwellkit_wall_sconce.obj",
          {sides, flame(), Tile("dwellkit_wall_sconce_back.png"), Tile(WROUGHT)},
          {-0.1875, -0.25, 0.3125, 0.1875, 0.25, 0.5}},
     };
@@ -177,8 +195,11 @@ void DwellkitLighting::register_fixed() {
     oil.description = S("Oil lamp/Light (hurricane)");
     oil.mesh = "dwellkit_oil_lamp.obj";
     oil.tiles = {Tile("dwellkit_generic_metal_brass.png"),
-                 tinted("dwellkit_generic_metal.png", dk.color_black), red,
-                 Tile("dwellkit_oil_lamp_wick.png"), red, Tile("dwellkit_oil_lamp_glass.png")};
+                 tinted("dwellkit_generic_metal.png", dk.color_black),
+                 red,
+                 Tile("dwellkit_oil_lamp_wick.png"),
+                 red,
+                 Tile("dwellkit_oil_lamp_glass.png")};
     oil.use_texture_alpha = "blend";
     oil.selection_box = NodeboxMakers::fixed_shape({oil_box});
     oil.inventory_image = "dwellkit_oil_lamp_inv.png";
@@ -235,7 +256,8 @@ void DwellkitLighting::register_fixed() {
     torch.mesh = "grainwork_torch.obj";
     torch.tiles = {animated("grainwork_torch_flame.png", 40, 1.0),
                    tinted("dwellkit_generic_metal.png", dk.color_black),
-                   tinted("dwellkit_generic_metal.png", dk.color_med_grey), Tile("grainwork_coal.png")};
+                   tinted("dwellkit_generic_metal.png", dk.color_med_grey),
+                   Tile("grainwork_coal.png")};
     torch.selection_box = NodeboxMakers::fixed_shape({{-0.15, -0.45, 0.15, 0.15, 0.35, 0.5}});
     torch.inventory_image = "grainwork_torch_inv.png";
     torch.walkable = false;

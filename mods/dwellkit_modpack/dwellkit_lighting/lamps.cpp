@@ -27,7 +27,9 @@ const std::string EXT_PALETTE = "palettor_palette_extended.png";
 const std::string WROUGHT = "dwellkit_generic_metal_wrought_iron.png";
 const std::string WHITE = "#ffffff";
 
-char hex_digit(int v) { return "0123456789abcdef"[v & 15]; }
+char hex_digit(int v) {
+    return "0123456789abcdef"[v & 15];
+}
 
 std::string grey(int digit) {
     const std::string dd{hex_digit(digit), hex_digit(digit)};
@@ -59,9 +61,10 @@ struct Glowlight {
 
 const std::vector<std::string>& dimmable_kinds() {
     static const std::vector<std::string> kinds = {
-        "glowlight_half",        "glowlight_quarter",     "glowlight_small_cube", "plasma_lamp",
-        "ground_lantern",        "hanging_lantern",       "ceiling_lantern",      "lattice_lantern_large",
-        "lattice_lantern_small", "desk_lamp",             "ceiling_lamp",         "table_lamp",
+        "glowlight_half",  "glowlight_quarter",     "glowlight_small_cube",
+        "plasma_lamp",     "ground_lantern",        "hanging_lantern",
+        "ceiling_lantern", "lattice_lantern_large", "lattice_lantern_small",
+        "desk_lamp",       "ceiling_lamp",          "table_lamp",
         "standing_lamp"};
     return kinds;
 }
@@ -71,7 +74,9 @@ std::string light_texture(const std::string& colour, int level) {
                       : "dwellkit_generic_light_source_off.png";
 }
 
-std::string level_tint(int level) { return level == 0 ? "#000000" : grey(level + 1); }
+std::string level_tint(int level) {
+    return level == 0 ? "#000000" : grey(level + 1);
+}
 
 std::string shade(int level) {
     return "wool_grey.png^[colorize:#ffffff:" + std::to_string(15 * level);
@@ -172,7 +177,8 @@ void DwellkitLighting::register_glowlights() {
             d.tiles = {tb, tb, side, side, side, side};
             if (level >= 1) {
                 const Tile glare = tinted(g.side_glare, WHITE);
-                d.overlay_tiles = {tinted(g.top_glare, WHITE), Tile(""), glare, glare, glare, glare};
+                d.overlay_tiles = {
+                    tinted(g.top_glare, WHITE), Tile(""), glare, glare, glare, glare};
             }
             d.groups = {{"snappy", 3}, {"plt_param2_colorable", 1}};
             d.sounds = default_::node_sound_glass_defaults();
@@ -202,8 +208,8 @@ void DwellkitLighting::register_mesh_lamps() {
         FurnitureDef d;
         d.description = S("Ceiling Lamp/Light");
         d.mesh = "dwellkit_ceiling_lamp.obj";
-        d.tiles = {Tile("dwellkit_generic_metal_brass.png"), Tile("dwellkit_ceiling_lamp_glass.png"),
-                   Tile(light_texture("white", level)),
+        d.tiles = {Tile("dwellkit_generic_metal_brass.png"),
+                   Tile("dwellkit_ceiling_lamp_glass.png"), Tile(light_texture("white", level)),
                    tinted("dwellkit_generic_plastic.png", "#442d04")};
         d.inventory_image = "dwellkit_ceiling_lamp_inv.png";
         d.walkable = false;
@@ -220,12 +226,24 @@ void DwellkitLighting::register_lanterns() {
         bool light_first;
     };
     const std::vector<Lantern> meshes = {
-        {"ground_lantern", S("Ground Lantern/Light"), "dwellkit_ground_lantern.obj",
-         "dwellkit_ground_lantern_inv.png", {-0.25, -0.5, -0.25, 0.25, 0.45, 0.25}, true},
-        {"hanging_lantern", S("Hanging Lantern/Light"), "dwellkit_hanging_lantern.obj",
-         "dwellkit_hanging_lantern_inv.png", {-0.25, -0.5, -0.2, 0.25, 0.5, 0.5}, false},
-        {"ceiling_lantern", S("Ceiling Lantern/Light"), "dwellkit_ceiling_lantern.obj",
-         "dwellkit_ceiling_lantern_inv.png", {-0.35, -0.45, -0.35, 0.35, 0.5, 0.35}, true},
+        {"ground_lantern",
+         S("Ground Lantern/Light"),
+         "dwellkit_ground_lantern.obj",
+         "dwellkit_ground_lantern_inv.png",
+         {-0.25, -0.5, -0.25, 0.25, 0.45, 0.25},
+         true},
+        {"hanging_lantern",
+         S("Hanging Lantern/Light"),
+         "dwellkit_hanging_lantern.obj",
+         "dwellkit_hanging_lantern_inv.png",
+         {-0.25, -0.5, -0.2, 0.25, 0.5, 0.5},
+         false},
+        {"ceiling_lantern",
+         S("Ceiling Lantern/Light"),
+         "dwellkit_ceiling_lantern.obj",
+         "dwellkit_ceiling_lantern_inv.png",
+         {-0.35, -0.45, -0.35, 0.35, 0.5, 0.35},
+         true},
     };
     for (const Lantern& l : meshes)
         register_levels(l.kind, [&](int level) {
@@ -247,7 +265,8 @@ void DwellkitLighting::register_lanterns() {
     register_levels("lattice_lantern_large", [&](int level) {
         FurnitureDef d;
         d.description = S("Lattice lantern/Light (large)");
-        d.tiles = {Tile(light_texture("yellow", level) + "^dwellkit_lattice_lantern_large_overlay.png")};
+        d.tiles = {
+            Tile(light_texture("yellow", level) + "^dwellkit_lattice_lantern_large_overlay.png")};
         d.groups = {{"snappy", 3}};
         d.sounds = default_::node_sound_glass_defaults();
         d.drop = DropSpec::item("dwellkit:lattice_lantern_large_on");

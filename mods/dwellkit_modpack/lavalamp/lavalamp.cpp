@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/content/registry.h"
-#include "engine/host/game.h"
 #include "engine/env/env.h"
+#include "engine/host/game.h"
 #include "engine/server/server.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
@@ -86,10 +86,11 @@ void Lavalamp::load() {
         old_static_nodes.push_back(std::string("lavalamp:") + colour);
         old_static_nodes.push_back(std::string("lavalamp:") + colour + "_off");
     }
-    server().env().register_lbm({.name = "lavalamp:convert",
-                                 .label = "Convert the older lava lamps",
-                                 .nodenames = old_static_nodes,
-                                 .action = [this](Pos p, const Node& n, double) { convert(p, n); }});
+    server().env().register_lbm(
+        {.name = "lavalamp:convert",
+         .label = "Convert the older lava lamps",
+         .nodenames = old_static_nodes,
+         .action = [this](Pos p, const Node& n, double) { convert(p, n); }});
 }
 
 void Lavalamp::convert(Pos pos, const Node& node) {

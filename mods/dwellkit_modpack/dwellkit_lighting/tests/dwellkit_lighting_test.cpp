@@ -39,10 +39,12 @@ protected:
     }
     // The light at a cell at midnight: the block light alone.
     int night(Pos p) { return g.server().lighting().get_node_light(p, 0.0).value_or(-1); }
-    int ext_index(const std::string& dye) { return palettor::lookup(dye, "extended").value().index; }
+    int ext_index(const std::string& dye) {
+        return palettor::lookup(dye, "extended").value().index;
+    }
 
-    TestGame g{{.packages = {"default", "screwdriver", "dwellkit_common", "palettor",
-                             "dye", "dwellkit_lighting", "lavalamp"}}};
+    TestGame g{{.packages = {"default", "screwdriver", "dwellkit_common", "palettor", "dye",
+                             "dwellkit_lighting", "lavalamp"}}};
     ObjectRef ann;
 };
 
@@ -55,11 +57,14 @@ TEST(LampLooks, EveryLevel) {
         const char* storm;  // "" : the still texture
     };
     const std::vector<Row> rows = {
-        {0, "#000000", 0, ""},          {1, "#222222", 15, "#666666"},  {2, "#333333", 30, "#666666"},
-        {3, "#444444", 45, "#666666"},  {4, "#555555", 60, "#666666"},  {5, "#666666", 75, "#666666"},
-        {6, "#777777", 90, "#666666"},  {7, "#888888", 105, "#777777"}, {8, "#999999", 120, "#888888"},
-        {9, "#aaaaaa", 135, "#999999"}, {10, "#bbbbbb", 150, "#aaaaaa"}, {11, "#cccccc", 165, "#bbbbbb"},
-        {12, "#dddddd", 180, "#cccccc"}, {13, "#eeeeee", 195, "#dddddd"}, {14, "#ffffff", 210, "#eeeeee"},
+        {0, "#000000", 0, ""},           {1, "#222222", 15, "#666666"},
+        {2, "#333333", 30, "#666666"},   {3, "#444444", 45, "#666666"},
+        {4, "#555555", 60, "#666666"},   {5, "#666666", 75, "#666666"},
+        {6, "#777777", 90, "#666666"},   {7, "#888888", 105, "#777777"},
+        {8, "#999999", 120, "#888888"},  {9, "#aaaaaa", 135, "#999999"},
+        {10, "#bbbbbb", 150, "#aaaaaa"}, {11, "#cccccc", 165, "#bbbbbb"},
+        {12, "#dddddd", 180, "#cccccc"}, {13, "#eeeeee", 195, "#dddddd"},
+        {14, "#ffffff", 210, "#eeeeee"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(level_tint(r.level), r.tint) << r.level;
@@ -109,10 +114,11 @@ TEST_F(Lighting, TheKindsTheirListingAndDrops) {
             EXPECT_EQ(d->light_source, level);
             EXPECT_EQ(d->group("not_in_creative_inventory"), level == 14 ? 0 : 1) << d->name;
             const bool hi = kind == "table_lamp" || kind == "standing_lamp";
-            EXPECT_EQ(reg().resolve(d->drop.simple),
-                      "dwellkit:" + kind + (hi ? "_11" : "_14")) << d->name;
+            EXPECT_EQ(reg().resolve(d->drop.simple), "dwellkit:" + kind + (hi ? "_11" : "_14"))
+                << d->name;
         }
-    for (const char* kind : {"plasma_ball", "rope_light_on_floor", "rope_light_on_ceiling", "wall_lamp"})
+    for (const char* kind :
+         {"plasma_ball", "rope_light_on_floor", "rope_light_on_ceiling", "wall_lamp"})
         for (const char* state : {"_on", "_off"}) {
             const NodeDef* d = reg().find_node(std::string("dwellkit:") + kind + state);
             ASSERT_TRUE(d) << kind << state;
@@ -143,7 +149,7 @@ TEST(LampToggle, NextStateByName) {
         {"dwellkit:desk_lamp_14", "dwellkit:desk_lamp_0"},
         {"dwellkit:plasma_ball_on", "dwellkit:plasma_ball_off"},
         {"dwellkit:plasma_ball_off", "dwellkit:plasma_ball_on"},
-        {"test:a_b_off", "test:a_b_on"},   // the last "_" lies outside the five: still "_off"
+        {"test:a_b_off", "test:a_b_on"},  // the last "_" lies outside the five: still "_off"
         {"default:stone", std::nullopt},  // no "_" among the last five
         {"x_y", std::nullopt},            // a short name: "y" is no state
         {"_", std::nullopt},
@@ -161,8 +167,8 @@ TEST_F(Lighting, AClickSwitchesTheLampAndItsLight) {
     world().get_meta(AT).set_string("note", "kept");
     EXPECT_EQ(night(beside), 13);
     ann.get_inventory()->set_stack("main", 0, ItemStack("default:stone 5"));
-    for (const auto& [name, light] :
-         std::vector<std::pair<std::string, int>>{{"dwellkit:desk_lamp_0", dark}, {"dwellkit:desk_lamp_14", 13}}) {
+    for (const auto& [name, light] : std::vector<std::pair<std::string, int>>{
+             {"dwellkit:desk_lamp_0", dark}, {"dwellkit:desk_lamp_14", 13}}) {
         ASSERT_TRUE(g.server().actions().rightclick_node("ann", AT));
         EXPECT_EQ(world().get_node(AT).name, name);
         EXPECT_EQ(world().get_node(AT).param2, 42);
@@ -184,7 +190,8 @@ TEST_F(Lighting, AProtectedCellKeepsTheLampButNotTheLavaLamp) {
 
     world().set_node(AT, Node{"lavalamp:lavalamp", 0, 40});
     g.server().actions().rightclick_node("ann", AT);
-    EXPECT_EQ(world().get_node(AT), (Node{"lavalamp:lavalamp_off", world().get_node(AT).param1, 40}));
+    EXPECT_EQ(world().get_node(AT),
+              (Node{"lavalamp:lavalamp_off", world().get_node(AT).param1, 40}));
     g.server().actions().rightclick_node("ann", AT);
     EXPECT_EQ(world().get_node(AT).name, "lavalamp:lavalamp");
     EXPECT_EQ(violations.size(), 1u);
@@ -199,10 +206,11 @@ TEST_F(Lighting, AliasesRefusedAndLadders) {
         }
     int refused = 0;
     for (const std::string& line : g.log_lines())
-        if (line.find("Not registering alias") == std::string::npos) continue;
+        if (line.find("Not registering alias") == std::string::npos)
+            continue;
         else if (line.find("plasma_ball_o") != std::string::npos ||
-            line.find("rope_light_on_floor_o") != std::string::npos ||
-            line.find("rope_light_on_ceiling_o") != std::string::npos)
+                 line.find("rope_light_on_floor_o") != std::string::npos ||
+                 line.find("rope_light_on_ceiling_o") != std::string::npos)
             ++refused;
     EXPECT_EQ(refused, 6) << ::testing::PrintToString(g.log_lines());
     EXPECT_FALSE(reg().is_known("dwellkit:plasma_ball_max"));
