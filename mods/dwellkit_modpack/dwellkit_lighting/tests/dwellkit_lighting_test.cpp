@@ -352,5 +352,22 @@ TEST_F(Lighting, TheStandingLampAnswersTheRotationTool) {
     EXPECT_TRUE(reg().find_node("dwellkit:desk_lamp_3")->on_rotate);
 }
 
+// A coloured lamp digs as its dropped level in its own colour; an unlit lava lamp as the lit one.
+TEST_F(Lighting, DiggingKeepsTheColour) {
+    const std::vector<std::pair<Node, std::string>> cases = {
+        {Node{"dwellkit:table_lamp_5", 0, 40}, "dwellkit:table_lamp_hi"},
+        {Node{"dwellkit:glowlight_quarter_0", 0, 43}, "dwellkit:glowlight_quarter_on"},
+        {Node{"lavalamp:lavalamp_off", 0, 40}, "lavalamp:lavalamp"},
+    };
+    for (const auto& [node, item] : cases) {
+        ann.get_inventory()->set_list("main", std::vector<ItemStack>(32));
+        world().set_node(AT, node);
+        ASSERT_TRUE(g.server().actions().dig("ann", AT)) << node.name;
+        const ItemStack got = ann.get_inventory()->get_stack("main", 0);
+        EXPECT_EQ(got.name(), item) << node.name;
+        EXPECT_EQ(got.meta().get_int("palette_index"), node.param2 & ~7) << node.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessera
