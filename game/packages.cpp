@@ -23,6 +23,8 @@
 #include "mods/dwellkit_modpack/dwellkit_electronics/dwellkit_electronics.h"
 #include "mods/dwellkit_modpack/dwellkit_exterior/dwellkit_exterior.h"
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
+#include "mods/dwellkit_modpack/dwellkit_lighting/dwellkit_lighting.h"
+#include "mods/dwellkit_modpack/lavalamp/lavalamp.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dwellkit_modpack/computer/computer.h"
 #include "mods/dye/dye.h"
@@ -219,6 +221,15 @@ std::vector<PackageEntry> game_packages() {
             "computer", {.folder = "dwellkit_modpack/computer",
                          .depends = {"default", "palettor"},
                          .links = {"screwdriver"}}),
+        // The lamps' word aliases come last among the home-decoration packages, so that they
+        // replace the same names registered by the furniture and bathroom packages.
+        package_entry<dwellkit_lighting::DwellkitLighting>(
+            "dwellkit_lighting",
+            {.folder = "dwellkit_modpack/dwellkit_lighting",
+             .depends = {"default", "dwellkit_common", "palettor"},
+             .follows = {"screwdriver"}}),
+        package_entry<lavalamp::Lavalamp>(
+            "lavalamp", {.folder = "dwellkit_modpack/lavalamp", .depends = {"default", "palettor"}}),
         // The creature framework reads the base's dirt alias; the creature set names food of
         // farming, wool and tnt's powder in its loot.
         package_entry<mobs::Mobs>(

@@ -84,6 +84,8 @@ struct Server::Impl {
           chat(events),
           rng(DEFAULT_RANDOM_SEED),
           mapgen(world, log) {
+        // Refused aliases and the registry's other non-fatal problems go to the server's log.
+        registry.set_logger(&log);
         env.attach_clocks(clocks);
         env.set_random(rng);
         env.set_active_area(area);  // also the clock sections leaving it are stamped by

@@ -25,10 +25,8 @@ namespace {
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
-    "dwellkit:candle_thin",
     "dwellkit:chimney",
     "dwellkit:desk",
-    "dwellkit:glowlight_small_cube",
     "dwellkit:japanese_wall_bottom",
     "dwellkit:japanese_wall_top",
     "dwellkit:office_chair_basic",
@@ -37,12 +35,21 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:shingles_asphalt",
     "dwellkit:shingles_terracotta",
     "dwellkit:shingles_wood",
-    "dwellkit:standing_lamp_off",
     "dwellkit:window_quartered",
     "fake_fire",
     "sofakit",
     "mobs:leather",
     "tzo_bows",
+};
+
+// Word aliases of the lamp levels that lead to a level no block kind bears: the plasma ball and
+// the rope lights have only "_on" and "_off".
+const std::set<std::string> ALIASES_NAMING_NOTHING = {
+    "dwellkit:plasma_ball_low",         "dwellkit:plasma_ball_med",
+    "dwellkit:plasma_ball_hi",          "dwellkit:plasma_ball_max",
+    "dwellkit:rope_light_on_floor_low", "dwellkit:rope_light_on_floor_med",
+    "dwellkit:rope_light_on_floor_hi",  "dwellkit:rope_light_on_ceiling_low",
+    "dwellkit:rope_light_on_ceiling_med", "dwellkit:rope_light_on_ceiling_hi",
 };
 
 bool is_single_name(const std::string& entry) { return entry.find(':') != std::string::npos; }
@@ -124,6 +131,13 @@ TEST_F(WholeRegistry, EveryShopPackItemResolves) {
             }
 }
 
+// The shop's standing lamp is a level word: it arrives unlit.
+TEST_F(WholeRegistry, TheShopsStandingLampIsTheUnlitLamp) {
+    EXPECT_EQ(reg().resolve("dwellkit:standing_lamp_off"), "dwellkit:standing_lamp_0");
+    EXPECT_NE(std::string(default_::giveaways[5]).find("dwellkit:standing_lamp_off"),
+              std::string::npos);
+}
+
 TEST_F(WholeRegistry, EveryDropResolves) {
     std::vector<std::string> faults;
     for (const NodeDef* def : reg().all_nodes()) {
@@ -145,6 +159,10 @@ TEST_F(WholeRegistry, EveryAliasTargetResolves) {
         // The coloured planks' colour-first slope names lead to a shape no package of the
         // game makes (kept for one that would).
         if (target.rfind("stairs:slope_wood_", 0) == 0) continue;
+        if (ALIASES_NAMING_NOTHING.count(alias)) {
+            if (reg().is_known(target)) faults.push_back(alias + " now names " + target);
+            continue;
+        }
         std::string why = check_item(target);
         if (!why.empty()) faults.push_back(alias + " -> " + target + ": " + why);
     }
