@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,36 @@ TEST_F(FlatLandPlacement, ShipsFloatAndWrecksSinkToTheirLowestGround) {
             EXPECT_EQ(plot->plot_end, plot->build_end);
         }
     }
+}
+
+TEST_F(FlatLandPlacement, AWreckSinksToTheColumnItsLowestBlockLandsOnInEveryRotation) {
+    // Sea floor of a different depth in every column nearby; all of it counts as level.
+    auto depth = [](int x, int z) { return -1 - (x + 3 * z) % 9; };
+    std::set<std::string> rotations;
+    for (int n = 0; n < 40 && rotations.size() < 4; ++n) {
+        const Pos minp = MINP + Pos{100 * n, 0, 0}, maxp = MAXP + Pos{100 * n, 0, 0};
+        Heightmap hm(W * W);
+        for (int z = 0; z < W; ++z)
+            for (int x = 0; x < W; ++x) hm[static_cast<size_t>(z * W + x)] = depth(x, z);
+        // One block in the lowest layer of a 3 x 2 footprint, in a corner.
+        Binfo b = record_of({3, 1, 2}, {"default:stone"});
+        b.set_cell(1, 1, 1, 1, 0);
+        b.is_submerged = true;
+        g().emerge(minp, maxp);
+        const std::optional<FlatLandPlot> plot = hs().place_schematic_on_flat_land(
+            hm, minp, maxp, 3, 2, -20, 0, 1, 1, 1, 1, "wreck", std::nullopt, 0, 0, b, true);
+        ASSERT_TRUE(plot);
+        rotations.insert(plot->build_rotation);
+        SCOPED_TRACE("rotation " + plot->build_rotation);
+        std::vector<Pos> stones;
+        for (int x = plot->build_start.x; x <= plot->build_end.x; ++x)
+            for (int z = plot->build_start.z; z <= plot->build_end.z; ++z)
+                if (name_at({x, plot->build_start.y, z}) == "default:stone")
+                    stones.push_back({x, plot->build_start.y, z});
+        ASSERT_EQ(stones.size(), 1u);
+        EXPECT_EQ(stones[0].y, depth(stones[0].x - minp.x, stones[0].z - minp.z));
+    }
+    EXPECT_EQ(rotations.size(), 4u);
 }
 
 TEST_F(FlatLandPlacement, TheWoodFollowsATrunkStandingOnThePlot) {
