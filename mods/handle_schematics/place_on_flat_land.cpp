@@ -91,19 +91,20 @@ std::optional<FlatLandPlot> HS::place_schematic_on_flat_land(
     std::vector<ContentId>& data = vm.data();
     const Registry& reg = registry();
 
+    // Only the first trunk found counts, whether a wood names it or not.
     MaterialChoices materials;
-    for (int z = plot.plot_start.z; z <= plot.plot_end.z && !materials.wood; ++z)
-        for (int x = plot.plot_start.x; x <= plot.plot_end.x; ++x) {
+    std::optional<ContentId> trunk;
+    for (int z = plot.plot_start.z; z <= plot.plot_end.z && !trunk; ++z)
+        for (int x = plot.plot_start.x; x <= plot.plot_end.x && !trunk; ++x) {
             const ContentId id = data[a.index(x, g + 1, z)];
-            if (id == CONTENT_IGNORE || reg.node(id).group("tree") <= 0) continue;
-            const std::string& trunk = reg.node(id).name;
-            for (const auto& [wood, record] : replacements_group->wood->data)
-                if (record.size() > WOOD_TRUNK && record[WOOD_TRUNK] == trunk) {
-                    materials.wood = wood;
-                    break;
-                }
-            break;
+            if (id != CONTENT_IGNORE && reg.node(id).group("tree") > 0) trunk = id;
         }
+    if (trunk)
+        for (const auto& [wood, record] : replacements_group->wood->data)
+            if (record.size() > WOOD_TRUNK && record[WOOD_TRUNK] == reg.node(*trunk).name) {
+                materials.wood = wood;
+                break;
+            }
     ReplacementList list = replace_randomized(replacements.value_or(ReplacementList{}), materials);
     ReplacementsTable table = get_replacement_table(list);
     CidTable cid = get_cid_table(table);
