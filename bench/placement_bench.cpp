@@ -12,9 +12,11 @@
 // Untimed: the box set back to air (and its metadata removed) before each run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "engine/content/inventory.h"
 #include "engine/content/item_stack.h"
 #include "engine/objects/object_ref.h"
 #include "engine/server/players.h"
@@ -102,12 +104,15 @@ void place(benchmark::State& state, bool scaffolding) {
     }
 }
 
-void BM_PlaceDirect(benchmark::State& state) { place(state, false); }
+void BM_PlaceDirect(benchmark::State& state) {
+    place(state, false);
+}
 BENCHMARK(BM_PlaceDirect)->Unit(benchmark::kMillisecond);
 
-void BM_PlaceScaffolding(benchmark::State& state) { place(state, true); }
+void BM_PlaceScaffolding(benchmark::State& state) {
+    place(state, true);
+}
 BENCHMARK(BM_PlaceScaffolding)->Unit(benchmark::kMillisecond);
-
 
 // --- the follow-on handlers and the restore --------------------------------------------------
 // BM_ScaffoldingClick: a right-click on a scaffolding block wanting wood, wood in the hand:
@@ -247,11 +252,32 @@ void BM_PlaceSchematicAlone(benchmark::State& state) {
         state.PauseTiming();
         b.clear();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            place_schematic(b.server->world(), b.lo, b.bytes, Rotation::R0, nullptr, nullptr, {}, true));
+        benchmark::DoNotOptimize(place_schematic(b.server->world(), b.lo, b.bytes, Rotation::R0,
+                                                 nullptr, nullptr, {}, true));
     }
 }
 BENCHMARK(BM_PlaceSchematicAlone)->Unit(benchmark::kMillisecond);
+
+// --- chest loot --------------------------------------------------------------------------------
+// BM_FillDefaultChest: fill_chests of one default chest (32 slots) of a building of type "hut",
+//   as a placement on flat land calls it: the generator seeded from the chest's cell, the
+//   inventory found, the chest type chosen, one draw per try of every row serving a default
+//   chest or a hut (the whole game's table), the stacks put. The chest is not emptied between
+//   runs: a put replaces the slot's stack either way.
+void BM_FillDefaultChest(benchmark::State& state) {
+    Site s;
+    const Pos p{3, 1, 5};
+    World& w = s.server->world();
+    w.set_node(p, Node{"default:chest", 0, 0});
+    const std::vector<handle_schematics::ExtraCalls::Chest> chests = {
+        {p, s.server->registry().id_of("default:chest"), 0, "default:chest"}};
+    const std::optional<std::string> typ = "hut";
+    for (auto _ : state) s.hs().fill_chests(chests, nullptr, typ);
+    const std::vector<ItemStack> main = w.get_meta(p).inventory().get_list("main");
+    state.counters["stacks"] = static_cast<double>(
+        main.size() - static_cast<size_t>(std::count(main.begin(), main.end(), ItemStack())));
+}
+BENCHMARK(BM_FillDefaultChest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessera

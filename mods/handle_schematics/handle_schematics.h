@@ -17,6 +17,7 @@
 #include "engine/host/game.h"
 #include "engine/host/package.h"
 #include "mods/handle_schematics/building_record.h"
+#include "mods/handle_schematics/loot.h"
 #include "mods/handle_schematics/placement.h"
 #include "mods/handle_schematics/replacement_groups.h"
 
@@ -27,6 +28,7 @@ class VoxelBuffer;
 class NodeMeta;
 class Inventory;
 class ItemStack;
+class RandomGenerator;
 }  // namespace tessera
 
 namespace tessera::handle_schematics {
@@ -79,6 +81,13 @@ struct FlatLandPlot {
     std::string plot_rotation;  // "0", "90", "180" or "270"
     Pos build_start, build_end;
     std::string build_rotation;
+    // Set by a placement on flat land: where the building went.
+    struct Start {
+        PlacementPos pos;
+        std::string scm;
+        bool no_plotmarker = true;
+    };
+    std::optional<Start> start_pos;
 };
 
 // One ground height per column of a chunk, x fastest; index i (from 1) is entry i - 1, and a
@@ -185,6 +194,32 @@ public:
         const Heightmap& heightmap, Pos minp, Pos maxp, int sizex, int sizez, int minheight,
         int maxheight, int margin_front, int margin_back, int margin_right, int margin_left,
         int initial_rotation = 0, bool allow_floating = false);
+    // Places the building (`binfo`, read from `filename`) on a flat spot of the chunk being
+    // generated: ships at the water surface, wrecks on their lowest ground without margins,
+    // others with the space above the plot cleared; the wood follows a trunk standing on the
+    // plot, and the chests are filled. The plot with its start position, or nothing when no
+    // spot was found. `yoffset` plays no part.
+    std::optional<FlatLandPlot> place_schematic_on_flat_land(
+        const Heightmap& heightmap, Pos minp, Pos maxp, int sizex, int sizez, int minheight,
+        int maxheight, int margin_front, int margin_back, int margin_right, int margin_left,
+        const std::string& filename, const std::optional<ReplacementList>& replacements,
+        int yoffset, int initial_rotation, Binfo& binfo, bool allow_floating = false);
+
+    // --- chest loot --------------------------------------------------------------------------
+    std::vector<LootRow> random_chest_content;
+    int random_chest_probability_factor = 200;
+    // Every chest of the list, in order, from one generator: without one given, seeded with
+    // x times y of the first chest.
+    void fill_chests(const std::vector<ExtraCalls::Chest>& chests, RandomGenerator* rng,
+                     const std::optional<std::string>& typ);
+    // One chest, its loot chosen by its kind and the building type; a cell without an
+    // inventory or a chest without a type is logged and left empty.
+    void fill_chest_random(const ExtraCalls::Chest& chest, RandomGenerator& rng,
+                           const std::optional<std::string>& typ);
+    // The draws for one chest: per row serving either type, per try, chance, slot, amount.
+    void fill_one_chest_random(Pos pos, RandomGenerator& rng, std::string_view chest_type,
+                               std::string_view second_type, Inventory& inv, size_t list_size,
+                               std::string_view listname) const;
 
     // --- building files -----------------------------------------------------------------------
     // The one way the package reaches files. A name beginning "mods/" is read under the
@@ -326,6 +361,7 @@ private:
     void init_dirt_is_not_always_dirt();
     void enable_placeholders();
     void init_place_buildings();
+    void init_fill_chest();
     // The names of the building's list as this placement writes them.
     std::vector<NewNode> translate_nodenames(const Binfo& binfo,
                                              const ReplacementsTable& replacements,

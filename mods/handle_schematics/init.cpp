@@ -55,7 +55,7 @@ const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
         {"build_chest_add_schems_by_directory", nullptr},
         {"place_buildings", &HS::init_place_buildings},
         {"nodes", nullptr},
-        {"fill_chest", nullptr},
+        {"fill_chest", &HS::init_fill_chest},
         {"detect_flat_land_fast", nullptr},
         {"interface_generator_functions", nullptr},
     }};

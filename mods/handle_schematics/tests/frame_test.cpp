@@ -81,6 +81,7 @@ TEST(HandleSchematicsFrame, EachPartSeesWhatTheEarlierPartsBuilt) {
         {25, "direct supply", [](const auto& hs) { return !hs.direct_instead_of_drop.empty(); }},
         {25, "supply by id", [](const auto& hs) { return !hs.player_can_provide.by_id.empty(); }},
         {27, "also acceptable", [](const auto& hs) { return !hs.also_acceptable.empty(); }},
+        {36, "loot table", [](const auto& hs) { return !hs.random_chest_content.empty(); }},
     };
     // A second copy, run part by part against the loaded game.
     HandleSchematics hs(g.game());
