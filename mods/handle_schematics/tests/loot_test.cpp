@@ -253,7 +253,10 @@ TEST_F(Loot, SameSeedSameChestsAndMissingInventoriesAreLogged) {
     EXPECT_EQ(items_in(rebuilt, "main"), (std::set<std::string>{"default:paper", "default:stick"}));
     hs().fill_chest_random({stone, id("default:stone"), 0, "default:chest"}, rng, "forge");
     hs().fill_chest_random({untyped, id("default:chest_locked"), 0, ""}, rng, std::nullopt);
-    const auto warnings = g().server().log().captured_messages(LogLevel::Warning);
+    // Only the filler's own lines count (loading the packages may have warned of other things).
+    std::vector<std::string> warnings;
+    for (const auto& w : g().server().log().captured_messages(LogLevel::Warning))
+        if (w.rfind("[handle_schematics, fill_chest]", 0) == 0) warnings.push_back(w);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].rfind("[handle_schematics, fill_chest] ERROR: Failed to get inventory "
                                 "for filling of chest-like item at return {",
