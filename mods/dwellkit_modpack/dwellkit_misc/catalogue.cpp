@@ -29,7 +29,9 @@ Tile tinted(std::string image, std::string color) {
     return t;
 }
 
-NodeBox one_box(const Box& b) { return NodeboxMakers::fixed_shape({b}); }
+NodeBox one_box(const Box& b) {
+    return NodeboxMakers::fixed_shape({b});
+}
 
 NodeBox wallmounted_box() {
     NodeBox b;
@@ -38,7 +40,6 @@ NodeBox wallmounted_box() {
 }
 
 }  // namespace
-
 
 void DwellkitMisc::register_catalogue() {
     dwellkit_common::Dwellkit& dk = game().get<dwellkit_common::Dwellkit>();
@@ -94,8 +95,7 @@ void DwellkitMisc::register_catalogue() {
         FurnitureDef d;
         d.description = S("Potted flower (@1)", {S(p.name)});
         d.mesh = "dwellkit_potted_plant.obj";
-        d.tiles = {Tile("dwellkit_flowerpot_terracotta.png"),
-                   tinted("default_dirt.png", "#303030"),
+        d.tiles = {Tile("dwellkit_flowerpot_terracotta.png"), tinted("default_dirt.png", "#303030"),
                    Tile("flowers_" + std::string(p.flower) + ".png")};
         d.walkable = false;
         d.selection_box = one_box({-0.2, -0.5, -0.2, 0.2, 0.3, 0.2});
@@ -111,6 +111,11 @@ void DwellkitMisc::register_catalogue() {
         server().registry().register_craftitem(std::move(pot));
     }
 
+}
+
+void DwellkitMisc::register_poles_and_fishtank() {
+    dwellkit_common::Dwellkit& dk = game().get<dwellkit_common::Dwellkit>();
+    using namespace default_;
     {
         FurnitureDef d;
         d.description = S("Brass Pole");
@@ -154,16 +159,13 @@ void DwellkitMisc::register_catalogue() {
             d.groups["not_in_creative_inventory"] = 1;
             d.drop = DropSpec::item("dwellkit:fishtank");
         }
-        d.on_rightclick = [&s, other](Pos pos, const Node& node, const ObjectRef&,
-                                      ItemStack stack,
+        d.on_rightclick = [&s, other](Pos pos, const Node& node, const ObjectRef&, ItemStack stack,
                                       const PointedThing&) -> std::optional<ItemStack> {
             s.world().set_node(pos, Node{other, node.param1, node.param2});
             return stack;
         };
         dk.register_(lit ? "fishtank_lighted" : "fishtank", d);
     }
-
-    register_storage_and_games();
 }
 
 void DwellkitMisc::register_storage_and_games() {
@@ -252,6 +254,12 @@ void DwellkitMisc::register_storage_and_games() {
         d.inventory = dwellkit_common::InventoryDef{.size = 24};
         dk.register_("tool_cabinet", d);
     }
+}
+
+void DwellkitMisc::register_mats_and_walls() {
+    dwellkit_common::Dwellkit& dk = game().get<dwellkit_common::Dwellkit>();
+    using namespace default_;
+    Server& s = server();
     {
         NodeDef d;
         d.name = ":dwellkit:tatami_mat";

@@ -14,6 +14,9 @@ namespace tessera::dwellkit_misc {
 
 void DwellkitMisc::load() {
     register_catalogue();
+    register_poles_and_fishtank();
+    register_storage_and_games();
+    register_mats_and_walls();
     register_banisters();
     register_staircase();
     register_recipes();
@@ -23,11 +26,14 @@ void DwellkitMisc::load() {
 
 void DwellkitMisc::register_recipes() {
     Crafting& c = server().crafting();
-    const std::string sheet = "vuviv_irozudedo:plastic_sheet", tile = "dwellkit:roof_tile_terracotta";
+    const std::string sheet = "vuviv_irozudedo:plastic_sheet",
+                      tile = "dwellkit:roof_tile_terracotta";
     const std::string steel = "default:steel_ingot", paper = "default:paper", dirt = "default:dirt";
-    const std::string wood = "group:wood", stick = "group:stick", brass = "vuviv_irozudedo:brass_ingot";
+    const std::string wood = "group:wood", stick = "group:stick",
+                      brass = "vuviv_irozudedo:brass_ingot";
     const std::string pot = "dwellkit:flower_pot_small", clay = "default:clay_brick";
-    const std::string hardwood = "building_blocks:hardwood", iron_pole = "dwellkit:pole_wrought_iron";
+    const std::string hardwood = "building_blocks:hardwood",
+                      iron_pole = "dwellkit:pole_wrought_iron";
     const std::string table = "dwellkit:wood_table_small_square", steelblock = "default:steelblock";
     const std::string wire = "vuviv_irozudedo:steel_wire", gold = "default:gold_ingot";
     const CraftReplacements bucket = {{"bucket:bucket_water", "bucket:bucket_empty"}};
@@ -37,9 +43,9 @@ void DwellkitMisc::register_recipes() {
     c.register_shaped("dwellkit:flower_pot_terracotta", {{tile, dirt, tile}, {tile, tile, tile}});
     c.register_shaped("dwellkit:flower_pot_green",
                       {{"", "dye:dark_green", ""}, {sheet, dirt, sheet}, {sheet, sheet, sheet}});
-    c.register_shaped("dwellkit:flower_pot_black",
-                      {{"dye:black", "dye:black", "dye:black"}, {sheet, dirt, sheet},
-                       {sheet, sheet, sheet}});
+    c.register_shaped(
+        "dwellkit:flower_pot_black",
+        {{"dye:black", "dye:black", "dye:black"}, {sheet, dirt, sheet}, {sheet, sheet, sheet}});
     c.register_shaped(pot, {{clay, "", clay}, {"", clay, ""}});
     c.register_shaped(pot + " 3", {{"dwellkit:flower_pot_terracotta"}});
     c.register_shapeless("dwellkit:ceiling_paint 20",
@@ -51,10 +57,11 @@ void DwellkitMisc::register_recipes() {
     c.register_shaped("dwellkit:pole_brass 4", {{brass}, {brass}, {brass}});
     c.register_shaped("dwellkit:pole_wrought_iron 4",
                       {{"default:iron_lump"}, {"default:iron_lump"}, {"default:iron_lump"}});
-    c.register_shapeless("dwellkit:rug_small 8", {"wool:red", "wool:yellow", "wool:blue", "wool:black"});
-    c.register_shaped("dwellkit:rug_persian 8", {{"", "wool:yellow", ""},
-                                                 {"wool:red", "wool:blue", "wool:red"},
-                                                 {"", "wool:yellow", ""}});
+    c.register_shapeless("dwellkit:rug_small 8",
+                         {"wool:red", "wool:yellow", "wool:blue", "wool:black"});
+    c.register_shaped(
+        "dwellkit:rug_persian 8",
+        {{"", "wool:yellow", ""}, {"wool:red", "wool:blue", "wool:red"}, {"", "wool:yellow", ""}});
     c.register_shapeless("dwellkit:rug_large 2", {"dwellkit:rug_small", "dwellkit:rug_small"});
     for (const char* rug : {"dwellkit:rug_small", "dwellkit:rug_persian", "dwellkit:rug_large"})
         c.register_fuel(rug, 30);
@@ -66,12 +73,13 @@ void DwellkitMisc::register_recipes() {
     c.register_shaped("dwellkit:cardboard_box 2", {{paper, "", paper}, {paper, paper, paper}});
     c.register_shaped("dwellkit:cardboard_box_big 2",
                       {{paper, "", paper}, {paper, "", paper}, {paper, paper, paper}});
-    c.register_shaped("dwellkit:openframe_bookshelf",
-                      {{wood, "", wood},
-                       {"default:book", "default:book", "default:book"},
-                       {wood, "", wood}});
-    c.register_shaped("dwellkit:japanese_wall_top", {{stick, paper}, {paper, stick}, {stick, paper}});
-    c.register_shaped("dwellkit:japanese_wall_top", {{paper, stick}, {stick, paper}, {paper, stick}});
+    c.register_shaped(
+        "dwellkit:openframe_bookshelf",
+        {{wood, "", wood}, {"default:book", "default:book", "default:book"}, {wood, "", wood}});
+    c.register_shaped("dwellkit:japanese_wall_top",
+                      {{stick, paper}, {paper, stick}, {stick, paper}});
+    c.register_shaped("dwellkit:japanese_wall_top",
+                      {{paper, stick}, {stick, paper}, {paper, stick}});
     // The three pieces cycle into one another.
     c.register_shaped("dwellkit:japanese_wall_middle", {{"dwellkit:japanese_wall_top"}});
     c.register_shaped("dwellkit:japanese_wall_bottom", {{"dwellkit:japanese_wall_middle"}});
@@ -89,22 +97,22 @@ void DwellkitMisc::register_recipes() {
                                          {brass, steelblock, hardwood}});
     c.register_shaped("dwellkit:wall_shelf 2",
                       {{table, "dwellkit:curtainrod_wood", "dwellkit:curtainrod_wood"}});
-    c.register_shaped("dwellkit:trophy 3",
-                      {{gold, "", gold}, {"", gold, ""}, {wood, gold, wood}});
-    c.register_shaped("dwellkit:sportbench",
-                      {{"stairs:slab_steelblock", "vuviv_irozudedo:steel_bar", "stairs:slab_steelblock"},
-                       {steel, "wool:black", steel},
-                       {steel, "wool:black", steel}});
-    c.register_shaped("dwellkit:skateboard", {{"dye:yellow", "dye:green", "dye:blue"},
-                                              {table, table, table},
-                                              {steel, "", steel}});
+    c.register_shaped("dwellkit:trophy 3", {{gold, "", gold}, {"", gold, ""}, {wood, gold, wood}});
+    c.register_shaped(
+        "dwellkit:sportbench",
+        {{"stairs:slab_steelblock", "vuviv_irozudedo:steel_bar", "stairs:slab_steelblock"},
+         {steel, "wool:black", steel},
+         {steel, "wool:black", steel}});
+    c.register_shaped(
+        "dwellkit:skateboard",
+        {{"dye:yellow", "dye:green", "dye:blue"}, {table, table, table}, {steel, "", steel}});
     c.register_shaped("dwellkit:tool_cabinet",
                       {{"vuviv_irozudedo:motor", "default:axe_steel", "default:pick_steel"},
                        {steel, "dwellkit:drawer_small", steel},
                        {steel, "dwellkit:drawer_small", steel}});
-    c.register_shaped("dwellkit:spiral_staircase", {{steelblock, iron_pole, ""},
-                                                    {"", iron_pole, steelblock},
-                                                    {steelblock, iron_pole, ""}});
+    c.register_shaped(
+        "dwellkit:spiral_staircase",
+        {{steelblock, iron_pole, ""}, {"", iron_pole, steelblock}, {steelblock, iron_pole, ""}});
 }
 
 void DwellkitMisc::register_banister_recipes() {
@@ -127,8 +135,8 @@ void DwellkitMisc::register_banister_recipes() {
 void DwellkitMisc::register_aliases() {
     Registry& reg = server().registry();
     // The two-cell pieces' second cells held kinds of their own once.
-    for (const char* gone : {"dwellkit:pool_table_2", "dwellkit:piano_right",
-                             "dwellkit:tool_cabinet_top"})
+    for (const char* gone :
+         {"dwellkit:pool_table_2", "dwellkit:piano_right", "dwellkit:tool_cabinet_top"})
         reg.register_alias(gone, "air");
     reg.register_alias("dwellkit:piano_left", "dwellkit:piano");
     reg.register_alias("dwellkit:tool_cabinet_bottom", "dwellkit:tool_cabinet");

@@ -41,7 +41,9 @@ public:
 
 private:
     void register_catalogue();
+    void register_poles_and_fishtank();
     void register_storage_and_games();
+    void register_mats_and_walls();
     void register_banisters();
     void register_staircase();
     void register_recipes();

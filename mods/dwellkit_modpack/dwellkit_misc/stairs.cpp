@@ -130,7 +130,8 @@ void DwellkitMisc::register_staircase() {
     d.mesh = "dwellkit_spiral_staircase.obj";
     d.tiles = {Tile("dwellkit_generic_metal_wrought_iron.png")};
     d.wield_scale = {0.4, 0.4, 0.4};
-    d.selection_box = dwellkit_common::NodeboxMakers::fixed_shape({{-1.5, -0.5, -1.5, 0.5, 2.5, 0.5}});
+    d.selection_box =
+        dwellkit_common::NodeboxMakers::fixed_shape({{-1.5, -0.5, -1.5, 0.5, 2.5, 0.5}});
     d.node_box = dwellkit_common::NodeboxMakers::fixed_shape(STAIRCASE_SHAPE);
     d.groups = {{"cracky", 1}};
     d.sounds = default_::node_sound_wood_defaults();
@@ -142,9 +143,8 @@ void DwellkitMisc::register_staircase() {
     dk.register_("spiral_staircase", d);
     server().callbacks().register_on_placenode(
         [this](Pos pos, const Node& placed, const ObjectRef& placer, const Node&,
-               const ItemStack& stack, const PointedThing& pt) {
-            return stairwell_hook(pos, placed, placer, stack, pt);
-        });
+               const ItemStack& stack,
+               const PointedThing& pt) { return stairwell_hook(pos, placed, placer, stack, pt); });
 }
 
 bool DwellkitMisc::staircase_after_place(Pos pos, const ObjectRef& placer, ItemStack&,

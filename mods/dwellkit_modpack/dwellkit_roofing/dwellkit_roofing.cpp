@@ -38,13 +38,11 @@ const std::vector<Box> OUTER = {{-0.5, -0.5, -0.5, 0.5, -0.25, 0.5},
                                 {-0.5, 0, 0, 0, 0.25, 0.5},
                                 {-0.5, 0.25, 0.25, -0.25, 0.5, 0.5}};
 // Rising toward the back face and the left face.
-const std::vector<Box> INNER = {{-0.5, -0.5, -0.5, 0.5, -0.25, 0.5},
-                                {-0.5, -0.5, -0.25, 0.5, 0, 0.5},
-                                {-0.5, -0.5, -0.5, 0.25, 0, 0.5},
-                                {-0.5, 0, -0.5, 0, 0.25, 0.5},
-                                {-0.5, 0, 0, 0.5, 0.25, 0.5},
-                                {-0.5, 0.25, 0.25, 0.5, 0.5, 0.5},
-                                {-0.5, 0.25, -0.5, -0.25, 0.5, 0.5}};
+const std::vector<Box> INNER = {
+    {-0.5, -0.5, -0.5, 0.5, -0.25, 0.5}, {-0.5, -0.5, -0.25, 0.5, 0, 0.5},
+    {-0.5, -0.5, -0.5, 0.25, 0, 0.5},    {-0.5, 0, -0.5, 0, 0.25, 0.5},
+    {-0.5, 0, 0, 0.5, 0.25, 0.5},        {-0.5, 0.25, 0.25, 0.5, 0.5, 0.5},
+    {-0.5, 0.25, -0.5, -0.25, 0.5, 0.5}};
 
 }  // namespace
 
@@ -123,8 +121,8 @@ void DwellkitRoofing::register_flat() {
         def.selection_box = dk.nodebox.slab_y(0.1);
         // Skylights carry whoever stands on the roof; shingles are a surface only.
         def.walkable = f.glass;
-        def.sounds = f.glass ? default_::node_sound_glass_defaults()
-                             : default_::node_sound_wood_defaults();
+        def.sounds =
+            f.glass ? default_::node_sound_glass_defaults() : default_::node_sound_wood_defaults();
         if (std::string(f.name) == "skylight_frosted") def.use_texture_alpha = "blend";
         server().registry().register_node(std::move(def));
     }
@@ -156,8 +154,8 @@ void DwellkitRoofing::register_sloped(const std::string& name, const std::string
 
 void DwellkitRoofing::register_slope(const std::string& modname, const std::string& subname,
                                      const std::string& recipeitem, const Groups& groups,
-                                     const SlopeImage& slope_image,
-                                     const std::string& description, bool corner_recipes) {
+                                     const SlopeImage& slope_image, const std::string& description,
+                                     bool corner_recipes) {
     const std::string slope = modname + ":shingle_side_" + subname;
     register_sloped(slope, description, "dwellkit_slope.obj", SLOPE, true, groups, slope_image);
     Crafting& c = server().crafting();
@@ -173,22 +171,20 @@ void DwellkitRoofing::register_slope(const std::string& modname, const std::stri
     }
 }
 
-void DwellkitRoofing::register_outer_corner(const std::string& modname,
-                                            const std::string& subname, const Groups& groups,
-                                            const SlopeImage& slope_image,
+void DwellkitRoofing::register_outer_corner(const std::string& modname, const std::string& subname,
+                                            const Groups& groups, const SlopeImage& slope_image,
                                             const std::string& description) {
     register_sloped(modname + ":shingle_outer_corner_" + subname,
-                    S("@1 (outer corner)", {description}), "dwellkit_slope_outer_corner.obj",
-                    OUTER, true, groups, slope_image);
+                    S("@1 (outer corner)", {description}), "dwellkit_slope_outer_corner.obj", OUTER,
+                    true, groups, slope_image);
 }
 
-void DwellkitRoofing::register_inner_corner(const std::string& modname,
-                                            const std::string& subname, const Groups& groups,
-                                            const SlopeImage& slope_image,
+void DwellkitRoofing::register_inner_corner(const std::string& modname, const std::string& subname,
+                                            const Groups& groups, const SlopeImage& slope_image,
                                             const std::string& description) {
     register_sloped(modname + ":shingle_inner_corner_" + subname,
-                    S("@1 (inner corner)", {description}), "dwellkit_slope_inner_corner.obj",
-                    INNER, false, groups, slope_image);
+                    S("@1 (inner corner)", {description}), "dwellkit_slope_inner_corner.obj", INNER,
+                    false, groups, slope_image);
 }
 
 void DwellkitRoofing::register_roof(const std::string& modname, const std::string& subname,

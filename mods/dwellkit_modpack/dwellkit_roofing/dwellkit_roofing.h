@@ -38,9 +38,8 @@ public:
                                const Groups& groups, const SlopeImage& slope_image,
                                const std::string& description);
     // Both corners.
-    void register_roof(const std::string& modname, const std::string& subname,
-                       const Groups& groups, const SlopeImage& slope_image,
-                       const std::string& description);
+    void register_roof(const std::string& modname, const std::string& subname, const Groups& groups,
+                       const SlopeImage& slope_image, const std::string& description);
 
 private:
     void register_flat();

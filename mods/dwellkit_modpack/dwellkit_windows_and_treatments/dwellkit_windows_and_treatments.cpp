@@ -223,7 +223,8 @@ void DwellkitWindowsAndTreatments::register_shutters() {
 void DwellkitWindowsAndTreatments::register_recipes() {
     Crafting& c = server().crafting();
     const std::string st = "group:stick", sheet = "vuviv_irozudedo:plastic_sheet";
-    const std::string strip = "vuviv_irozudedo:plastic_strip", tile = "dwellkit:roof_tile_terracotta";
+    const std::string strip = "vuviv_irozudedo:plastic_strip",
+                      tile = "dwellkit:roof_tile_terracotta";
     c.register_shaped("dwellkit:shutter 2", {{st, st}, {st, st}, {st, st}});
     c.register_fuel("dwellkit:shutter_oak", 30);
     c.register_shaped("dwellkit:curtain_open 4", {{"wool:white"}, {"wool:white"}, {"wool:white"}});
@@ -235,14 +236,18 @@ void DwellkitWindowsAndTreatments::register_recipes() {
     c.register_shaped("dwellkit:curtainrod_wood 3", {{st, st, st}});
     c.register_shapeless("dwellkit:window_plain 8", {"dye:white", "dye:white", "dye:white",
                                                      "dye:white", "building_blocks:woodglass"});
-    c.register_shapeless("dwellkit:window_quartered", {"dye:white", st, st, "dwellkit:window_plain"});
-    c.register_shaped("dwellkit:blinds_thin", {{st, sheet, st}, {"farming:string", strip, ""}, {"", strip, ""}});
+    c.register_shapeless("dwellkit:window_quartered",
+                         {"dye:white", st, st, "dwellkit:window_plain"});
+    c.register_shaped("dwellkit:blinds_thin",
+                      {{st, sheet, st}, {"farming:string", strip, ""}, {"", strip, ""}});
     c.register_shaped("dwellkit:blinds_thick",
                       {{st, sheet, st}, {"farming:string", strip, strip}, {"", strip, strip}});
     c.register_shaped("dwellkit:window_flowerbox", {{tile, "default:dirt", tile}, {"", tile, ""}});
-    for (const auto& [count, middle] : {std::pair{8, "default:glass"}, std::pair{3, "xpanes:pane_flat"}})
-        c.register_shaped("dwellkit:stained_glass " + std::to_string(count),
-                          {{"", "dye:blue", ""}, {"dye:red", middle, "dye:green"}, {"", "dye:yellow", ""}});
+    for (const auto& [count, middle] :
+         {std::pair{8, "default:glass"}, std::pair{3, "xpanes:pane_flat"}})
+        c.register_shaped(
+            "dwellkit:stained_glass " + std::to_string(count),
+            {{"", "dye:blue", ""}, {"dye:red", middle, "dye:green"}, {"", "dye:yellow", ""}});
 
     palettor::Palettor& pal = game().get<palettor::Palettor>();
     for (const auto& [output, neutral] :
@@ -266,7 +271,8 @@ void DwellkitWindowsAndTreatments::set_converted(Pos pos, const std::string& kin
         game().get<palettor::Palettor>().getpaletteidx(dye, "wallmounted");
     if (!at) return;
     World& w = server().world();
-    w.set_node(pos, Node{kind, w.get_node(pos).param1, static_cast<uint8_t>(at->index + wall_side)});
+    w.set_node(pos,
+               Node{kind, w.get_node(pos).param1, static_cast<uint8_t>(at->index + wall_side)});
     w.get_meta(pos).set_string("dye", dye);
 }
 
@@ -288,7 +294,8 @@ void DwellkitWindowsAndTreatments::convert_curtain(Pos pos, const Node& node) {
     const size_t open = colour.find("open");
     if (open != std::string::npos) colour = colour.substr(colour.find("open_") + 5);
     const std::string key = colour == "white" ? colour : "medium_" + colour;
-    set_converted(pos, open != std::string::npos ? "dwellkit:curtain_open" : "dwellkit:curtain_closed",
+    set_converted(pos,
+                  open != std::string::npos ? "dwellkit:curtain_open" : "dwellkit:curtain_closed",
                   key, node.param2 % 8);
 }
 

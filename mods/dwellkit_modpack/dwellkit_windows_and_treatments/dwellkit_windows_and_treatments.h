@@ -35,8 +35,7 @@ private:
     void register_recipes();
     void register_conversions();
     // Sets the converted kind with the dye's palette colour added to `wall_side`.
-    void set_converted(Pos pos, const std::string& kind, const std::string& dye_key,
-                       int wall_side);
+    void set_converted(Pos pos, const std::string& kind, const std::string& dye_key, int wall_side);
 };
 
 }  // namespace tessera::dwellkit_windows_and_treatments

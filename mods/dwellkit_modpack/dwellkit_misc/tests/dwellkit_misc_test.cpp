@@ -48,9 +48,9 @@ TEST_F(Misc, FishTankLightsForAnyoneAndDropsTheUnlitTank) {
 TEST_F(Misc, StorageSizesAndAFullBoxStays) {
     g.arena("default:stone", 2, "bob");
     World& w = g.server().world();
-    for (const auto& [name, size] : {std::pair{"dwellkit:cardboard_box_big", 24},
-                                     std::pair{"dwellkit:cardboard_box", 8},
-                                     std::pair{"dwellkit:tool_cabinet", 24}}) {
+    for (const auto& [name, size] :
+         {std::pair{"dwellkit:cardboard_box_big", 24}, std::pair{"dwellkit:cardboard_box", 8},
+          std::pair{"dwellkit:tool_cabinet", 24}}) {
         w.set_node({1, 0, 0}, Node{name});
         EXPECT_EQ(w.get_meta({1, 0, 0}).inventory().get_size("main"), size) << name;
     }
@@ -70,7 +70,8 @@ TEST_F(Misc, BanistersAreRegisteredWithTheirRows) {
         for (const auto& m : misc.banister_materials) {
             const std::string name = "dwellkit:banister_" + m.key + "_" + side;
             const NodeDef& d = kind(name);
-            EXPECT_EQ(d.group("not_in_creative_inventory"), std::string(side) == "horizontal" ? 0 : 1)
+            EXPECT_EQ(d.group("not_in_creative_inventory"),
+                      std::string(side) == "horizontal" ? 0 : 1)
                 << name;
             EXPECT_EQ(d.drop.simple, "dwellkit:banister_" + m.key + "_horizontal") << name;
             EXPECT_TRUE(d.on_place) << name;

@@ -98,12 +98,10 @@ TEST_F(Roofing, OtherPackagesRegisterUnderTheirOwnPrefix) {
         PackageScope scope(g.server().registry(), "test");
         roofing.register_slope("test", "straw", "default:dry_shrub", {{"snappy", 2}},
                                std::string("straw"), "Straw Roof");
-        roofing.register_roof("test", "straw", {{"snappy", 2}}, std::string("straw"),
-                              "Straw Roof");
+        roofing.register_roof("test", "straw", {{"snappy", 2}}, std::string("straw"), "Straw Roof");
     }
-    for (const char* name :
-         {"test:shingle_side_straw", "test:shingle_outer_corner_straw",
-          "test:shingle_inner_corner_straw"}) {
+    for (const char* name : {"test:shingle_side_straw", "test:shingle_outer_corner_straw",
+                             "test:shingle_inner_corner_straw"}) {
         const NodeDef& d = kind(name);
         ASSERT_EQ(d.tiles.size(), 1u) << name;
         EXPECT_EQ(d.tiles[0].name, "dwellkit_slope_outer_corner_straw.png") << name;

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/craft.h"
+#include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
-#include "engine/content/craft.h"
-#include "engine/content/inventory.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/server.h"
-#include "engine/world/node_meta.h"
 #include "engine/world/map.h"
+#include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "mods/dwellkit_modpack/dwellkit_windows_and_treatments/dwellkit_windows_and_treatments.h"
 #include "mods/palettor/palettor.h"
@@ -21,7 +21,9 @@
 namespace tessera {
 namespace {
 
-int wall(const std::string& dye) { return palettor::lookup(dye, "wallmounted")->index; }
+int wall(const std::string& dye) {
+    return palettor::lookup(dye, "wallmounted")->index;
+}
 
 class Windows : public ::testing::Test {
 protected:
@@ -94,8 +96,9 @@ TEST_F(Windows, OldColourKindsConvertOnLoad) {
         {"dwellkit:curtain_open_violet", 250, "dwellkit:curtain_open", "medium_violet"},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
-        ASSERT_TRUE(w().set_raw({static_cast<int>(i) - 3, 1, 0},
-                                MapNode{reg.id_for_stored_name(cases[i].stored), 0, cases[i].byte}));
+        ASSERT_TRUE(
+            w().set_raw({static_cast<int>(i) - 3, 1, 0},
+                        MapNode{reg.id_for_stored_name(cases[i].stored), 0, cases[i].byte}));
     env.on_section_loaded({0, 0, 0}, 50);
     env.on_section_loaded({-1, 0, 0}, 50);
     g.step(0.1);
