@@ -25,6 +25,9 @@
 #include "mods/dwellkit_modpack/dwellkit_fences/dwellkit_fences.h"
 #include "mods/dwellkit_modpack/dwellkit_lighting/dwellkit_lighting.h"
 #include "mods/dwellkit_modpack/lavalamp/lavalamp.h"
+#include "mods/dwellkit_modpack/dwellkit_misc/dwellkit_misc.h"
+#include "mods/dwellkit_modpack/dwellkit_roofing/dwellkit_roofing.h"
+#include "mods/dwellkit_modpack/dwellkit_windows_and_treatments/dwellkit_windows_and_treatments.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dwellkit_modpack/computer/computer.h"
 #include "mods/dye/dye.h"
@@ -198,6 +201,19 @@ std::vector<PackageEntry> game_packages() {
         package_entry<dwellkit_fences::DwellkitFences>(
             "dwellkit_fences", {.folder = "dwellkit_modpack/dwellkit_fences",
                                 .depends = {"default", "dwellkit_common"}}),
+        package_entry<dwellkit_roofing::DwellkitRoofing>(
+            "dwellkit_roofing", {.folder = "dwellkit_modpack/dwellkit_roofing",
+                                 .depends = {"default", "dwellkit_common"}}),
+        // The wood banisters take their colours from the palette.
+        package_entry<dwellkit_misc::DwellkitMisc>(
+            "dwellkit_misc", {.folder = "dwellkit_modpack/dwellkit_misc",
+                              .depends = {"default", "dwellkit_common", "palettor"},
+                              .follows = {"screwdriver"}}),
+        // Curtains and shutters take their colours from the palette.
+        package_entry<dwellkit_windows_and_treatments::DwellkitWindowsAndTreatments>(
+            "dwellkit_windows_and_treatments",
+            {.folder = "dwellkit_modpack/dwellkit_windows_and_treatments",
+             .depends = {"default", "dwellkit_common", "palettor"}}),
         package_entry<dwellkit_climate_control::DwellkitClimateControl>(
             "dwellkit_climate_control", {.folder = "dwellkit_modpack/dwellkit_climate_control",
                                          .depends = {"default", "dwellkit_common"},

@@ -25,17 +25,13 @@ namespace {
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
-    "dwellkit:chimney",
     "dwellkit:desk",
-    "dwellkit:japanese_wall_bottom",
-    "dwellkit:japanese_wall_top",
+    "dwellkit:glass_table_large",
     "dwellkit:office_chair_basic",
+    "dwellkit:openframe_bookshelf",
     "dwellkit:painting_11",
-    "dwellkit:pole_wrought_iron",
-    "dwellkit:shingles_asphalt",
-    "dwellkit:shingles_terracotta",
-    "dwellkit:shingles_wood",
-    "dwellkit:window_quartered",
+    "dwellkit:wall_shelf",
+    "dwellkit:wood_table_small_square",
     "fake_fire",
     "sofakit",
     "mobs:leather",
@@ -153,9 +149,19 @@ TEST_F(WholeRegistry, EveryDropResolves) {
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
+// Aliases that name a kind no longer registered on purpose: blocks stored under them read as
+// that old kind, which a load-time conversion then replaces.
+const std::set<std::string> NAMES_AN_OLD_KIND = {
+    "dwellkit:shutter_purple",
+};
+
 TEST_F(WholeRegistry, EveryAliasTargetResolves) {
     std::vector<std::string> faults;
     for (const auto& [alias, target] : reg().aliases()) {
+        if (NAMES_AN_OLD_KIND.count(alias)) {
+            EXPECT_FALSE(reg().is_known(target)) << alias << " -> " << target;
+            continue;
+        }
         // The coloured planks' colour-first slope names lead to a shape no package of the
         // game makes (kept for one that would).
         if (target.rfind("stairs:slope_wood_", 0) == 0) continue;

@@ -32,9 +32,11 @@ TestGame& game_with_roofs() {
                 const std::string s = m;
                 for (const char* piece : {"shingle_side_", "shingles_", "shingle_inner_corner_",
                                           "shingle_outer_corner_"})
-                    add_node(reg, "dwellkit:" + std::string(piece) + s);
+                    // The game's own roofing package registers some of them already.
+                    if (!reg.is_known("dwellkit:" + std::string(piece) + s))
+                        add_node(reg, "dwellkit:" + std::string(piece) + s);
             }
-            add_node(reg, "dwellkit:skylight");
+            if (!reg.is_known("dwellkit:skylight")) add_node(reg, "dwellkit:skylight");
             add_node(reg, "streets:asphalt");
             add_item(reg, "farming:soy");
             add_node(reg, "farming:soy_1");
@@ -216,10 +218,13 @@ TEST(FarmingGroup, SwapsTheStagesAndFillsAShorterPlantWithItsLastStage) {
 
 TEST(RoofGroup, FindsTheRoofsRegisteredBeforeIt) {
     EXPECT_EQ(package_of(whole_game()).replacements_group->roof->all.size(), 13u);
-    EXPECT_TRUE(package_of(whole_game()).replacements_group->roof->found.empty());
-    EXPECT_EQ(package_of(game_with_roofs()).replacements_group->roof->found,
-              (Names{"dwellkit:shingle_side_wood", "dwellkit:shingle_side_terracotta",
-                     "dwellkit:shingle_side_asphalt", "dwellkit:shingle_side_glass"}));
+    const Names slopes = {"dwellkit:shingle_side_wood", "dwellkit:shingle_side_terracotta",
+                          "dwellkit:shingle_side_asphalt", "dwellkit:shingle_side_glass"};
+    // The game's roofing package loads before this one.
+    EXPECT_EQ(package_of(whole_game()).replacements_group->roof->found, slopes);
+    EXPECT_EQ(package_of(game_with_roofs()).replacements_group->roof->found, slopes);
+    TestGame bare({.packages = {"default", "handle_schematics"}});
+    EXPECT_TRUE(package_of(bare).replacements_group->roof->found.empty());
 }
 
 TEST(RoofGroup, SwapsSlotBySlot) {

@@ -164,14 +164,16 @@ TEST(ReplaceMaterial, BadInputChangesNothingAndGivesTheOldMaterial) {
         {"wood", std::nullopt, Opt(""), std::nullopt},
         {"wood", Opt("default:junglewood"), Opt("default:junglewood"), Opt("default:junglewood")},
         {"wood", std::nullopt, Opt("default:wood"), Opt("default:wood")},
-        // no roof of this game is installed: nothing to draw from
+        // no roof installed (a game without the roofing package): nothing to draw from
         {"roof", Opt("cottages:roof_connector_straw"), std::nullopt,
          Opt("cottages:roof_connector_straw")},
         {"roof", std::nullopt, Opt("nowhere:roof"), std::nullopt},
     };
+    TestGame bare({.packages = {"default", "handle_schematics"}});
     for (const Case& c : cases) {
+        HandleSchematics& in = std::string(c.group) == "roof" ? package_of(bare) : hs;
         ReplacementList list{{"a:b", "c:d"}};
-        EXPECT_EQ(hs.replace_material(list, c.group, c.old_material, c.new_material), c.result)
+        EXPECT_EQ(in.replace_material(list, c.group, c.old_material, c.new_material), c.result)
             << c.group;
         EXPECT_EQ(list, (ReplacementList{{"a:b", "c:d"}})) << c.group;
     }
