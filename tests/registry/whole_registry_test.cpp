@@ -28,7 +28,6 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:candle_thin",
     "dwellkit:chimney",
     "dwellkit:desk",
-    "dwellkit:drawer_small",
     "dwellkit:glass_table_small_round",
     "dwellkit:glowlight_small_cube",
     "dwellkit:japanese_wall_bottom",

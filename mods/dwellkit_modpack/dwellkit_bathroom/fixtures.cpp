@@ -96,6 +96,7 @@ void DwellkitBathroom::register_cabinet_and_toilet() {
     FurnitureDef toilet_open = toilet;
     toilet_open.description.clear();
     toilet_open.mesh = "dwellkit_toilet_open.obj";
+    toilet_open.groups["not_in_creative_inventory"] = 1;
     toilet_open.drop = DropSpec::item("dwellkit:toilet");
 
     // A new block each way, not a swap: the toilet keeps no metadata.
