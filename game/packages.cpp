@@ -17,6 +17,9 @@
 #include "mods/dwellkit_modpack/dwellkit_3d_extras/dwellkit_3d_extras.h"
 #include "mods/dwellkit_modpack/dwellkit_climate_control/dwellkit_climate_control.h"
 #include "mods/dwellkit_modpack/dwellkit_clocks/dwellkit_clocks.h"
+#include "mods/dwellkit_modpack/dwellkit_bathroom/dwellkit_bathroom.h"
+#include "mods/dwellkit_modpack/dwellkit_bedroom/dwellkit_bedroom.h"
+#include "mods/dwellkit_modpack/dwellkit_cobweb/dwellkit_cobweb.h"
 #include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
 #include "mods/dwellkit_modpack/dwellkit_electrical/dwellkit_electrical.h"
@@ -30,6 +33,7 @@
 #include "mods/dwellkit_modpack/dwellkit_windows_and_treatments/dwellkit_windows_and_treatments.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dwellkit_modpack/computer/computer.h"
+#include "mods/dwellkit_modpack/fake_fire/fake_fire.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -214,6 +218,23 @@ std::vector<PackageEntry> game_packages() {
             "dwellkit_windows_and_treatments",
             {.folder = "dwellkit_modpack/dwellkit_windows_and_treatments",
              .depends = {"default", "dwellkit_common", "palettor"}}),
+        // Gives the base package's ice its ignition; the fancy fire drops the building blocks'
+        // sticks.
+        package_entry<fake_fire::FakeFire>(
+            "fake_fire", {.folder = "dwellkit_modpack/fake_fire",
+                          .depends = {"default"},
+                          .follows = {"fire", "building_blocks", "stairs"}}),
+        package_entry<dwellkit_cobweb::DwellkitCobweb>(
+            "dwellkit_cobweb", {.folder = "dwellkit_modpack/dwellkit_cobweb"}),
+        // Before the lighting package, whose alias of the old table lamp is the one that stands.
+        package_entry<dwellkit_bathroom::DwellkitBathroom>(
+            "dwellkit_bathroom", {.folder = "dwellkit_modpack/dwellkit_bathroom",
+                                  .depends = {"default", "palettor", "dwellkit_common"},
+                                  .links = {"screwdriver"}}),
+        package_entry<dwellkit_bedroom::DwellkitBedroom>(
+            "dwellkit_bedroom", {.folder = "dwellkit_modpack/dwellkit_bedroom",
+                                 .depends = {"default", "palettor", "dwellkit_common"},
+                                 .links = {"screwdriver"}}),
         package_entry<dwellkit_climate_control::DwellkitClimateControl>(
             "dwellkit_climate_control", {.folder = "dwellkit_modpack/dwellkit_climate_control",
                                          .depends = {"default", "dwellkit_common"},
