@@ -25,6 +25,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/core/settings.h"
+#include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/objects/object_table.h"
@@ -43,7 +44,9 @@ constexpr int SPREAD = 120;
 using bench::Walker;
 
 enum class Terrain { Flat, Generated };
-enum class Kind { RestingItems, WalkingCreatures, SetCreatures };
+// FightingCreatures: the set's animals, and every fourth creature a ghoul placed 3 to 8 cells
+// from a player (the players in turn), at night, so that it fights her.
+enum class Kind { RestingItems, WalkingCreatures, SetCreatures, FightingCreatures };
 
 struct Scene {
     std::unique_ptr<Server> server;
@@ -80,20 +83,35 @@ struct Scene {
         auto ground = [&](int x, int z) {
             return static_cast<double>(server->mapgen().spawn_height(x, z));
         };
+        std::vector<Pos> player_cells;
         for (int i = 0; i < players; ++i) {
             ObjectRef p = server->players().join("player" + std::to_string(i));
             const int x = coord(), z = coord();
             p.set_pos({double(x), ground(x, z), double(z)});
+            player_cells.push_back({x, 0, z});
+        }
+        if (kind == Kind::FightingCreatures) {
+            // Night all the time: the ghouls take no light damage.
+            server->env().set_time_speed(0);
+            server->env().set_time_of_day(0);
         }
         // Players moved to their places: the area around each of them is made present.
         for (int i = 0; i < 3; ++i) server->step(STEP);
         for (int i = 0; i < objects; ++i) {
-            const int x = near(), z = near();
+            const bool fighter = kind == Kind::FightingCreatures && i % 4 == 0 && players > 0;
+            int x = near(), z = near();
+            if (fighter) {
+                const Pos& p = player_cells[static_cast<size_t>(i / 4) % player_cells.size()];
+                x = p.x + static_cast<int>(rng.next(3, 8)) * (rng.next(0, 1) ? 1 : -1);
+                z = p.z + static_cast<int>(rng.next(-3, 3));
+            }
             const Vec3 pos{double(x), ground(x, z) + 0.5, double(z)};
             server->emerge_cell(Pos{x, static_cast<int>(pos.y), z});
             if (kind == Kind::RestingItems) {
                 server->objects().spawn_item(pos, ItemStack("default:cobble"));
-            } else if (kind == Kind::SetCreatures) {
+            } else if (fighter) {
+                server->objects().add_entity(pos, "mobs_zq:ghoul");
+            } else if (kind == Kind::SetCreatures || kind == Kind::FightingCreatures) {
                 // The creature set's own animals, through the creature framework's step.
                 server->objects().add_entity(pos, i % 2 ? "mobs_zq:sheep" : "mobs_zq:chicken");
             } else {
@@ -201,23 +219,31 @@ BENCHMARK(BM_StepWithWorld)
 
 // Args: players, creatures of the set (chickens and sheep within +-120 of the origin, every
 // package, generated terrain, in memory): what the creature framework's steps and ticks add.
+// With fighting/1 a quarter of the creatures are ghouls fighting the players (their behaviour
+// tick, sight tests and route searches run every step); the players' health is put back to
+// full after each timed step, outside the figure, so that nobody dies.
 void BM_StepWithSetCreatures(benchmark::State& state) {
+    const bool fighting = state.range(2) != 0;
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                Terrain::Generated, Kind::SetCreatures);
+                Terrain::Generated, fighting ? Kind::FightingCreatures : Kind::SetCreatures);
     std::vector<double> ms;
     for (auto _ : state) {
         const double t = timed_step(*scene.server);
         state.SetIterationTime(t / 1000);
         ms.push_back(t);
+        if (fighting)
+            for (int i = 0; i < state.range(0); ++i)
+                scene.server->players().get("player" + std::to_string(i)).set_hp(20);
     }
     report(state, ms);
 }
 BENCHMARK(BM_StepWithSetCreatures)
-    ->ArgNames({"players", "creatures"})
-    ->Args({20, 0})
-    ->Args({20, 500})
-    ->Args({1000, 0})
-    ->Args({1000, 500})
+    ->ArgNames({"players", "creatures", "fighting"})
+    ->Args({20, 0, 0})
+    ->Args({20, 500, 0})
+    ->Args({20, 500, 1})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 500, 0})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,12 +3,14 @@
 // griefing setting allow, digging a doorway or building itself up.
 #include <cmath>
 
+#include "engine/content/inventory.h"
 #include "engine/content/registry.h"
 #include "engine/env/env.h"
 #include "engine/objects/object_table.h"
 #include "engine/path/path.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
+#include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "mods/MOB/mobs/behaviour.h"
 #include "mods/MOB/mobs/environment.h"
@@ -45,6 +47,18 @@ void stop_following_later(Mob& mob) {
     });
 }
 
+// A block that holds items or belongs to someone: digging it would drop only the block
+// itself and its contents would be lost, so a digger leaves it standing.
+bool keeps_belongings(const World& world, Pos cell) {
+    const NodeMeta* meta = world.find_meta(cell);
+    if (!meta) return false;
+    if (!meta->get_string("owner").empty()) return true;
+    const Inventory& inv = meta->inventory();
+    for (const std::string& list : inv.list_names())
+        if (!inv.is_empty(list)) return true;
+    return false;
+}
+
 bool dig(Mob& mob, Pos cell) {
     Server& s = mob.server();
     if (s.routines().is_protected(cell, "")) return false;
@@ -52,7 +66,7 @@ bool dig(Mob& mob, Pos cell) {
     if (name == "air" || name == "ignore") return false;
     const NodeDef* def = s.registry().find_node(name);
     if (!def || def->group("level") != 0 || def->group("unbreakable") != 0 ||
-        def->group("liquid") != 0)
+        def->group("liquid") != 0 || keeps_belongings(s.world(), cell))
         return false;
     s.world().set_node(cell, Node{"air"});
     s.objects().spawn_item(Vec3{double(cell.x), double(cell.y), double(cell.z)}, ItemStack(name));

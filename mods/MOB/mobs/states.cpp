@@ -322,7 +322,10 @@ void shoot(Mob& mob, Vec3 s, Vec3 p) {
     set_animation(mob, "shoot");
     mob_sound(mob, mob.get("sounds").get("shoot_attack").as_string());
     const std::string kind = mob.text("arrow");
-    if (!server.registry().find_entity(kind)) return;
+    // An aim of length 0 (the target's lowered point on the shooter's raised one) has no
+    // direction to scale: the shot is spent as a miss rather than leaving an arrow at rest.
+    const double length = aim.length();
+    if (!server.registry().find_entity(kind) || length == 0) return;
     const Value& box = mob.get("collisionbox");
     const double middle =
         (box.get(Value(2)).as_number(-0.25) + box.get(Value(5)).as_number(0.25)) / 2;
@@ -331,10 +334,9 @@ void shoot(Mob& mob, Vec3 s, Vec3 p) {
     if (!a) return;
     a->switch_ = 1;
     a->owner_id = object_identity(mob.object());
-    const double length = aim.length();
     aim.y += mob.num("shoot_offset");
     const double v = a->def().velocity.value_or(1);
-    if (length > 0) arrow.set_velocity(aim * (v / length));
+    arrow.set_velocity(aim * (v / length));
 }
 
 bool state_attack(Mob& mob, Vec3 s, double dtime) {

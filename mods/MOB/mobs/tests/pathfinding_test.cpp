@@ -1,7 +1,14 @@
 // A melee fighter's route search: its limits, when it searches, and digging or building its way
 // when there is no route.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/content/inventory.h"
+#include "engine/objects/dropped_item.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/routines.h"
+#include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "mods/MOB/mobs/behaviour.h"
 #include "mods/MOB/mobs/states.h"
@@ -121,6 +128,62 @@ TEST_F(DiggerTest, AProtectedOrHardBlockIsNotDug) {
     stuck_search(m, {0, 0, 0}, {0, -0.5, 6});
     EXPECT_EQ(server().world().get_node({0, 0, 1}).name, "air");
     EXPECT_EQ(server().world().get_node({0, 1, 1}).name, "default:stone");  // protected
+}
+
+TEST_F(DiggerTest, ABlockHoldingItemsOrOwnedIsNotDug) {
+    // The doorway ahead of a boxed-in digger: a chest below, another block above. Only what
+    // holds nothing and belongs to nobody is dug (dropping as an item).
+    struct Row {
+        const char* lower;
+        bool lower_holds_items;
+        const char* upper_owner;
+        bool lower_dug, upper_dug;
+    };
+    const Row rows[] = {
+        {"default:chest", true, "", false, true},
+        {"default:chest", false, "", true, true},
+        {"default:chest", false, "bob", true, false},
+    };
+    for (const Row& r : rows) {
+        for (int x = -1; x <= 1; ++x)
+            for (int z = -1; z <= 1; ++z)
+                for (int y = 0; y <= 1; ++y)
+                    if (x != 0 || z != 0)
+                        server().world().set_node({x, y, z}, Node{"default:stone"});
+        server().world().set_node({0, 2, 0}, Node{"default:stone"});
+        server().world().set_node({0, 0, 1}, Node{r.lower});
+        NodeMeta& chest = server().world().get_meta({0, 0, 1});
+        chest.inventory().set_size("main", 32);
+        if (r.lower_holds_items) chest.inventory().add_item("main", ItemStack("default:dirt 5"));
+        server().world().get_meta({0, 1, 1}).set_string("owner", r.upper_owner);
+        for (const ObjectRef& o : server().objects().all_objects())
+            if (o.get_entity_name() == "__builtin:item") o.remove();
+        Mob* m = add("test:digger", {0, 0, 0});
+        last.set_yaw(0);  // facing +z
+        player.set_pos({0, -0.5, 6});
+        do_attack(*m, player);
+        stuck_search(m, {0, 0, 0}, {0, -0.5, 6});
+        std::vector<std::string> dropped;
+        for (const ObjectRef& o : server().objects().all_objects())
+            if (auto* item = dynamic_cast<DroppedItem*>(o.entity()))
+                dropped.push_back(item->stack().name());
+        std::sort(dropped.begin(), dropped.end());
+        std::vector<std::string> expected;
+        if (r.lower_dug) expected.push_back(r.lower);
+        if (r.upper_dug) expected.push_back("default:stone");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dropped, expected) << r.lower_holds_items << r.upper_owner;
+        EXPECT_EQ(server().world().get_node({0, 0, 1}).name, r.lower_dug ? "air" : r.lower);
+        EXPECT_EQ(server().world().get_node({0, 1, 1}).name,
+                  r.upper_dug ? "air" : "default:stone");
+        if (!r.lower_dug) {
+            EXPECT_TRUE(server().world().get_meta({0, 0, 1}).inventory().contains_item(
+                "main", ItemStack("default:dirt 5")));
+        }
+        last.remove();
+        server().world().get_meta({0, 0, 1}).clear();
+        server().world().get_meta({0, 1, 1}).clear();
+    }
 }
 
 TEST_F(DiggerTest, ARouteFoundIsFollowedCellByCell) {

@@ -172,6 +172,34 @@ TEST_F(MobTest, AnUnregisteredArrowKindFiresNothingButSpendsTheShot) {
     EXPECT_EQ(server().objects().size(), before);
 }
 
+TEST_F(MobTest, AnAimOfLengthZeroFiresNothingButSpendsTheShot) {
+    MobArrowDef arrow;
+    arrow.velocity = 10;
+    arrow.hit_player = [](MobArrow&, const ObjectRef&) {};
+    {
+        PackageScope scope(server().registry());
+        mobs().register_arrow("test:arrow", arrow);
+    }
+    define("test:archer", walker_def({{"type", "monster"},
+                                      {"attack_type", "shoot"},
+                                      {"arrow", "test:arrow"},
+                                      {"shoot_interval", 1},
+                                      {"view_range", 12}}));
+    Mob* m = add("test:archer", {0, 0, 0});
+    // Lowered by 0.5 the target's point is the shooter's raised one.
+    player.set_pos({0, 1, 0});
+    do_attack(*m, player);
+    const size_t before = server().objects().size();
+    bool spent = false;
+    for (int i = 0; i < 20 && !spent; ++i) {
+        m->set("timer", 1.5);
+        do_states(*m, 0.1);
+        spent = m->num("timer") == 0;
+    }
+    EXPECT_TRUE(spent);
+    EXPECT_EQ(server().objects().size(), before);
+}
+
 TEST_F(MobTest, DogshootCountsItsSwitchTwiceInAStepBeyondReach) {
     define("test:archer", walker_def({{"type", "monster"},
                                       {"attack_type", "dogshoot"},
