@@ -9,10 +9,12 @@
 // (reach test, protection query, the swap) with the light update it causes, 14 -> 0 -> 14 in
 // turn; the counter `light_beside` is the night light beside the lamp after the last click.
 //
-// Measured by hand (RelWithDebInfo, shared machine under a load of about 25; medians of five
-// runs): the conversion of 4,096 older lamps 6.6 ms (goal under 5 ms, not met: each replacement
-// is a whole block write, callbacks and metadata included), the next step with the section's
-// light 9.8 ms; a click 0.69 us (goal under 0.1 ms).
+// Measured by hand (RelWithDebInfo, shared machine, medians of five runs): the conversion of
+// 4,096 older lamps 2.7 to 3.3 ms under a load of about 13 (goal under 5 ms; each replacement a
+// whole block write by content id, the old and new kinds' callbacks and both metadata fields
+// included; what each older name becomes is worked out once per name; 4.5 to 4.9 ms beside it
+// when every block worked out its kind and colour again), the next step with the section's
+// light 8.4 to 9.9 ms; a click 0.69 us under a load of about 25 (goal under 0.1 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -169,8 +169,19 @@ void DwellkitLighting::register_conversions() {
                       .action = [this](Pos p, const Node& n, double) { convert_desk_lamp(p, n); }});
 }
 
-void DwellkitLighting::convert_lighting(Pos pos, const Node& node) {
-    const std::string& name = node.name;
+void DwellkitLighting::forget_stale_conversions() {
+    // Kinds and aliases registered since may change the answers.
+    const uint64_t now = server().registry().revision();
+    if (now == converted_revision_) return;
+    converted_.clear();
+    converted_desks_.clear();
+    converted_revision_ = now;
+}
+
+const DwellkitLighting::Converted* DwellkitLighting::converted(const std::string& name) {
+    forget_stale_conversions();
+    auto it = converted_.find(name);
+    if (it != converted_.end()) return it->second ? &*it->second : nullptr;
     std::string target;
     if (has(name, "small_cube"))
         target = "dwellkit:glowlight_small_cube";
@@ -187,41 +198,85 @@ void DwellkitLighting::convert_lighting(Pos pos, const Node& node) {
                 break;
             }
     }
-    if (target.empty()) return;
+    if (target.empty()) {
+        converted_.emplace(name, std::nullopt);
+        return nullptr;
+    }
     std::string colour = "white";
     for (const char* c : {"red", "pink", "green", "blue", "yellow", "violet"})
         if (has(name, c)) {
             colour = c;
             break;
         }
-    palettor::Palettor& pal = game().get<palettor::Palettor>();
-    const std::string dye = "palettor:" + colour;
+    Converted to;
+    to.target = server().registry().resolve(target);
+    to.kind = server().registry().find_id(to.target);
+    to.dye = "palettor:" + colour;
     const std::optional<palettor::PaletteIndex> at =
-        pal.getpaletteidx(dye, lamp ? "extended" : "wallmounted");
-    int param2 = at ? at->index : 0;
-    if (!lamp) param2 += glowlight_wall_side(node.param2);
-    World& w = server().world();
-    w.set_node(pos, Node{server().registry().resolve(target), 0, uint8_t(param2)});
-    NodeMeta& meta = w.get_meta(pos);
-    meta.set_string("dye", dye);
-    if (lamp) meta.set_string("palette", "ext");
+        game().get<palettor::Palettor>().getpaletteidx(to.dye, lamp ? "extended" : "wallmounted");
+    to.colour = at ? at->index : 0;
+    to.lamp = lamp;
+    return &*converted_.emplace(name, std::move(to)).first->second;
 }
 
-void DwellkitLighting::convert_desk_lamp(Pos pos, const Node& node) {
-    const std::string& name = node.name;
+const DwellkitLighting::Converted* DwellkitLighting::converted_desk_lamp(const std::string& name) {
+    forget_stale_conversions();
+    auto it = converted_desks_.find(name);
+    if (it != converted_desks_.end()) return it->second ? &*it->second : nullptr;
     const size_t from = name.size() >= 8 ? name.size() - 8 : 0;
     const size_t at = name.find('_', from);
-    if (at == std::string::npos) return;
+    if (at == std::string::npos) {
+        converted_desks_.emplace(name, std::nullopt);
+        return nullptr;
+    }
     std::string colour = name.substr(at + 1);
     if (colour == "green") colour = "medium_green";
     if (colour == "violet") colour = "magenta";
-    const std::string dye = "palettor:" + colour;
+    Converted to;
+    to.target = server().registry().resolve("dwellkit:desk_lamp");
+    to.kind = server().registry().find_id(to.target);
+    to.dye = "palettor:" + colour;
     const std::optional<palettor::PaletteIndex> idx =
-        game().get<palettor::Palettor>().getpaletteidx(dye, "wallmounted");
-    const int param2 = (idx ? idx->index : 0) + desk_lamp_wall_side(node.param2);
+        game().get<palettor::Palettor>().getpaletteidx(to.dye, "wallmounted");
+    to.colour = idx ? idx->index : 0;
+    return &*converted_desks_.emplace(name, std::move(to)).first->second;
+}
+
+// A whole block write, as setting a block by name does (the old kind's callbacks, the cell's
+// metadata and timer cleared, the light byte 0, the new kind's on_construct), without looking
+// the new kind up by name for every block.
+void DwellkitLighting::replace(Pos pos, const Converted& to, uint8_t param2) {
     World& w = server().world();
-    w.set_node(pos, Node{server().registry().resolve("dwellkit:desk_lamp"), 0, uint8_t(param2)});
-    w.get_meta(pos).set_string("dye", dye);
+    if (!to.kind) {
+        w.set_node(pos, Node{to.target, 0, param2});  // refused, with its warning
+    } else {
+        const MapNode old = w.get_raw(pos);
+        const Registry& reg = server().registry();
+        const NodeDef& old_def = reg.node(old.id);
+        if (old_def.on_destruct) old_def.on_destruct(pos);
+        w.remove_meta_and_timer(pos);
+        if (w.set_raw(pos, MapNode{*to.kind, 0, param2})) {
+            if (old_def.after_destruct) old_def.after_destruct(pos, w.to_node(old));
+            const NodeDef& def = reg.node(*to.kind);
+            if (def.on_construct) def.on_construct(pos);
+        }
+    }
+    NodeMeta& meta = w.get_meta(pos);
+    meta.set_string("dye", to.dye);
+    if (to.lamp) meta.set_string("palette", "ext");
+}
+
+void DwellkitLighting::convert_lighting(Pos pos, const Node& node) {
+    const Converted* to = converted(node.name);
+    if (!to) return;
+    const int param2 = to->colour + (to->lamp ? 0 : glowlight_wall_side(node.param2));
+    replace(pos, *to, uint8_t(param2));
+}
+
+void DwellkitLighting::convert_desk_lamp(Pos pos, const Node& node) {
+    const Converted* to = converted_desk_lamp(node.name);
+    if (!to) return;
+    replace(pos, *to, uint8_t(to->colour + desk_lamp_wall_side(node.param2)));
 }
 
 }  // namespace tessera::dwellkit_lighting

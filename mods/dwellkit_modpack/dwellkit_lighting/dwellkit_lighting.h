@@ -5,8 +5,10 @@
 // the orientation byte (colour, facing, wall side). Beside them: fixed lights and chains, the
 // recipes, the aliases that name levels by word, and the run-once conversions of the older
 // per-colour lamp kinds.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,24 @@ public:
     void convert_desk_lamp(Pos pos, const Node& node);
 
 private:
+    // What blocks of one older name become, worked out once per name: a section of older lamps
+    // is converted in one load.
+    struct Converted {
+        std::string target;  // the new kind's name, aliases resolved
+        std::optional<ContentId> kind;
+        std::string dye;
+        int colour = 0;     // the dye's palette index
+        bool lamp = false;  // a table or standing lamp: "palette" = "ext", no wall side
+    };
+    const Converted* converted(const std::string& name);
+    const Converted* converted_desk_lamp(const std::string& name);
+    // The replacement of an older block, as a whole block write by content id.
+    void replace(Pos pos, const Converted& to, uint8_t param2);
+
+    std::unordered_map<std::string, std::optional<Converted>> converted_, converted_desks_;
+    uint64_t converted_revision_ = 0;
+    void forget_stale_conversions();
+
     void register_glowlights();
     void register_mesh_lamps();
     void register_lanterns();

@@ -303,6 +303,38 @@ TEST_F(Lighting, OlderDeskAndLavaLamps) {
     EXPECT_EQ(world().get_meta(AT).get_string("dye"), "palettor:orange");
 }
 
+// What an older name becomes is kept per name: the orientation of each block still counts, a
+// registry change in between keeps the answers right, and the write is a whole one (light byte
+// and metadata cleared) as setting the block by name is.
+TEST_F(Lighting, ConversionsKeptPerNameStillReadEachBlock) {
+    const int yellow = wall_index("palettor:yellow");
+    const std::vector<std::pair<uint8_t, int>> sides = {{3, 1}, {20, 0}, {4, 5}, {24, 1}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [p2, side] : sides) {
+            ASSERT_TRUE(world().set_raw(AT, MapNode{reg().id_of("default:stone"), 0x5a, 0}));
+            world().get_meta(AT).set_string("old", "gone");
+            lighting().convert_lighting(AT, Node{"dwellkit:glowlight_half_yellow", 0, p2});
+            const MapNode now = world().get_raw(AT);
+            EXPECT_EQ(reg().name_of(now.id), "dwellkit:glowlight_half_14") << int(p2);
+            EXPECT_EQ(now.param2, yellow + side) << int(p2);
+            EXPECT_EQ(now.param1, 0) << int(p2);
+            EXPECT_EQ(world().get_meta(AT).get_string("old"), "") << int(p2);
+            EXPECT_EQ(world().get_meta(AT).get_string("dye"), "palettor:yellow");
+        }
+        lighting().convert_lighting(AT, Node{"dwellkit:table_lamp_red_med", 0, 0});
+        EXPECT_EQ(world().get_node(AT).name, "dwellkit:table_lamp_7");
+        EXPECT_EQ(world().get_meta(AT).get_string("palette"), "ext");
+        // A block stored under a name never seen before changes the registry.
+        reg().id_for_stored_name("dwellkit:never_registered_" + std::to_string(round));
+    }
+    // A name that is not an older lamp changes nothing, asked twice.
+    for (int i = 0; i < 2; ++i) {
+        lighting().convert_lighting(AT, Node{"dwellkit:something_else", 0, 0});
+        lighting().convert_desk_lamp(AT, Node{"dwellkit", 0, 0});
+        EXPECT_EQ(world().get_node(AT).name, "dwellkit:table_lamp_7");
+    }
+}
+
 // A section stored with older names: each is replaced once, with its colour in "dye".
 TEST_F(Lighting, AStoredSectionOfOlderLampsIsConvertedOnLoad) {
     const Pos section{0, 1, 0};
