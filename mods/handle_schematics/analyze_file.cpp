@@ -12,7 +12,9 @@ std::optional<Binfo> HandleSchematics::analyze_file(std::optional<std::string> f
                                                     Pos origin_offset, bool store_as_qdf,
                                                     const BuildingData& data,
                                                     bool no_build_chest_entry) {
-    (void)no_build_chest_entry;  // the build chest's menu is not in this game yet
+    // Menu entries come from the list file and the world folder; no package of this game
+    // names its buildings while it loads.
+    (void)no_build_chest_entry;
     if (!file_name && data.qdf_path && data.scm) file_name = *data.qdf_path + *data.scm;
     if (!file_name) {
         server().log().warning("[handle_schematics] ERROR: No file name given to analyze.");
@@ -68,6 +70,11 @@ std::optional<Binfo> HandleSchematics::analyze_file(std::optional<std::string> f
             if (auto it = replacements_group->after_read_file.find(n);
                 it != replacements_group->after_read_file.end())
                 n = it->second;
+    if (build_chest) {
+        BuildingEntry entry;
+        entry.record = r;
+        build_chest->add_building(name, std::move(entry));
+    }
     return record;
 }
 

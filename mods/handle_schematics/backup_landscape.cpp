@@ -19,8 +19,8 @@ namespace tessera::handle_schematics {
 using HS = HandleSchematics;
 
 namespace {
-
 constexpr const char* CONTAINERS_NOT_EMPTY = "Error: Please empty the containers in this area first.";
+}  // namespace
 
 std::string pos_table_text(Pos p) {
     Value t = Value::table();
@@ -46,8 +46,6 @@ std::optional<Pos> stored_corner(const NodeMeta& meta, const char* key) {
     }
     return p;
 }
-
-}  // namespace
 
 std::string HS::backup_base_name(const std::string& owner, Pos start) {
     return "backup_" + owner + "_" + std::to_string(start.x) + ":" + std::to_string(start.y) +

@@ -16,6 +16,7 @@
 #include "engine/core/pos.h"
 #include "engine/host/game.h"
 #include "engine/host/package.h"
+#include "mods/handle_schematics/build_chest.h"
 #include "mods/handle_schematics/building_record.h"
 #include "mods/handle_schematics/loot.h"
 #include "mods/handle_schematics/placement.h"
@@ -333,6 +334,31 @@ public:
     // Whether some block inventory of the box holds an item.
     bool area_holds_items(Pos p1, Pos p2) const;
 
+    // --- build chest ----------------------------------------------------------------------------
+    // Null until its load step has run.
+    std::unique_ptr<BuildChest> build_chest;
+    // The list file's lines as buildings under "main"; a file that does not read adds nothing.
+    void add_files_to_menu(const std::string& list_file, const std::string& prefix);
+    // The world's "schems" folder under "import from world" and "landscape backups".
+    void add_files_to_menu_from_directory();
+    // Reads the building and stores it with its statistic; nothing when the read fails.
+    const BuildingEntry* read_building(const std::string& building_name);
+    static NodeStatistic count_nodes(const Binfo& record);
+    // The start position written into the chest at `chest_pos`, or the message why not.
+    struct StartPosOrMessage {
+        std::optional<Pos> start_pos;
+        std::string message;
+    };
+    StartPosOrMessage get_start_pos(Pos chest_pos, std::optional<std::string> building_name = {},
+                                    std::optional<int> param2 = {});
+    // Moves `start_pos` as it computes.
+    static StartPosResult translate_param2_to_rotation(int param2, Pos& start_pos, Pos size,
+                                                       int rotated, int burried,
+                                                       const std::vector<int>* orients,
+                                                       std::optional<int> yoff);
+    std::string show_size_data(const std::string& building_name) const;
+    void abort_project_remove_indicators(const NodeMeta& meta);
+
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
     const ItemDef* registered_item(std::string_view name) const;
@@ -362,6 +388,8 @@ private:
     void enable_placeholders();
     void init_place_buildings();
     void init_fill_chest();
+    void init_build_chest();
+    void init_list_file();
     // The names of the building's list as this placement writes them.
     std::vector<NewNode> translate_nodenames(const Binfo& binfo,
                                              const ReplacementsTable& replacements,

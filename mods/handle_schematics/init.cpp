@@ -17,7 +17,8 @@ using HS = HandleSchematics;
 // whose operations are members of the class or free functions with no table to build (the
 // file readers, the conversion of block ids, file access, the sidecar, the generator record,
 // the flat-land search, the landscape backup, the scaffolding right-clicks, which the placement's
-// block kinds call) or that this game does not have yet: the build chest.
+// block kinds call) or that this game does not have yet: the chest's replacement screen and
+// previews.
 const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
     static const std::array<LoadStep, LOAD_STEP_COUNT> steps{{
         {"init", &HS::init_frame},
@@ -48,11 +49,11 @@ const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
         {"dirt_is_not_always_dirt", &HS::init_dirt_is_not_always_dirt},
         {"init", &HS::enable_placeholders},
         {"backup_landscape", nullptr},
-        {"build_chest", nullptr},
+        {"build_chest", &HS::init_build_chest},
         {"build_chest_handle_replacements", nullptr},
         {"build_chest_preview_image", nullptr},
-        {"build_chest_add_schems_from_file", nullptr},
-        {"build_chest_add_schems_by_directory", nullptr},
+        {"build_chest_add_schems_from_file", &HS::init_list_file},
+        {"build_chest_add_schems_by_directory", &HS::add_files_to_menu_from_directory},
         {"place_buildings", &HS::init_place_buildings},
         {"nodes", nullptr},
         {"fill_chest", &HS::init_fill_chest},

@@ -1,0 +1,110 @@
+#pragma once
+// The build chest's shared state: the building store, the menu tree the chest's screen walks,
+// the players' end markers and the names of the chest's metadata keys.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/pos.h"
+#include "mods/handle_schematics/building_record.h"
+
+namespace tessera {
+class NodeMeta;
+}
+
+namespace tessera::handle_schematics {
+
+// {1-based index into `nodenames`, count}, highest count first.
+using NodeStatistic = std::vector<std::pair<int, int>>;
+
+// A stub (only `scm` and `typ` "nn"), a read building (its record with the statistic) or an
+// empty entry left by a failed read of a name the store did not hold.
+struct BuildingEntry {
+    Binfo record;
+    bool read = false;
+    NodeStatistic statistic;
+    bool has_size() const { return record.size.x != 0; }
+};
+
+// A label's children; a leaf has none. A display name holds the building names under it.
+struct MenuNode {
+    std::map<std::string, std::unique_ptr<MenuNode>, std::less<>> children;
+    const MenuNode* child(std::string_view label) const {
+        auto it = children.find(label);
+        return it == children.end() ? nullptr : it->second.get();
+    }
+};
+
+struct EndMarker {
+    Pos pos;
+    int param2 = 0;
+    struct Start {
+        Pos pos;
+        int param2 = 0;
+    };
+    std::optional<Start> start_pos;
+};
+
+struct BuildChest {
+    static constexpr size_t MAX_OPTIONS = 24;
+    std::map<std::string, BuildingEntry, std::less<>> building;
+    MenuNode menu;
+    std::map<std::string, EndMarker, std::less<>> end_pos_list;
+
+    // Replaces an earlier entry; an empty name does nothing.
+    void add_building(const std::string& name, BuildingEntry entry);
+    // Creates the missing nodes along the path; an empty path does nothing.
+    void add_entry(const std::vector<std::string>& path);
+    // The node at the end of the path from the root, or null.
+    const MenuNode* find(const std::vector<std::string>& path) const;
+};
+
+// Keys of the chest's metadata record.
+namespace chest_key {
+constexpr const char* OWNER = "owner";
+constexpr const char* CURRENT_PATH = "current_path";
+constexpr const char* PAGE_NR = "page_nr";
+constexpr const char* BUILDING_NAME = "building_name";
+constexpr const char* START_POS = "start_pos";
+constexpr const char* END_POS = "end_pos";
+constexpr const char* ROTATE = "rotate";
+constexpr const char* MIRROR = "mirror";
+constexpr const char* REPLACEMENTS = "replacements";
+constexpr const char* REPLACE_ROW = "replace_row";
+constexpr const char* PREVIEW = "preview";
+constexpr const char* BACKUP = "backup";
+constexpr const char* IS_RESTORE = "is_restore";
+constexpr const char* NODES_TO_DIG = "nodes_to_dig";
+constexpr const char* NODES_TO_PLACE = "nodes_to_place";
+constexpr const char* VILLAGE = "village";
+constexpr const char* VILLAGE_POS = "village_pos";
+constexpr const char* VILLAGE_ID = "village_id";
+constexpr const char* PLOT_NR = "plot_nr";
+constexpr const char* FORMSPEC = "formspec";
+constexpr const char* NEEDED = "needed";
+}  // namespace chest_key
+
+// Where a building beside a chest goes and how it is turned.
+struct StartPosResult {
+    int rotate = 0;
+    Pos start_pos, end_pos, max;
+};
+
+// The building name of a list-file line and its menu path; nothing for an empty line.
+struct ListFileEntry {
+    std::vector<std::string> path;
+    std::string building_name, scm;
+};
+std::optional<ListFileEntry> list_file_entry(const std::string& line, const std::string& prefix);
+// Every maximal run of characters other than CR and LF.
+std::vector<std::string> list_file_lines(std::string_view text);
+
+// A position as the chest stores it, and one read back: three whole numbers within the map
+// limit, else nothing.
+std::string pos_table_text(Pos p);
+std::optional<Pos> stored_corner(const NodeMeta& meta, const char* key);
+
+}  // namespace tessera::handle_schematics
