@@ -746,12 +746,41 @@ void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
 Lighting::Lighting(World& world) : world_(world) {
     observer_id_ = world_.add_change_observer(
         [this](Pos pos, MapNode old_node, MapNode new_node) { on_change(pos, old_node, new_node); });
+    world_.set_lighting(this);
 }
 
-Lighting::~Lighting() { world_.remove_change_observer(observer_id_); }
+Lighting::~Lighting() {
+    world_.remove_change_observer(observer_id_);
+    if (world_.lighting() == this) world_.set_lighting(nullptr);
+}
+
+size_t Lighting::write_box(Pos minp, Pos maxp, const std::function<size_t()>& write) {
+    const VoxelArea box(minp, maxp);
+    // A bulk write inside another keeps the outer box: cells outside it are queued as usual
+    // and dropped by the inner recompute.
+    const bool outer = !holding_;
+    if (outer) {
+        holding_ = true;
+        held_min_ = box.MinEdge;
+        held_max_ = box.MaxEdge;
+    }
+    struct Release {
+        Lighting& l;
+        bool outer;
+        ~Release() {
+            if (outer) l.holding_ = false;
+        }
+    } release{*this, outer};
+    const size_t written = write();
+    if (written > 0) recompute_light(box.MinEdge, box.MaxEdge);
+    return written;
+}
 
 void Lighting::on_change(Pos pos, const MapNode& old_node, const MapNode& new_node) {
     if (old_node.id == new_node.id && old_node.param1 == new_node.param1) return;
+    if (holding_ && pos.x >= held_min_.x && pos.x <= held_max_.x && pos.y >= held_min_.y &&
+        pos.y <= held_max_.y && pos.z >= held_min_.z && pos.z <= held_max_.z)
+        return;
     const Registry& reg = world_.registry();
     const NodeDef& old_def = reg.node(old_node.id);
     const NodeDef& new_def = reg.node(new_node.id);

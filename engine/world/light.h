@@ -8,7 +8,9 @@
 // light, with a loss of 1 per cell through kinds that let light pass (light parameter type,
 // air-like drawing, or sunlight passing). A cell below an unloaded cell counts as open to the
 // sky. Kinds that stop light keep a light byte of 0 and shine with their own source level.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +99,10 @@ public:
     void light_new_sections(Pos minp, Pos maxp);
     // finish_light_of_new_sections, also dropping the changes it covers.
     void finish_light_of_new_sections(Pos minp, Pos maxp);
+    // Runs `write`, a bulk writer changing cells of the box (corners in any order) and giving
+    // how many it changed; then, when any, recompute_light over the box. Meanwhile changes
+    // inside the box are not queued: the recompute covers them, and those queued before.
+    size_t write_box(Pos minp, Pos maxp, const std::function<size_t()>& write);
     // Processes the writes seen since the last update.
     void flush();
     size_t pending() const { return pending_.size(); }
@@ -113,6 +119,9 @@ private:
 
     World& world_;
     int observer_id_ = 0;
+    // The box of a bulk write under way, whose changes go unqueued.
+    bool holding_ = false;
+    Pos held_min_{}, held_max_{};
     std::unordered_map<Pos, uint8_t, PosHash> pending_;  // cell -> old light byte
     std::vector<Pos> pending_order_;
     // Pending cells per section, so that a chunk put in place where nothing waits (the rule

@@ -95,24 +95,31 @@ bool VoxelBuffer::set_node(Pos p, const Node& node) {
 
 size_t VoxelBuffer::write() {
     if (area_.empty()) return 0;
-    size_t written = 0;
-    const Map& map = world_.map();
-    for_each_section_run(area_, [&](Pos cell, int len) {
-        const MapSection* s = map.section_at(cell);
-        const size_t bi = area_.index(cell);
-        const int si = MapSection::index_of(cell);
-        for (int k = 0; s && k < len; ++k) {
-            ContentId id = ids_[bi + k];
-            if (id == CONTENT_IGNORE) continue;
-            MapNode cur = s->get(si + k);
-            if (cur.id == id && cur.param2 == param2_[bi + k]) continue;
-            // Light is recomputed below; the old light byte tells it what to clear.
-            world_.set_raw(cell + Pos{k, 0, 0}, MapNode{id, cur.param1, param2_[bi + k]});
-            ++written;
-            // An observer may have replaced the section.
-            s = map.section_at(cell);
-        }
-    });
+    auto write_cells = [this] {
+        size_t written = 0;
+        const Map& map = world_.map();
+        for_each_section_run(area_, [&](Pos cell, int len) {
+            const MapSection* s = map.section_at(cell);
+            const size_t bi = area_.index(cell);
+            const int si = MapSection::index_of(cell);
+            for (int k = 0; s && k < len; ++k) {
+                ContentId id = ids_[bi + k];
+                if (id == CONTENT_IGNORE) continue;
+                MapNode cur = s->get(si + k);
+                if (cur.id == id && cur.param2 == param2_[bi + k]) continue;
+                // Light is recomputed afterwards; the old light byte tells it what to clear.
+                world_.set_raw(cell + Pos{k, 0, 0}, MapNode{id, cur.param1, param2_[bi + k]});
+                ++written;
+                // An observer may have replaced the section.
+                s = map.section_at(cell);
+            }
+        });
+        return written;
+    };
+    // Through the world's light keeper, which then need not check each written cell again.
+    if (Lighting* lighting = world_.lighting())
+        return lighting->write_box(area_.MinEdge, area_.MaxEdge, write_cells);
+    const size_t written = write_cells();
     if (written > 0) recompute_light(world_, area_.MinEdge, area_.MaxEdge);
     return written;
 }

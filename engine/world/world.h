@@ -38,6 +38,8 @@ private:
     std::vector<uint8_t> flags_;
 };
 
+class Lighting;
+
 class World {
 public:
     // Told about every cell write made through World (set/add/remove/swap/set_raw), after the
@@ -115,6 +117,10 @@ public:
     // Run in registration order. Returns an id for remove_change_observer.
     int add_change_observer(ChangeObserver fn) { return observers_.add(std::move(fn)); }
     void remove_change_observer(int id) { observers_.remove(id); }
+    // The light keeper observing this world, if any (it enters itself): bulk writers relight
+    // through it, so that what it queued for their box is dropped rather than checked again.
+    void set_lighting(Lighting* lighting) { lighting_ = lighting; }
+    Lighting* lighting() const { return lighting_; }
 
     // --- watched cells ----------------------------------------------------------------------
     // Cells whose changes a later pass looks at (those of shown block screens): a write of the
@@ -137,6 +143,7 @@ private:
     std::unique_ptr<DetachedInventories> detached_;
     std::unique_ptr<NodeMeta> scratch_meta_;
     HandlerList<ChangeObserver> observers_;
+    Lighting* lighting_ = nullptr;
     std::vector<Pos> watched_;  // few: one per shown block screen
     std::vector<Pos> touched_;
 };

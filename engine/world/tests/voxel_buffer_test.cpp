@@ -57,8 +57,13 @@ protected:
             d.liquid_alternative_flowing = "test:water_flowing";
             reg.register_node(d);
         }
+        NodeDef lamp;
+        lamp.name = "test:lamp";
+        lamp.light_source = 14;
+        reg.register_node(lamp);
         stone_id = reg.id_of("test:stone");
         wood_id = reg.id_of("test:wood");
+        lamp_id = reg.id_of("test:lamp");
 
         world.ensure_section({0, 0, 0});
         world.ensure_section({0, 1, 0});
@@ -73,7 +78,7 @@ protected:
     World world{reg, log};
     Lighting lighting{world};
     LiquidSystem liquids{world};
-    ContentId stone_id = 0, wood_id = 0;
+    ContentId stone_id = 0, wood_id = 0, lamp_id = 0;
     int constructs = 0;
     int notices = 0;
 };
@@ -218,6 +223,55 @@ TEST_F(VoxelBufferTest, LightIsRecomputedAfterTheWrite) {
     std::vector<uint8_t> after_write = light_bytes();
     recompute_light(world, {0, 0, 0}, {15, 31, 15});
     EXPECT_EQ(after_write, light_bytes());
+}
+
+// The write relights its box through the world's light keeper, which then drops what it had
+// queued there: the light must still be what a recompute of everything gives, at the box's
+// faces, where the box's lamps light cells outside it, where its roof now shades cells
+// outside it, and beside it where a single block still waits for its update.
+TEST_F(VoxelBufferTest, LightAfterTheWriteMatchesAFullRecompute) {
+    const Pos lo{4, 1, 4}, hi{12, 9, 12};
+    // A ceiling beside the box: the cells under it take their light sideways from the box.
+    for (int z = 0; z < 16; ++z)
+        for (int x = 13; x < 16; ++x) world.set_raw({x, 7, z}, MapNode{stone_id, 0, 0});
+    lighting.flush();
+    ASSERT_EQ(day_light(world.get_raw({13, 2, 8}).param1), 14);
+    VoxelBuffer vm(world, lo, hi);
+    // Waiting updates: one beside the box, one inside it in a cell the buffer leaves alone.
+    world.set_raw({3, 5, 8}, MapNode{stone_id, 0, 0});
+    world.set_raw({8, 2, 8}, MapNode{lamp_id, 0, 0});
+    vm.data()[vm.area().index({8, 2, 8})] = CONTENT_IGNORE;
+    ASSERT_EQ(lighting.pending(), 2u);
+    // A closed stone hut filling the box, with a lamp in the wall on each of two faces (light
+    // leaks out) and one in a top corner.
+    for (int z = lo.z; z <= hi.z; ++z)
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                const bool shell = x == lo.x || x == hi.x || z == lo.z || z == hi.z || y == hi.y;
+                if (shell) vm.set_node_at({x, y, z}, MapNode{stone_id, 0, 0});
+            }
+    for (Pos p : {Pos{12, 4, 8}, Pos{8, 6, 4}, Pos{12, 9, 12}}) vm.set_node_at(p, MapNode{lamp_id, 0, 0});
+    EXPECT_GT(vm.write(), 0u);
+    // Nothing of the box is left queued: only the block beside it.
+    EXPECT_EQ(lighting.pending(), 1u);
+    lighting.flush();
+
+    auto light_bytes = [&] {
+        std::vector<uint8_t> out;
+        for (int z = 0; z < 16; ++z)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 16; ++x) out.push_back(world.get_raw({x, y, z}).param1);
+        return out;
+    };
+    const std::vector<uint8_t> after_write = light_bytes();
+    recompute_light(world, {0, 0, 0}, {15, 31, 15});
+    EXPECT_EQ(after_write, light_bytes());
+    // The cases the comparison must have met: lamp light out of the box, daylight that came
+    // out of it and now comes only from the lamp, shade inside it.
+    EXPECT_EQ(night_light(world.get_raw({13, 4, 8}).param1), 13);
+    EXPECT_EQ(day_light(world.get_raw({13, 2, 8}).param1), 11);
+    EXPECT_EQ(night_light(world.get_raw({8, 5, 5}).param1), 12);
+    EXPECT_LT(day_light(world.get_raw({8, 3, 8}).param1), LIGHT_SUN);
 }
 
 // A bulk writer changing the block under a chest must not empty the chest: what stays put
