@@ -30,6 +30,8 @@
 #include "mods/dwellkit_modpack/lavalamp/lavalamp.h"
 #include "mods/dwellkit_modpack/dwellkit_misc/dwellkit_misc.h"
 #include "mods/dwellkit_modpack/dwellkit_roofing/dwellkit_roofing.h"
+#include "mods/dwellkit_modpack/dwellkit_seating/dwellkit_seating.h"
+#include "mods/dwellkit_modpack/dwellkit_tables/dwellkit_tables.h"
 #include "mods/dwellkit_modpack/dwellkit_windows_and_treatments/dwellkit_windows_and_treatments.h"
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dwellkit_modpack/computer/computer.h"
@@ -235,6 +237,15 @@ std::vector<PackageEntry> game_packages() {
             "dwellkit_bedroom", {.folder = "dwellkit_modpack/dwellkit_bedroom",
                                  .depends = {"default", "palettor", "dwellkit_common"},
                                  .links = {"screwdriver"}}),
+        // The upholstered seats and the kitchen chairs take their colours from the palette;
+        // a garden bench is made with the oak shutter.
+        package_entry<dwellkit_seating::DwellkitSeating>(
+            "dwellkit_seating", {.folder = "dwellkit_modpack/dwellkit_seating",
+                                 .depends = {"default", "dwellkit_common", "palettor"},
+                                 .links = {"screwdriver"}}),
+        package_entry<dwellkit_tables::DwellkitTables>(
+            "dwellkit_tables", {.folder = "dwellkit_modpack/dwellkit_tables",
+                                .depends = {"default", "dwellkit_common"}}),
         package_entry<dwellkit_climate_control::DwellkitClimateControl>(
             "dwellkit_climate_control", {.folder = "dwellkit_modpack/dwellkit_climate_control",
                                          .depends = {"default", "dwellkit_common"},

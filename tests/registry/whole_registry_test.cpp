@@ -26,14 +26,9 @@ namespace {
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:desk",
-    "dwellkit:glass_table_large",
-    "dwellkit:glass_table_small_round",
-    "dwellkit:office_chair_basic",
     "dwellkit:openframe_bookshelf",
     "dwellkit:painting_11",
     "dwellkit:wall_shelf",
-    "dwellkit:wood_table_small_square",
-    "sofakit",
     "mobs:leather",
     "tzo_bows",
 };
