@@ -27,54 +27,48 @@
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
+#include "bench/loaded_world.h"
 
 namespace tessera {
 namespace {
 
 constexpr double STEP = 0.09;
 
-struct Room {
-    std::unique_ptr<Server> server = std::make_unique<Server>();
-    std::unique_ptr<Game> game;
+struct Room : bench::LoadedWorld {
     ObjectRef player;
 
-    Room() {
-        server->settings().set("mg_name", "singlenode");
-        server->settings().set("fixed_map_seed", "1");
-        server->apply_settings();
-        game = std::make_unique<Game>(*server, game_mods_dir());
-        game->load(game_packages());
-        World& w = server->world();
-        const MapNode stone{server->registry().id_of("default:stone"), 0, 0};
+    Room() : LoadedWorld({{"fixed_map_seed", "1"}}) {
+        World& w = server.world();
+        const MapNode stone{server.registry().id_of("default:stone"), 0, 0};
         for (int z = -16; z <= 16; ++z)
             for (int y = -2; y <= 4; ++y)
                 for (int x = -16; x <= 16; ++x)
                     w.set_raw_create({x, y, z}, y < 0 ? stone : MapNode{});
-        player = server->players().join("ann");
+        player = server.players().join("ann");
         player.set_pos(Vec3{0, 0, 0});
     }
 };
 
 void BM_StepDeskFans(benchmark::State& state) {
     Room room;
-    World& w = room.server->world();
+    World& w = room.server.world();
     const int fans = static_cast<int>(state.range(0));
     // Rows of twenty, two cells apart, around the player.
     for (int i = 0; i < fans; ++i)
         w.set_node({-10 + i % 20, 0, -10 + 2 * (i / 20)},
                    Node{"dwellkit:desk_fan", 0, uint8_t(i % 4)});
-    if (room.server->objects().size() != size_t(fans) + 1)
+    if (room.server.objects().size() != size_t(fans) + 1)
         state.SkipWithError("the fans' model objects are missing");
-    for (int i = 0; i < 20; ++i) room.server->step(STEP);
-    for (auto _ : state) room.server->step(STEP);
+    for (int i = 0; i < 20; ++i) room.server.step(STEP);
+    for (auto _ : state) room.server.step(STEP);
 }
 BENCHMARK(BM_StepDeskFans)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_DeskFanClick(benchmark::State& state) {
     Room room;
     const Pos at{1, 0, 1};
-    room.server->world().set_node(at, Node{"dwellkit:desk_fan"});
-    PlayerActions& actions = room.server->actions();
+    room.server.world().set_node(at, Node{"dwellkit:desk_fan"});
+    PlayerActions& actions = room.server.actions();
     for (auto _ : state)
         if (!actions.rightclick_node("ann", at)) state.SkipWithError("the click was refused");
 }

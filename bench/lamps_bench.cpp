@@ -33,39 +33,33 @@
 #include "engine/world/map.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
+#include "bench/loaded_world.h"
 
 namespace tessera {
 namespace {
 
-struct Room {
-    std::unique_ptr<Server> server = std::make_unique<Server>();
-    std::unique_ptr<Game> game;
+struct Room : bench::LoadedWorld {
     ObjectRef player;
 
     // A closed room of stone, 15 x 7 x 15 cells inside, the player in it.
-    Room() {
-        server->settings().set("mg_name", "singlenode");
-        server->settings().set("fixed_map_seed", "1");
-        server->apply_settings();
-        game = std::make_unique<Game>(*server, game_mods_dir());
-        game->load(game_packages());
-        World& w = server->world();
-        const MapNode stone{server->registry().id_of("default:stone"), 0, 0};
+    Room() : LoadedWorld({{"fixed_map_seed", "1"}}) {
+        World& w = server.world();
+        const MapNode stone{server.registry().id_of("default:stone"), 0, 0};
         for (int z = -8; z <= 8; ++z)
             for (int y = -1; y <= 7; ++y)
                 for (int x = -8; x <= 8; ++x) {
                     const bool wall = z == -8 || z == 8 || y == -1 || y == 7 || x == -8 || x == 8;
                     w.set_raw_create({x, y, z}, wall ? stone : MapNode{});
                 }
-        player = server->players().join("ann");
+        player = server.players().join("ann");
         player.set_pos(Vec3{0, 0, 0});
-        server->step(0.09);  // the active area around the player
+        server.step(0.09);  // the active area around the player
     }
 };
 
 void BM_ConvertStoredSection(benchmark::State& state) {
     Room room;
-    Server& s = *room.server;
+    Server& s = room.server;
     const std::vector<std::string> old = {
         "dwellkit:glowlight_half_yellow", "dwellkit:table_lamp_red_med",
         "dwellkit:standing_lamp_blue_hi", "dwellkit:desk_lamp_green"};
@@ -102,14 +96,14 @@ BENCHMARK(BM_ConvertStoredSection)->Unit(benchmark::kMillisecond);
 void BM_LampClick(benchmark::State& state) {
     Room room;
     const Pos at{1, 0, 1};
-    room.server->world().set_node(at, Node{"dwellkit:table_lamp_14"});
-    PlayerActions& actions = room.server->actions();
+    room.server.world().set_node(at, Node{"dwellkit:table_lamp_14"});
+    PlayerActions& actions = room.server.actions();
     for (auto _ : state)
         if (!actions.rightclick_node("ann", at)) state.SkipWithError("the click was refused");
-    const std::string now = room.server->world().get_node(at).name;
+    const std::string now = room.server.world().get_node(at).name;
     if (now != (state.iterations() % 2 ? "dwellkit:table_lamp_0" : "dwellkit:table_lamp_14"))
         state.SkipWithError("the clicks did not switch the lamp");
-    const int beside = room.server->lighting().get_node_light(at + Pos{1, 0, 0}, 0.0).value_or(-1);
+    const int beside = room.server.lighting().get_node_light(at + Pos{1, 0, 0}, 0.0).value_or(-1);
     state.counters["light_beside"] = beside;
 }
 BENCHMARK(BM_LampClick)->Unit(benchmark::kMicrosecond);

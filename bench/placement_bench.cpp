@@ -31,6 +31,7 @@
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
+#include "bench/loaded_world.h"
 #include "mods/handle_schematics/handle_schematics.h"
 
 namespace tessera {
@@ -38,20 +39,13 @@ namespace {
 
 constexpr int SIDE = 64;
 
-struct Site {
-    std::unique_ptr<Server> server = std::make_unique<Server>();
-    std::unique_ptr<Game> game;
+struct Site : bench::LoadedWorld {
     handle_schematics::Binfo record;
     Pos start{0, 0, 0};
     Pos box_hi{SIDE, SIDE + 1, SIDE};
 
-    Site() {
-        server->settings().set("mg_name", "singlenode");
-        server->settings().set("fixed_map_seed", "1");
-        server->apply_settings();
-        game = std::make_unique<Game>(*server, game_mods_dir());
-        game->load(game_packages());
-        server->emerge_area(start, box_hi);
+    Site() : LoadedWorld({{"fixed_map_seed", "1"}}) {
+        server.emerge_area(start, box_hi);
         record.resize({SIDE, SIDE, SIDE});
         record.nodenames = {"default:wood"};
         std::fill(record.cells.begin(), record.cells.end(), uint16_t{1});
@@ -59,7 +53,7 @@ struct Site {
         record.yoff = 0;
     }
     void clear() {
-        World& w = server->world();
+        World& w = server.world();
         for (Pos p : w.find_nodes_with_meta(start, box_hi)) w.remove_meta_and_timer(p);
         VoxelBuffer vm(w, start, box_hi);
         std::fill(vm.data().begin(), vm.data().end(), CONTENT_AIR);
@@ -73,12 +67,12 @@ struct Site {
 
 void BM_BufferReadCopyWrite(benchmark::State& state) {
     Site s;
-    const ContentId wood = s.server->registry().id_of("default:wood");
+    const ContentId wood = s.server.registry().id_of("default:wood");
     for (auto _ : state) {
         state.PauseTiming();
         s.clear();
         state.ResumeTiming();
-        VoxelBuffer vm(s.server->world(), s.start, s.box_hi);
+        VoxelBuffer vm(s.server.world(), s.start, s.box_hi);
         const VoxelArea& a = vm.area();
         for (int z = 0; z < SIDE; ++z)
             for (int y = 0; y < SIDE; ++y)
@@ -127,16 +121,16 @@ BENCHMARK(BM_PlaceScaffolding)->Unit(benchmark::kMillisecond);
 //   back to air before each run (its chests' metadata stays, as a restore clears it first).
 struct Clicks : Site {
     ObjectRef bob;
-    Clicks() { bob = server->players().join("bob"); }
+    Clicks() { bob = server.players().join("bob"); }
 };
 
 void BM_ScaffoldingClick(benchmark::State& state) {
     Clicks s;
     const Pos p{2, 1, 2};
-    const ContentId wood = s.server->registry().id_of("default:wood");
+    const ContentId wood = s.server.registry().id_of("default:wood");
     for (auto _ : state) {
         state.PauseTiming();
-        s.server->world().set_node(p, Node{handle_schematics::SUPPORT_SETUP, 0, 0});
+        s.server.world().set_node(p, Node{handle_schematics::SUPPORT_SETUP, 0, 0});
         s.hs().setup_scaffolding({p, wood, 0, 0, {}});
         state.ResumeTiming();
         benchmark::DoNotOptimize(
@@ -150,10 +144,10 @@ void BM_SetNodeAlone(benchmark::State& state) {
     const Pos p{2, 1, 2};
     for (auto _ : state) {
         state.PauseTiming();
-        s.server->world().set_node(p, Node{handle_schematics::SUPPORT_SETUP, 0, 0});
+        s.server.world().set_node(p, Node{handle_schematics::SUPPORT_SETUP, 0, 0});
         state.ResumeTiming();
-        s.server->world().remove_node(p);
-        benchmark::DoNotOptimize(s.server->world().set_node(p, Node{"default:wood", 0, 0}));
+        s.server.world().remove_node(p);
+        benchmark::DoNotOptimize(s.server.world().set_node(p, Node{"default:wood", 0, 0}));
     }
 }
 BENCHMARK(BM_SetNodeAlone)->Unit(benchmark::kMicrosecond);
@@ -162,12 +156,12 @@ void BM_DigHereClick(benchmark::State& state) {
     Clicks s;
     const Pos ind{4, 3, 4}, below{4, 2, 4};
     const std::string list =
-        "return {{2, " + std::to_string(s.server->registry().id_of("default:wood")) + ", 0}}";
+        "return {{2, " + std::to_string(s.server.registry().id_of("default:wood")) + ", 0}}";
     for (auto _ : state) {
         state.PauseTiming();
-        s.server->world().set_node(below, Node{"default:dirt", 0, 0});
-        s.server->world().set_node(ind, Node{handle_schematics::DIG_HERE, 0, 0});
-        s.server->world().get_meta(ind).set_string("node_wanted_down_there", list);
+        s.server.world().set_node(below, Node{"default:dirt", 0, 0});
+        s.server.world().set_node(ind, Node{handle_schematics::DIG_HERE, 0, 0});
+        s.server.world().get_meta(ind).set_string("node_wanted_down_there", list);
         state.ResumeTiming();
         benchmark::DoNotOptimize(s.hs().dig_node_using_dig_here_indicator(ind, s.bob, ItemStack()));
     }
@@ -179,10 +173,10 @@ void BM_NodeDigAlone(benchmark::State& state) {
     const Pos below{4, 2, 4};
     for (auto _ : state) {
         state.PauseTiming();
-        s.server->world().set_node(below, Node{"default:dirt", 0, 0});
+        s.server.world().set_node(below, Node{"default:dirt", 0, 0});
         state.ResumeTiming();
         benchmark::DoNotOptimize(
-            s.server->routines().node_dig(below, Node{"default:dirt", 0, 0}, s.bob));
+            s.server.routines().node_dig(below, Node{"default:dirt", 0, 0}, s.bob));
     }
 }
 BENCHMARK(BM_NodeDigAlone)->Unit(benchmark::kMicrosecond);
@@ -267,10 +261,10 @@ BENCHMARK(BM_PlaceSchematicAlone)->Unit(benchmark::kMillisecond);
 void BM_FillDefaultChest(benchmark::State& state) {
     Site s;
     const Pos p{3, 1, 5};
-    World& w = s.server->world();
+    World& w = s.server.world();
     w.set_node(p, Node{"default:chest", 0, 0});
     const std::vector<handle_schematics::ExtraCalls::Chest> chests = {
-        {p, s.server->registry().id_of("default:chest"), 0, "default:chest"}};
+        {p, s.server.registry().id_of("default:chest"), 0, "default:chest"}};
     const std::optional<std::string> typ = "hut";
     for (auto _ : state) s.hs().fill_chests(chests, nullptr, typ);
     const std::vector<ItemStack> main = w.get_meta(p).inventory().get_list("main");
