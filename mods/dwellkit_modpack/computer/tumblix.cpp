@@ -249,14 +249,21 @@ std::optional<TumblixGame> from_record(const Value& r) {
                 const auto column = whole(t.get(Value(1)), 0, COLUMNS - 1);
                 const auto shape = whole(t.get(Value(2)), 1, SHAPES);
                 if (!column || !shape) return std::nullopt;
+                // Two tiles in one cell: a lock could then push a row past ten tiles, never
+                // full and never stored again.
+                for (const LockedTile& other : out)
+                    if (other.column == *column) return std::nullopt;
                 out.push_back(LockedTile{*column, *shape});
             }
         }
     }
-    // The falling shape lies within the board (it may overlap tiles: a shape enters untested).
+    // The falling shape lies within the board. Only in the top row may it overlap tiles (a shape
+    // enters untested, and one that cannot move from there ends the game); lower down it has
+    // always moved into free cells, and one locked there over tiles would break the board.
     for (const auto& [dx, dy] : rotations(g.cur)[g.rot - 1]) {
         const int c = g.x + dx, row = g.y + dy;
         if (c < 0 || c >= COLUMNS || row < 0 || row >= ROWS) return std::nullopt;
+        if (g.y > 0 && occupied(g, c, row)) return std::nullopt;
     }
     return g;
 }

@@ -242,6 +242,17 @@ TEST(TumblixRecord, RecordsNamingPlacesOutsideTheTablesAreNoGame) {
     for (int i = 0; i < 11; ++i) row.push_back(Value::list({i % 10, 1}));
     eleven["board"].set(5, row);
     EXPECT_FALSE(from_record(eleven));
+    // Two tiles in one cell, and a falling shape lying over a tile below the top row.
+    Value twice = to_record(good);
+    twice["board"].set(12, Value::list({Value::list({2, 1}), Value::list({2, 3})}));
+    EXPECT_FALSE(from_record(twice));
+    Value under = to_record(good);
+    const auto [dx, dy] = rotations(good.cur)[good.rot - 1][0];
+    under["board"].set(good.y + dy, Value::list({Value::list({good.x + dx, 2})}));
+    EXPECT_FALSE(from_record(under));
+    Value top = to_record(falling(1, 4, 0));  // the square over (4, 1)
+    top["board"].set(1, Value::list({Value::list({4, 2})}));
+    EXPECT_TRUE(from_record(top)) << "in the top row a shape may lie over tiles";
     EXPECT_FALSE(from_record(Value("return nothing")));
 }
 
