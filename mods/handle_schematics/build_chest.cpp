@@ -95,6 +95,9 @@ std::optional<ListFileEntry> list_file_entry(const std::string& line, const std:
     ListFileEntry e;
     e.scm = strip_list_extension(parts[n - 1]);
     e.building_name = prefix + strip_list_extension(line);
+    // A line that is only an ending (".qdf") names no building: the store would keep nothing
+    // under it, so the menu gets no entry that leads nowhere.
+    if (e.building_name.empty()) return std::nullopt;
     e.path.push_back("main");
     if (n == 1) {
         e.path.push_back(line);

@@ -93,7 +93,8 @@ struct StartPosResult {
     Pos start_pos, end_pos, max;
 };
 
-// The building name of a list-file line and its menu path; nothing for an empty line.
+// The building name of a list-file line and its menu path; nothing for a line that names no
+// building (empty, or only an ending).
 struct ListFileEntry {
     std::vector<std::string> path;
     std::string building_name, scm;

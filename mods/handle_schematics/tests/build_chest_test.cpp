@@ -50,6 +50,8 @@ TEST(BuildChestListFile, LinesAndMenuPaths) {
         EXPECT_EQ(e->scm, c.scm);
     }
     EXPECT_FALSE(list_file_entry("", ""));
+    EXPECT_FALSE(list_file_entry(".qdf", ""));
+    EXPECT_TRUE(list_file_entry(".qdf", "x/"));  // a prefix still names the building
 }
 
 TEST(BuildChestStore, StartUpFillsThePackageBuildings) {
