@@ -12,6 +12,7 @@
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
+#include "engine/server/callbacks.h"
 #include "engine/server/player_actions.h"
 #include "engine/server/routines.h"
 #include "engine/server/server.h"
@@ -229,6 +230,21 @@ TEST_F(Books, PlacingTargetsProtectionAndCreative) {
     world().set_node(Pos{3, 0, 1}, Node{"dwellkit:book_red"});
     actions().dig("ann", Pos{3, 0, 1});
     EXPECT_EQ(world().get_node(Pos{3, 0, 1}).name, "dwellkit:book_red");
+}
+
+// The book's own dig: the sword that digs it takes no wear, and the handlers of ordinary digs
+// (hunger's exhaustion, for one) hear nothing of it.
+TEST_F(Books, DiggingWearsNoToolAndTellsNoDigHandler) {
+    int dig_notices = 0;
+    g.server().callbacks().register_on_dignode(
+        [&](Pos, const Node&, const ObjectRef&) { ++dig_notices; });
+    ASSERT_TRUE(place(ItemStack("dwellkit:book_violet"), at));
+    ann.set_wielded_item(ItemStack("default:sword_steel"));
+    ASSERT_TRUE(actions().dig("ann", at));
+    EXPECT_EQ(world().get_node(at).name, "air");
+    EXPECT_EQ(ann.get_wielded_item().wear(), 0);
+    EXPECT_EQ(dig_notices, 0);
+    EXPECT_TRUE(inv(ann).contains_item("main", ItemStack("dwellkit:book_violet")));
 }
 
 TEST_F(Books, FullInventoryThrowsTheDugBook) {

@@ -125,6 +125,16 @@ TEST_F(Office, DeskTakesTwoCellsAndTheLockedTwinsNameTheirOwner) {
         EXPECT_EQ(meta(l.at, "owner"), "ann");
         EXPECT_EQ(meta(l.at, "infotext"), l.infotext);
     }
+    // A stranger can neither fill nor dig ann's locked cabinet.
+    ObjectRef bob = g.join("bob");
+    bob.set_pos(Vec3{-3, -0.5, -2});
+    bob.get_inventory()->set_stack("main", 1, ItemStack("default:paper", 3));
+    EXPECT_EQ(actions().move_item("bob", {"current_player", "main", 1},
+                                  {"nodemeta:-3,0,0", "main", 0}),
+              0);
+    bob.set_wielded_item(ItemStack());
+    EXPECT_FALSE(actions().dig("bob", Pos{-3, 0, 0}));
+    EXPECT_EQ(world().get_node(Pos{-3, 0, 0}).name, "dwellkit:filing_cabinet_locked");
     EXPECT_EQ(g.server().registry().find_item("dwellkit:desk_locked")->description,
               "Desk (Locked)");
     EXPECT_EQ(g.server().registry().resolve("dwellkit:desk_r"), "air");
