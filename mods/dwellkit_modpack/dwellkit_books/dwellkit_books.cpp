@@ -38,8 +38,8 @@ const struct {
     const char* colour;
     const char* tint;
 } COVERS[] = {
-    {"red", "#d26466"},  {"green", "#62aa66"}, {"blue", "#8686d7"},
-    {"violet", "#9c65a7"}, {"grey", "#757579"}, {"brown", "#896958"},
+    {"red", "#d26466"},    {"green", "#62aa66"}, {"blue", "#8686d7"},
+    {"violet", "#9c65a7"}, {"grey", "#757579"},  {"brown", "#896958"},
 };
 static_assert(std::size(COVERS) == COLOURS.size());
 
@@ -140,8 +140,8 @@ void DwellkitBooks::register_books() {
         open.tiles = tiles;
         open.walkable = false;
         open.selection_box = flat_box(0.4375, 0.0625, 0.3125);
-        open.groups = {{"snappy", 3}, {"oddly_breakable_by_hand", 3},
-                       {"not_in_creative_inventory", 1}};
+        open.groups = {
+            {"snappy", 3}, {"oddly_breakable_by_hand", 3}, {"not_in_creative_inventory", 1}};
         open.sounds = default_::node_sound_defaults();
         open.drop = DropSpec::item(std::string(CLOSED_PREFIX) + colour);
         open.on_dig = closed.on_dig;
@@ -167,10 +167,9 @@ void DwellkitBooks::register_recipes_and_aliases() {
 
 std::string DwellkitBooks::editor_screen(const BookText& book) const {
     const default_::Default& d = game().get<default_::Default>();
-    return "size[8,8]" + d.gui_bg + d.gui_bg_img +
-           "field[0.5,1;7.5,0;title;Book title :;" + escape(book.title) + "]" +
-           "textarea[0.5,1.5;7.5,7;text;Book content :;" + escape(book.text) + "]" +
-           "button_exit[2.5,7.5;3,1;save;Save]";
+    return "size[8,8]" + d.gui_bg + d.gui_bg_img + "field[0.5,1;7.5,0;title;Book title :;" +
+           escape(book.title) + "]" + "textarea[0.5,1.5;7.5,7;text;Book content :;" +
+           escape(book.text) + "]" + "button_exit[2.5,7.5;3,1;save;Save]";
 }
 
 std::string DwellkitBooks::reader_screen(const BookText& book) const {
@@ -240,8 +239,7 @@ bool DwellkitBooks::dig_book(Pos pos, const Node& node, const ObjectRef& digger)
 
     Inventory* inv = digger.get_inventory();
     ItemStack left = inv ? inv->add_item("main", item) : item;
-    if (!left.empty())
-        s.routines().item_drop(left, digger, Vec3(pos) + Vec3{0, 1.2, 0});
+    if (!left.empty()) s.routines().item_drop(left, digger, Vec3(pos) + Vec3{0, 1.2, 0});
     w.remove_node(pos);
     return true;
 }

@@ -76,7 +76,8 @@ void DwellkitPicturesAndPaintings::register_frames() {
                           {{f.dye_left, f.dye_right}, {"dwellkit:blank_canvas", "group:stick"}});
     }
     const std::string st = "group:stick";
-    c.register_shaped("dwellkit:blank_canvas", {{"", st, ""}, {st, "wool:white", st}, {"", st, ""}});
+    c.register_shaped("dwellkit:blank_canvas",
+                      {{"", st, ""}, {st, "wool:white", st}, {"", st, ""}});
 }
 
 void DwellkitPicturesAndPaintings::register_paintings() {
