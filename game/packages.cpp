@@ -19,6 +19,7 @@
 #include "mods/dwellkit_modpack/dwellkit_clocks/dwellkit_clocks.h"
 #include "mods/dwellkit_modpack/dwellkit_bathroom/dwellkit_bathroom.h"
 #include "mods/dwellkit_modpack/dwellkit_bedroom/dwellkit_bedroom.h"
+#include "mods/dwellkit_modpack/dwellkit_books/dwellkit_books.h"
 #include "mods/dwellkit_modpack/dwellkit_cobweb/dwellkit_cobweb.h"
 #include "mods/dwellkit_modpack/dwellkit_common/dwellkit.h"
 #include "mods/dwellkit_modpack/dwellkit_doors_and_gates/dwellkit_doors_and_gates.h"
@@ -29,6 +30,8 @@
 #include "mods/dwellkit_modpack/dwellkit_lighting/dwellkit_lighting.h"
 #include "mods/dwellkit_modpack/lavalamp/lavalamp.h"
 #include "mods/dwellkit_modpack/dwellkit_misc/dwellkit_misc.h"
+#include "mods/dwellkit_modpack/dwellkit_office/dwellkit_office.h"
+#include "mods/dwellkit_modpack/dwellkit_pictures_and_paintings/dwellkit_pictures_and_paintings.h"
 #include "mods/dwellkit_modpack/dwellkit_roofing/dwellkit_roofing.h"
 #include "mods/dwellkit_modpack/dwellkit_seating/dwellkit_seating.h"
 #include "mods/dwellkit_modpack/dwellkit_tables/dwellkit_tables.h"
@@ -237,6 +240,16 @@ std::vector<PackageEntry> game_packages() {
             "dwellkit_bedroom", {.folder = "dwellkit_modpack/dwellkit_bedroom",
                                  .depends = {"default", "palettor", "dwellkit_common"},
                                  .links = {"screwdriver"}}),
+        package_entry<dwellkit_office::DwellkitOffice>(
+            "dwellkit_office", {.folder = "dwellkit_modpack/dwellkit_office",
+                                .depends = {"default", "dwellkit_common"}}),
+        package_entry<dwellkit_pictures_and_paintings::DwellkitPicturesAndPaintings>(
+            "dwellkit_pictures_and_paintings",
+            {.folder = "dwellkit_modpack/dwellkit_pictures_and_paintings",
+             .depends = {"default", "dwellkit_common"}}),
+        package_entry<dwellkit_books::DwellkitBooks>(
+            "dwellkit_books", {.folder = "dwellkit_modpack/dwellkit_books",
+                               .depends = {"default", "creative", "dwellkit_common"}}),
         // The upholstered seats and the kitchen chairs take their colours from the palette;
         // a garden bench is made with the oak shutter.
         package_entry<dwellkit_seating::DwellkitSeating>(

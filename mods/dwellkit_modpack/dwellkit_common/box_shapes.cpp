@@ -12,6 +12,15 @@ NodeBox NodeboxMakers::fixed_shape(std::vector<Box> boxes) {
     return shape;
 }
 
+NodeBox NodeboxMakers::wallmounted_shape(Box ceiling, Box floor, Box wall) {
+    NodeBox shape;
+    shape.type = "wallmounted";
+    shape.wall_top = {ceiling};
+    shape.wall_bottom = {floor};
+    shape.wall_side = {wall};
+    return shape;
+}
+
 Box BoxMakers::slab_y(double h, double shift) const {
     return {-0.5, -0.5 + shift, -0.5, 0.5, -0.5 + h + shift, 0.5};
 }

@@ -20,6 +20,8 @@ struct NodeboxMakers {
     NodeBox bar_y(double r) const;
 
     static NodeBox fixed_shape(std::vector<Box> boxes);
+    // One box per wall side: under a ceiling, on a floor, against a wall.
+    static NodeBox wallmounted_shape(Box ceiling, Box floor, Box wall);
 };
 
 // The same geometry as one bare box, for callers that combine it with boxes of their own.

@@ -42,14 +42,7 @@ Tile tinted(std::string name, std::string colour) {
     return t;
 }
 
-NodeBox wall_boxes(Box ceiling, Box floor, Box wall) {
-    NodeBox b;
-    b.type = "wallmounted";
-    b.wall_top = {ceiling};
-    b.wall_bottom = {floor};
-    b.wall_side = {wall};
-    return b;
-}
+constexpr auto wall_boxes = &dwellkit_common::NodeboxMakers::wallmounted_shape;
 
 struct Glowlight {
     std::string kind, description;
