@@ -237,8 +237,8 @@ std::vector<PackageEntry> game_packages() {
             "dwellkit_bathroom", {.folder = "dwellkit_modpack/dwellkit_bathroom",
                                   .depends = {"default", "palettor", "dwellkit_common"},
                                   .links = {"screwdriver"}}),
-        // Drinks go through the eating routine, which the hunger package replaces whenever it
-        // loads.
+        // The drinks look the eating routine up when drunk, so the hunger package's
+        // replacement counts in whatever order the two load.
         package_entry<dwellkit_gastronomy::DwellkitGastronomy>(
             "dwellkit_gastronomy", {.folder = "dwellkit_modpack/dwellkit_gastronomy",
                                     .depends = {"default", "dwellkit_common"},
