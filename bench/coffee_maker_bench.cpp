@@ -9,6 +9,13 @@
 // their 2 s interval), the particles' own step ending the spawners, timers and objects; the
 // world is in memory, so no save falls inside. Counters median_ms, p99_ms, max_ms over the timed
 // steps, and spawners (how many were running after the last step).
+//
+// Measured by hand (RelWithDebInfo, shared machine under a load of 15 to 42, three runs): the
+// step without makers 0.092, 0.201 and 0.108 ms on average (CPU 0.092, 0.144, 0.103), with
+// them 0.154, 0.646 and 0.230 ms (CPU 0.154, 0.305, 0.203), so 0.06 to 0.45 ms added on
+// average by the wall clock and 0.06 to 0.16 ms by the CPU (goal 0.5 ms); medians 0.013 to
+// 0.019 against 0.028 to 0.055 ms; p99 1.4 to 3.5 against 1.6 to 8.8 ms, the p99 following the
+// load. About 500 spawners run at any time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

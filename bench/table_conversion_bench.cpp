@@ -1,13 +1,15 @@
 // The periodic conversions of the older wall and ceiling table tops, with every package of the
 // game loaded, on sections made directly (nothing generated, a fixed wall clock).
 //
-// BM_StepIdle/tables:0 and /tables:1: one Server::step(0.09) over 125 active sections of stone
-// (active_block_range 2 around the one player), no old top anywhere; tables:1 loads every
-// package, tables:0 every package but the tables package, so that the difference is what its
+// BM_StepIdle: one Server::step(0.09) over 125 active sections of stone (active_block_range 2
+// around the one player), no old top anywhere, in two servers stepped in turn: one with every
+// package, one with every package but the tables package, so that the difference is what its
 // two conversions (and the rest of that package, which adds nothing to a step) cost a step.
-// The whole step is timed: hooks, delayed calls, every periodic action's share of the sections
+// Each whole step is timed: hooks, delayed calls, every periodic action's share of the sections
 // (each section skipped on its kind list unless it holds a kind the action wants), timers and
-// objects; the world is in memory. Counters median_us, p99_us over the timed steps.
+// objects; the worlds are in memory. Counters: the median step of each server, and the median
+// of the differences of steps taken side by side (median_added_us). The time column is the
+// pair's.
 //
 // BM_ConvertFullSection/old:1: the player's section alone is active (active_block_range 0) and
 // holds 4,096 old tops under their stored names, half wall and half ceiling tops, facings 0 to
@@ -16,6 +18,13 @@
 // step of 1 s and visits the section too). Counter cells_converted checks the visit did them
 // all. /old:0: the same step over the section holding the current tops instead, which nothing
 // converts, so that the difference is the conversion's own cost.
+//
+// Measured by hand (RelWithDebInfo, shared machine under a load of 28 to 43): the idle step
+// with the tables package 16.7 to 18.0 us median against 15.6 to 17.0 without, 0.87 to 0.91 us
+// added (median of side-by-side differences, three runs; goal under 5 us). The step converting
+// the 4,096 old tops 3.46 and 6.47 ms against 2.21 and 3.97 ms for the same step over the
+// section of current tops (two runs; goal under 4 ms: met in the quieter run only), so the
+// conversion itself takes 1.3 to 2.5 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,28 +80,44 @@ struct Scene {
     }
 };
 
-void BM_StepIdle(benchmark::State& state) {
-    Scene scene(state.range(0) != 0, "2");
-    const MapNode stone{scene.server.registry().id_of("default:stone"), 0, 0};
+// A scene of 125 active sections of stone around one player, stepped until settled.
+std::unique_ptr<Scene> idle_scene(bool tables) {
+    auto scene = std::make_unique<Scene>(tables, "2");
+    const MapNode stone{scene->server.registry().id_of("default:stone"), 0, 0};
     // Sections -2..2 on each axis around the player's section (0, 0, 0).
-    scene.fill({-32, -32, -32}, {47, 47, 47}, stone);
-    scene.join_at({8, 8, 8});
-    for (int i = 0; i < 30; ++i) scene.server.step(STEP);
+    scene->fill({-32, -32, -32}, {47, 47, 47}, stone);
+    scene->join_at({8, 8, 8});
+    for (int i = 0; i < 30; ++i) scene->server.step(STEP);
+    return scene;
+}
 
-    std::vector<double> us;
-    for (auto _ : state) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_StepIdle(benchmark::State& state) {
+    // Both scenes are stepped in turn, so that the machine's load changing during the run
+    // falls on both alike.
+    const std::unique_ptr<Scene> without = idle_scene(false), with = idle_scene(true);
+    std::vector<double> us[2];
+    const auto timed = [](Scene& scene) {
         const auto t0 = std::chrono::steady_clock::now();
         scene.server.step(STEP);
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    for (auto _ : state) {
+        us[0].push_back(timed(*without));
+        us[1].push_back(timed(*with));
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["median_us_without"] = median(us[0]);
+    state.counters["median_us_with"] = median(us[1]);
+    std::vector<double> added(us[0].size());
+    for (size_t i = 0; i < added.size(); ++i) added[i] = us[1][i] - us[0][i];
+    state.counters["median_added_us"] = median(added);
 }
-BENCHMARK(BM_StepIdle)->ArgName("tables")->Arg(0)->Arg(1)->Iterations(3000)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_StepIdle)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_ConvertFullSection(benchmark::State& state) {
     const bool old_tops = state.range(0) != 0;
