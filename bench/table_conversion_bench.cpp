@@ -60,11 +60,10 @@ struct Scene {
         server.apply_settings();
         std::vector<PackageEntry> entries = game_packages();
         if (!tables)
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [](const PackageEntry& e) {
-                                             return e.name == "dwellkit_tables";
-                                         }),
-                          entries.end());
+            entries.erase(
+                std::remove_if(entries.begin(), entries.end(),
+                               [](const PackageEntry& e) { return e.name == "dwellkit_tables"; }),
+                entries.end());
         game = std::make_unique<Game>(server, game_mods_dir());
         game->load(std::move(entries));
     }
@@ -123,14 +122,14 @@ void BM_ConvertFullSection(benchmark::State& state) {
     const bool old_tops = state.range(0) != 0;
     Scene scene(true, "0");
     Registry& reg = scene.server.registry();
-    const std::string wall[] = {"dwellkit:wood_table_small_round_s", "dwellkit:glass_table_large_s"};
+    const std::string wall[] = {"dwellkit:wood_table_small_round_s",
+                                "dwellkit:glass_table_large_s"};
     const std::string ceiling[] = {"dwellkit:wood_table_large_t",
                                    "dwellkit:glass_table_small_square_t"};
     std::vector<MapNode> old;
     // Without old tops: the current tops those would become, which nothing converts.
     const auto id = [&](const std::string& name) {
-        return old_tops ? reg.id_for_stored_name(name)
-                        : reg.id_of(name.substr(0, name.size() - 2));
+        return old_tops ? reg.id_for_stored_name(name) : reg.id_of(name.substr(0, name.size() - 2));
     };
     for (int i = 0; i < 4; ++i) {
         old.push_back(MapNode{id(wall[i % 2]), 0, uint8_t(i)});
@@ -165,8 +164,12 @@ void BM_ConvertFullSection(benchmark::State& state) {
     }
     state.counters["cells_converted"] = double(converted);
 }
-BENCHMARK(BM_ConvertFullSection)->ArgName("old")->Arg(0)->Arg(1)->Iterations(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFullSection)
+    ->ArgName("old")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessera

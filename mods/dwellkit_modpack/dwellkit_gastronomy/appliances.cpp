@@ -104,8 +104,8 @@ void DwellkitGastronomy::register_beer() {
     mug.groups = {{"snappy", 3}, {"oddly_breakable_by_hand", 3}};
     mug.sounds = default_::node_sound_glass_defaults();
     mug.walkable = false;
-    mug.selection_box = NodeboxMakers::fixed_shape(
-        {{-5.0 / 32, -0.5, -9.0 / 32, 7.0 / 32, -2.0 / 16, 1.0 / 32}});
+    mug.selection_box =
+        NodeboxMakers::fixed_shape({{-5.0 / 32, -0.5, -9.0 / 32, 7.0 / 32, -2.0 / 16, 1.0 / 32}});
     mug.on_use = [&s](ItemStack stack, const ObjectRef& user,
                       const PointedThing& pt) -> std::optional<ItemStack> {
         if (s.routines().is_creative_enabled(user.get_player_name())) return stack;
@@ -160,9 +160,9 @@ void DwellkitGastronomy::register_coffee_and_toast() {
     dwellkit_common::Dwellkit& dk = game().get<dwellkit_common::Dwellkit>();
     Server& s = server();
 
-    const std::vector<Box> maker_boxes = {{0, -0.5, 0, 7.0 / 16, 3.0 / 16, 0.5},
-                                          {-4.0 / 16, -0.5, -6.0 / 16, -1.0 / 16, -5.0 / 16,
-                                           -3.0 / 16}};
+    const std::vector<Box> maker_boxes = {
+        {0, -0.5, 0, 7.0 / 16, 3.0 / 16, 0.5},
+        {-4.0 / 16, -0.5, -6.0 / 16, -1.0 / 16, -5.0 / 16, -3.0 / 16}};
     FurnitureDef maker;
     maker.description = S("Coffee Maker");
     maker.mesh = "dwellkit_coffee_maker.obj";
@@ -214,9 +214,9 @@ void DwellkitGastronomy::register_coffee_and_toast() {
     loaf.tiles.front() = Tile("dwellkit_toaster_toploaf.png");
     loaf.groups["not_in_creative_inventory"] = 1;
     loaf.drop = DropSpec::item("dwellkit:toaster");
-    loaf.node_box = NodeboxMakers::fixed_shape(
-        {body, {-0.03125, -0.3125, -0.0935, 0, -0.25, 0.0935},
-         {0.0625, -0.3125, -0.0935, 0.0935, -0.25, 0.0935}});
+    loaf.node_box = NodeboxMakers::fixed_shape({body,
+                                                {-0.03125, -0.3125, -0.0935, 0, -0.25, 0.0935},
+                                                {0.0625, -0.3125, -0.0935, 0.0935, -0.25, 0.0935}});
 
     // A new block each way, not a swap: neither state keeps metadata.
     toaster.on_rightclick = [&s](Pos pos, const Node& node, const ObjectRef&, ItemStack,

@@ -65,16 +65,16 @@ void DwellkitGastronomy::register_table_pieces() {
     for (const auto& b : BOTTLES) {
         const std::string colour = b.colour;
         const Tile glass("dwellkit_bottle_" + colour + ".png");
-        dk.register_("bottle_" + colour, walk_through_mesh(S(b.one), "dwellkit_bottle.obj",
-                                                           {glass}, {one_box}));
+        dk.register_("bottle_" + colour,
+                     walk_through_mesh(S(b.one), "dwellkit_bottle.obj", {glass}, {one_box}));
         dk.register_("4_bottles_" + colour,
                      walk_through_mesh(S(b.four), "dwellkit_4_bottles.obj", {glass}, {four_box}));
     }
-    dk.register_("4_bottles_multi",
-                 walk_through_mesh(S("Four misc brown/green bottles"), "dwellkit_4_bottles.obj",
-                                   {Tile("dwellkit_bottle_brown.png"),
-                                    Tile("dwellkit_bottle_green.png")},
-                                   {four_box}));
+    dk.register_(
+        "4_bottles_multi",
+        walk_through_mesh(S("Four misc brown/green bottles"), "dwellkit_4_bottles.obj",
+                          {Tile("dwellkit_bottle_brown.png"), Tile("dwellkit_bottle_green.png")},
+                          {four_box}));
 
     FurnitureDef rack;
     rack.description = S("Wine rack");
@@ -108,9 +108,9 @@ void DwellkitGastronomy::register_recipes() {
                                                 {plastic, "default:glass", plastic},
                                                 {plastic, heat, plastic}});
     c.register_shaped("dwellkit:toaster", {{steel, heat, steel}, {steel, heat, steel}});
-    c.register_shaped("dwellkit:soda_machine", {{steel, steel, steel},
-                                                {steel, "dye:red", steel},
-                                                {steel, "default:copperblock", steel}});
+    c.register_shaped(
+        "dwellkit:soda_machine",
+        {{steel, steel, steel}, {steel, "dye:red", steel}, {steel, "default:copperblock", steel}});
 }
 
 }  // namespace tessera::dwellkit_gastronomy

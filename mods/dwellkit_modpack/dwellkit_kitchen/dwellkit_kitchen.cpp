@@ -131,16 +131,15 @@ void DwellkitKitchen::register_cabinets() {
         const std::string top = with_word("dwellkit_kitchen_cabinet_top", word, ".png");
         const std::string description =
             word.empty() ? S("Kitchen Cabinet") : S("Kitchen Cabinet (@1 top)", {S(material)});
-        dk.register_(with_word("kitchen_cabinet", word, ""),
-                     cabinet(description,
-                             cabinet_tiles(dk, top, "dwellkit_kitchen_cabinet_front.png"), 24));
+        dk.register_(
+            with_word("kitchen_cabinet", word, ""),
+            cabinet(description, cabinet_tiles(dk, top, "dwellkit_kitchen_cabinet_front.png"), 24));
     }
 
-    FurnitureDef half =
-        cabinet(S("Half-height Kitchen Cabinet (on ceiling)"),
-                cabinet_tiles(dk, "dwellkit_kitchen_cabinet_top.png",
-                              "dwellkit_kitchen_cabinet_half_front.png"),
-                12);
+    FurnitureDef half = cabinet(S("Half-height Kitchen Cabinet (on ceiling)"),
+                                cabinet_tiles(dk, "dwellkit_kitchen_cabinet_top.png",
+                                              "dwellkit_kitchen_cabinet_half_front.png"),
+                                12);
     half.node_box = dk.nodebox.slab_y(0.5, 0.5);
     half.selection_box = half.node_box;
     dk.register_("kitchen_cabinet_half", half);
@@ -203,8 +202,7 @@ void DwellkitKitchen::register_small_pieces() {
     pans.tiles = {Tile("dwellkit_copper_pans.png")};
     pans.groups = {{"snappy", 3}};
     pans.walkable = false;
-    pans.selection_box =
-        NodeboxMakers::fixed_shape({{-0.375, -0.5, -0.5, 0.375, -0.3125, 0.3125}});
+    pans.selection_box = NodeboxMakers::fixed_shape({{-0.375, -0.5, -0.5, 0.375, -0.3125, 0.3125}});
     pans.on_place = [&s](ItemStack stack, const ObjectRef& placer, const PointedThing& pt) {
         return s.routines().rotate_node(std::move(stack), placer, pt);
     };

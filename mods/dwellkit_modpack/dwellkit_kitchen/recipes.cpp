@@ -21,8 +21,8 @@ void DwellkitKitchen::register_recipes() {
     const std::string copper = "default:copper_ingot", strip = "vuviv_irozudedo:copper_strip";
     const std::string steel_strip = "vuviv_irozudedo:steel_strip";
 
-    c.register_shaped("dwellkit:oven_steel", {{heat, steel, heat}, {steel, glass, steel},
-                                              {steel, heat, steel}});
+    c.register_shaped("dwellkit:oven_steel",
+                      {{heat, steel, heat}, {steel, glass, steel}, {steel, heat, steel}});
     c.register_shapeless("dwellkit:oven", {"dwellkit:oven_steel", white, white});
     c.register_shaped("dwellkit:microwave_oven 2",
                       {{steel, steel, steel},
@@ -47,8 +47,8 @@ void DwellkitKitchen::register_recipes() {
     c.register_shaped("dwellkit:dishwasher_granite", {{"dye:brown"}, {washer}});
     c.register_shaped("dwellkit:kitchen_faucet", {{"", steel}, {steel, ""}, {taps, ""}});
     c.register_shaped("dwellkit:kitchen_faucet", {{steel, ""}, {"", steel}, {"", taps}});
-    c.register_shaped("dwellkit:cutlery_set", {{"", "vessels:drinking_glass", ""},
-                                               {steel_strip, marble, steel_strip}});
+    c.register_shaped("dwellkit:cutlery_set",
+                      {{"", "vessels:drinking_glass", ""}, {steel_strip, marble, steel_strip}});
     c.register_shaped("dwellkit:copper_pans",
                       {{strip, "", strip}, {copper, "", copper}, {copper, "", copper}});
     c.register_shaped("dwellkit:paper_towel", {{"dwellkit:toilet_paper", "dwellkit:toilet_paper"}});

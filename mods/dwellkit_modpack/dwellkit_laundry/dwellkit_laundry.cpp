@@ -20,8 +20,8 @@ void DwellkitLaundry::load() {
     // A body with its lid a little below the top and a back panel rising behind it.
     const NodeBox appliance = NodeboxMakers::fixed_shape(
         {{-0.5, -0.5, -0.5, 0.5, 0.375, 0.375}, {-0.5, -0.5, 0.3125, 0.5, 0.5, 0.5}});
-    for (const auto& [name, description] : {std::pair{"washing_machine", "Washing Machine"},
-                                            std::pair{"dryer", "Tumble dryer"}}) {
+    for (const auto& [name, description] :
+         {std::pair{"washing_machine", "Washing Machine"}, std::pair{"dryer", "Tumble dryer"}}) {
         const std::string base = std::string("dwellkit_") + name + "_";
         FurnitureDef d;
         d.description = S(description);
@@ -51,12 +51,12 @@ void DwellkitLaundry::load() {
     Crafting& c = server().crafting();
     const std::string steel = "default:steel_ingot", ic = "vuviv_irozudedo:ic";
     const std::string motor = "vuviv_irozudedo:motor", wool = "wool:grey";
-    c.register_shaped("dwellkit:washing_machine",
-                      {{steel, steel, ic}, {steel, "bucket:bucket_water", steel},
-                       {steel, motor, steel}});
-    c.register_shaped("dwellkit:dryer",
-                      {{steel, steel, ic}, {steel, "bucket:bucket_empty", motor},
-                       {steel, "vuviv_irozudedo:heating_element", steel}});
+    c.register_shaped(
+        "dwellkit:washing_machine",
+        {{steel, steel, ic}, {steel, "bucket:bucket_water", steel}, {steel, motor, steel}});
+    c.register_shaped("dwellkit:dryer", {{steel, steel, ic},
+                                         {steel, "bucket:bucket_empty", motor},
+                                         {steel, "vuviv_irozudedo:heating_element", steel}});
     c.register_shaped("dwellkit:ironing_board",
                       {{wool, wool, wool}, {"", steel, ""}, {steel, "", steel}});
 }

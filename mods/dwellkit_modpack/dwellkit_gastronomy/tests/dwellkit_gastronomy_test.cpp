@@ -41,9 +41,9 @@ protected:
     // from the end are left empty.
     void fill_main(size_t free = 0) {
         for (size_t i = 1; i < inv().get_size("main"); ++i)
-            inv().set_stack("main", i,
-                            i + free < inv().get_size("main") ? ItemStack("default:dirt", 99)
-                                                              : ItemStack());
+            inv().set_stack(
+                "main", i,
+                i + free < inv().get_size("main") ? ItemStack("default:dirt", 99) : ItemStack());
     }
     void make_creative() { g.server().privileges().grant("ann", "creative"); }
     size_t mugs() {
@@ -151,8 +151,7 @@ TEST(GastronomyDrinks, BeerMugAndSodaCanAreDrunkThroughTheEatingRoutine) {
         g.server().players().set_record("ann", HUNGER, "10");
         p.set_wielded_item(ItemStack::from_string(c.held));
         g.server().actions().use("ann");
-        EXPECT_DOUBLE_EQ(std::stod(g.server().players().get_record("ann", HUNGER)),
-                         c.hunger_after);
+        EXPECT_DOUBLE_EQ(std::stod(g.server().players().get_record("ann", HUNGER)), c.hunger_after);
         EXPECT_EQ(p.get_wielded_item().to_string(), c.held_after);
         EXPECT_EQ(p.get_inventory()->contains_item("main", ItemStack("vessels:drinking_glass")),
                   c.glass_back);
@@ -264,8 +263,8 @@ TEST_F(Gastronomy, CoffeeMakerSteamsFromItsSpoutEveryTwoSeconds) {
             EXPECT_EQ(p->minpos, p->maxpos);
             size_t k = 0;
             while (k < expected.size() && (p->minpos - expected[k]).length() > 1e-9) ++k;
-            ASSERT_LT(k, expected.size()) << p->minpos.x << "," << p->minpos.y << ","
-                                          << p->minpos.z;
+            ASSERT_LT(k, expected.size())
+                << p->minpos.x << "," << p->minpos.y << "," << p->minpos.z;
             ++puffs[k];
         }
         EXPECT_LE(parts.spawner_ids().size(), expected.size());

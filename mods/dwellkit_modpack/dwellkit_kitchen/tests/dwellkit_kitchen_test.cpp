@@ -52,8 +52,8 @@ protected:
 
     // The bathroom gives the sink the faucet runs over.
     TestGame g{{.packages = {"default", "dye", "stairs", "bucket", "screwdriver", "creative",
-                             "palettor", "dwellkit_common", "building_blocks",
-                             "dwellkit_bathroom", "dwellkit_kitchen"}}};
+                             "palettor", "dwellkit_common", "building_blocks", "dwellkit_bathroom",
+                             "dwellkit_kitchen"}}};
     ObjectRef ann;
 };
 
@@ -224,8 +224,10 @@ TEST_F(Kitchen, CookersCookAtTheirOwnSpeedIntoTheirOwnOutput) {
         inv.set_stack("fuel", 0, ItemStack("default:coal_lump"));
     }
     const auto stone_in = [&](int xx) {
-        return world().find_meta({xx, 0, 1})->inventory().contains_item(
-            "dst", ItemStack("default:stone"));
+        return world()
+            .find_meta({xx, 0, 1})
+            ->inventory()
+            .contains_item("dst", ItemStack("default:stone"));
     };
     g.step(1.0);  // each starts its coal
     g.step(1.0, 2);
