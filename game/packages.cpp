@@ -18,6 +18,10 @@
 #include "mods/dwellkit_modpack/dwellkit_climate_control/dwellkit_climate_control.h"
 #include "mods/dwellkit_modpack/dwellkit_clocks/dwellkit_clocks.h"
 #include "mods/dwellkit_modpack/dwellkit_bathroom/dwellkit_bathroom.h"
+#include "mods/dwellkit_modpack/dwellkit_gastronomy/dwellkit_gastronomy.h"
+#include "mods/dwellkit_modpack/dwellkit_kitchen/dwellkit_kitchen.h"
+#include "mods/dwellkit_modpack/dwellkit_laundry/dwellkit_laundry.h"
+#include "mods/dwellkit_modpack/dwellkit_trash_cans/dwellkit_trash_cans.h"
 #include "mods/dwellkit_modpack/dwellkit_bedroom/dwellkit_bedroom.h"
 #include "mods/dwellkit_modpack/dwellkit_books/dwellkit_books.h"
 #include "mods/dwellkit_modpack/dwellkit_cobweb/dwellkit_cobweb.h"
@@ -236,6 +240,23 @@ std::vector<PackageEntry> game_packages() {
             "dwellkit_bathroom", {.folder = "dwellkit_modpack/dwellkit_bathroom",
                                   .depends = {"default", "palettor", "dwellkit_common"},
                                   .links = {"screwdriver"}}),
+        // The drinks look the eating routine up when drunk, so the hunger package's
+        // replacement counts in whatever order the two load.
+        package_entry<dwellkit_gastronomy::DwellkitGastronomy>(
+            "dwellkit_gastronomy", {.folder = "dwellkit_modpack/dwellkit_gastronomy",
+                                    .depends = {"default", "dwellkit_common"},
+                                    .links = {"screwdriver"}}),
+        package_entry<dwellkit_kitchen::DwellkitKitchen>(
+            "dwellkit_kitchen", {.folder = "dwellkit_modpack/dwellkit_kitchen",
+                                 .depends = {"default", "dwellkit_common"},
+                                 .links = {"screwdriver"}}),
+        package_entry<dwellkit_laundry::DwellkitLaundry>(
+            "dwellkit_laundry", {.folder = "dwellkit_modpack/dwellkit_laundry",
+                                 .depends = {"dwellkit_common"}}),
+        // The open green can's screen holds the base package's screen-style strings.
+        package_entry<dwellkit_trash_cans::DwellkitTrashCans>(
+            "dwellkit_trash_cans", {.folder = "dwellkit_modpack/dwellkit_trash_cans",
+                                    .depends = {"default", "dwellkit_common"}}),
         package_entry<dwellkit_bedroom::DwellkitBedroom>(
             "dwellkit_bedroom", {.folder = "dwellkit_modpack/dwellkit_bedroom",
                                  .depends = {"default", "palettor", "dwellkit_common"},

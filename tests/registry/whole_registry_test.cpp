@@ -3,6 +3,7 @@
 // when that package is listed below: its item becomes obtainable once the package exists.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,6 +197,11 @@ const std::set<std::string> DROPS_ITSELF = {
     "dwellkit:speaker_open",
 };
 
+// State twins whose name carries no state suffix, with the thing they are a state of.
+const std::map<std::string, std::string> NAMED_STATE_TWINS = {
+    {"dwellkit:toaster_loaf", "dwellkit:toaster"},
+};
+
 // A state of a thing (its open lid, its burning fire) is a block kind of its own: hidden from
 // the creative inventory, and digging it gives the thing itself.
 TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
@@ -204,11 +210,15 @@ TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
     std::vector<std::string> faults;
     int twins = 0;
     for (const NodeDef* def : reg.all_nodes()) {
-        for (std::string_view suffix : {"_open", "_active"}) {
-            const std::string& n = def->name;
-            if (n.size() <= suffix.size() || n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
-                continue;
-            const std::string base = n.substr(0, n.size() - suffix.size());
+        const std::string& n = def->name;
+        std::vector<std::string> bases;
+        for (std::string_view suffix : {"_open", "_active"})
+            if (n.size() > suffix.size() &&
+                n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+                bases.push_back(n.substr(0, n.size() - suffix.size()));
+        if (auto it = NAMED_STATE_TWINS.find(n); it != NAMED_STATE_TWINS.end())
+            bases.push_back(it->second);
+        for (const std::string& base : bases) {
             if (!reg.find_node(base)) continue;
             ++twins;
             if (def->group("not_in_creative_inventory") == 0) faults.push_back(n + " is in the creative inventory");
@@ -222,6 +232,8 @@ TEST(WholeRegistryStates, EveryStateTwinIsHiddenAndDropsItsBaseItem) {
         }
     }
     EXPECT_GT(twins, 0);
+    for (const auto& [twin, base] : NAMED_STATE_TWINS)
+        EXPECT_TRUE(reg.find_node(twin) && reg.find_node(base)) << twin;
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
