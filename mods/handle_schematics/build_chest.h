@@ -10,6 +10,7 @@
 
 #include "engine/core/pos.h"
 #include "mods/handle_schematics/building_record.h"
+#include "mods/handle_schematics/preview_images.h"
 
 namespace tessera {
 class NodeMeta;
@@ -20,12 +21,13 @@ namespace tessera::handle_schematics {
 // {1-based index into `nodenames`, count}, highest count first.
 using NodeStatistic = std::vector<std::pair<int, int>>;
 
-// A stub (only `scm` and `typ` "nn"), a read building (its record with the statistic) or an
-// empty entry left by a failed read of a name the store did not hold.
+// A stub (only `scm` and `typ` "nn"), a read building (its record with the statistic and the
+// views) or an empty entry left by a failed read of a name the store did not hold.
 struct BuildingEntry {
     Binfo record;
     bool read = false;
     NodeStatistic statistic;
+    std::optional<PreviewViews> preview;
     bool has_size() const { return record.size.x != 0; }
 };
 
