@@ -175,6 +175,7 @@ const BuildingEntry* HS::read_building(const std::string& building_name) {
     if (!record) return nullptr;
     BuildingEntry entry;
     entry.statistic = count_nodes(*record);
+    entry.preview = preview_image_create_views(*record);
     entry.record = std::move(*record);
     entry.read = true;
     BuildingEntry& stored = build_chest->building[building_name];
