@@ -63,10 +63,10 @@ WorldWithFiles& world() {
     return w;
 }
 
-const char* const NAMES[] = {"default:stone",  "default:cobble",  "default:wood",
-                             "default:glass",  "stairs:stair_wood", "default:tree",
-                             "default:brick",  "default:torch",   "default:sandstonebrick",
-                             "old:unknown",    "default:obsidianbrick", "default:dirt"};
+const char* const NAMES[] = {"default:stone", "default:cobble",        "default:wood",
+                             "default:glass", "stairs:stair_wood",     "default:tree",
+                             "default:brick", "default:torch",         "default:sandstonebrick",
+                             "old:unknown",   "default:obsidianbrick", "default:dirt"};
 
 // A building of `size`: floors every eighth layer and outer walls, the rooms mostly air with
 // one cell in eight holding a random block (torches among them), so that views look deep.
@@ -78,8 +78,8 @@ Schematic building(Pos size, uint64_t seed) {
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x) {
                 const size_t k = (static_cast<size_t>(z) * size.y + y) * size.x + x;
-                const bool shell = y % 8 == 0 || x == 0 || z == 0 || x == size.x - 1 ||
-                                   z == size.z - 1;
+                const bool shell =
+                    y % 8 == 0 || x == 0 || z == 0 || x == size.x - 1 || z == size.z - 1;
                 if (shell) {
                     s.ids[k] = static_cast<uint16_t>(1 + (x + z) % 3);
                 } else if (rng.next(0, 7) == 0) {

@@ -88,27 +88,29 @@ bool has_cells(const Binfo& r) {
 std::optional<PreviewView> preview_image_create_one_view(const Binfo& record, int side) {
     const size_t X = static_cast<size_t>(std::max(record.size.x, 0));
     const size_t Z = static_cast<size_t>(std::max(record.size.z, 0));
-    const bool too_big = side == 1   ? X > PREVIEW_LIMIT
-                         : side == 2 ? Z > PREVIEW_LIMIT
+    const bool too_big = side == 1                ? X > PREVIEW_LIMIT
+                         : side == 2              ? Z > PREVIEW_LIMIT
                          : side == 3 || side == 4 ? X * Z > PREVIEW_LIMIT
                                                   : true;
     if (too_big) return std::nullopt;
-    if (!has_cells(record)) return empty_view(record.size.y, side == 1 || side == 3 ? record.size.x
-                                                                                  : record.size.z);
+    if (!has_cells(record))
+        return empty_view(record.size.y, side == 1 || side == 3 ? record.size.x : record.size.z);
     const std::vector<char> seen = seen_table(record);
     switch (side) {
-        case 1: return view_along_z(record, seen, true);
-        case 2: return view_along_x(record, seen, true);
-        case 3: return view_along_z(record, seen, false);
-        default: return view_along_x(record, seen, false);
+        case 1:
+            return view_along_z(record, seen, true);
+        case 2:
+            return view_along_x(record, seen, true);
+        case 3:
+            return view_along_z(record, seen, false);
+        default:
+            return view_along_x(record, seen, false);
     }
 }
 
-std::optional<PreviewView> preview_image_create_view_from_top(const Binfo& record,
-                                                              int top_layer) {
+std::optional<PreviewView> preview_image_create_view_from_top(const Binfo& record, int top_layer) {
     const int X = record.size.x, Y = record.size.y, Z = record.size.z;
-    if (static_cast<size_t>(std::max(Z, 0)) * static_cast<size_t>(std::max(Y, 0)) >
-        PREVIEW_LIMIT)
+    if (static_cast<size_t>(std::max(Z, 0)) * static_cast<size_t>(std::max(Y, 0)) > PREVIEW_LIMIT)
         return std::nullopt;
     PreviewView v = empty_view(Z, X);
     if (!has_cells(record)) return v;
@@ -128,20 +130,21 @@ std::optional<PreviewView> preview_image_create_view_from_top(const Binfo& recor
 
 PreviewViews preview_image_create_views(const Binfo& record) {
     // Which stored side each of front, right, back, left is, by the building's turn.
-    static constexpr int BY_ROTATION[4][4] = {{2, 1, 4, 3}, {1, 4, 3, 2}, {4, 3, 2, 1},
-                                              {3, 2, 1, 4}};
-    const int turn = record.rotated == 90 ? 1 : record.rotated == 180 ? 2
-                                             : record.rotated == 270 ? 3
-                                                                     : 0;
+    static constexpr int BY_ROTATION[4][4] = {
+        {2, 1, 4, 3}, {1, 4, 3, 2}, {4, 3, 2, 1}, {3, 2, 1, 4}};
+    const int turn = record.rotated == 90    ? 1
+                     : record.rotated == 180 ? 2
+                     : record.rotated == 270 ? 3
+                                             : 0;
     std::array<std::optional<PreviewView>, 4> sides;
-    for (int s = 1; s <= 4; ++s) sides[static_cast<size_t>(s - 1)] =
-        preview_image_create_one_view(record, s);
+    for (int s = 1; s <= 4; ++s)
+        sides[static_cast<size_t>(s - 1)] = preview_image_create_one_view(record, s);
     PreviewViews views;
     for (size_t i = 0; i < 4; ++i)
         views[i] = std::move(sides[static_cast<size_t>(BY_ROTATION[turn][i] - 1)]);
     views[4] = preview_image_create_view_from_top(record, record.size.y);
-    views[5] = preview_image_create_view_from_top(record, std::min(2 - record.yoff.value_or(0),
-                                                                   record.size.y));
+    views[5] = preview_image_create_view_from_top(
+        record, std::min(2 - record.yoff.value_or(0), record.size.y));
     return views;
 }
 
@@ -266,7 +269,9 @@ std::string preview_image_uidesc(const HandleSchematics& hs,
         const std::vector<int>& row = view[r];
         for (size_t c = 0; c < row.size(); ++c) {
             const int v = row[c];
-            if (v < 1 || static_cast<size_t>(v) >= image.size() || image[static_cast<size_t>(v)].empty()) continue;
+            if (v < 1 || static_cast<size_t>(v) >= image.size() ||
+                image[static_cast<size_t>(v)].empty())
+                continue;
             out += image_element(static_cast<double>(c + 1) * scale,
                                  9 - static_cast<double>(r + 1) * scale, 1.3 * scale, 1.2 * scale,
                                  image[static_cast<size_t>(v)]);

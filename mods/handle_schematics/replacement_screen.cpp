@@ -97,7 +97,8 @@ ExtraButtons& replacements_get_extra_buttons(const HandleSchematics& hs, std::st
             if (!member.empty() && member == name) found_type = &material;
     }
     if (!found_type || types_found.contains(*found_type)) return extra;
-    extra.text += "button[" + screen_xy(10.2, GROUP_BUTTONS_Y + extra.offset) + ";3.5,0.5;" + std::string(button_name) + ";" + escape(*found_type) + "]";
+    extra.text += "button[" + screen_xy(10.2, GROUP_BUTTONS_Y + extra.offset) + ";3.5,0.5;" +
+                  std::string(button_name) + ";" + escape(*found_type) + "]";
     extra.offset += GROUP_BUTTON_STEP;
     types_found.insert(*found_type);
     return extra;
@@ -163,8 +164,7 @@ std::string replacements_get_list_uidesc(HandleSchematics& hs, const std::option
         }
         if (allow_changes) {
             replacements_get_extra_buttons(hs, "wood", name, types_found, "set_wood", extra);
-            replacements_get_extra_buttons(hs, "farming", name, types_found, "set_farming",
-                                           extra);
+            replacements_get_extra_buttons(hs, "farming", name, types_found, "set_farming", extra);
             replacements_get_extra_buttons(hs, "roof", name, types_found, "set_roof", extra);
         }
     }
@@ -250,9 +250,9 @@ std::string replacements_get_group_list_uidesc(const HandleSchematics& hs, Pos,
     return out;
 }
 
-void replacements_apply_for_group(HandleSchematics& hs, Pos, NodeMeta& meta,
-                                  std::string_view group, const std::string& selected,
-                                  const std::string& old_material, const std::string& village_id) {
+void replacements_apply_for_group(HandleSchematics& hs, Pos, NodeMeta& meta, std::string_view group,
+                                  const std::string& selected, const std::string& old_material,
+                                  const std::string& village_id) {
     const ReplacementGroup* g =
         hs.replacements_group ? hs.replacements_group->group(group) : nullptr;
     if (!g) return;

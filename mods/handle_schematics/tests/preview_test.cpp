@@ -50,8 +50,7 @@ TEST(PreviewViews, EachSideSeesTheFirstBlockPastAirAndTorches) {
         EXPECT_EQ(preview_image_create_one_view(r, s), side[s - 1]);
     }
     EXPECT_EQ(preview_image_create_view_from_top(r, 2), (Grid{Row{-1, 2}, Row{1, -1}, Row{2, 5}}));
-    EXPECT_EQ(preview_image_create_view_from_top(r, 1),
-              (Grid{Row{-1, -1}, Row{1, -1}, Row{2, 5}}));
+    EXPECT_EQ(preview_image_create_view_from_top(r, 1), (Grid{Row{-1, -1}, Row{1, -1}, Row{2, 5}}));
     // Above the building counts as its top layer.
     EXPECT_EQ(preview_image_create_view_from_top(r, 9), preview_image_create_view_from_top(r, 2));
     EXPECT_FALSE(preview_image_create_one_view(r, 5));
@@ -63,8 +62,8 @@ TEST(PreviewViews, SidesArrangedByTheStoredTurn) {
         int front, right, back, left;
     };
     // 45 is no quarter turn and counts as none.
-    const Case cases[] = {{0, 2, 1, 4, 3},   {90, 1, 4, 3, 2}, {180, 4, 3, 2, 1},
-                          {270, 3, 2, 1, 4}, {45, 2, 1, 4, 3}};
+    const Case cases[] = {
+        {0, 2, 1, 4, 3}, {90, 1, 4, 3, 2}, {180, 4, 3, 2, 1}, {270, 3, 2, 1, 4}, {45, 2, 1, 4, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotated);
         Binfo r = small_building();
@@ -179,9 +178,12 @@ TEST(PreviewDrawing, OneTile) {
         std::string image;
     };
     const Case cases[] = {
-        {"test:six", 6, "t6.png"},      {"test:six", 1, "t1.png"},
-        {"test:six", 0, "t1.png"},      {"test:six", 7, "t1.png"},
-        {"test:bare", 6, "unknown_object.png"}, {"air", 1, "unknown_object.png"},
+        {"test:six", 6, "t6.png"},
+        {"test:six", 1, "t1.png"},
+        {"test:six", 0, "t1.png"},
+        {"test:six", 7, "t1.png"},
+        {"test:bare", 6, "unknown_object.png"},
+        {"air", 1, "unknown_object.png"},
         {"test:tex", 6, "a.png^\\[colorize:#fff\\,9"},
     };
     for (const Case& c : cases) {
@@ -252,8 +254,7 @@ TEST(PreviewDrawing, ReplacementsChangeOnlyWhatIsDrawn) {
                     {"test:six", "nowhere:x"},
                     {"test:tex", "nowhere:y"},
                     {"old:also_gone", "air"}}),
-              (std::vector<std::string>{"a.png^[colorize:#fff,9", "t6.png",
-                                        "unknown_object.png"}));
+              (std::vector<std::string>{"a.png^[colorize:#fff,9", "t6.png", "unknown_object.png"}));
     // A name the global table maps to a kind counts as that kind.
     d.hs.global_replacement_table["old:gone"] = "test:six";
     EXPECT_EQ(draw({})[1], "t6.png");

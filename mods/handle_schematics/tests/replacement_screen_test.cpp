@@ -27,8 +27,9 @@ struct Materials {
     Materials() {
         // Rows in this order: stone, wood, stair, old:thing, pine; air and the unused dirt
         // are left out.
-        store("house", {"air", "default:stone", "default:wood", "stairs:stair_wood", "old:thing",
-                        "default:pine_wood", "default:dirt"},
+        store("house",
+              {"air", "default:stone", "default:wood", "stairs:stair_wood", "old:thing",
+               "default:pine_wood", "default:dirt"},
               {{1, 6}, {2, 5}, {3, 4}, {4, 3}, {5, 2}, {6, 1}, {7, 0}});
         meta.set_string("building_name", "house");
     }
@@ -91,8 +92,8 @@ TEST(MaterialsTable, RowsColoursAndTheUnknownName) {
               (Cells{"#fff", "3", "#fff", "", "#fff", "", "#0f0", "stairs:stair_wood"}));
     EXPECT_EQ(row(cells, 4), (Cells{"#fff", "2", "#ff0", "old:thing", "#fff", "-->", "#ff0", "?"}));
     // An unknown target: no "Proceed" until it has one.
-    EXPECT_EQ(p.buttons(), (std::vector<std::string>{"replace_rest_with_air", "preview",
-                                                     "set_wood", "set_wood"}));
+    EXPECT_EQ(p.buttons(), (std::vector<std::string>{"replace_rest_with_air", "preview", "set_wood",
+                                                     "set_wood"}));
     EXPECT_EQ(p.all("button")[0]->arg(3), "Suggest air for unknown");
     EXPECT_EQ(p.all("button")[1]->arg(3), "Preview");
     EXPECT_TRUE(p.all("field").empty());
@@ -113,11 +114,11 @@ TEST(MaterialsTable, TargetsFromTheListAndTheGlobalTable) {
     Cells cells = p.cells();
     EXPECT_EQ(row(cells, 1), (Cells{"#fff", "4", "#0f0", "default:stone", "#fff", "-->", "#0f0",
                                     "default:gravel"}));
-    EXPECT_EQ(row(cells, 2), (Cells{"#fff", "3", "#ff0", "old:thing", "#fff", "-->", "#0f0",
-                                    "default:glass"}));
+    EXPECT_EQ(row(cells, 2),
+              (Cells{"#fff", "3", "#ff0", "old:thing", "#fff", "-->", "#0f0", "default:glass"}));
     // Known through the global table: green, and shown as what it becomes.
-    EXPECT_EQ(row(cells, 3), (Cells{"#fff", "2", "#0f0", "old:renamed", "#fff", "-->", "#0f0",
-                                    "default:dirt"}));
+    EXPECT_EQ(row(cells, 3),
+              (Cells{"#fff", "2", "#0f0", "old:renamed", "#fff", "-->", "#0f0", "default:dirt"}));
     EXPECT_EQ(row(cells, 4),
               (Cells{"#fff", "1", "#0f0", "default:dirt", "#fff", "-->", "#0f0", "air"}));
     EXPECT_EQ(p.buttons(), (std::vector<std::string>{"proceed_with_scaffolding", "preview"}));
@@ -221,17 +222,16 @@ TEST(MaterialsTable, ReadOnlyView) {
 
 TEST(MaterialsTable, MissingBuildingsAndOnlyAir) {
     Materials m;
-    EXPECT_EQ(replacements_get_list_uidesc(m.hs, std::nullopt, true, &m.meta, "", "house", -1),
-              "");
+    EXPECT_EQ(replacements_get_list_uidesc(m.hs, std::nullopt, true, &m.meta, "", "house", -1), "");
     EXPECT_EQ(m.table(true, -1, std::string("nowhere")), "");
     EXPECT_EQ(replacements_get_list_uidesc(m.hs, CHEST, true, nullptr, "", std::nullopt, -1), "");
     // A stub whose file does not read.
     BuildingEntry stub;
     stub.record.scm = "gone";
     m.hs.build_chest->add_building("mods/handle_schematics/schematics/gone", stub);
-    EXPECT_EQ(Parsed(m.table(true, -1, std::string("mods/handle_schematics/schematics/gone")))
-                  .labels(),
-              (std::vector<std::string>{"Error: Unable to read building file."}));
+    EXPECT_EQ(
+        Parsed(m.table(true, -1, std::string("mods/handle_schematics/schematics/gone"))).labels(),
+        (std::vector<std::string>{"Error: Unable to read building file."}));
     // Nothing listed: ready at once.
     m.store("empty", {"air", "ignore", "mg:ignore"}, {{1, 5}, {2, 4}, {3, 3}});
     const Parsed p(m.table(true, -1, std::string("empty")));
@@ -260,8 +260,10 @@ TEST(Replacements, AirForEveryUnknownName) {
     Materials m;
     m.store("house", {"old:thing", "default:stone", "old:other", "air", "default:wood"},
             {{1, 5}, {2, 4}, {3, 3}, {4, 2}, {5, 1}});
-    m.set_list({{"old:thing", "nowhere:x"}, {"default:stone", "default:cobble"},
-                {"default:wood", "nowhere:z"}, {"default:wood", "default:dirt"}});
+    m.set_list({{"old:thing", "nowhere:x"},
+                {"default:stone", "default:cobble"},
+                {"default:wood", "nowhere:z"},
+                {"default:wood", "default:dirt"}});
     replacements_replace_rest_with_air(m.hs, CHEST, m.meta);
     // A pair with an unknown target becomes air, and the name gets a pair to air of its own
     // when its last target was unknown.
@@ -272,8 +274,8 @@ TEST(Replacements, AirForEveryUnknownName) {
                                          {"old:thing", "air"},
                                          {"old:other", "air"}}));
     const Parsed p(m.table());
-    EXPECT_EQ(row(p.cells(), 1), (Cells{"#fff", "5", "#ff0", "old:thing", "#fff", "-->", "#0f0",
-                                        "air"}));
+    EXPECT_EQ(row(p.cells(), 1),
+              (Cells{"#fff", "5", "#ff0", "old:thing", "#fff", "-->", "#0f0", "air"}));
     EXPECT_EQ(p.buttons()[0], "proceed_with_scaffolding");
     // Pressing it again changes nothing more.
     const ReplacementList once = m.list();
@@ -306,9 +308,9 @@ TEST(Replacements, GroupChoiceAndSwap) {
 
     m.set_list({{"old:thing", "air"}});
     const std::string beyond = std::to_string(wood.found.size() + 1);
-    for (const std::string& bad : {std::string("0"), std::string("abc"), std::string(""),
-                                   std::string("-1"), std::string(" 1"), std::string("1x"),
-                                   std::string("99999999999999999999999"), beyond}) {
+    for (const std::string& bad :
+         {std::string("0"), std::string("abc"), std::string(""), std::string("-1"),
+          std::string(" 1"), std::string("1x"), std::string("99999999999999999999999"), beyond}) {
         SCOPED_TRACE(bad);
         replacements_apply_for_group(m.hs, CHEST, m.meta, "wood", bad, "default:wood", "");
         EXPECT_EQ(m.list(), (ReplacementList{{"old:thing", "air"}}));
@@ -327,8 +329,9 @@ TEST(Replacements, StoredListReadsBackAndSkipsWhatIsNoPair) {
     const ReplacementList l{{"a:b", "c:d"}, {"", "air"}, {"a:b", "e;f"}};
     replacements_set_current(meta, "", l);
     EXPECT_EQ(replacements_get_current(meta, ""), l);
-    meta.set_string("replacements", "return {{\"a\", \"b\"}, {\"c\"}, \"x\", {1, \"y\"}, "
-                                    "{\"p\", \"q\", \"r\"}}");
+    meta.set_string("replacements",
+                    "return {{\"a\", \"b\"}, {\"c\"}, \"x\", {1, \"y\"}, "
+                    "{\"p\", \"q\", \"r\"}}");
     EXPECT_EQ(replacements_get_current(meta, ""), (ReplacementList{{"a", "b"}, {"p", "q"}}));
     for (const char* bad : {"", "junk", "return 5", "return {{\"a\", \"b\"}"}) {
         meta.set_string("replacements", bad);
