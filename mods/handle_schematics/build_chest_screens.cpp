@@ -285,12 +285,12 @@ void HS::placement_request(Pos pos, ChestFields& f, const std::string& player) {
         f["error_msg"] = "Error: Unable to read data file of this building.";
         return;
     }
-    meta.set_int(key::IS_RESTORE, 0);
     backup_landscape(meta, *start, *end, player, false);
     // Without a saved landscape the project could never be undone: no placement then. The
     // backup has told the player why.
     if (s.world().get_meta(pos).get_string(key::BACKUP).empty()) return;
     NodeMeta& chest = s.world().get_meta(pos);
+    chest.set_int(key::IS_RESTORE, 0);
     PlaceRequest q;
     q.start_pos = *start;
     q.end_pos = *end;

@@ -98,6 +98,10 @@ TEST(BuildChestScreen, AFreshChestShowsTheRootMenuAndUnknownVillage) {
     EXPECT_EQ(args_of(first, "field", 2, "pos2str", 4), (Labels{"(0,10,0)"}));
     // The chest's list of needed materials is there to be shown.
     EXPECT_EQ(c.meta().inventory().get_size(chest_key::NEEDED), 48u);
+    // Nobody owns it yet: anybody may take it.
+    const NodeDef& def = *c.s.registry().find_node(SCREEN);
+    EXPECT_TRUE(def.can_dig(CHEST, c.w.game().player("bob")));
+    EXPECT_EQ(def.paramtype2, "facedir");
     // A village centre gives the distance, rounded down.
     c.meta().set_string(chest_key::VILLAGE, "Oakham");
     c.meta().set_string(chest_key::VILLAGE_POS, pos_table_text({3, 14, 0}));
@@ -276,7 +280,9 @@ TEST(BuildChestScreen, ProceedWithoutOwnerBackupPlacesNothing) {
     // without it nothing is placed.
     c.stored("bob", {});
     ASSERT_EQ(buttons(c.shown("bob"), "proceed_with_scaffolding"), (Labels{"Proceed"}));
+    const std::string record = serialize(c.meta().to_table());
     c.press("bob", {{"proceed_with_scaffolding", "Proceed"}});
+    EXPECT_EQ(serialize(c.meta().to_table()), record);
     EXPECT_EQ(c.w.game().chat_lines("bob").back(),
               "bob Only the owner, namely ann, is allowed to create a backup of this landscape here.");
     EXPECT_EQ(c.meta().get_string(chest_key::BACKUP), "");
