@@ -53,8 +53,9 @@ BENCHMARK(BM_CandidateSearch)->ArgName("biomes")->Arg(0)->Arg(1)->Unit(benchmark
 
 // One 13 x 13 house of four floors with a saddle roof on level ground: the buffer read, floors,
 // walls with windows, roof and gables, path, ladder, door, lamps, a chest filled when drawn,
-// and the buffer written back with light computed anew. Each house stands on ground of its
-// own that held no house before, laid (and lit) before the timing.
+// and the buffer written back with light computed anew, then the light queue flushed as the
+// next step would. Each house stands on ground of its own that held no house before, laid
+// (and lit) before the timing.
 constexpr int HOUSES = 200;
 
 void BM_FourFloorHouse(benchmark::State& state) {
@@ -76,6 +77,7 @@ void BM_FourFloorHouse(benchmark::State& state) {
     m.floors = 4;
     m.around_house = "default:stone_block";
     int k = 0;
+    size_t queued = 0;
     for (auto _ : state) {
         bh::HutSite site;
         site.sizex = site.sizez = 13;
@@ -85,7 +87,12 @@ void BM_FourFloorHouse(benchmark::State& state) {
         auto placed = houses.simple_hut_place_hut(site, m, 47);
         if (!placed) state.SkipWithError("house refused");
         benchmark::DoNotOptimize(placed);
+        // What the house leaves for the next step's light update is part of its cost.
+        queued += world.server.lighting().pending();
+        world.server.lighting().flush();
     }
+    state.counters["light_queued_per_house"] =
+        static_cast<double>(queued) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FourFloorHouse)->Iterations(HOUSES)->Unit(benchmark::kMillisecond);
 

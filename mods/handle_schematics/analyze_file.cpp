@@ -12,9 +12,6 @@ std::optional<Binfo> HandleSchematics::analyze_file(std::optional<std::string> f
                                                     Pos origin_offset, bool store_as_qdf,
                                                     const BuildingData& data,
                                                     bool no_build_chest_entry) {
-    // Menu entries come from the list file and the world folder; no package of this game
-    // names its buildings while it loads.
-    (void)no_build_chest_entry;
     if (!file_name && data.qdf_path && data.scm) file_name = *data.qdf_path + *data.scm;
     if (!file_name) {
         server().log().warning("[handle_schematics] ERROR: No file name given to analyze.");
@@ -74,6 +71,11 @@ std::optional<Binfo> HandleSchematics::analyze_file(std::optional<std::string> f
         BuildingEntry entry;
         entry.record = r;
         build_chest->add_building(name, std::move(entry));
+        // A package that reads its buildings while it loads offers them under its own name;
+        // once loading is over no package is loading and nothing is added.
+        const std::string& package = game().loading_package();
+        if (!no_build_chest_entry && data.scm && !package.empty())
+            build_chest->add_entry({"main", package, package, *data.scm, name});
     }
     return record;
 }

@@ -48,6 +48,23 @@ std::string strip_list_extension(const std::string& s) {
 
 }  // namespace
 
+std::vector<std::string> current_path_of(const NodeMeta& meta) {
+    std::vector<std::string> path;
+    std::optional<Value> v = deserialize(meta.get_string(chest_key::CURRENT_PATH));
+    if (!v || !v->is_table()) return path;
+    const size_t n = v->list_size();
+    for (size_t i = 1; i <= n; ++i) {
+        const Value& label = v->get(Value(static_cast<double>(i)));
+        if (label.is_string()) path.push_back(label.as_string());
+    }
+    return path;
+}
+
+void set_current_path(NodeMeta& meta, const std::vector<std::string>& path) {
+    std::vector<Value> labels(path.begin(), path.end());
+    meta.set_string(chest_key::CURRENT_PATH, serialize(Value::list(std::move(labels))));
+}
+
 void BuildChest::add_building(const std::string& name, BuildingEntry entry) {
     if (name.empty()) return;
     building[name] = std::move(entry);
@@ -114,6 +131,7 @@ void HS::init_build_chest() {
     build_chest = std::make_unique<BuildChest>();
     build_chest->add_entry({"main"});
     build_chest->add_entry({"save a building"});
+    init_build_chest_screens();
 }
 
 void HS::init_list_file() {
@@ -178,6 +196,7 @@ const BuildingEntry* HS::read_building(const std::string& building_name) {
     if (!record) return nullptr;
     BuildingEntry entry;
     entry.statistic = count_nodes(*record);
+    entry.preview = preview_image_create_views(*record);
     entry.record = std::move(*record);
     entry.read = true;
     BuildingEntry& stored = build_chest->building[building_name];

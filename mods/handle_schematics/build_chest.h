@@ -4,12 +4,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/core/pos.h"
 #include "mods/handle_schematics/building_record.h"
+#include "mods/handle_schematics/preview_images.h"
+#include "mods/handle_schematics/replacement_groups.h"
 
 namespace tessera {
 class NodeMeta;
@@ -20,12 +24,13 @@ namespace tessera::handle_schematics {
 // {1-based index into `nodenames`, count}, highest count first.
 using NodeStatistic = std::vector<std::pair<int, int>>;
 
-// A stub (only `scm` and `typ` "nn"), a read building (its record with the statistic) or an
-// empty entry left by a failed read of a name the store did not hold.
+// A stub (only `scm` and `typ` "nn"), a read building (its record with the statistic and the
+// views) or an empty entry left by a failed read of a name the store did not hold.
 struct BuildingEntry {
     Binfo record;
     bool read = false;
     NodeStatistic statistic;
+    std::optional<PreviewViews> preview;
     bool has_size() const { return record.size.x != 0; }
 };
 
@@ -48,11 +53,40 @@ struct EndMarker {
     std::optional<Start> start_pos;
 };
 
+// Submitted fields by name, as the screens hand them over.
+using ChestFields = std::map<std::string, std::string, std::less<>>;
+
+// The controls a screen description offers a submit: a button by the labels it sends, a text
+// field or a table by its name alone (it sends any text).
+class ScreenControls {
+public:
+    static ScreenControls of(std::string_view desc);
+    // Whether this screen could have sent the fields: each names one of its controls, and a
+    // button's value is one of that button's labels.
+    bool answers(const ChestFields& fields) const;
+    bool has(std::string_view name) const { return controls_.count(name) != 0; }
+
+private:
+    struct Control {
+        bool any_value = false;
+        std::set<std::string, std::less<>> labels;
+    };
+    std::map<std::string, Control, std::less<>> controls_;
+};
+
+// What the chest last showed a player under its screen name.
+struct ScreenContext {
+    Pos chest;
+    ScreenControls controls;
+};
+
 struct BuildChest {
     static constexpr size_t MAX_OPTIONS = 24;
     std::map<std::string, BuildingEntry, std::less<>> building;
     MenuNode menu;
     std::map<std::string, EndMarker, std::less<>> end_pos_list;
+    // By player name; made when the chest shows its screen, erased when the player leaves.
+    std::map<std::string, ScreenContext, std::less<>> screen_context;
 
     // Replaces an earlier entry; an empty name does nothing.
     void add_building(const std::string& name, BuildingEntry entry);
@@ -83,7 +117,8 @@ constexpr const char* VILLAGE = "village";
 constexpr const char* VILLAGE_POS = "village_pos";
 constexpr const char* VILLAGE_ID = "village_id";
 constexpr const char* PLOT_NR = "plot_nr";
-constexpr const char* FORMSPEC = "formspec";
+// The stored screen a right-click shows.
+constexpr const char* STORED_SCREEN = "uidesc";
 constexpr const char* NEEDED = "needed";
 }  // namespace chest_key
 
@@ -107,5 +142,9 @@ std::vector<std::string> list_file_lines(std::string_view text);
 // limit, else nothing.
 std::string pos_table_text(Pos p);
 std::optional<Pos> stored_corner(const NodeMeta& meta, const char* key);
+
+// Where the chest's menu stands (`current_path`); unset or unreadable is the empty list.
+std::vector<std::string> current_path_of(const NodeMeta& meta);
+void set_current_path(NodeMeta& meta, const std::vector<std::string>& path);
 
 }  // namespace tessera::handle_schematics

@@ -40,37 +40,45 @@ bool level(int h, int other, const Band& band) {
 // The one pass over the rows. The counters start at 0 in each row and `zrun` at 0, so the
 // first column of a row and the first row need no test of their own: whatever the level test
 // says there, the counts come out as a fresh start.
+//
+// The run of level columns in the row needs no counter of its own: each of the two
+// suitable-column counts restarts with it and never exceeds it, so a count reaching the wanted
+// length implies the row run does too.
 template <bool Floating>
 void scan(const int* hm, int chunksize, int rows, int lookfor_x_dim, int lookfor_z_dim,
           const Band& band, FlatLandCandidates& out) {
-    // At most one entry per column in each list; level land fills both nearly whole, and
-    // growing them step by step would cost more than the scan.
     const size_t columns = static_cast<size_t>(chunksize) * static_cast<size_t>(rows);
-    out.places_x.reserve(columns);
-    out.places_z.reserve(columns);
+    // Candidates go to plain slots, reused from search to search on the same thread, and are
+    // copied out once: level land makes nearly every column a candidate of both lists.
+    static thread_local std::vector<int> slots;
+    if (slots.size() < 2 * columns) slots.resize(2 * columns);
+    int* px = slots.data();
+    int* pz = px + columns;
+    int* const px0 = px;
+    int* const pz0 = pz;
     std::vector<int> zrun(static_cast<size_t>(chunksize), 0);
+    int* const run = zrun.data();
     for (int z = 0; z < rows; ++z) {
         const int* row = hm + static_cast<size_t>(z) * static_cast<size_t>(chunksize);
         const int* before = z > 0 ? row - chunksize : row;
-        int count = 0, check_before_x = 0, check_before_z = 0, lastheight = row[0];
+        const int first = z * chunksize + 1;
+        int check_before_x = 0, check_before_z = 0, lastheight = row[0];
         for (int x = 0; x < chunksize; ++x) {
             const int h = row[x];
-            // Level with the column before in the row: the row run goes on, else it starts anew.
+            // Level with the column before in the row: the counts go on, else they start anew.
             const bool on = level<Floating>(h, lastheight, band);
             lastheight = h;
-            count = on ? count + 1 : 1;
-            int& run = zrun[static_cast<size_t>(x)];
-            run = level<Floating>(h, before[x], band) ? run + 1 : 1;
-            check_before_z = run >= lookfor_z_dim ? (on ? check_before_z : 0) + 1 : 0;
-            check_before_x = run >= lookfor_x_dim ? (on ? check_before_x : 0) + 1 : 0;
+            const int r = level<Floating>(h, before[x], band) ? run[x] + 1 : 1;
+            run[x] = r;
+            check_before_z = r >= lookfor_z_dim ? (on ? check_before_z : 0) + 1 : 0;
+            check_before_x = r >= lookfor_x_dim ? (on ? check_before_x : 0) + 1 : 0;
             if ((h < band.lo) | (h > band.hi)) continue;
-            const int i = z * chunksize + x + 1;
-            if ((count >= lookfor_x_dim) & (check_before_z >= lookfor_x_dim))
-                out.places_x.push_back(i);
-            if ((count >= lookfor_z_dim) & (check_before_x >= lookfor_z_dim))
-                out.places_z.push_back(i);
+            if (check_before_z >= lookfor_x_dim) *px++ = first + x;
+            if (check_before_x >= lookfor_z_dim) *pz++ = first + x;
         }
     }
+    out.places_x.assign(px0, px);
+    out.places_z.assign(pz0, pz);
 }
 
 }  // namespace

@@ -359,6 +359,30 @@ public:
     std::string show_size_data(const std::string& building_name) const;
     void abort_project_remove_indicators(const NodeMeta& meta);
 
+    // --- build chest screens ---------------------------------------------------------------
+    // The chest's screen name and its block kind.
+    static constexpr std::string_view BUILD_CHEST = "handle_schematics:build";
+    // The page the chest's state gives ("main"; "please_remove" and "finished" build the
+    // same); any other page name gives the stored screen. Selecting a building and asking
+    // for a preview write into the chest.
+    std::string update_uidesc(Pos pos, std::string_view page, const std::string& player,
+                              ChestFields& fields);
+    // `fields` are those the answered screen offers. Refuses a non-owner at a cell protected
+    // against them; else runs the first action of the fields, and stores and shows the next
+    // page, which becomes the player's screen context.
+    void on_receive_fields(Pos pos, const std::string& screen_name, ChestFields fields,
+                           const std::string& player);
+    // A group choice page for a submitted group button or its hidden field, else nothing.
+    std::optional<std::string> get_uidesc_group_replacement(Pos pos, const ChestFields& fields,
+                                                            const std::string& uidesc);
+    // For every submitted screen; takes only the chest's screen whose `pos2str` is the chest
+    // the player was last shown, and never stops the other handlers.
+    bool form_input_handler(const std::string& player, const std::string& screen_name,
+                            const ChestFields& fields);
+    // A submit of the chest's stored screen, checked against that screen.
+    void receive_stored_screen_fields(Pos pos, const ChestFields& fields,
+                                      const std::string& player);
+
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
     const ItemDef* registered_item(std::string_view name) const;
@@ -390,6 +414,19 @@ private:
     void init_fill_chest();
     void init_build_chest();
     void init_list_file();
+    void register_build_chest_node();
+    void init_build_chest_screens();
+    // The page "main" of a chest nobody has used yet, with its hidden position.
+    std::string build_chest_first_screen(Pos pos);
+    void read_selected_building(const NodeMeta& meta);
+    void run_chest_action(Pos pos, ChestFields& fields, const std::string& player);
+    // Backup first; no placement when the chest has no saved landscape afterwards.
+    void placement_request(Pos pos, ChestFields& fields, const std::string& player);
+    std::string build_chest_header(Pos pos, const NodeMeta& meta) const;
+    std::string build_chest_project_page(Pos pos, const NodeMeta& meta, bool restore) const;
+    std::string build_chest_replacement_page(Pos pos, NodeMeta& meta);
+    std::string build_chest_menu(Pos pos, const std::vector<std::string>& path);
+    std::string select_building(Pos pos, const std::string& name);
     // The names of the building's list as this placement writes them.
     std::vector<NewNode> translate_nodenames(const Binfo& binfo,
                                              const ReplacementsTable& replacements,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,6 +106,26 @@ TEST(FlatLand, FindsExactlyTheLevelRectanglesOfEitherOrientation) {
             find_flat_land_get_candidates_fast(hm, MINP, MAXP, c.dx, c.dz, 2, 100);
         EXPECT_EQ(got.places_x, brute_force(hm, c.dx, c.dz, 2, 100)) << c.what;
         EXPECT_EQ(got.places_z, brute_force(hm, c.dz, c.dx, 2, 100)) << c.what;
+    }
+}
+
+// Irregular ground of a few heights, where row runs, column runs and the suitable-column
+// counts break at different places: the search against the brute-force scan.
+TEST(FlatLand, RandomTerracesMatchTheBruteForceScan) {
+    std::mt19937 rng(11);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 60; ++round) {
+        Heightmap hm = flat(5);
+        for (int b = between(0, 12); b > 0; --b) {
+            const int x0 = between(MINP.x, MAXP.x), z0 = between(MINP.z, MAXP.z);
+            fill(hm, x0, z0, std::min(MAXP.x, x0 + between(0, 9)),
+                 std::min(MAXP.z, z0 + between(0, 9)), between(4, 7));
+        }
+        const int dx = between(1, 17), dz = between(1, 17);
+        const FlatLandCandidates got =
+            find_flat_land_get_candidates_fast(hm, MINP, MAXP, dx, dz, 2, 6);
+        EXPECT_EQ(got.places_x, brute_force(hm, dx, dz, 2, 6)) << round;
+        EXPECT_EQ(got.places_z, brute_force(hm, dz, dx, 2, 6)) << round;
     }
 }
 
