@@ -17,8 +17,7 @@ using HS = HandleSchematics;
 // whose operations are members of the class or free functions with no table to build (the
 // file readers, the conversion of block ids, file access, the sidecar, the generator record,
 // the flat-land search, the landscape backup, the scaffolding right-clicks, which the placement's
-// block kinds call) or that this game does not have yet: the chest's replacement screen and
-// previews.
+// block kinds call, the chest's replacement screen and its previews, which the chest's pages call).
 const std::array<HS::LoadStep, HS::LOAD_STEP_COUNT>& HS::load_steps() {
     static const std::array<LoadStep, LOAD_STEP_COUNT> steps{{
         {"init", &HS::init_frame},
