@@ -235,25 +235,24 @@ bool explode(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime) {
 // The next cell of a route being followed becomes the point aimed at; false when the route is
 // given up and nothing more happens this step.
 bool follow_route(Mob& mob, Vec3 s, Vec3& p, double dist) {
-    Value path = mob.get("path");
+    Value& path = mob.own_field("path");
     if (!path.get("following").truthy()) return true;
-    const Value& way = path.get("way");
+    Value& way = path["way"];
     if (!way.is_table()) return true;
-    auto give_up = [&] {
+    const size_t n = way.list_size();
+    if (n > 50 || dist < mob.num("reach") || n == 0) {
         path.set(Value("following"), false);
-        mob.set("path", path);
         return false;
-    };
-    if (way.list_size() > 50 || dist < mob.num("reach") || way.list_size() == 0) return give_up();
+    }
     const Value& first = way.get(Value(1));
     const Vec3 wp{first.get("x").as_number(), first.get("y").as_number(),
                   first.get("z").as_number()};
     if (std::abs(wp.x - s.x) + std::abs(wp.z - s.z) < 0.6) {
-        Value rest = Value::table();
-        for (size_t i = 2; i <= way.list_size(); ++i)
-            rest.push_back(way.get(Value(static_cast<double>(i))));
-        path.set(Value("way"), rest);
-        mob.set("path", std::move(path));
+        // The list moves up by one; what lies past its end (never written here) stays.
+        Table& t = way.as_table();
+        for (size_t i = 2; i <= n; ++i)
+            t[Value(static_cast<double>(i - 1))] = std::move(t[Value(static_cast<double>(i))]);
+        t.erase(Value(static_cast<double>(n)));
     }
     p = wp;
     return true;
@@ -286,11 +285,10 @@ void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime, bool dogs
         }
         return;
     }
-    Value path = mob.get("path");
+    Value& path = mob.own_field("path");
     path.set(Value("stuck"), false);
     path.set(Value("stuck_timer"), 0);
     path.set(Value("following"), false);
-    mob.set("path", std::move(path));
     set_velocity(mob, 0);
     if (mob.num("timer") <= 1) return;
     if (const auto& hook = mob.kind().hooks.custom_attack; hook && !hook(mob, p)) return;
@@ -351,9 +349,7 @@ bool state_attack(Mob& mob, Vec3 s, double dtime) {
         mob.set("v_start", false);
         mob.set("timer", 0);
         mob.set("blinktimer", 0);
-        Value path = mob.get("path");
-        path.set(Value("way"), Value::table());
-        mob.set("path", std::move(path));
+        mob.own_field("path").set(Value("way"), Value::table());
         return false;
     }
     const std::string kind = mob.text("attack_type");
@@ -408,8 +404,8 @@ bool falling(Mob& mob, Vec3 pos) {
     const double fall_speed = mob.num("fall_speed", -10);
     double acc = v->y < fall_speed ? fall_speed : -10;
     const Registry& reg = mob.server().registry();
-    const NodeDef* in = reg.find_node(mob.text("standing_in"));
-    const NodeDef* on = reg.find_node(mob.text("standing_on"));
+    const NodeDef* in = reg.find_node(mob.get("standing_in").as_string());
+    const NodeDef* on = reg.find_node(mob.get("standing_on").as_string());
     if ((in && in->group("liquid") != 0) || (on && on->group("liquid") != 0)) {
         const int viscosity = in ? std::min(in->liquid_viscosity, 7) : 0;
         if (viscosity > 0) {
