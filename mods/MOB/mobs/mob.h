@@ -60,6 +60,15 @@ public:
     // The animation playing (not saved).
     std::string current_animation;
     DeathCause cause_of_death;
+    // The block kind last found for a name, with its `liquid` rating, kept while the registry
+    // is unchanged: falling asks for the blocks a creature stands in and on every step.
+    struct KnownBlock {
+        std::string name;
+        const NodeDef* def = nullptr;
+        int liquid = 0;
+        uint64_t revision = ~uint64_t{0};
+    };
+    KnownBlock known_in, known_on;
 
     void mob_activate(const std::string& staticdata, double dtime);
     std::string mob_staticdata(StaticReason reason);

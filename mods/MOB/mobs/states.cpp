@@ -397,6 +397,21 @@ bool do_states(Mob& mob, double dtime) {
     return false;
 }
 
+namespace {
+
+const Mob::KnownBlock& known_block(const Registry& reg, Mob::KnownBlock& known,
+                                   const std::string& name) {
+    if (known.revision != reg.revision() || known.name != name) {
+        known.name = name;
+        known.def = reg.find_node(name);
+        known.liquid = known.def ? known.def->group("liquid") : 0;
+        known.revision = reg.revision();
+    }
+    return known;
+}
+
+}  // namespace
+
 bool falling(Mob& mob, Vec3 pos) {
     if (mob.flag("fly") || mob.flag("disable_falling")) return false;
     const std::optional<Vec3> v = mob.object().get_velocity();
@@ -404,10 +419,10 @@ bool falling(Mob& mob, Vec3 pos) {
     const double fall_speed = mob.num("fall_speed", -10);
     double acc = v->y < fall_speed ? fall_speed : -10;
     const Registry& reg = mob.server().registry();
-    const NodeDef* in = reg.find_node(mob.get("standing_in").as_string());
-    const NodeDef* on = reg.find_node(mob.get("standing_on").as_string());
-    if ((in && in->group("liquid") != 0) || (on && on->group("liquid") != 0)) {
-        const int viscosity = in ? std::min(in->liquid_viscosity, 7) : 0;
+    const Mob::KnownBlock& in = known_block(reg, mob.known_in, mob.get("standing_in").as_string());
+    const Mob::KnownBlock& on = known_block(reg, mob.known_on, mob.get("standing_on").as_string());
+    if (in.liquid != 0 || on.liquid != 0) {
+        const int viscosity = in.def ? std::min(in.def->liquid_viscosity, 7) : 0;
         if (viscosity > 0) {
             const double push = std::max(1.0, v->y) / (viscosity + 1);
             acc = mob.num("floats") == 1 ? push : -push;
