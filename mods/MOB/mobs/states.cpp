@@ -93,15 +93,26 @@ void state_stand(Mob& mob, Vec3 pos) {
 }
 
 // Water or an igniter among the 26 cells around `cell`, read one by one (a search by group
-// names would first match every registered kind).
+// names would first match every registered kind). Neighbouring cells mostly hold the same
+// kind, whose groups are then not looked up again.
 bool danger_near(const World& world, Pos cell, bool water, bool lava) {
+    const Map& map = world.map();
+    const Registry& reg = world.registry();
+    bool known = false, danger = false;
+    ContentId last = 0;
     for (int z = -1; z <= 1; ++z)
         for (int y = -1; y <= 1; ++y)
             for (int x = -1; x <= 1; ++x) {
                 if (x == 0 && y == 0 && z == 0) continue;
-                const NodeDef& def = world.def_at(cell + Pos{x, y, z});
-                if ((water && def.group("water") != 0) || (lava && def.group("igniter") != 0))
-                    return true;
+                const ContentId id = map.get(cell + Pos{x, y, z}).id;
+                if (!known || id != last) {
+                    const NodeDef& def = reg.node(id);
+                    danger = (water && def.group("water") != 0) ||
+                             (lava && def.group("igniter") != 0);
+                    known = true;
+                    last = id;
+                }
+                if (danger) return true;
             }
     return false;
 }
