@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -14,6 +15,28 @@ namespace {
 constexpr Pos HORIZONTAL[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
 constexpr Pos UP{0, 1, 0};
 
+// Where a search notes the cell each cell was reached from, stamped with the search's
+// number, so that the next search starts without clearing a fresh table first: fighting
+// creatures search many times a step, and the clearing cost a quarter of each search.
+struct Marks {
+    static constexpr uint32_t LAST_STAMP = ~uint32_t{0};
+    uint32_t stamp = 0;
+    std::vector<uint64_t> from;  // stamp << 32 | the index of the cell it was reached from
+
+    void begin(size_t cells) {
+        if (stamp == LAST_STAMP) {
+            std::fill(from.begin(), from.end(), 0);
+            stamp = 0;
+        }
+        ++stamp;
+        if (from.size() < cells) from.resize(cells, 0);
+    }
+};
+
+// Searches up to this many cells (distance 32) reuse the thread's table; larger ones, rare,
+// take their own and give it back.
+constexpr size_t KEPT_MARK_CELLS = size_t{65} * 65 * 65;
+
 // The cells of one search: the box within `distance` of the start, with the cell each was
 // reached from.
 class Search {
@@ -24,8 +47,13 @@ public:
           origin_(start - Pos{distance, distance, distance}),
           side_(2 * distance + 1),
           max_jump_(max_jump),
-          max_drop_(max_drop),
-          from_(size_t(side_) * side_ * side_, UNSEEN) {}
+          max_drop_(max_drop) {
+        static thread_local Marks kept;
+        const size_t cells = size_t(side_) * side_ * side_;
+        marks_ = cells <= KEPT_MARK_CELLS ? &kept : &own_;
+        marks_->begin(cells);
+        stamp_ = uint64_t{marks_->stamp} << 32;
+    }
 
     bool inside(Pos p) const {
         const Pos r = p - origin_;
@@ -69,14 +97,12 @@ public:
     }
 
 private:
-    static constexpr uint32_t UNSEEN = ~uint32_t{0};
-
     size_t index(Pos p) const {
         const Pos r = p - origin_;
         return (size_t(r.z) * side_ + r.y) * side_ + r.x;
     }
-    bool seen(Pos p) const { return from_[index(p)] != UNSEEN; }
-    void mark(Pos p, Pos parent) { from_[index(p)] = static_cast<uint32_t>(index(parent)); }
+    bool seen(Pos p) const { return (marks_->from[index(p)] & STAMP_BITS) == stamp_; }
+    void mark(Pos p, Pos parent) { marks_->from[index(p)] = stamp_ | uint32_t(index(parent)); }
     Pos at(size_t i) const {
         const int x = int(i % side_), y = int(i / side_ % side_), z = int(i / side_ / side_);
         return origin_ + Pos{x, y, z};
@@ -108,7 +134,7 @@ private:
     std::vector<Pos> route(Pos start, Pos goal) const {
         std::vector<Pos> out{goal};
         for (Pos p = goal; p != start;) {
-            p = at(from_[index(p)]);
+            p = at(static_cast<uint32_t>(marks_->from[index(p)]));
             out.push_back(p);
         }
         return {out.rbegin(), out.rend()};
@@ -119,7 +145,10 @@ private:
     Pos origin_;
     int side_;
     int max_jump_, max_drop_;
-    std::vector<uint32_t> from_;
+    static constexpr uint64_t STAMP_BITS = ~uint64_t{0} << 32;
+    Marks own_;
+    Marks* marks_ = nullptr;
+    uint64_t stamp_ = 0;  // this search's stamp, in place
 };
 
 }  // namespace

@@ -126,6 +126,26 @@ TEST_F(FindPathTest, TheSameRouteWhateverTheAlgorithmNames) {
     EXPECT_EQ(path({-4, 0, -3}, {6, 0, 5}), path({-4, 0, -3}, {6, 0, 5}));
 }
 
+// Searches one after another, small and large, each answer as if it were the first search.
+TEST_F(FindPathTest, SearchesInTurnAnswerAsTheFirstWould) {
+    fill({3, 0, -3}, {3, 1, 3}, "test:stone");  // a wall across the way
+    const auto near = path({0, 0, 0}, {6, 0, 0});
+    const auto wide = path({0, 0, 0}, {6, 0, 0}, 1, 6, 40);
+    const auto none = path({0, 0, 0}, {30, 0, 0});  // beyond distance 16
+    ASSERT_TRUE(near && wide);
+    EXPECT_EQ(near, wide);
+    EXPECT_EQ(none, std::nullopt);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(path({0, 0, 0}, {6, 0, 0}), near);
+        EXPECT_EQ(path({0, 0, 0}, {6, 0, 0}, 1, 6, 40), wide);
+        EXPECT_EQ(path({6, 0, 0}, {0, 0, 0}, 1, 6, 40)->size(), wide->size());
+    }
+    // Walled off on every side now: nothing, small or large, whatever came before.
+    fill({3, 0, -20}, {3, 1, 20}, "test:stone");
+    EXPECT_EQ(path({0, 0, 0}, {6, 0, 0}), std::nullopt);
+    EXPECT_EQ(path({0, 0, 0}, {6, 0, 0}, 1, 6, 40), std::nullopt);
+}
+
 TEST_F(FindPathTest, DistanceAboveTheLimitIsCutWithAWarning) {
     const auto route = path({0, 0, 0}, {3, 0, 0}, 1, 6, 500);
     ASSERT_TRUE(route.has_value());

@@ -49,12 +49,20 @@ int roll_health(RandomGenerator& rng, double hp_min, double hp_max) {
 Server& Mob::server() const { return mobs_.server(); }
 
 const FieldSlot& MobKind::slot(std::string_view field) const {
-    if (auto it = slots_.find(field); it != slots_.end()) return it->second;
-    const Value key{field};
-    const Value& mine = fields.get(key);
-    const FieldSlot s{static_cast<uint32_t>(slots_.size()),
-                      mine.is_nil() ? &class_defaults().get(key) : &mine};
-    return slots_.emplace(std::string(field), s).first->second;
+    const auto where = reinterpret_cast<uintptr_t>(field.data());
+    RecentSlot& recent = recent_.at[((where >> 3) ^ (where >> 11) ^ field.size()) %
+                                    RecentSlots::SIZE];
+    if (recent.name && recent.asked == field.data() && *recent.name == field) return *recent.slot;
+    auto it = slots_.find(field);
+    if (it == slots_.end()) {
+        const Value key{field};
+        const Value& mine = fields.get(key);
+        const FieldSlot s{static_cast<uint32_t>(slots_.size()),
+                          mine.is_nil() ? &class_defaults().get(key) : &mine};
+        it = slots_.emplace(std::string(field), s).first;
+    }
+    recent = {field.data(), &it->first, &it->second};
+    return it->second;
 }
 
 const FieldSlot* MobKind::find_slot(std::string_view field) const {
@@ -88,6 +96,17 @@ void Mob::set(std::string_view key, Value v) {
     } else {
         at = {true, &own_.as_table().insert_or_assign(Value(key), std::move(v)).first->second};
     }
+}
+
+Value& Mob::own_field(std::string_view key) {
+    const FieldSlot& s = kind_.slot(key);
+    get(key);  // looks the field up in own_ once
+    Own& at = own_at_[s.index];
+    if (!at.value)
+        at.value = &own_.as_table()
+                        .insert_or_assign(Value(key), s.inherited->is_nil() ? Value::table() : *s.inherited)
+                        .first->second;
+    return *at.value;
 }
 
 void Mob::set_health(double health) {

@@ -40,6 +40,10 @@ public:
     std::string text(std::string_view key) const { return get(key).as_string(); }
     // Writes the creature's own field (nil takes it away: the kind's answer shows again).
     void set(std::string_view key, Value v);
+    // The creature's own field, to change in place (taking a copy of the kind's answer first
+    // when it holds none, an empty table when the kind has none either): for records such as
+    // `path` that change a little every step. Good until the field is set to nil.
+    Value& own_field(std::string_view key);
     // What the creature set on itself.
     const Value& own() const { return own_; }
     const MobKind& kind() const { return kind_; }
@@ -56,6 +60,15 @@ public:
     // The animation playing (not saved).
     std::string current_animation;
     DeathCause cause_of_death;
+    // The block kind last found for a name, with its `liquid` rating, kept while the registry
+    // is unchanged: falling asks for the blocks a creature stands in and on every step.
+    struct KnownBlock {
+        std::string name;
+        const NodeDef* def = nullptr;
+        int liquid = 0;
+        uint64_t revision = ~uint64_t{0};
+    };
+    KnownBlock known_in, known_on;
 
     void mob_activate(const std::string& staticdata, double dtime);
     std::string mob_staticdata(StaticReason reason);

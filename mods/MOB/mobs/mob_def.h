@@ -71,6 +71,25 @@ struct MobKind {
 
 private:
     mutable std::unordered_map<std::string, FieldSlot, StringHash, std::equal_to<>> slots_;
+    // Recent lookups by where the asked name's text lies (the names asked are mostly the same
+    // literals, step after step), each checked against the text before it counts: hashing the
+    // name was most of a field read. A copy of the kind starts with none.
+    struct RecentSlot {
+        const char* asked = nullptr;
+        const std::string* name = nullptr;  // the map's key, stable while the kind lives
+        const FieldSlot* slot = nullptr;
+    };
+    struct RecentSlots {
+        static constexpr size_t SIZE = 256;
+        RecentSlot at[SIZE];
+        RecentSlots() = default;
+        RecentSlots(const RecentSlots&) {}
+        RecentSlots& operator=(const RecentSlots&) {
+            for (RecentSlot& r : at) r = {};
+            return *this;
+        }
+    };
+    mutable RecentSlots recent_;
 };
 
 // The class defaults: the fields every lookup falls back to last.

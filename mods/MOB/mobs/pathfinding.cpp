@@ -39,11 +39,8 @@ Value cell_value(Pos p) {
 void stop_following_later(Mob& mob) {
     const ObjectRef self = mob.object();
     mob.server().env().after(1, [self] {
-        if (auto* m = dynamic_cast<Mob*>(self.entity())) {
-            Value path = m->get("path");
-            path.set(Value("following"), false);
-            m->set("path", std::move(path));
-        }
+        if (auto* m = dynamic_cast<Mob*>(self.entity()))
+            m->own_field("path").set(Value("following"), false);
     });
 }
 
@@ -110,15 +107,20 @@ int path_drop(const Mob& mob) {
 void smart_mobs(Mob& mob, Vec3 s, Vec3 p, double dtime) {
     Server& server = mob.server();
     Mobs& mobs = mob.mobs();
-    Value path = mob.get("path");
-    const Value& last = path.get("lastpos");
+    // Changed in place: the record holds the last route, and a copy each step cost more than
+    // the rest of the fighter's step.
+    Value& path = mob.own_field("path");
+    Value& last = path["lastpos"];
     double stuck = path.get("stuck_timer").as_number(0);
     if (std::abs(last.get("x").as_number(0) - s.x) + std::abs(last.get("z").as_number(0) - s.z) <
         0.5)
         stuck += dtime;
     else
         stuck = 0;
-    path.set(Value("lastpos"), Value(Table{{"x", s.x}, {"y", s.y}, {"z", s.z}}));
+    if (!last.is_table()) last = Value::table();
+    last.set(Value("x"), s.x);
+    last.set(Value("y"), s.y);
+    last.set(Value("z"), s.z);
     const bool following = path.get("following").truthy();
     const bool sight = !line_of_sight(server.world(), s + Vec3{0, 0.5, 0}, p + Vec3{0, 1.5, 0});
     bool search = false;
@@ -144,7 +146,6 @@ void smart_mobs(Mob& mob, Vec3 s, Vec3 p, double dtime) {
         }
     }
     path.set(Value("stuck_timer"), stuck);
-    mob.set("path", path);
     if (!search) return;
 
     s.x = half_up(s.x);
@@ -155,24 +156,22 @@ void smart_mobs(Mob& mob, Vec3 s, Vec3 p, double dtime) {
     const Vec3 goal{half_up(target.x), half_up(target.y), half_up(target.z)};
     const std::optional<std::vector<Pos>> way = find_path(
         server.world(), s, goal, SEARCH_DISTANCE, path_jump(mob), path_drop(mob), "Dijkstra");
-    Value cells = Value::table();
-    if (way)
+    std::vector<Value> cells;
+    if (way) {
+        cells.reserve(way->size());
         for (Pos c : *way) cells.push_back(cell_value(c));
-    path.set(Value("way"), cells);
+    }
+    path.set(Value("way"), Value::list(std::move(cells)));
     mob.set("state", "");
     if (mob.attack.is_valid()) do_attack(mob, mob.attack);
     if (!way) {
-        path.set(Value("following"), false);
-        mob.set("path", path);
+        mob.own_field("path").set(Value("following"), false);
         if (mob.num("pathfinding") == 2 && mobs.settings.mobs_griefing)
             dig_or_build(mob, s, goal.y > s.y);
-        path = mob.get("path");
-        path.set(Value("stuck_timer"), 1);
-        mob.set("path", std::move(path));
+        mob.own_field("path").set(Value("stuck_timer"), 1);
         return;
     }
-    path.set(Value("following"), true);
-    mob.set("path", std::move(path));
+    mob.own_field("path").set(Value("following"), true);
     if (goal.y > s.y && !mob.flag("fly")) {
         do_jump(mob);
         return;

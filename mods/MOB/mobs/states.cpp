@@ -93,15 +93,26 @@ void state_stand(Mob& mob, Vec3 pos) {
 }
 
 // Water or an igniter among the 26 cells around `cell`, read one by one (a search by group
-// names would first match every registered kind).
+// names would first match every registered kind). Neighbouring cells mostly hold the same
+// kind, whose groups are then not looked up again.
 bool danger_near(const World& world, Pos cell, bool water, bool lava) {
+    const Map& map = world.map();
+    const Registry& reg = world.registry();
+    bool known = false, danger = false;
+    ContentId last = 0;
     for (int z = -1; z <= 1; ++z)
         for (int y = -1; y <= 1; ++y)
             for (int x = -1; x <= 1; ++x) {
                 if (x == 0 && y == 0 && z == 0) continue;
-                const NodeDef& def = world.def_at(cell + Pos{x, y, z});
-                if ((water && def.group("water") != 0) || (lava && def.group("igniter") != 0))
-                    return true;
+                const ContentId id = map.get(cell + Pos{x, y, z}).id;
+                if (!known || id != last) {
+                    const NodeDef& def = reg.node(id);
+                    danger = (water && def.group("water") != 0) ||
+                             (lava && def.group("igniter") != 0);
+                    known = true;
+                    last = id;
+                }
+                if (danger) return true;
             }
     return false;
 }
@@ -235,25 +246,24 @@ bool explode(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime) {
 // The next cell of a route being followed becomes the point aimed at; false when the route is
 // given up and nothing more happens this step.
 bool follow_route(Mob& mob, Vec3 s, Vec3& p, double dist) {
-    Value path = mob.get("path");
+    Value& path = mob.own_field("path");
     if (!path.get("following").truthy()) return true;
-    const Value& way = path.get("way");
+    Value& way = path["way"];
     if (!way.is_table()) return true;
-    auto give_up = [&] {
+    const size_t n = way.list_size();
+    if (n > 50 || dist < mob.num("reach") || n == 0) {
         path.set(Value("following"), false);
-        mob.set("path", path);
         return false;
-    };
-    if (way.list_size() > 50 || dist < mob.num("reach") || way.list_size() == 0) return give_up();
+    }
     const Value& first = way.get(Value(1));
     const Vec3 wp{first.get("x").as_number(), first.get("y").as_number(),
                   first.get("z").as_number()};
     if (std::abs(wp.x - s.x) + std::abs(wp.z - s.z) < 0.6) {
-        Value rest = Value::table();
-        for (size_t i = 2; i <= way.list_size(); ++i)
-            rest.push_back(way.get(Value(static_cast<double>(i))));
-        path.set(Value("way"), rest);
-        mob.set("path", std::move(path));
+        // The list moves up by one; what lies past its end (never written here) stays.
+        Table& t = way.as_table();
+        for (size_t i = 2; i <= n; ++i)
+            t[Value(static_cast<double>(i - 1))] = std::move(t[Value(static_cast<double>(i))]);
+        t.erase(Value(static_cast<double>(n)));
     }
     p = wp;
     return true;
@@ -286,11 +296,10 @@ void close_combat(Mob& mob, Vec3 s, Vec3 p, double dist, double dtime, bool dogs
         }
         return;
     }
-    Value path = mob.get("path");
+    Value& path = mob.own_field("path");
     path.set(Value("stuck"), false);
     path.set(Value("stuck_timer"), 0);
     path.set(Value("following"), false);
-    mob.set("path", std::move(path));
     set_velocity(mob, 0);
     if (mob.num("timer") <= 1) return;
     if (const auto& hook = mob.kind().hooks.custom_attack; hook && !hook(mob, p)) return;
@@ -351,9 +360,7 @@ bool state_attack(Mob& mob, Vec3 s, double dtime) {
         mob.set("v_start", false);
         mob.set("timer", 0);
         mob.set("blinktimer", 0);
-        Value path = mob.get("path");
-        path.set(Value("way"), Value::table());
-        mob.set("path", std::move(path));
+        mob.own_field("path").set(Value("way"), Value::table());
         return false;
     }
     const std::string kind = mob.text("attack_type");
@@ -401,6 +408,21 @@ bool do_states(Mob& mob, double dtime) {
     return false;
 }
 
+namespace {
+
+const Mob::KnownBlock& known_block(const Registry& reg, Mob::KnownBlock& known,
+                                   const std::string& name) {
+    if (known.revision != reg.revision() || known.name != name) {
+        known.name = name;
+        known.def = reg.find_node(name);
+        known.liquid = known.def ? known.def->group("liquid") : 0;
+        known.revision = reg.revision();
+    }
+    return known;
+}
+
+}  // namespace
+
 bool falling(Mob& mob, Vec3 pos) {
     if (mob.flag("fly") || mob.flag("disable_falling")) return false;
     const std::optional<Vec3> v = mob.object().get_velocity();
@@ -408,10 +430,10 @@ bool falling(Mob& mob, Vec3 pos) {
     const double fall_speed = mob.num("fall_speed", -10);
     double acc = v->y < fall_speed ? fall_speed : -10;
     const Registry& reg = mob.server().registry();
-    const NodeDef* in = reg.find_node(mob.text("standing_in"));
-    const NodeDef* on = reg.find_node(mob.text("standing_on"));
-    if ((in && in->group("liquid") != 0) || (on && on->group("liquid") != 0)) {
-        const int viscosity = in ? std::min(in->liquid_viscosity, 7) : 0;
+    const Mob::KnownBlock& in = known_block(reg, mob.known_in, mob.get("standing_in").as_string());
+    const Mob::KnownBlock& on = known_block(reg, mob.known_on, mob.get("standing_on").as_string());
+    if (in.liquid != 0 || on.liquid != 0) {
+        const int viscosity = in.def ? std::min(in.def->liquid_viscosity, 7) : 0;
         if (viscosity > 0) {
             const double push = std::max(1.0, v->y) / (viscosity + 1);
             acc = mob.num("floats") == 1 ? push : -push;

@@ -133,6 +133,55 @@ TEST_F(MobTest, OwnFieldsShadowTheKindUntilTakenAwayWhateverWasAskedBefore) {
     EXPECT_EQ(m->num("walk_velocity"), 7);
 }
 
+// Names asked through the same piece of memory, holding one name and then another of the
+// same length, each find their own field.
+TEST_F(MobTest, ANameAskedAgainFromTheSameMemoryReadsWhatItNowSays) {
+    MobDef d = test_def();
+    d.fields["jump_height"] = 3;
+    d.fields["fear_height"] = 4;
+    define("test:cow", d);
+    Mob* m = add("test:cow");
+    ASSERT_TRUE(m);
+    std::string name = "jump_height";
+    const char* where = name.data();
+    EXPECT_EQ(m->num(name), 3);
+    name.replace(0, 4, "fear");
+    ASSERT_EQ(name.data(), where);
+    EXPECT_EQ(m->num(name), 4);
+    m->set(name, 6);
+    name.replace(0, 4, "jump");
+    EXPECT_EQ(m->num(name), 3);
+    EXPECT_EQ(m->num("fear_height"), 6);
+    // A view of part of a longer text is a name of its own.
+    const std::string longer = "jump_height_and_more";
+    EXPECT_TRUE(m->get(std::string_view(longer)).is_nil());
+    EXPECT_EQ(m->num(std::string_view(longer).substr(0, 11)), 3);
+}
+
+// A record changed in place is the creature's own: saved with it, and never the kind's.
+TEST_F(MobTest, AFieldChangedInPlaceIsTheCreaturesOwnAndSaved) {
+    MobDef d = test_def();
+    d.fields["sounds"] = Value(Table{{"random", "moo"}});
+    define("test:cow", d);
+    Mob* m = add("test:cow");
+    Mob* other = add("test:cow", {3, 0, 3});
+    ASSERT_TRUE(m && other);
+    m->set("sounds", Value());  // whatever activation gave it: the kind's answer shows
+    Value& sounds = m->own_field("sounds");
+    EXPECT_EQ(sounds.get("random").as_string(), "moo");  // starts as the kind's
+    sounds.set(Value("random"), "baa");
+    EXPECT_EQ(m->get("sounds").get("random").as_string(), "baa");
+    EXPECT_EQ(m->kind().fields.get("sounds").get("random").as_string(), "moo");
+    EXPECT_NE(other->get("sounds").get("random").as_string(), "baa");
+    EXPECT_NE(m->get_staticdata(StaticReason::Save).find("baa"), std::string::npos);
+    // Set whole afterwards, the same field is read and changed in place again.
+    m->set("sounds", Value(Table{{"random", "neigh"}}));
+    EXPECT_EQ(m->own_field("sounds").get("random").as_string(), "neigh");
+    // A field neither the creature nor its kind holds starts as an empty table.
+    EXPECT_TRUE(m->own_field("zz_record").is_table());
+    EXPECT_TRUE(m->own().get("zz_record").is_table());
+}
+
 TEST_F(MobTest, CountMobsSeesItsKindAndPlayersWithinTheRadius) {
     define("test:cow", test_def());
     define("test:pig", test_def());

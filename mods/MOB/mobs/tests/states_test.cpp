@@ -279,6 +279,29 @@ TEST_F(MobTest, FloatingAndSinkingInWater) {
     }
 }
 
+// What the block a creature stands in is counts as it is now: a kind changed after the
+// creature last looked (here made a liquid) floats it from the next step on.
+TEST_F(MobTest, ABlockKindChangedSinceTheLastStepCountsAsItIsNow) {
+    define("test:duck", test_def());
+    Mob* m = add("test:duck", {0, 0, 0});
+    m->set("standing_in", "default:dirt");
+    m->set("standing_on", "default:dirt");
+    last.set_velocity({0, 0.2, 0});
+    falling(*m, {0, 0, 0});
+    EXPECT_EQ(last.get_acceleration()->y, -10);
+    server().registry().override_node("default:dirt", [](NodeDef& d) {
+        d.groups["liquid"] = 3;
+        d.liquid_viscosity = 1;
+    });
+    falling(*m, {0, 0, 0});
+    EXPECT_NEAR(last.get_acceleration()->y, 0.5, 1e-9);
+    // And another name is another kind.
+    m->set("standing_in", "air");
+    m->set("standing_on", "air");
+    falling(*m, {0, 0, 0});
+    EXPECT_EQ(last.get_acceleration()->y, -10);
+}
+
 TEST_F(MobTest, ATraderNearAPlayerFacesItAndTalksEverySevenAndAHalfSeconds) {
     MobDef d = walker_def({{"type", "npc"}, {"msg_textures", Value::list({"bubble_a.png"})}});
     define("test:trader", d);
