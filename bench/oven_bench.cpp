@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,12 +96,21 @@ struct Kitchen {
 void BM_Step(benchmark::State& state) {
     const bool ovens = state.range(0) != 0;
     Kitchen k(ovens ? 1000 : 0, ovens ? 1000 : 0);
-    std::vector<double> ms;
+    // Wall clock, and the thread's processor time (which leaves out the waits for a processor
+    // on a loaded machine).
+    std::vector<double> ms, cpu;
+    auto thread_cpu_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
     for (auto _ : state) {
+        const double c0 = thread_cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         k.server->step(STEP);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                          .count());
+        cpu.push_back(thread_cpu_ms() - c0);
     }
     if (ovens && k.server->world().get_node(oven_pos(0)).name != "dwellkit:bench_oven_active")
         state.SkipWithError("the first oven is not burning");
@@ -108,6 +118,9 @@ void BM_Step(benchmark::State& state) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
 }
 BENCHMARK(BM_Step)->ArgName("ovens")->Arg(0)->Arg(1)->Iterations(2000)->Unit(
     benchmark::kMillisecond);
