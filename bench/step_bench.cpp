@@ -4,7 +4,9 @@
 // actions, block timers, object motion, liquids, the active area and the automatic save.
 //
 // Counters: median_ms and p99_ms over the timed steps (a step that sometimes takes 70 ms is a
-// lag every player feels, so the tail is reported beside the middle), max_ms the slowest.
+// lag every player feels, so the tail is reported beside the middle), max_ms the slowest;
+// cpu_median_ms and cpu_p99_ms the same by the main thread's processor time (on a loaded
+// machine the wall clock also holds the waits for a processor; the save's worker is left out).
 //
 // BM_Step keeps the world in memory (no saves). BM_StepWithWorld runs as the program does, with
 // a world folder open: the automatic saves (every 5.3 s of game time, the first one the largest,
