@@ -241,7 +241,12 @@ void Env::run_abms(double dtime) {
         r.starts.reserve(active.size());
         const AbmPlan& plan = single_plan(i);
         uint64_t before = 0;
-        for (const ActiveArea::Entry& e : active) {
+        constexpr size_t AHEAD = 8;  // the sections' first bytes are fetched ahead
+        for (size_t k = 0; k < std::min(AHEAD, active.size()); ++k)
+            __builtin_prefetch(active[k].section);
+        for (size_t k = 0; k < active.size(); ++k) {
+            if (k + AHEAD < active.size()) __builtin_prefetch(active[k + AHEAD].section);
+            const ActiveArea::Entry& e = active[k];
             if (!e.section) continue;
             const uint64_t work = 1 + wanted_cells(plan, *e.section);
             r.sections.push_back(e.pos);
