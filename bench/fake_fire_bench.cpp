@@ -12,12 +12,16 @@
 // included. 3,000 emitters a round.
 // BM_StepWithoutFires: the same server's step with nothing loaded anew, for comparison.
 //
-// Measured by hand (RelWithDebInfo, shared machine under a load of about 12 to 19, median of
-// five): the step over the 64 reloaded sections 10.0 ms (3.3 us an emitter; goal under 3 ms);
-// the step without sections loaded anew 0.23 ms. A profile puts about a third of the whole
-// run (reloads included) in the engine's load-time action pass over the sections' cells
-// (`Env::run_lbms`); the package's own part (deletes, adds, their events, metadata) is the
-// smaller share.
+// Measured by hand (RelWithDebInfo, shared machine of 15 cores under a load of about 12 to 19,
+// median of five): the step over the 64 reloaded sections 10.0 ms (3.3 us an emitter; goal under
+// 3 ms), the step without sections loaded anew 0.23 ms; a profile put about a third of the run in
+// the engine's load-time action pass over the sections' cells (`Env::run_lbms`), which looked
+// each section up again for every cell and action. With the pass reading only sections holding
+// the kinds taken, each cell once in place (load 25 to 32, where the wall clock is two to three
+// times the processor time; two runs each of the commit before and after): 54 and 57 ms wall,
+// 22 and 24 ms processor time before; 14 and 22 ms wall, 6.5 and 6.8 ms processor time after
+// (3.4 times less); without sections loaded anew 0.5 to 0.8 ms wall, 0.18 to 0.25 ms processor.
+// What is left is the package's own part (deletes, adds, their events, metadata).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

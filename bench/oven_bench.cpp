@@ -6,24 +6,33 @@
 // ovens (each with a stack of fuel and of food, cooking) and 1,000 idle ones (no fuel, their
 // status already settled). The figure includes the whole step: hooks, delayed calls, every
 // periodic action (the ovens' visits spread over the second's steps), timers and objects; the
-// world is in memory, so no save falls inside. Counters median_ms, p99_ms, max_ms over the
-// timed steps.
+// world is in memory, so no save falls inside.
 // BM_SaveAfterIdleMinute: a minute of game time with the 1,000 idle ovens (world folder open,
 // automatic saves off), then one Server::save: the timed figure; the counter dirty_sections is
 // how many sections the minute left to encode again (idle ovens write nothing).
 //
-// Measured by hand (RelWithDebInfo, shared machine under a load of about 22): without ovens a
-// step takes 0.055 ms on average (median 0.014, p99 0.59); with the 2,000 ovens 0.93 ms
-// (median 0.26, p99 7.2), so 0.87 ms added on average (goal 1 ms). The p99 misses its 2 ms
-// goal in this layout: the ovens fill 24 neighbouring sections, which the periodic action's
-// round (spread over the active sections in their order) reaches within one or two of the
-// second's eleven steps, so such a step carries most of the 2,000 visits (about 3.5 us each).
+// Counters median_ms, p99_ms, max_ms over the timed steps by the wall clock; cpu_median_ms,
+// cpu_p99_ms by the thread's processor time, which leaves out the waits for a processor on a
+// loaded machine.
+//
+// Measured by hand (RelWithDebInfo, shared machine of 15 cores under a load of 25 to 40, where
+// the wall clock of a step is two to three times its processor time; runs of the commit before
+// and after alternating, four before and two after): before the periodic actions spread a
+// round by the cells of their kinds, the ovens added 1.0 to 1.3 ms of processor time a step on
+// average, a median step of 0.29 ms, p99 9.1 to 17 ms (wall p99 25 to 35 ms): the 24 sections
+// of ovens side by side were met within one or two of the second's eleven steps. After: 1.2
+// and 1.35 ms on average, median 0.66 and 0.70 ms, p99 6.1 and 7.1 ms (wall 23 and 24 ms);
+// without ovens the processor p99 is 1.4 to 2.4 ms on this machine. What is left of the p99 is
+// the ovens' own work in the rounds in which all 1,000 burning ovens (started together) finish
+// an item, one round in three, spread over that round's steps a section (up to 128 ovens) at a
+// time, and burning and idle sections (alike by their cell counts) taken in map order.
 // The save after an idle minute: 2.2 ms, with 0 sections left to encode again.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,12 +104,21 @@ struct Kitchen {
 void BM_Step(benchmark::State& state) {
     const bool ovens = state.range(0) != 0;
     Kitchen k(ovens ? 1000 : 0, ovens ? 1000 : 0);
-    std::vector<double> ms;
+    // Wall clock, and the thread's processor time (which leaves out the waits for a processor
+    // on a loaded machine).
+    std::vector<double> ms, cpu;
+    auto thread_cpu_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
     for (auto _ : state) {
+        const double c0 = thread_cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         k.server->step(STEP);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                          .count());
+        cpu.push_back(thread_cpu_ms() - c0);
     }
     if (ovens && k.server->world().get_node(oven_pos(0)).name != "dwellkit:bench_oven_active")
         state.SkipWithError("the first oven is not burning");
@@ -108,6 +126,9 @@ void BM_Step(benchmark::State& state) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
 }
 BENCHMARK(BM_Step)->ArgName("ovens")->Arg(0)->Arg(1)->Iterations(2000)->Unit(
     benchmark::kMillisecond);

@@ -4,7 +4,9 @@
 // actions, block timers, object motion, liquids, the active area and the automatic save.
 //
 // Counters: median_ms and p99_ms over the timed steps (a step that sometimes takes 70 ms is a
-// lag every player feels, so the tail is reported beside the middle), max_ms the slowest.
+// lag every player feels, so the tail is reported beside the middle), max_ms the slowest;
+// cpu_median_ms and cpu_p99_ms the same by the main thread's processor time (on a loaded
+// machine the wall clock also holds the waits for a processor; the save's worker is left out).
 //
 // BM_Step keeps the world in memory (no saves). BM_StepWithWorld runs as the program does, with
 // a world folder open: the automatic saves (every 5.3 s of game time, the first one the largest,
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -130,17 +133,35 @@ struct Scene {
     }
 };
 
+// The main thread's processor time of each timed step (left out: the waits for a processor on
+// a loaded machine, and the save's worker), reported beside the wall-clock figures.
+std::vector<double> cpu_ms;
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 void report(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+    if (!cpu_ms.empty()) {
+        std::sort(cpu_ms.begin(), cpu_ms.end());
+        state.counters["cpu_median_ms"] = cpu_ms[cpu_ms.size() / 2];
+        state.counters["cpu_p99_ms"] = cpu_ms[std::min(cpu_ms.size() - 1, cpu_ms.size() * 99 / 100)];
+        cpu_ms.clear();
+    }
 }
 
 double timed_step(Server& server) {
+    const double c0 = thread_cpu_ms();
     const auto t0 = std::chrono::steady_clock::now();
     server.step(STEP);
+    cpu_ms.push_back(thread_cpu_ms() - c0);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
         .count();
 }

@@ -187,7 +187,7 @@ void ActiveArea::rebuild() {
             if (!kept) entered_.push_back(f->pos);
             ++f;
         }
-        if (!kept && e.section && !contains(e.pos)) stamp(*e.section);
+        if (!kept && e.section && !contains(e.pos)) leave(*e.section);
     }
     for (; f != fresh.end(); ++f) entered_.push_back(f->pos);
     entries_ = std::move(fresh);
@@ -218,7 +218,7 @@ void ActiveArea::apply(const std::vector<Pos>& drops, std::vector<Entry> adds) {
         }
         if (!e.section) continue;
         if (dropped) {
-            stamp(*e.section);  // leaves the area: current until now
+            leave(*e.section);  // leaves the area: current until now
             continue;
         }
         out.push_back(e);

@@ -33,6 +33,9 @@ public:
 
     // The game time sections leaving the area are stamped with (none: not stamped).
     void set_clock(std::function<double()> game_time) { clock_ = std::move(game_time); }
+    // Told the position of each loaded section that leaves the area (not of those leaving
+    // memory from within it), after it is stamped.
+    void set_leave_listener(std::function<void(Pos)> listener) { on_leave_ = std::move(listener); }
 
     // Every position in play (on) or the players' area again (off).
     void set_everything(bool on);
@@ -97,6 +100,11 @@ private:
     void stamp(MapSection& s) const {
         if (clock_) s.set_timestamp(clock_());
     }
+    // A loaded section leaves the area.
+    void leave(MapSection& s) const {
+        stamp(s);
+        if (on_leave_) on_leave_(s.pos());
+    }
     Entry* find_entry(Pos section_pos);
 
     struct PlayerSection {
@@ -106,6 +114,7 @@ private:
 
     Map& map_;
     std::function<double()> clock_;
+    std::function<void(Pos)> on_leave_;
     bool everything_ = false;
     std::optional<std::vector<Pos>> fixed_;  // sorted
     int range_ = 0;

@@ -205,8 +205,10 @@ void Env::run_abms(double dtime) {
         const size_t size = r.sections.size();
         size_t upto = size;
         if (!all && r.progress < 1) {
-            const double share = std::ceil(r.progress * static_cast<double>(size));
-            upto = std::min(size, static_cast<size_t>(share));
+            // The sections whose start the share gone has passed (the starts grow).
+            const double gone = r.progress * static_cast<double>(r.total);
+            upto = r.next;
+            while (upto < size && static_cast<double>(r.starts[upto]) < gone) ++upto;
         }
         for (; r.next < upto; ++r.next) {
             const Pos p = r.sections[r.next];
@@ -234,9 +236,24 @@ void Env::run_abms(double dtime) {
         // One round per step at most: a step far longer than the interval does not repeat it.
         r.timer = std::fmod(r.timer - interval, interval);
         r.sections.clear();
+        r.starts.clear();
         r.sections.reserve(active.size());
-        for (const ActiveArea::Entry& e : active)
-            if (e.section) r.sections.push_back(e.pos);
+        r.starts.reserve(active.size());
+        const AbmPlan& plan = single_plan(i);
+        uint64_t before = 0;
+        constexpr size_t AHEAD = 8;  // the sections' first bytes are fetched ahead
+        for (size_t k = 0; k < std::min(AHEAD, active.size()); ++k)
+            __builtin_prefetch(active[k].section);
+        for (size_t k = 0; k < active.size(); ++k) {
+            if (k + AHEAD < active.size()) __builtin_prefetch(active[k + AHEAD].section);
+            const ActiveArea::Entry& e = active[k];
+            if (!e.section) continue;
+            const uint64_t work = 1 + wanted_cells(plan, *e.section);
+            r.sections.push_back(e.pos);
+            r.starts.push_back(before);
+            before += work;
+        }
+        r.total = before;
         r.next = 0;
         r.progress = dtime / interval;
         take(r, i, false);
@@ -345,6 +362,27 @@ const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
     return *abm_plans_.back();
 }
 
+const Env::AbmPlan& Env::single_plan(size_t i) {
+    const uint64_t revision = world_.registry().revision();
+    if (revision != abm_single_plans_revision_) {
+        abm_single_plans_.clear();
+        abm_single_plans_revision_ = revision;
+    }
+    if (abm_single_plans_.size() <= i) abm_single_plans_.resize(abms_.size());
+    if (!abm_single_plans_[i])
+        abm_single_plans_[i] = std::make_unique<AbmPlan>(make_plan(AbmRun{{i, abms_[i].chance}}));
+    return *abm_single_plans_[i];
+}
+
+uint64_t Env::wanted_cells(const AbmPlan& plan, const MapSection& section) {
+    if (!(section.kind_mask() & plan.mask)) return 0;
+    uint64_t cells = 0;
+    const size_t id_end = plan.taken.size();
+    for (const MapSection::KindCount& k : section.kind_counts())
+        if (k.id < id_end && plan.taken[k.id]) cells += k.count;
+    return cells;
+}
+
 void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& section) {
     Map& map = world_.map();
     const Pos spos = section.pos();
@@ -355,9 +393,7 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
     const size_t id_end = plan.taken.size();
     // The cells of wanted kinds: once all are passed the rest of the section holds none,
     // unless an action has written since.
-    int remaining = 0;
-    for (const MapSection::KindCount& k : s->kind_counts())
-        if (k.id < id_end && taken[k.id]) remaining += k.count;
+    int remaining = static_cast<int>(wanted_cells(plan, *s));
     if (remaining == 0) return;
     ++abm_scans_;
     bool acted = false;
@@ -482,6 +518,7 @@ void Env::run_lbms() {
             lbm_filters_.emplace_back(reg, lbms_[k].nodenames, true);
         lbm_filters_revision_ = reg.revision();
         lbm_filters_ids_ = reg.id_count();
+        ++lbm_filters_generation_;
     }
     const std::vector<ContentFilter>& filters = lbm_filters_;
 
@@ -511,14 +548,48 @@ void Env::run_lbms() {
         const double dtime_s =
             load.stored_timestamp >= 0 ? std::max(0.0, clocks_->game_time - load.stored_timestamp) : 0;
         const Pos origin = section_origin(load.section_pos);
-        for (int i = 0; i < SECTION_VOLUME; ++i)
+        // The kinds any of these actions take (kept while the same actions run, load after load).
+        if (run != lbm_union_run_ || lbm_union_generation_ != lbm_filters_generation_) {
+            lbm_union_run_ = run;
+            lbm_union_generation_ = lbm_filters_generation_;
+            lbm_union_.clear();
             for (size_t k : run) {
-                const MapSection* s = map.section(load.section_pos);
-                if (!s) break;
+                const ContentFilter& f = filters[k];
+                if (lbm_union_.size() < f.id_end()) lbm_union_.resize(f.id_end());
+                for (size_t id = 0; id < f.id_end(); ++id)
+                    if (f.contains(static_cast<ContentId>(id))) lbm_union_[id] = 1;
+            }
+        }
+        const uint8_t* taken = lbm_union_.data();
+        const size_t id_end = lbm_union_.size();
+        const MapSection* s = map.section(load.section_pos);
+        // A section holding none of the kinds taken is not read at all.
+        bool holds = false;
+        for (const MapSection::KindCount& kc : s->kind_counts())
+            holds = holds || (kc.id < id_end && taken[kc.id]);
+        if (!holds) continue;
+        uint64_t removals = map.removals();
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            const ContentId first = s->ids()[i];
+            if (first >= id_end || !taken[first]) continue;
+            for (size_t k : run) {
+                // An action may have taken the section out or put another in its place.
+                if (map.removals() != removals) {
+                    removals = map.removals();
+                    s = map.section(load.section_pos);
+                    if (!s) break;
+                }
+                // Re-read for each action: an earlier one may have changed the cell.
                 const MapNode n = s->get(i);
                 if (!filters[k].contains(n.id)) continue;
                 lbms_[k].action(origin + MapSection::local_pos(i), world_.to_node(n), dtime_s);
             }
+            if (s && map.removals() != removals) {
+                removals = map.removals();
+                s = map.section(load.section_pos);
+            }
+            if (!s) break;
+        }
     }
 }
 

@@ -12,8 +12,9 @@
 //      then the periodic actions run: when an action's interval comes round it takes the
 //      active sections of that moment and visits a share of them at each step until the
 //      interval is over (all of them at once when a step is as long as the interval), so
-//      every section is visited once per interval and no step takes them all; sections
-//      holding none of an action's kinds are passed over;
+//      every section is visited once per interval and no step takes them all; the share is
+//      of the cells of the action's kinds, so that sections crowded with them are spread over
+//      the steps too; sections holding none of an action's kinds are passed over;
 //   4. load-time actions queued by on_section_loaded, for the sections in the active area (a
 //      section loaded outside every area keeps its actions queued until it enters one);
 //   5. block timers of the active sections.
@@ -192,9 +193,16 @@ private:
     // An action's way through the active sections: the sections as they were when its
     // interval came round, a share of them visited at each step until the next interval, so
     // that no single step takes them all.
+    // The share is measured by the work the sections hold for the action (their cells of its
+    // kinds when the round began, and one for the visit itself), so that sections crowded with
+    // its kinds side by side are spread over the steps rather than met in one.
     struct AbmRound {
         double timer = 0;
         std::vector<Pos> sections;
+        // Per section, the work of the sections before it: a section is taken once the share
+        // of the interval gone passes its start.
+        std::vector<uint64_t> starts;
+        uint64_t total = 0;     // the work of the whole round
         size_t next = 0;        // sections before it are done
         double progress = 0;    // share of the interval gone since the round began
     };
@@ -209,6 +217,10 @@ private:
     AbmPlan make_plan(const AbmRun& which) const;
     // The plan for the actions of `which`, kept until the registry changes.
     const AbmPlan& plan_for(const AbmRun& which);
+    // The plan of action i alone at its own chance, kept until the registry changes.
+    const AbmPlan& single_plan(size_t i);
+    // The cells of the plan's kinds in a section.
+    static uint64_t wanted_cells(const AbmPlan& plan, const MapSection& section);
     void visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& section);
     void run_lbms();
     void run_timers(double dtime);
@@ -243,6 +255,8 @@ private:
     std::vector<AbmRound> abm_rounds_;
     std::vector<std::unique_ptr<AbmPlan>> abm_plans_;
     uint64_t abm_plans_revision_ = 0;
+    std::vector<std::unique_ptr<AbmPlan>> abm_single_plans_;
+    uint64_t abm_single_plans_revision_ = 0;
     uint64_t abm_scans_ = 0;
     std::unique_ptr<ActiveArea> own_area_;
     ActiveArea* area_ = nullptr;
@@ -259,6 +273,11 @@ private:
     std::vector<ContentFilter> lbm_filters_;
     uint64_t lbm_filters_revision_ = 0;
     size_t lbm_filters_ids_ = 0;
+    uint64_t lbm_filters_generation_ = 0;  // grows each time the filters are made anew
+    // Per content id: taken by one of the actions of lbm_union_run_ (filters of that generation).
+    std::vector<uint8_t> lbm_union_;
+    std::vector<size_t> lbm_union_run_;
+    uint64_t lbm_union_generation_ = 0;
 };
 
 }  // namespace tessera

@@ -1,6 +1,7 @@
 #include "engine/server/server.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <chrono>
 #include <ctime>
@@ -89,6 +90,7 @@ struct Server::Impl {
         env.attach_clocks(clocks);
         env.set_random(rng);
         env.set_active_area(area);  // also the clock sections leaving it are stamped by
+        area.set_leave_listener([this](Pos sp) { use(sp, clocks.game_time); });
         objects.set_active_area(&area);
         env.set_object_counter([this](Pos sp) { return objects.count_in_section(sp); });
         objects.set_clock([this] { return clocks.game_time; });
@@ -134,14 +136,38 @@ struct Server::Impl {
     PathResolver files;
     std::unique_ptr<WorldSave> saver;
 
-    // Per loaded section, the game time it was last in the area, written or emerged: what
-    // has been left alone for server_unload_unused_data_timeout leaves memory.
+    // Per loaded section that may leave memory, the game time it was last in the area,
+    // written or emerged: what has been left alone for server_unload_unused_data_timeout
+    // leaves. Sections listed in the area are in use and not kept here (one is listed again
+    // when it leaves the area). `unused_queue` holds the same times in the order they were
+    // given, so that a pass reaches the sections whose time is up without looking at the
+    // others; an entry whose section got a later time since is passed over.
     std::unordered_map<Pos, double, PosHash> last_used;
+    std::deque<std::pair<double, Pos>> unused_queue;
+    std::vector<Pos> unused_held;  // time up, but kept for work waiting or objects in play
+    std::vector<Pos> arrived;      // came into memory since the last pass
+    bool unused_rescan = true;     // the next pass lists every loaded section outside the area
     Pos last_written{INT32_MIN, INT32_MIN, INT32_MIN};  // writes come in runs
     double last_written_at = -1;
     double unload_timer = 0;
     int write_observer = 0;
-    void touch(Pos sp) { last_used[sp] = clocks.game_time; }
+    void touch(Pos sp) { use(sp, clocks.game_time); }
+    void use(Pos sp, double t) {
+        last_used[sp] = t;
+        unused_queue.emplace_back(t, sp);
+    }
+
+    // Sections coming into memory are first seen by the next pass.
+    struct ArrivalWatcher final : SectionWatcher {
+        Impl& m;
+        explicit ArrivalWatcher(Impl& impl) : m(impl) { m.world.map().add_watcher(*this); }
+        ~ArrivalWatcher() { m.world.map().remove_watcher(*this); }
+        ArrivalWatcher(const ArrivalWatcher&) = delete;
+        ArrivalWatcher& operator=(const ArrivalWatcher&) = delete;
+        void section_arrived(MapSection& s) override { m.arrived.push_back(s.pos()); }
+        void section_leaving(MapSection&) override {}
+    };
+    ArrivalWatcher arrival_watcher{*this};
 
 };
 
@@ -601,27 +627,75 @@ void Server::unload_unused_sections() {
     WorldStorage* st = m.storage.get();
     const double timeout = m.table.get_number("server_unload_unused_data_timeout");
     // Without a folder a section has nowhere to go; an area of everything keeps every one.
-    if (!st || !(timeout > 0) || m.area.everything()) return;
+    // Nothing is kept meanwhile: the first pass that may unload lists every section anew.
+    if (!st || !(timeout > 0) || m.area.everything()) {
+        m.last_used.clear();
+        m.unused_queue.clear();
+        m.unused_held.clear();
+        m.arrived.clear();
+        m.unused_rescan = true;
+        return;
+    }
     const double now = m.clocks.game_time;
     Map& map = m.world.map();
-    std::vector<Pos> leaving;
-    for (const Pos& sp : map.section_positions()) {
-        auto [it, first_seen] = m.last_used.try_emplace(sp, now);
-        if (first_seen) continue;
-        if (m.area.contains(sp)) {
-            it->second = now;
-            continue;
-        }
-        if (now - it->second < timeout) continue;
-        // Work that waits in it, and objects still in play there, keep it.
-        if (m.liquids.pending_in(sp) || m.objects.is_section_active(sp)) continue;
-        leaving.push_back(sp);
+    // A section is first seen (and given this time) by the pass after it came into memory,
+    // unless it was written or emerged meanwhile.
+    auto first_seen = [&](Pos sp) {
+        if (!m.last_used.count(sp)) m.use(sp, now);
+    };
+    if (m.unused_rescan) {
+        m.unused_rescan = false;
+        m.arrived.clear();
+        for (const Pos& sp : map.section_positions())
+            if (!m.area.find(sp)) first_seen(sp);
     }
+    for (Pos sp : m.arrived)
+        if (map.has_section(sp)) first_seen(sp);
+    m.arrived.clear();
+
+    std::vector<Pos> leaving, held;
+    // A section whose time is up: dropped from the list (gone, or listed in the area: it is
+    // listed again when it leaves), in use again (in the area but not yet listed there), kept
+    // for work waiting in it or objects in play there, or leaving.
+    auto consider = [&](Pos sp) {
+        if (!map.has_section(sp) || m.area.find(sp)) {
+            m.last_used.erase(sp);
+        } else if (m.area.contains(sp)) {
+            m.use(sp, now);
+        } else if (m.liquids.pending_in(sp) || m.objects.is_section_active(sp)) {
+            held.push_back(sp);
+        } else {
+            leaving.push_back(sp);
+        }
+    };
+    std::vector<Pos> waiting;
+    waiting.swap(m.unused_held);
+    for (Pos sp : waiting) {
+        auto it = m.last_used.find(sp);
+        // Given a later time since: its new entry in the queue stands for it.
+        if (it != m.last_used.end() && now - it->second >= timeout) consider(sp);
+    }
+    while (!m.unused_queue.empty() && now - m.unused_queue.front().first >= timeout) {
+        const auto [t, sp] = m.unused_queue.front();
+        m.unused_queue.pop_front();
+        auto it = m.last_used.find(sp);
+        if (it != m.last_used.end() && it->second == t) consider(sp);
+    }
+    auto sort_unique = [](std::vector<Pos>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    sort_unique(held);
+    sort_unique(leaving);
+    m.unused_held = std::move(held);
+    // Whatever keeps them now, they are looked at again at the next pass.
+    auto keep_leaving = [&] {
+        m.unused_held.insert(m.unused_held.end(), leaving.begin(), leaving.end());
+    };
     if (leaving.empty()) return;
-    if (m.lighting.pending() > 0) return;
+    if (m.lighting.pending() > 0) return keep_leaving();
     // What a save in flight holds of them must land first, or they would be read back older.
-    if (!m.saver->wait()) return;
-    std::sort(leaving.begin(), leaving.end());
+    if (!m.saver->wait()) return keep_leaving();
     SaveBatch batch;
     SectionEncoder encoder;
     std::vector<MapSection*> written;
@@ -637,7 +711,7 @@ void Server::unload_unused_sections() {
     if (!batch.empty() && !st->commit(batch, &err)) {
         m.log.error("writing " + std::to_string(written.size()) +
                     " map sections before they leave memory failed; they stay: " + err);
-        return;
+        return keep_leaving();
     }
     for (MapSection* s : written) s->set_dirty(false);
     for (const Pos& sp : leaving) {

@@ -60,9 +60,8 @@ bool Controls::step_player(const ObjectRef& player, const std::string& name) {
 void Controls::step_players() {
     if (players.empty()) return;
     for (const ObjectRef& player : server().objects().players()) {
-        const std::string name = player.get_player_name();
-        if (!players.count(name)) continue;
-        step_player(player, name);
+        // A player without key states is passed over there.
+        step_player(player, player.get_player_name());
     }
 }
 

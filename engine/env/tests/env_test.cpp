@@ -485,6 +485,45 @@ TEST_F(EnvTest, ARoundIsSpreadOverItsIntervalAndVisitsEverySectionOncePerInterva
     EXPECT_EQ(visits.size(), size_t{SECTIONS});
 }
 
+// Sections crowded with an action's kinds side by side, among many holding none: the round
+// spreads its work (the cells it acts on), not just its sections, over the interval's steps.
+TEST_F(EnvTest, ARoundSpreadsCrowdedSectionsOverTheStepsOfItsInterval) {
+    constexpr int SECTIONS = 100, CROWDED_FROM = 40, CROWDED = 10, CELLS = 30;
+    for (int x = 0; x < SECTIONS; ++x) {
+        world.ensure_section({x, 0, 0});
+        if (x >= CROWDED_FROM && x < CROWDED_FROM + CROWDED)
+            for (int c = 0; c < CELLS; ++c) put({x * 16 + c % 16, c / 16, 0}, "test:stone");
+    }
+    PeriodicAction a;
+    a.label = "crowded";
+    a.nodenames = {"test:stone"};
+    a.interval = 1;
+    a.chance = 1;
+    int step = 0;
+    std::map<Pos, std::vector<int>> visits;  // cell -> steps it was acted on in
+    std::map<int, int> per_step;
+    a.action = [&](Pos p, const Node&, int, int) {
+        visits[p].push_back(step);
+        ++per_step[step];
+    };
+    env.register_abm(a);
+    constexpr int STEPS = 50;  // rounds begin at about 1, 2, 3 and 4 s
+    for (step = 1; step <= STEPS; ++step) env.step(0.1);
+
+    ASSERT_EQ(visits.size(), size_t{CROWDED * CELLS});
+    for (const auto& [cell, steps] : visits) {
+        SCOPED_TRACE(std::to_string(cell.x) + "," + std::to_string(cell.y));
+        ASSERT_EQ(steps.size(), 4u);
+        for (size_t k = 1; k < steps.size(); ++k) EXPECT_NEAR(steps[k] - steps[k - 1], 10, 1);
+    }
+    // 300 cells over ten steps: no step takes more than two crowded sections, and the steps
+    // of a whole round (the second, steps 20 to 29) all carry some.
+    for (const auto& [s, n] : per_step) EXPECT_LE(n, 2 * CELLS) << "step " << s;
+    int busy = 0;
+    for (int s = 20; s < 30; ++s) busy += per_step.count(s) ? 1 : 0;
+    EXPECT_GE(busy, 7);
+}
+
 TEST_F(EnvTest, KindsAreResolvedAgainWhenTheRegistryChanges) {
     put({1, 1, 1}, "test:stone");
     put({2, 1, 1}, "test:water");
@@ -675,6 +714,132 @@ TEST_F(LbmTest, NamesThatAppearAfterALoadAreMatchedAtTheNext) {
     env.on_section_loaded({0, 0, 0}, 0);
     env.step(1);
     EXPECT_EQ(seen, (std::vector<std::string>{"later:thing"}));
+}
+
+// The pass of load-time actions reads only the sections holding what they take; what it does
+// is what reading every cell of every loaded section would do, each action in turn on the cell
+// read afresh: actions writing cells ahead (of their own kinds and of another action's), taking
+// a section out and putting a new one in its place, mid-pass.
+struct LoadPassScene {
+    Registry reg;
+    Logger log;
+    World world{reg, log};
+    Env env{world, log};
+    std::vector<std::string> calls;
+    std::vector<Pos> loaded;
+
+    explicit LoadPassScene(uint64_t seed) {
+        for (const char* name : {"test:dirt", "test:grass", "test:stone", "test:old", "test:water"}) {
+            NodeDef d;
+            d.name = name;
+            reg.register_node(d);
+        }
+        const char* kinds[] = {"air", "test:stone", "test:old", "test:dirt", "test:grass", "test:water"};
+        PcgRandom rng(seed);
+        for (int x = 0; x < 8; ++x) {
+            const Pos sp{x, 0, 0};
+            world.ensure_section(sp);
+            loaded.push_back(sp);
+            if (x == 5) continue;  // air only: nothing to read
+            // Mostly air and stone, a few of each kind the actions take.
+            for (int n = 0; n < 60; ++n) {
+                const int i = rng.next(0, SECTION_VOLUME - 1);
+                const char* kind = kinds[n % 6];
+                if (x == 6 && std::string(kind) == "test:water") kind = "test:stone";
+                put(section_origin(sp) + MapSection::local_pos(i), kind);
+            }
+        }
+        auto log_call = [this](const char* who, Pos p, const Node& n) {
+            calls.push_back(std::string(who) + " " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                            "," + std::to_string(p.z) + " " + n.name);
+        };
+        LoadAction a;  // old -> dirt; every third also turns a cell ahead old and one grass
+        a.name = "test:a";
+        a.nodenames = {"test:old"};
+        a.run_at_every_load = true;
+        a.action = [this, log_call](Pos p, const Node& n, double) {
+            log_call("a", p, n);
+            put(p, "test:dirt");
+            if (p.x % 3 == 0 && (p.x & 15) < 10) {
+                put(p + Pos{5, 0, 0}, "test:old");
+                put(p + Pos{2, 0, 0}, "test:grass");
+            }
+        };
+        env.register_lbm(a);
+        LoadAction b;  // once: grass -> stone
+        b.name = "test:b";
+        b.nodenames = {"test:dirt", "test:grass"};
+        b.action = [this, log_call](Pos p, const Node& n, double) {
+            log_call("b", p, n);
+            if (n.name == "test:grass") put(p, "test:stone");
+        };
+        env.register_lbm(b);
+        LoadAction c;  // water: takes section 2 out, puts a section of old in section 3's place
+        c.name = "test:c";
+        c.nodenames = {"test:water"};
+        c.run_at_every_load = true;
+        c.action = [this, log_call](Pos p, const Node& n, double) {
+            log_call("c", p, n);
+            const Pos sp = section_of(p);
+            if (sp.x == 2) world.map().remove_section(sp);
+            if (sp.x == 3 && !replaced) {
+                replaced = true;
+                world.map().insert_section(
+                    std::make_unique<MapSection>(sp, *world.to_map_node({"test:old"})));
+            }
+        };
+        env.register_lbm(c);
+        LoadAction d;  // takes a kind no section holds
+        d.name = "test:d";
+        d.nodenames = {"test:nothing_here"};
+        d.run_at_every_load = true;
+        d.action = [this, log_call](Pos p, const Node& n, double) { log_call("d", p, n); };
+        env.register_lbm(d);
+    }
+    void put(Pos p, const char* name) { ASSERT_TRUE(world.set_raw(p, *world.to_map_node({name}))); }
+    std::vector<std::string> cells() const {
+        std::vector<std::string> out;
+        for (Pos sp : loaded) {
+            const MapSection* s = world.map().section(sp);
+            if (!s) {
+                out.push_back("gone");
+                continue;
+            }
+            std::string ids;
+            for (int i = 0; i < SECTION_VOLUME; ++i) ids += std::to_string(s->ids()[i]) + " ";
+            out.push_back(ids);
+        }
+        return out;
+    }
+    bool replaced = false;
+};
+
+TEST(LoadPass, DoesWhatReadingEveryCellOfEverySectionDoes) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        LoadPassScene pass(seed), plain(seed);
+        for (Pos sp : pass.loaded) pass.env.on_section_loaded(sp, 0);
+        pass.env.step(1);
+
+        // Every cell of every section, each action (all are due) on the cell read afresh.
+        std::vector<ContentFilter> filters;
+        for (const LoadAction& l : plain.env.lbms()) filters.emplace_back(plain.reg, l.nodenames, true);
+        for (Pos sp : plain.loaded)
+            for (int i = 0; i < SECTION_VOLUME; ++i)
+                for (size_t k = 0; k < filters.size(); ++k) {
+                    const MapSection* s = plain.world.map().section(sp);
+                    if (!s) break;
+                    const MapNode n = s->get(i);
+                    if (!filters[k].contains(n.id)) continue;
+                    plain.env.lbms()[k].action(section_origin(sp) + MapSection::local_pos(i),
+                                               plain.world.to_node(n), 0);
+                }
+
+        EXPECT_GT(plain.calls.size(), 4000u);  // the new section's cells too
+        EXPECT_EQ(pass.calls, plain.calls);
+        EXPECT_EQ(pass.cells(), plain.cells());
+        EXPECT_EQ(pass.cells()[2], "gone");
+    }
 }
 
 // --- block timers --------------------------------------------------------------------------

@@ -114,6 +114,34 @@ TEST_F(SectionUnloadTest, ASectionDroppedAndEmergedAgainKeepsAllItHad) {
     EXPECT_EQ(stored[0].pos, (Vec3(BOX) + Vec3{1, 0, 0}));
 }
 
+// The timeout counts from when a section left the area: a section the player came back to
+// meanwhile stays, and leaves the timeout after she walked off again.
+TEST_F(SectionUnloadTest, TheTimeoutCountsFromTheLastTimeASectionWasInTheArea) {
+    constexpr Pos BEYOND{4, 0, 0};  // in her area only while she stands in section (3, 0, 0)
+    ObjectRef ann = s->players().get("ann");
+    const Map& map = s->world().map();
+    auto visit = [&] {
+        ann.set_pos({56, 8, 8});
+        run(1);
+        ASSERT_TRUE(map.has_section(BEYOND));
+        ann.set_pos({8, 8, 8});
+    };
+    visit();
+    run(2);
+    visit();  // back within the timeout
+    run(2.5);
+    EXPECT_TRUE(map.has_section(BEYOND));
+    run(1.5);
+    EXPECT_FALSE(map.has_section(BEYOND));
+    EXPECT_TRUE(map.has_section({1, 0, 0}));
+    // Loaded outside every area and never in one: the timeout from when it came.
+    s->emerge_cell({-100, 8, 8});
+    run(2.5);
+    EXPECT_TRUE(map.has_section(section_of({-100, 8, 8})));
+    run(1.5);
+    EXPECT_FALSE(map.has_section(section_of({-100, 8, 8})));
+}
+
 TEST_F(SectionUnloadTest, ZeroKeepsSectionsForEver) {
     s->settings().set("server_unload_unused_data_timeout", "0");
     furnish();

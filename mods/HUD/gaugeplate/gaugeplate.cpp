@@ -51,12 +51,12 @@ bool Gaugeplate::hide_test(const std::string& name) const {
     return count == 0 && (it == armor.end() || it->second == 0);
 }
 
-void Gaugeplate::refresh(const ObjectRef& player) {
+void Gaugeplate::refresh(const ObjectRef& player, bool shown_hidden) {
     auto& gq = game().get<gaugerows::Gaugerows>();
     const std::string name = player.get_player_name();
     const double percent = armor.try_emplace(name, 0).first->second;
     if (autohide && hide_test(name)) {
-        gq.hide_gaugerow(player, "armor");
+        if (!shown_hidden) gq.hide_gaugerow(player, "armor");
         return;
     }
     gq.change_gaugerow(player, "armor", {.new_value = shown(percent)});
@@ -86,13 +86,14 @@ void Gaugeplate::on_step(double dtime) {
         for (const ObjectRef& player : server().objects().players()) {
             const std::string name = player.get_player_name();
             auto active = player_active.find(name);
-            if (active == player_active.end() || !active->second ||
-                !gq.get_gaugerow_state(player, "armor"))
-                continue;
+            if (active == player_active.end() || !active->second) continue;
+            const std::optional<gaugerows::BarState> bar = gq.get_gaugerow_state(player, "armor");
+            if (!bar) continue;
             if (!get_armor(player))
                 server().log().error(
                     "[gaugeplate] Call to gaugeplate.get_armor in globalstep returned with false!");
-            refresh(player);
+            // Most players wear nothing: their bar stays hidden without being drawn again.
+            refresh(player, bar->hidden);
         }
     }
     if (four) timer4_ = 0;

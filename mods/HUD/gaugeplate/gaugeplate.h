@@ -33,7 +33,8 @@ public:
 
 private:
     bool hide_test(const std::string& name) const;
-    void refresh(const ObjectRef& player);
+    // `shown_hidden`: the bar is hidden now, so hiding it again would change nothing.
+    void refresh(const ObjectRef& player, bool shown_hidden = false);
     void on_join(const ObjectRef& player);
     void on_step(double dtime);
     bool damage_on() const;

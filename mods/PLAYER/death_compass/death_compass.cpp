@@ -272,16 +272,20 @@ void DeathCompass::step_player(const ObjectRef& player) {
     Inventory* inv = player.get_inventory();
     InventoryList* main = inv ? inv->find_list("main") : nullptr;
     if (!main) return;
-    const std::string name = player.get_player_name();
     bool holds = false;
     const size_t n = std::min<size_t>(HOTBAR_SLOTS, main->size());
     for (size_t i = 0; i < n; ++i) {
-        const ItemStack stack = main->get_stack(i);
-        if (!is_pointing(stack.name())) continue;
+        // Names read in place: only a compass is copied.
+        if (!is_pointing(main->stacks()[i].name())) continue;
         holds = true;
+        const ItemStack stack = main->stacks()[i];
         main->set_stack(i, update_compass(stack, player));
     }
+    const std::string name = player.get_player_name();
     if (!holds) {
+        // Most players hold none and have nothing to stop.
+        auto it = players_.find(name);
+        if (it == players_.end() || (it->second.sound < 0 && !it->second.hud)) return;
         stop_ticking(name);
         remove_distance(name);
         return;
