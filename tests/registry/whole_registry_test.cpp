@@ -26,9 +26,7 @@ namespace {
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:desk",
-    "dwellkit:openframe_bookshelf",
     "dwellkit:painting_11",
-    "dwellkit:wall_shelf",
     "mobs:leather",
     "tzo_bows",
 };

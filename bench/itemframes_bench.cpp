@@ -1,0 +1,150 @@
+// Item frames and pedestals coming back with their sections: a world holds 64 stored map
+// sections (a 4 x 4 x 4 block of them) with 500 item frames and pedestals spread over them,
+// each showing an item, their pictures stored with the sections. Every package of the game is
+// loaded; no player is online and every section is in play.
+//
+// BM_ItemFrameSectionsLoad: untimed, the sections' objects are stored with them, the world is
+// saved and the 64 sections are taken out of the map and read again from the database. Timed:
+// the server step that brings them into play (each stored picture activated, with its search
+// for a twin at its cell; the load-time action "itemframes:maintain_entities" run on each of
+// the 500 blocks, scheduling its check a step later) and the next step, which runs the 500
+// delayed checks (each finds its picture and re-creates nothing). Both steps' other work
+// (every package's step hooks, the periodic actions' visit, timers) is included.
+// BM_ItemFrameSectionsLoadPicturesLost: the same, with the pictures lost before the save (as
+// after a clearing of all objects): the delayed checks re-create all 500 pictures, each with
+// its log line and its own twin search.
+// BM_StepsWithoutLoad: the same server's two steps with nothing loaded anew, for comparison.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/loaded_world.h"
+#include "engine/objects/object_table.h"
+#include "engine/world/map.h"
+#include "engine/world/node_meta.h"
+#include "engine/world/world.h"
+#include "mods/dwellkit_modpack/itemframes/itemframes.h"
+
+namespace tessera {
+namespace {
+
+namespace fs = std::filesystem;
+using itemframes::Itemframes;
+
+constexpr int kBlocks = 500;
+
+std::vector<Pos> sections() {
+    std::vector<Pos> out;
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) out.push_back({x, y, z});
+    return out;
+}
+
+struct FrameWorld {
+    fs::path dir;
+    bench::LoadedWorld w{{{"server_map_save_interval", "0"}, {"fixed_map_seed", "1"}}};
+
+    FrameWorld() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("tessera-itemframes-bench-" + std::to_string(rd()));
+        Server& s = w.server;
+        std::string err;
+        if (!s.open_world(dir, &err)) throw std::runtime_error(err);
+        s.set_all_sections_active(true);
+        const std::vector<Pos> secs = sections();
+        for (const Pos& sp : secs)
+            s.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
+        Itemframes& frames = w.game->get<Itemframes>();
+        const char* items[] = {"default:torch", "default:diamond", "default:apple",
+                               "default:sword_steel 1 300"};
+        for (int i = 0; i < kBlocks; ++i) {
+            const Pos origin = section_origin(secs[size_t(i) % secs.size()]);
+            const int k = i / int(secs.size());  // 0..7 within the section
+            const Pos cell = origin + Pos{k % 4 * 4, k / 4 * 4, 2};
+            const bool pedestal = i % 2 == 1;
+            s.world().set_node(cell, Node{pedestal ? Itemframes::PEDESTAL : Itemframes::FRAME, 0,
+                                          uint8_t(pedestal ? 0 : i / 2 % 4)});
+            s.world().get_meta(cell).set_string("item", items[i % 4]);
+            frames.update_item(cell, s.world().get_node(cell));
+        }
+        s.step(0.05);
+    }
+    ~FrameWorld() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Stores the sections' objects (or drops them: `lost`), saves, and reads the sections again.
+    void reload(bool lost) {
+        Server& s = w.server;
+        if (lost)
+            for (const ObjectRef& o : s.objects().all_objects())
+                if (o.get_entity_name() == Itemframes::PICTURE) o.remove();
+        for (const Pos& sp : sections()) s.objects().deactivate_section(sp);
+        std::string err;
+        if (!s.save(&err)) throw std::runtime_error(err);
+        for (const Pos& sp : sections()) {
+            s.world().map().take_section(sp);
+            s.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
+        }
+    }
+
+    int pictures() const {
+        int n = 0;
+        for (const ObjectRef& o : w.server.objects().all_objects())
+            n += o.get_entity_name() == Itemframes::PICTURE;
+        return n;
+    }
+};
+
+FrameWorld& world() {
+    static FrameWorld w;
+    return w;
+}
+
+void run_load(benchmark::State& state, bool lost) {
+    FrameWorld& w = world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.reload(lost);
+        if (lost && w.pictures() != 0) {
+            state.SkipWithError("pictures came back with the sections though none was stored");
+            break;
+        }
+        state.ResumeTiming();
+        w.w.server.step(0.05);
+        w.w.server.step(0.05);
+        state.PauseTiming();
+        if (w.pictures() != kBlocks) {
+            state.SkipWithError("the load did not leave exactly one picture per block");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+
+void BM_ItemFrameSectionsLoad(benchmark::State& state) { run_load(state, false); }
+BENCHMARK(BM_ItemFrameSectionsLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ItemFrameSectionsLoadPicturesLost(benchmark::State& state) { run_load(state, true); }
+BENCHMARK(BM_ItemFrameSectionsLoadPicturesLost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_StepsWithoutLoad(benchmark::State& state) {
+    FrameWorld& w = world();
+    for (auto _ : state) {
+        w.w.server.step(0.05);
+        w.w.server.step(0.05);
+    }
+}
+BENCHMARK(BM_StepsWithoutLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessera
+
+BENCHMARK_MAIN();
