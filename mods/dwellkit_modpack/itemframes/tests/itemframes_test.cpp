@@ -200,6 +200,36 @@ TEST_F(Frames, AFrameFacingNoWallSideStoresButShowsNothing) {
     EXPECT_EQ(stack_of(seen().dropped[0]), ItemStack("default:torch"));
 }
 
+// The picture stands 6.5/16 towards the frame's back face and turns with it.
+TEST(FramePicture, PositionAndTurnByFacing) {
+    constexpr double pi = std::numbers::pi, d = 6.5 / 16;
+    const Pos cell{10, 5, -3};
+    struct Case {
+        uint8_t facing;
+        Vec3 offset;
+        double yaw;
+    };
+    for (const Case& c : {Case{0, {0, 0, d}, 2 * pi}, Case{1, {d, 0, 0}, 1.5 * pi},
+                          Case{2, {0, 0, -d}, pi}, Case{3, {-d, 0, 0}, 0.5 * pi}}) {
+        SCOPED_TRACE(int(c.facing));
+        const auto at = Itemframes::picture_placement(cell, Node{Itemframes::FRAME, 0, c.facing});
+        ASSERT_TRUE(at);
+        const Vec3 want = Vec3(cell) + c.offset;
+        EXPECT_NEAR(at->pos.x, want.x, 1e-12);
+        EXPECT_NEAR(at->pos.y, want.y, 1e-12);
+        EXPECT_NEAR(at->pos.z, want.z, 1e-12);
+        ASSERT_TRUE(at->yaw);
+        EXPECT_NEAR(*at->yaw, c.yaw, 1e-12);
+        EXPECT_EQ(at->pos.round(), Itemframes::search_cell(cell, Node{Itemframes::FRAME, 0, c.facing}));
+    }
+    EXPECT_FALSE(Itemframes::picture_placement(cell, Node{Itemframes::FRAME, 0, 4}));
+    const auto top = Itemframes::picture_placement(cell, Node{Itemframes::PEDESTAL, 0, 9});
+    ASSERT_TRUE(top);
+    EXPECT_NEAR(top->pos.y, 5 + 12.0 / 16 + 0.33, 1e-12);
+    EXPECT_FALSE(top->yaw);
+    EXPECT_EQ(top->pos.round(), Itemframes::search_cell(cell, Node{Itemframes::PEDESTAL}));
+}
+
 // A stored "item" that is no stack string shows nothing and drops nothing, also when the
 // section loads again.
 TEST_F(Frames, AnItemThatIsNoStackStringShowsAndDropsNothing) {
