@@ -4,16 +4,18 @@
 // loaded; no player is online and every section is in play.
 //
 // BM_ItemFrameSectionsLoad: untimed, the sections' objects are stored with them, the world is
-// saved and the 64 sections are taken out of the map and read again from the database. Timed:
-// the server step that brings them into play (each stored picture activated, with its search
-// for a twin at its cell; the load-time action "itemframes:maintain_entities" run on each of
-// the 500 blocks, scheduling its check a step later) and the next step, which runs the 500
-// delayed checks (each finds its picture and re-creates nothing). Both steps' other work
-// (every package's step hooks, the periodic actions' visit, timers) is included.
-// BM_ItemFrameSectionsLoadPicturesLost: the same, with the pictures lost before the save (as
-// after a clearing of all objects): the delayed checks re-create all 500 pictures, each with
-// its log line and its own twin search.
-// BM_StepsWithoutLoad: the same server's two steps with nothing loaded anew, for comparison.
+// saved and the 64 sections are taken out of memory. Timed: the sections read again from the
+// database (each stored picture coming into play with its search for a twin at its cell), the
+// server step that runs the load-time action "itemframes:maintain_entities" on the 500 blocks
+// (each scheduling its check a step later) and the next step, which runs the 500 delayed checks
+// (each finds its picture and makes none). Both steps' other work (every package's step hooks,
+// the periodic actions' visit, timers) is included.
+// BM_ItemFrameSectionsLoadPicturesLost: the same with the pictures lost before the save (as
+// after a clearing of all objects): the delayed checks make all 500 again, each with its log
+// line and its own twin search.
+// BM_SectionsWithoutFramesLoad: the same load of 64 sections beside them holding the same floor
+// and no frames, for comparison: the difference is what the frames add.
+// BM_StepsWithoutLoad: the same server's two steps with nothing loaded anew.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,11 +39,12 @@ using itemframes::Itemframes;
 
 constexpr int kBlocks = 500;
 
-std::vector<Pos> sections() {
+// The 64 sections holding the frames, or (`empty`) 64 others beside them holding none.
+std::vector<Pos> sections(bool empty = false) {
     std::vector<Pos> out;
     for (int z = 0; z < 4; ++z)
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) out.push_back({x, y, z});
+            for (int x = 0; x < 4; ++x) out.push_back({x + (empty ? 8 : 0), y, z});
     return out;
 }
 
@@ -57,8 +60,12 @@ struct FrameWorld {
         if (!s.open_world(dir, &err)) throw std::runtime_error(err);
         s.set_all_sections_active(true);
         const std::vector<Pos> secs = sections();
-        for (const Pos& sp : secs)
-            s.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
+        for (bool empty : {false, true})
+            for (const Pos& sp : sections(empty)) {
+                s.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
+                // Both sets hold the same stone floor, so that they differ only by the frames.
+                w.fill(section_origin(sp), section_origin(sp) + Pos{15, 0, 15}, "default:stone");
+            }
         Itemframes& frames = w.game->get<Itemframes>();
         const char* items[] = {"default:torch", "default:diamond", "default:apple",
                                "default:sword_steel 1 300"};
@@ -79,22 +86,25 @@ struct FrameWorld {
         fs::remove_all(dir, ec);
     }
 
-    // Stores the sections' objects (or drops them: `lost`), saves, and reads the sections again.
-    void reload(bool lost) {
+    // Stores the sections' objects (or drops them: `lost`), saves, and takes the sections out
+    // of memory.
+    void unload(bool lost, bool empty) {
         Server& s = w.server;
         if (lost)
             for (const ObjectRef& o : s.objects().all_objects())
                 if (o.get_entity_name() == Itemframes::PICTURE) o.remove();
-        for (const Pos& sp : sections()) s.objects().deactivate_section(sp);
+        for (const Pos& sp : sections(empty)) s.objects().deactivate_section(sp);
         std::string err;
         if (!s.save(&err)) throw std::runtime_error(err);
-        for (const Pos& sp : sections()) {
-            s.world().map().take_section(sp);
-            s.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
-        }
+        for (const Pos& sp : sections(empty)) s.world().map().take_section(sp);
+    }
+    // Reads them again from the database, their stored objects coming into play.
+    void load(bool empty) {
+        for (const Pos& sp : sections(empty))
+            w.server.emerge_area(section_origin(sp), section_origin(sp) + Pos{15, 15, 15});
     }
 
-    int pictures() const {
+    int pictures() {
         int n = 0;
         for (const ObjectRef& o : w.server.objects().all_objects())
             n += o.get_entity_name() == Itemframes::PICTURE;
@@ -107,16 +117,17 @@ FrameWorld& world() {
     return w;
 }
 
-void run_load(benchmark::State& state, bool lost) {
+void run_load(benchmark::State& state, bool lost, bool empty) {
     FrameWorld& w = world();
     for (auto _ : state) {
         state.PauseTiming();
-        w.reload(lost);
-        if (lost && w.pictures() != 0) {
-            state.SkipWithError("pictures came back with the sections though none was stored");
+        w.unload(lost, empty);
+        if (w.pictures() != (empty ? kBlocks : 0)) {
+            state.SkipWithError("pictures stayed in play");
             break;
         }
         state.ResumeTiming();
+        w.load(empty);
         w.w.server.step(0.05);
         w.w.server.step(0.05);
         state.PauseTiming();
@@ -129,11 +140,16 @@ void run_load(benchmark::State& state, bool lost) {
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 
-void BM_ItemFrameSectionsLoad(benchmark::State& state) { run_load(state, false); }
+void BM_ItemFrameSectionsLoad(benchmark::State& state) { run_load(state, false, false); }
 BENCHMARK(BM_ItemFrameSectionsLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ItemFrameSectionsLoadPicturesLost(benchmark::State& state) { run_load(state, true); }
+void BM_ItemFrameSectionsLoadPicturesLost(benchmark::State& state) {
+    run_load(state, true, false);
+}
 BENCHMARK(BM_ItemFrameSectionsLoadPicturesLost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SectionsWithoutFramesLoad(benchmark::State& state) { run_load(state, false, true); }
+BENCHMARK(BM_SectionsWithoutFramesLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_StepsWithoutLoad(benchmark::State& state) {
     FrameWorld& w = world();

@@ -511,14 +511,57 @@ void Env::run_lbms() {
         const double dtime_s =
             load.stored_timestamp >= 0 ? std::max(0.0, clocks_->game_time - load.stored_timestamp) : 0;
         const Pos origin = section_origin(load.section_pos);
-        for (int i = 0; i < SECTION_VOLUME; ++i)
+        // Only the actions whose kinds the section holds visit its cells; what they are is
+        // asked again after each call, which may have written other kinds or removed the
+        // section.
+        const MapSection* s = map.section(load.section_pos);
+        std::vector<size_t> held;
+        std::vector<ContentId> wanted;  // the section's kinds that one of them takes
+        uint64_t wanted_bits = 0;       // as MapSection::kind_bit
+        const auto narrow = [&] {
+            held.clear();
+            wanted.clear();
+            wanted_bits = 0;
+            if (!s) return;
             for (size_t k : run) {
-                const MapSection* s = map.section(load.section_pos);
-                if (!s) break;
-                const MapNode n = s->get(i);
-                if (!filters[k].contains(n.id)) continue;
-                lbms_[k].action(origin + MapSection::local_pos(i), world_.to_node(n), dtime_s);
+                bool takes = false;
+                for (const MapSection::KindCount& kc : s->kind_counts()) {
+                    if (!filters[k].contains(kc.id)) continue;
+                    takes = true;
+                    if (std::find(wanted.begin(), wanted.end(), kc.id) == wanted.end())
+                        wanted.push_back(kc.id);
+                    wanted_bits |= MapSection::kind_bit(kc.id);
+                }
+                if (takes) held.push_back(k);
             }
+        };
+        narrow();
+        int i = 0;
+        while (!held.empty()) {
+            // The next cell holding one of the wanted kinds, read with everything in registers.
+            const ContentId* ids = s->ids();
+            const uint64_t bits = wanted_bits;
+            while (i < SECTION_VOLUME && !(MapSection::kind_bit(ids[i]) & bits)) ++i;
+            if (i >= SECTION_VOLUME) break;
+            if (std::find(wanted.begin(), wanted.end(), ids[i]) == wanted.end()) {
+                ++i;
+                continue;
+            }
+            for (size_t j = 0; j < held.size();) {
+                const size_t k = held[j];
+                const MapNode n = s->get(i);
+                if (!filters[k].contains(n.id)) {
+                    ++j;
+                    continue;
+                }
+                lbms_[k].action(origin + MapSection::local_pos(i), world_.to_node(n), dtime_s);
+                s = map.section(load.section_pos);
+                narrow();
+                if (held.empty()) break;
+                j = size_t(std::upper_bound(held.begin(), held.end(), k) - held.begin());
+            }
+            ++i;
+        }
     }
 }
 
