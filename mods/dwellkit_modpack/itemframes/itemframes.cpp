@@ -218,8 +218,9 @@ void Itemframes::restore_picture(Pos pos) {
     const Node node = s.world().get_node(pos);
     if (!is_display_kind(node.name)) return;
     const NodeMeta* meta = s.world().find_meta(pos);
-    if (!meta || meta->get_string("item").empty() || stored_item(pos).empty()) return;
+    if (!meta || meta->get_string("item").empty()) return;
     if (!s.objects().objects_inside_radius(Vec3(search_cell(pos, node)), 0.5).empty()) return;
+    if (stored_item(pos).empty()) return;
     s.log().action("[itemframes] Replacing missing " + meta->get_string("item") + " in " +
                    node.name + " at " + pos_to_string(pos));
     update_item(pos, node);
