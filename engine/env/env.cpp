@@ -540,13 +540,17 @@ void Env::run_lbms() {
         while (!held.empty()) {
             // The next cell holding one of the wanted kinds, read with everything in registers.
             const ContentId* ids = s->ids();
-            const uint64_t bits = wanted_bits;
-            while (i < SECTION_VOLUME && !(MapSection::kind_bit(ids[i]) & bits)) ++i;
-            if (i >= SECTION_VOLUME) break;
-            if (std::find(wanted.begin(), wanted.end(), ids[i]) == wanted.end()) {
-                ++i;
-                continue;
+            if (wanted.size() <= 2) {
+                const ContentId a = wanted[0], b = wanted.size() == 2 ? wanted[1] : wanted[0];
+                while (i < SECTION_VOLUME && ids[i] != a && ids[i] != b) ++i;
+            } else {
+                const uint64_t bits = wanted_bits;
+                while (i < SECTION_VOLUME &&
+                       (!(MapSection::kind_bit(ids[i]) & bits) ||
+                        std::find(wanted.begin(), wanted.end(), ids[i]) == wanted.end()))
+                    ++i;
             }
+            if (i >= SECTION_VOLUME) break;
             for (size_t j = 0; j < held.size();) {
                 const size_t k = held[j];
                 const MapNode n = s->get(i);
