@@ -16,6 +16,12 @@
 // BM_SectionsWithoutFramesLoad: the same load of 64 sections beside them holding the same floor
 // and no frames, for comparison: the difference is what the frames add.
 // BM_StepsWithoutLoad: the same server's two steps with nothing loaded anew.
+//
+// Measured by hand (RelWithDebInfo, shared machine, medians of three): at a load of about 9,
+// 6.0 ms with the frames against 4.8 ms without, so the frames add 1.2 ms (goal under 2 ms);
+// at a load of about 30, 6.3 / 6.9 ms against 3.6 / 3.4 ms (2.7 / 3.5 ms added); the lost
+// pictures' load 5.8 / 6.8 ms. Before load-time actions kept to the cells of their kinds, the
+// engine's pass over the 64 sections' cells alone took about 1 ms of it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
