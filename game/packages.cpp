@@ -43,6 +43,11 @@
 #include "mods/dwellkit_modpack/plasmascreen/plasmascreen.h"
 #include "mods/dwellkit_modpack/computer/computer.h"
 #include "mods/dwellkit_modpack/fake_fire/fake_fire.h"
+#include "mods/dwellkit_modpack/dwellkit_foyer/dwellkit_foyer.h"
+#include "mods/dwellkit_modpack/dwellkit_furniture/dwellkit_furniture.h"
+#include "mods/dwellkit_modpack/dwellkit_furniture_medieval/dwellkit_furniture_medieval.h"
+#include "mods/dwellkit_modpack/inbox/inbox.h"
+#include "mods/dwellkit_modpack/itemframes/itemframes.h"
 #include "mods/dye/dye.h"
 #include "mods/env_sounds/env_sounds.h"
 #include "mods/fire/fire.h"
@@ -303,6 +308,26 @@ std::vector<PackageEntry> game_packages() {
             "computer", {.folder = "dwellkit_modpack/computer",
                          .depends = {"default", "palettor"},
                          .links = {"screwdriver"}}),
+        // The foyer, the furniture (whose lamp recipes the lighting package's, loaded later,
+        // replace), the medieval pieces, the mailbox and the item frames.
+        package_entry<dwellkit_foyer::DwellkitFoyer>(
+            "dwellkit_foyer", {.folder = "dwellkit_modpack/dwellkit_foyer",
+                               .depends = {"default", "dwellkit_common"},
+                               .links = {"screwdriver"}}),
+        package_entry<dwellkit_furniture::DwellkitFurniture>(
+            "dwellkit_furniture", {.folder = "dwellkit_modpack/dwellkit_furniture",
+                                   .depends = {"default", "dwellkit_common", "palettor"}}),
+        package_entry<dwellkit_furniture_medieval::DwellkitFurnitureMedieval>(
+            "dwellkit_furniture_medieval",
+            {.folder = "dwellkit_modpack/dwellkit_furniture_medieval",
+             .depends = {"default", "dwellkit_common"}}),
+        package_entry<inbox::Inbox>("inbox", {.folder = "dwellkit_modpack/inbox",
+                                              .depends = {"default"},
+                                              .links = {"screwdriver"}}),
+        package_entry<itemframes::Itemframes>("itemframes",
+                                              {.folder = "dwellkit_modpack/itemframes",
+                                               .depends = {"default"},
+                                               .links = {"screwdriver"}}),
         // The lamps' word aliases come last among the home-decoration packages, so that they
         // replace the same names registered by the furniture and bathroom packages.
         package_entry<dwellkit_lighting::DwellkitLighting>(

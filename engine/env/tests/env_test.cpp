@@ -668,6 +668,52 @@ TEST_F(LbmTest, SectionsOfTheLastSaveBeforeTheActionExistedAreConverted) {
     EXPECT_EQ(once_runs.size(), 1u);
 }
 
+// The pass keeps to the kinds a section holds, yet a block one action writes further on in
+// the section is seen by the action of its kind, and an action that removes the section ends
+// the pass there.
+TEST_F(LbmTest, BlocksWrittenDuringThePassAreSeenFurtherOn) {
+    std::vector<Pos> stones;
+    LoadAction writer;
+    writer.name = "test:lay_stone";
+    writer.nodenames = {"test:dirt"};
+    writer.run_at_every_load = true;
+    writer.action = [&](Pos p, const Node&, double) {
+        world.set_node(p + Pos{0, 0, 5}, Node{"test:stone"});  // a later cell
+        world.set_node(p + Pos{0, 0, -1}, Node{"test:stone"});  // one already passed
+    };
+    env.register_lbm(writer);
+    LoadAction reader;
+    reader.name = "test:see_stone";
+    reader.nodenames = {"test:stone"};
+    reader.run_at_every_load = true;
+    reader.action = [&](Pos p, const Node&, double) { stones.push_back(p); };
+    env.register_lbm(reader);
+    put({2, 2, 4}, "test:dirt");
+    put({9, 9, 9}, "test:old");
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_EQ(stones, (std::vector<Pos>{{2, 2, 9}}));
+    EXPECT_EQ(every_runs, (std::vector<Pos>{{9, 9, 9}}));
+
+    // A section holding none of their kinds is not visited at all; one whose action takes it
+    // away stops there.
+    stones.clear();
+    every_runs.clear();
+    world.ensure_section({1, 0, 0});
+    env.on_section_loaded({1, 0, 0}, 0);
+    LoadAction remover;
+    remover.name = "test:remove";
+    remover.nodenames = {"test:grass"};
+    remover.run_at_every_load = true;
+    remover.action = [&](Pos, const Node&, double) { world.map().remove_section({0, 0, 0}); };
+    env.register_lbm(remover);
+    put({1, 1, 1}, "test:grass");
+    env.on_section_loaded({0, 0, 0}, 0);
+    env.step(1);
+    EXPECT_TRUE(every_runs.empty());
+    EXPECT_TRUE(stones.empty());
+}
+
 TEST_F(LbmTest, UnloadedBeforeTheStepIsSkipped) {
     put({3, 3, 3}, "test:old");
     env.on_section_loaded({0, 0, 0}, 0);
