@@ -29,7 +29,6 @@ const std::set<std::string> NOT_WRITTEN_YET = {
     "dwellkit:openframe_bookshelf",
     "dwellkit:painting_11",
     "dwellkit:wall_shelf",
-    "mobs:leather",
     "tzo_bows",
 };
 

@@ -163,17 +163,79 @@ MobDef bomber() {
     return d;
 }
 
+// An animal's right-click: food first (it heals, readies and tames), then a name tag, then
+// catching by hand, net or lasso (chances in percent) for its owner.
+void animal_uses(MobDef& d, mobs::Mobs& m, double hand, double net, double lasso) {
+    d.hooks.on_rightclick = [&m, hand, net, lasso](mobs::Mob& mob, const ObjectRef& clicker) {
+        if (m.feed_tame(mob, clicker, 8, true, true)) return;
+        if (m.protect(mob, clicker)) return;
+        m.capture_mob(mob, clicker, hand, net, lasso, false);
+    };
+}
+
+struct EggRow {
+    const char* kind;
+    const char* description;
+    const char* background;
+};
+
+// kind                description  background
+const EggRow kEggs[] = {
+    {"mobs_zq:chicken", "Chicken", "mobs_zq_chicken_inv.png"},
+    {"mobs_zq:sheep",   "Sheep",   "wool_white.png"},
+    {"mobs_zq:horse",   "Horse",   "mobs_zq_horse_inv.png"},
+    {"mobs_zq:ghoul",   "Ghoul",   "mobs_zq_ghoul_inv.png"},
+    {"mobs_zq:archer",  "Archer",  "mobs_zq_archer_inv.png"},
+    {"mobs_zq:bomber",  "Bomber",  "mobs_zq_bomber_inv.png"},
+};
+
+const std::vector<std::string> kGrass = {"default:dirt_with_grass"};
+const std::vector<std::string> kGround = {"default:dirt_with_grass", "default:stone",
+                                          "default:desert_sand"};
+
 }  // namespace
 
 void MobsZq::register_creatures() {
     mobs::Mobs& m = game().get<mobs::Mobs>();
+    MobDef c = chicken(), s = sheep(), h = horse();
+    // creature  hand  net  lasso (percent)
+    animal_uses(c, m, 30,  50,  80);
+    animal_uses(s, m, 0,   5,   60);
+    animal_uses(h, m, 0,   5,   60);
     // name                 definition
-    m.register_mob("mobs_zq:chicken", chicken());
-    m.register_mob("mobs_zq:sheep", sheep());
-    m.register_mob("mobs_zq:horse", horse());
+    m.register_mob("mobs_zq:chicken", std::move(c));
+    m.register_mob("mobs_zq:sheep", std::move(s));
+    m.register_mob("mobs_zq:horse", std::move(h));
     m.register_mob("mobs_zq:ghoul", ghoul());
     m.register_mob("mobs_zq:archer", archer());
     m.register_mob("mobs_zq:bomber", bomber());
+    for (const EggRow& e : kEggs) m.register_egg(e.kind, S(e.description), e.background, 1);
+}
+
+void MobsZq::register_spawns() {
+    mobs::Mobs& m = game().get<mobs::Mobs>();
+    auto rule = [](const char* name, const std::vector<std::string>& nodes, double min_light,
+                   double max_light, double chance, double count, std::optional<bool> day) {
+        mobs::MobSpawnDef d;
+        d.name = name;
+        d.nodes = nodes;
+        d.min_light = min_light;
+        d.max_light = max_light;
+        d.chance = chance;
+        d.active_object_count = count;
+        d.min_height = 0;
+        d.max_height = 200;
+        d.day_toggle = day;
+        return d;
+    };
+    // Animals on grass by day, monsters in the dark by night.
+    //      kind               nodes    light   chance  count  by day
+    m.spawn(rule("mobs_zq:chicken", kGrass,  10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:sheep",   kGrass,  10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:horse",   kGrass,  10, 15, 15000, 1,     true));
+    m.spawn(rule("mobs_zq:ghoul",   kGround, 0,  7,  7000,  2,     false));
+    m.spawn(rule("mobs_zq:archer",  kGround, 0,  7,  9000,  1,     false));
+    m.spawn(rule("mobs_zq:bomber",  kGround, 0,  7,  9000,  1,     false));
 }
 
 }  // namespace tessera::mobs_zq

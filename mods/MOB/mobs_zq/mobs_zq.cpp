@@ -6,6 +6,7 @@ void MobsZq::load() {
     register_items();
     register_arrows();
     register_creatures();
+    register_spawns();
 }
 
 }  // namespace tessera::mobs_zq

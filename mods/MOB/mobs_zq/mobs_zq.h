@@ -22,6 +22,7 @@ private:
     void register_items();
     void register_creatures();
     void register_arrows();
+    void register_spawns();
 };
 
 }  // namespace tessera::mobs_zq
