@@ -32,12 +32,6 @@ std::string short_name(const std::string& kind) {
     return colon == std::string::npos ? kind : kind.substr(colon + 1);
 }
 
-std::string number_text(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14g", v);
-    return buf;
-}
-
 // Into the main list when it fits, else onto the ground at the player.
 void give_or_drop(Server& s, const ObjectRef& player, const ItemStack& stack) {
     Inventory* inv = player.get_inventory();

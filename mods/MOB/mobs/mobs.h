@@ -87,6 +87,8 @@ using CaptureAnswer = std::variant<bool, ItemStack>;
 constexpr size_t MAX_TAG_BYTES = 64;
 // `text` cut to at most `max` bytes without splitting a UTF-8 character.
 std::string cut_utf8(std::string_view text, size_t max);
+// A number as players and the log read it: whole numbers without a point.
+std::string number_text(double v);
 
 class Mobs : public Package {
 public:

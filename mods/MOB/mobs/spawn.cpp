@@ -26,16 +26,6 @@ namespace tessera::mobs {
 
 namespace {
 
-// A number as the log lines print it: whole numbers without a point.
-std::string number_text(double v) {
-    char buf[40];
-    if (std::abs(v) < 1e15 && v == std::floor(v))
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-    else
-        std::snprintf(buf, sizeof buf, "%.14g", v);
-    return buf;
-}
-
 // One piece of a per-kind setting as a number; a negative or non-finite one counts as none.
 std::optional<double> piece_number(std::string_view piece) {
     while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
@@ -138,6 +128,15 @@ void try_spawn(Mobs& mobs, const Rule& r, Pos pos, const Node& node, std::option
 }
 
 }  // namespace
+
+std::string number_text(double v) {
+    char buf[40];
+    if (std::abs(v) < 1e15 && v == std::floor(v))
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.14g", v);
+    return buf;
+}
 
 std::string cut_utf8(std::string_view text, size_t max) {
     if (text.size() <= max) return std::string(text);

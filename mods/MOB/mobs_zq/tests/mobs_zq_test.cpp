@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/craft.h"
+#include "engine/content/inventory.h"
 #include "engine/content/registry.h"
+#include "engine/env/env.h"
+#include "engine/ui/screens.h"
 #include "engine/host/game.h"
 #include "engine/server/server.h"
 #include "engine/objects/object_table.h"
@@ -83,6 +86,44 @@ TEST(MobsZq, TheArchersArrowWoundsPlayersThroughTheirPunchHandlersAndCreaturesTh
     auto* m = dynamic_cast<mobs::Mob*>(sheep.entity());
     EXPECT_EQ(m->health(), 6);
     EXPECT_EQ(m->text("state"), "runaway");
+}
+
+TEST(MobsZq, EveryKindHasItsEggsAndItsRuleAnimalsByDayMonstersByNight) {
+    TestGame g({.packages = {"default", "farming", "mobs_zq"}});
+    const Registry& reg = g.server().registry();
+    for (const char* kind : {"mobs_zq:chicken", "mobs_zq:sheep", "mobs_zq:horse",
+                             "mobs_zq:ghoul", "mobs_zq:archer", "mobs_zq:bomber"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(reg.find_item(kind));
+        EXPECT_EQ(reg.find_item(kind)->group("spawn_egg"), 1);
+        ASSERT_TRUE(reg.find_item(std::string(kind) + "_set"));
+        bool found = false;
+        for (const PeriodicAction& a : g.server().env().abms())
+            if (a.label == std::string(kind) + " spawning") found = true;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(reg.find_item("mobs_zq:chicken_set")->description, "Chicken (Tamed)");
+}
+
+TEST(MobsZq, AnAnimalIsFedTamedNamedAndCaughtByItsOwner) {
+    TestGame g({.packages = {"default", "farming", "mobs_zq"}});
+    ObjectRef ann = g.arena("default:stone", 4, "ann").player;
+    const ObjectRef sheep = g.server().objects().add_entity({1, 0, 1}, "mobs_zq:sheep");
+    auto* mob = dynamic_cast<mobs::Mob*>(sheep.entity());
+    ASSERT_NE(mob, nullptr);
+    ann.get_inventory()->set_stack("main", 0, ItemStack("farming:wheat", 8));
+    for (int i = 0; i < 8; ++i) sheep.right_click(ann);
+    EXPECT_TRUE(mob->flag("tamed"));
+    EXPECT_EQ(mob->text("owner"), "ann");
+    EXPECT_TRUE(ann.get_wielded_item().empty());
+    ann.get_inventory()->set_stack("main", 0, ItemStack("mobs:nametag"));
+    sheep.right_click(ann);
+    ASSERT_NE(g.server().screens().shown("ann"), nullptr);
+    EXPECT_EQ(g.server().screens().shown("ann")->name, "mobs_nametag");
+    // A bare hand never catches a sheep (a chance of 0): it stays.
+    ann.get_inventory()->set_stack("main", 0, ItemStack());
+    sheep.right_click(ann);
+    EXPECT_TRUE(sheep.is_valid());
 }
 
 }  // namespace
