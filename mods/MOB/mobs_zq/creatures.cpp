@@ -190,8 +190,8 @@ const EggRow kEggs[] = {
 };
 
 const std::vector<std::string> kGrass = {"default:dirt_with_grass"};
-const std::vector<std::string> kGround = {"default:dirt_with_grass", "default:stone",
-                                          "default:desert_sand"};
+// The surface only: a rule over stone would visit most of the cells underground.
+const std::vector<std::string> kGround = {"default:dirt_with_grass", "default:desert_sand"};
 
 }  // namespace
 
