@@ -3,6 +3,7 @@
 namespace tessera::mobs_zq {
 
 void MobsZq::load() {
+    seed_teleport();
     register_items();
     register_arrows();
     register_creatures();

@@ -126,5 +126,48 @@ TEST(MobsZq, AnAnimalIsFedTamedNamedAndCaughtByItsOwner) {
     EXPECT_TRUE(sheep.is_valid());
 }
 
+TEST(MobsZq, TheOwnerTeleportBringsAFarCreatureBesideItsOwner) {
+    TestGame g({.packages = {"default", "mobs_zq"}});
+    ObjectRef ann = g.arena("default:stone", 4, "ann").player;
+    MobsZq& zq = g.game().get<MobsZq>();
+    auto teleport = zq.make_owner_teleport_function();
+    g.fill({20, -1, 0}, {20, -1, 0}, "default:stone");
+    const ObjectRef sheep = g.server().objects().add_entity({20, 0, 0}, "mobs_zq:sheep");
+    auto* mob = dynamic_cast<mobs::Mob*>(sheep.entity());
+    ASSERT_NE(mob, nullptr);
+    // Without an owner nothing happens, not even the timer.
+    EXPECT_TRUE(teleport(*mob, 10));
+    EXPECT_TRUE(mob->get("_teleport_timer").is_nil());
+    mob->set("owner", "ann");
+    // The first call only sets the timer; then every 4 s.
+    teleport(*mob, 10);
+    EXPECT_EQ(mob->num("_teleport_timer"), 4);
+    teleport(*mob, 3.9);
+    EXPECT_NEAR(sheep.get_pos()->x, 20, 1e-9);
+    // Ordered to sit: it stays.
+    mob->set("order", "sit");
+    teleport(*mob, 1);
+    EXPECT_NEAR(sheep.get_pos()->x, 20, 1e-9);
+    mob->set("order", "");
+    // A spot of the 5 x 5 square at her height over solid ground; walls fill all but one.
+    g.fill({-2, 0, -2}, {2, 0, 2}, "default:stone");
+    g.fill({1, 0, -1}, {1, 0, -1}, "air");
+    teleport(*mob, 1);
+    EXPECT_EQ(mob->num("_teleport_timer"), 4);
+    const Vec3 at = *sheep.get_pos();
+    const Vec3 her = *ann.get_pos();
+    EXPECT_NEAR(at.x, her.x + 1, 1e-9);
+    EXPECT_NEAR(at.z, her.z - 1, 1e-9);
+    // No free spot: it stays; an owner not connected: nothing.
+    g.fill({1, 0, -1}, {1, 0, -1}, "default:stone");
+    sheep.set_pos({20, 0, 0});
+    teleport(*mob, 4);
+    EXPECT_NEAR(sheep.get_pos()->x, 20, 1e-9);
+    g.fill({1, 0, -1}, {1, 0, -1}, "air");
+    g.leave("ann");
+    teleport(*mob, 4);
+    EXPECT_NEAR(sheep.get_pos()->x, 20, 1e-9);
+}
+
 }  // namespace
 }  // namespace tessera::mobs_zq
