@@ -25,6 +25,12 @@ Value texture_set(std::initializer_list<const char*> names) {
     return Value::list({Value::list(std::move(v))});
 }
 
+Value names(const std::vector<std::string>& list) {
+    Value v = Value::table();
+    for (const std::string& n : list) v.push_back(n);
+    return v;
+}
+
 Value animation(std::initializer_list<std::pair<const char*, double>> frames) {
     Value a = Value::table();
     for (const auto& [k, v] : frames) a[k] = v;
@@ -50,7 +56,7 @@ MobDef base(const char* type, const char* mesh, Value textures, Value colbox, do
     return d;
 }
 
-MobDef chicken() {
+MobDef chicken(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_chicken.b3d", texture_set({"mobs_zq_chicken.png"}),
                     box(-0.2, -0.01, -0.2, 0.2, 0.69, 0.2), 4, 4);
     Value& f = d.fields;
@@ -67,12 +73,12 @@ MobDef chicken() {
                               drop("mobs_zq:feather", 1, 1, 2)});
     f["sounds"] = Value(Table{{"random", "mobs_zq_chicken"}, {"damage", "mobs_zq_chicken_hurt"},
                               {"death", "mobs_zq_chicken_hurt"}});
-    f["follow"] = Value::list({"farming:seed_wheat", "farming:seed_cotton"});
+    f["follow"] = names(cfg.follow.at("chicken"));
     f["view_range"] = 16;
     return d;
 }
 
-MobDef sheep() {
+MobDef sheep(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_sheep.b3d", texture_set({"mobs_zq_sheep.png"}),
                     box(-0.45, -0.01, -0.45, 0.45, 1.29, 0.45), 8, 8);
     Value& f = d.fields;
@@ -83,14 +89,17 @@ MobDef sheep() {
     f["run_velocity"] = 3;
     f["gotten_texture"] = texture_set({"mobs_zq_sheep_sheared.png"}).get(Value(1));
     f["drops"] = Value::list({drop("mobs_zq:mutton_raw", 1, 1, 2), drop("wool:white", 1, 1, 1)});
-    f["follow"] = "farming:wheat";
+    f["follow"] = names(cfg.follow.at("sheep"));
     f["replace_rate"] = 10;
-    f["replace_what"] = Value::list({Value::list({"default:dirt_with_grass", "default:dirt", -1})});
+    Value what = Value::table();
+    for (const MobsZq::Replacement& r : cfg.replace.at("sheep"))
+        what.push_back(Value::list({r.what, r.with, r.offset}));
+    f["replace_what"] = std::move(what);
     f["view_range"] = 8;
     return d;
 }
 
-MobDef horse() {
+MobDef horse(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_horse.b3d", texture_set({"mobs_zq_horse.png"}),
                     box(-0.69825, -0.01, -0.69825, 0.69825, 1.59, 0.69825), 15, 30);
     Value& f = d.fields;
@@ -102,7 +111,7 @@ MobDef horse() {
     f["jump_height"] = 5.5;
     f["stepheight"] = 1.1;
     f["drops"] = Value::list({drop("mobs:leather", 1, 0, 2)});
-    f["follow"] = Value::list({"default:apple", "farming:wheat"});
+    f["follow"] = names(cfg.follow.at("horse"));
     f["view_range"] = 16;
     return d;
 }
@@ -189,15 +198,12 @@ const EggRow kEggs[] = {
     {"mobs_zq:bomber",  "Bomber",  "mobs_zq_bomber_inv.png"},
 };
 
-const std::vector<std::string> kGrass = {"default:dirt_with_grass"};
-// The surface only: a rule over stone would visit most of the cells underground.
-const std::vector<std::string> kGround = {"default:dirt_with_grass", "default:desert_sand"};
 
 }  // namespace
 
 void MobsZq::register_creatures() {
     mobs::Mobs& m = game().get<mobs::Mobs>();
-    MobDef c = chicken(), s = sheep(), h = horse();
+    MobDef c = chicken(*this), s = sheep(*this), h = horse(*this);
     // creature  hand  net  lasso (percent)
     animal_uses(c, m, 30,  50,  80);
     animal_uses(s, m, 0,   5,   60);
@@ -214,8 +220,8 @@ void MobsZq::register_creatures() {
 
 void MobsZq::register_spawns() {
     mobs::Mobs& m = game().get<mobs::Mobs>();
-    auto rule = [](const char* name, const std::vector<std::string>& nodes, double min_light,
-                   double max_light, double chance, double count, std::optional<bool> day) {
+    auto rule = [this](const char* name, const std::vector<std::string>& nodes, double min_light,
+                       double max_light, double chance, double count, std::optional<bool> day) {
         mobs::MobSpawnDef d;
         d.name = name;
         d.nodes = nodes;
@@ -223,19 +229,23 @@ void MobsZq::register_spawns() {
         d.max_light = max_light;
         d.chance = chance;
         d.active_object_count = count;
-        d.min_height = 0;
-        d.max_height = 200;
+        d.min_height = spawn_height.at("overworld_min");
+        d.max_height = spawn_height.at("overworld_max");
         d.day_toggle = day;
         return d;
     };
-    // Animals on grass by day, monsters in the dark by night.
+    // Animals on grass by day, monsters in the dark by night on the surface (a rule over all
+    // of `solid` would visit most of the cells underground each interval).
+    const std::vector<std::string>& grass = spawn.at("grassland");
+    std::vector<std::string> ground = grass;
+    for (const std::string& n : spawn.at("desert")) ground.push_back(n);
     //      kind               nodes    light   chance  count  by day
-    m.spawn(rule("mobs_zq:chicken", kGrass,  10, 15, 8000,  2,     true));
-    m.spawn(rule("mobs_zq:sheep",   kGrass,  10, 15, 8000,  2,     true));
-    m.spawn(rule("mobs_zq:horse",   kGrass,  10, 15, 15000, 1,     true));
-    m.spawn(rule("mobs_zq:ghoul",   kGround, 0,  7,  7000,  2,     false));
-    m.spawn(rule("mobs_zq:archer",  kGround, 0,  7,  9000,  1,     false));
-    m.spawn(rule("mobs_zq:bomber",  kGround, 0,  7,  9000,  1,     false));
+    m.spawn(rule("mobs_zq:chicken", grass,   10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:sheep",   grass,   10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:horse",   grass,   10, 15, 15000, 1,     true));
+    m.spawn(rule("mobs_zq:ghoul",   ground,  0,  7,  7000,  2,     false));
+    m.spawn(rule("mobs_zq:archer",  ground,  0,  7,  9000,  1,     false));
+    m.spawn(rule("mobs_zq:bomber",  ground,  0,  7,  9000,  1,     false));
 }
 
 }  // namespace tessera::mobs_zq
