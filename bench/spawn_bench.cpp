@@ -6,6 +6,8 @@
 // each attempt, count_mobs' scan of the objects within 128 cells and the creatures made. By day
 // (the animals' rules) and by night (the monsters'), the time of day held still.
 //
+// BM_StepWithOwnerTeleport: see beside it.
+//
 // Counters: median_ms and p99_ms of the whole Server::step(0.09) over the timed steps, max_ms
 // the slowest; attempts the spawn attempts that reached the veto hook (past the kind and limit
 // checks) per step; made the creatures the rules made during the timed steps.
@@ -26,7 +28,10 @@
 #include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "game/packages.h"
+#include "engine/content/registry.h"
+#include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
+#include "mods/MOB/mobs_zq/mobs_zq.h"
 
 namespace tessera {
 namespace {
@@ -111,6 +116,59 @@ BENCHMARK(BM_StepWithSpawnRules)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The set's owner teleport on 200 owned creatures, their 20 owners connected and standing 30
+// cells off (so every check, once per 4 s each, looks for a spot beside the owner): the whole
+// step with the hook against the same creatures without it (flat land, in memory).
+void BM_StepWithOwnerTeleport(benchmark::State& state) {
+    auto server = std::make_unique<Server>();
+    server->settings().set("mg_name", "flat");
+    server->settings().set("mobs_spawn", "false");
+    server->apply_settings();
+    auto game = std::make_unique<Game>(*server, game_mods_dir());
+    game->load(game_packages());
+    mobs::Mobs& m = game->get<mobs::Mobs>();
+    mobs_zq::MobsZq& zq = game->get<mobs_zq::MobsZq>();
+    mobs::MobDef d;
+    d.fields["type"] = "animal";
+    d.fields["passive"] = true;
+    d.fields["collisionbox"] = Value::list({-0.4, -0.5, -0.4, 0.4, 0.5, 0.4});
+    if (state.range(0)) d.hooks.do_custom = zq.make_owner_teleport_function();
+    server->registry().set_current_package("bench");
+    m.register_mob("bench:pet", d);
+    server->registry().set_current_package("");
+    const double ground = server->mapgen().spawn_height(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        ObjectRef p = server->players().join("owner" + std::to_string(i));
+        p.set_pos({double(i * 4), ground, 30});
+    }
+    for (int i = 0; i < 3; ++i) server->step(STEP);
+    for (int i = 0; i < 200; ++i) {
+        const ObjectRef o =
+            server->objects().add_entity({double(i % 80), ground + 0.5, double(i / 80)}, "bench:pet");
+        if (auto* pet = dynamic_cast<mobs::Mob*>(o.entity())) {
+            pet->set("owner", "owner" + std::to_string(i % 20));
+            pet->set("tamed", true);
+        }
+    }
+    for (int i = 0; i < 30; ++i) server->step(STEP);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double t = timed_step(*server);
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_StepWithOwnerTeleport)
+    ->ArgNames({"teleport"})
+    ->Args({0})
+    ->Args({1})
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
