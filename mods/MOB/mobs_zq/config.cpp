@@ -104,7 +104,11 @@ void MobsZq::load_config() {
 
     std::map<std::string, std::string> fish;
     for (const char* f : kFish) fish[f] = std::string("tzo_fishing:") + f;
-    if (auto* fishing = game().find<tzo_fishing::TzoFishing>()) fishing->items = fish;
+    // The ocelot's food is read back from the fishing table once it is set.
+    if (auto* fishing = game().find<tzo_fishing::TzoFishing>()) {
+        fishing->items = fish;
+        fish = *fishing->items;
+    }
 
     auto I = [this](const char* key) { return items.at(key); };
     follow = {
