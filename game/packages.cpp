@@ -337,12 +337,13 @@ std::vector<PackageEntry> game_packages() {
              .follows = {"screwdriver"}}),
         package_entry<lavalamp::Lavalamp>(
             "lavalamp", {.folder = "dwellkit_modpack/lavalamp", .depends = {"default", "palettor"}}),
-        // The creature framework reads the base's dirt alias; the creature set names food of
-        // farming, wool and tnt's powder in its loot.
+        // The creature framework reads the base's dirt alias and registers its fence through
+        // the base; its name tag, lasso and net recipes take farming's string and the black
+        // dye. The creature set names food of farming, wool and tnt's powder in its loot.
         package_entry<mobs::Mobs>(
             "mobs", {.folder = "MOB/mobs",
                      .follows = {"default", "tzo_fishing", "tnt", "tzo_hunger", "player_api",
-                                 "creative"}}),
+                                 "creative", "farming", "dye"}}),
         package_entry<mobs_zq::MobsZq>(
             "mobs_zq", {.folder = "MOB/mobs_zq",
                         .depends = {"mobs"},

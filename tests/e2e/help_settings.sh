@@ -5,7 +5,7 @@
 set -u
 out=$("$1" --help-settings) || { echo "FAIL: exit status $?"; exit 1; }
 fail() { echo "FAIL: $*"; exit 1; }
-bad=$(printf '%s\n' "$out" | grep -Ev '^[a-z0-9_.]+ (bool|int|number|text) default=[^ ]+( [^ =]+)* range=[^ ]+ \([a-z0-9_]+\) [^ ]')
+bad=$(printf '%s\n' "$out" | grep -Ev '^[a-z0-9_.:]+ (bool|int|number|text) default=[^ ]+( [^ =]+)* range=[^ ]+ \([a-z0-9_]+\) [^ ]')
 [ -z "$bad" ] || fail "lines not of the form KEY TYPE default=D range=R (OWNER) HELP: $bad"
 dups=$(printf '%s\n' "$out" | cut -d' ' -f1 | sort | uniq -d)
 [ -z "$dups" ] || fail "keys listed twice: $dups"

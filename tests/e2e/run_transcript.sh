@@ -3,7 +3,9 @@
 #   run_transcript.sh TESSERA SCRIPT.cmds EXPECTED.out CONFIG WORKDIR
 # A line "#--- restart" splits the script into runs made one after another on the same world
 # folder; their outputs are joined with that same line. A NAME.conf beside NAME.cmds holds the
-# settings that one transcript needs at load; its lines come after CONFIG's, so they win. With
+# settings that one transcript needs at load; its lines come after CONFIG's, so they win. A
+# NAME.log beside it lists lines the server must have logged on standard error (the load's
+# lines, which come before the console and so are not in the transcript), each whole. With
 # UPDATE=1 in the environment the output is written to EXPECTED instead (read it through before
 # keeping it).
 set -u
@@ -48,4 +50,14 @@ fi
 if ! diff -u "$expected" "$actual"; then
   echo "transcript of $script differs from $expected (above: expected -, actual +)" >&2
   exit 1
+fi
+own_log="${script%.cmds}.log"
+if [ -f "$own_log" ]; then
+  cat "$work"/part*.stderr > "$work/logged.txt"
+  while IFS= read -r line; do
+    if ! grep -qxF -- "$line" "$work/logged.txt"; then
+      echo "$script: not logged: $line" >&2
+      exit 1
+    fi
+  done < "$own_log"
 fi

@@ -26,7 +26,6 @@ namespace {
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
 const std::set<std::string> NOT_WRITTEN_YET = {
-    "mobs:leather",
     "tzo_bows",
 };
 

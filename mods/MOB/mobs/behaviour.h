@@ -21,6 +21,8 @@ constexpr int MATING_END = 240;
 // The player is seen and holds one of the creature's `follow` items.
 bool follow_holding(const Mob& mob, const ObjectRef& player);
 void follow_flop(Mob& mob);
+// Shows `mob` as a child of `model`'s looks (half size, the kind's child texture) and marks it one.
+void show_as_child(Mob& mob, const Mob& model);
 void breed(Mob& mob);
 // Grazing at `pos`, the creature's position.
 void replace(Mob& mob, Vec3 pos);

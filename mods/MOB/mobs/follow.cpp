@@ -18,35 +18,6 @@ namespace tessera::mobs {
 
 namespace {
 
-Value halved_box(const Value& box) {
-    Value out = Value::table();
-    for (size_t i = 1; i <= box.list_size(); ++i)
-        out.push_back(box.get(Value(static_cast<double>(i))).as_number() / 2);
-    return out;
-}
-
-// Shows the creature as its fields say (textures, mesh, size and boxes).
-void show_looks(Mob& mob) {
-    auto props = mob.object().get_properties();
-    if (!props) return;
-    props->textures.clear();
-    if (const Value& t = mob.get("textures"); t.is_table())
-        for (size_t i = 1; i <= t.list_size(); ++i)
-            props->textures.push_back(t.get(Value(static_cast<double>(i))).as_string());
-    props->mesh = mob.text("mesh");
-    const Value& size = mob.get("visual_size");
-    props->visual_size = {size.get("x").as_number(1), size.get("y").as_number(1),
-                          size.get("x").as_number(1)};
-    auto box = [](const Value& v, Box fallback) {
-        if (v.list_size() < 6) return fallback;
-        auto at = [&](int i) { return v.get(Value(i)).as_number(); };
-        return Box{at(1), at(2), at(3), at(4), at(5), at(6)};
-    };
-    props->collisionbox = box(mob.get("collisionbox"), props->collisionbox);
-    props->selectionbox = box(mob.get("selectionbox"), props->collisionbox);
-    mob.object().set_properties(*props);
-}
-
 void grow_up(Mob& mob) {
     mob.set("child", false);
     mob.set("hornytimer", 0);
@@ -78,17 +49,7 @@ void give_birth(Mob& parent, Vec3 pos) {
     const ObjectRef baby_ref = s.objects().add_entity(pos, parent.kind().name);
     Mob* baby = dynamic_cast<Mob*>(baby_ref.entity());
     if (!baby) return;
-    Value textures = parent.get("base_texture");
-    if (const Value& ct = parent.kind().def->fields.get("child_texture"); ct.list_size() > 0)
-        textures = ct.get(Value(1));
-    const Value& size = parent.get("base_size");
-    baby->set("textures", textures);
-    baby->set("visual_size", Value(Table{{"x", size.get("x").as_number(1) / 2},
-                                         {"y", size.get("y").as_number(1) / 2}}));
-    baby->set("collisionbox", halved_box(parent.get("base_colbox")));
-    baby->set("selectionbox", halved_box(parent.get("base_selbox")));
-    show_looks(*baby);
-    baby->set("child", true);
+    show_as_child(*baby, parent);
     baby->set("tamed", true);
     baby->set("owner", parent.text("owner"));
 }
@@ -119,6 +80,20 @@ bool matches_one(const Registry& reg, const std::string& pattern, const NodeDef&
 }
 
 }  // namespace
+
+void show_as_child(Mob& mob, const Mob& model) {
+    Value textures = model.get("base_texture");
+    if (const Value& ct = model.kind().def->fields.get("child_texture"); ct.list_size() > 0)
+        textures = ct.get(Value(1));
+    const Value& size = model.get("base_size");
+    mob.set("textures", textures);
+    mob.set("visual_size", Value(Table{{"x", size.get("x").as_number(1) / 2},
+                                       {"y", size.get("y").as_number(1) / 2}}));
+    mob.set("collisionbox", halved_box(model.get("base_colbox")));
+    mob.set("selectionbox", halved_box(model.get("base_selbox")));
+    show_looks(mob);
+    mob.set("child", true);
+}
 
 bool is_kin(const std::string& a, const std::string& b) {
     if (a == b) return true;

@@ -16,13 +16,6 @@ namespace tessera::mobs {
 
 namespace {
 
-Value halved(const Value& box) {
-    Value out = Value::table();
-    for (size_t i = 1; i <= box.list_size(); ++i)
-        out.push_back(box.get(Value(static_cast<double>(i))).as_number() / 2);
-    return out;
-}
-
 Box to_box(const Value& v, Box fallback) {
     if (v.list_size() < 6) return fallback;
     auto at = [&](int i) { return v.get(Value(i)).as_number(); };
@@ -265,8 +258,8 @@ void Mob::apply_looks(const Value& def) {
                            {"y", size.get("y").as_number(1) / 2}});
         if (const Value& ct = def.get("child_texture"); ct.list_size() > 0)
             textures = ct.get(Value(1));
-        colbox = halved(colbox);
-        selbox = halved(selbox);
+        colbox = halved_box(colbox);
+        selbox = halved_box(selbox);
     }
     if (!textures.is_nil()) set("textures", textures);
     if (!mesh.is_nil()) set("mesh", mesh);

@@ -181,6 +181,10 @@ void Mobs::load() {
                 player.get_player_name(),
                 translator("** Peaceful Mode Active - No Monsters Will Spawn"));
         });
+    // The framework's own handlers, then its items (no riding items or lucky-block entries
+    // exist here).
+    load_eggs();
+    load_items();
     s.log().action("[MOD] Mobs Plenk loaded");
 }
 

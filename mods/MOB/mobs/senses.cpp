@@ -211,6 +211,34 @@ std::string tag_colour(double health, double hp_max) {
     return "#00FF00";
 }
 
+Value halved_box(const Value& box) {
+    Value out = Value::table();
+    for (size_t i = 1; i <= box.list_size(); ++i)
+        out.push_back(box.get(Value(static_cast<double>(i))).as_number() / 2);
+    return out;
+}
+
+void show_looks(Mob& mob) {
+    auto props = mob.object().get_properties();
+    if (!props) return;
+    props->textures.clear();
+    if (const Value& t = mob.get("textures"); t.is_table())
+        for (size_t i = 1; i <= t.list_size(); ++i)
+            props->textures.push_back(t.get(Value(static_cast<double>(i))).as_string());
+    props->mesh = mob.text("mesh");
+    const Value& size = mob.get("visual_size");
+    props->visual_size = {size.get("x").as_number(1), size.get("y").as_number(1),
+                          size.get("x").as_number(1)};
+    auto box = [](const Value& v, Box fallback) {
+        if (v.list_size() < 6) return fallback;
+        auto at = [&](int i) { return v.get(Value(i)).as_number(); };
+        return Box{at(1), at(2), at(3), at(4), at(5), at(6)};
+    };
+    props->collisionbox = box(mob.get("collisionbox"), props->collisionbox);
+    props->selectionbox = box(mob.get("selectionbox"), props->collisionbox);
+    mob.object().set_properties(*props);
+}
+
 void update_tag(Mob& mob) {
     auto props = mob.object().get_properties();
     if (!props) return;

@@ -35,6 +35,10 @@ bool line_of_sight(Server& server, Vec3 a, Vec3 b);
 // The name tag in the colour of the health left.
 std::string tag_colour(double health, double hp_max);
 void update_tag(Mob& mob);
+// Each entry of a box list halved.
+Value halved_box(const Value& box);
+// Shows the creature as its fields say (textures, mesh, size and boxes).
+void show_looks(Mob& mob);
 // The creature is in its medium (`fly_in`, or a block that is neither air nor liquid).
 bool flight_check(const Mob& mob);
 // Steers a flier or swimmer toward a cell of its medium close by; false when there is none.

@@ -25,6 +25,12 @@ Value texture_set(std::initializer_list<const char*> names) {
     return Value::list({Value::list(std::move(v))});
 }
 
+Value names(const std::vector<std::string>& list) {
+    Value v = Value::table();
+    for (const std::string& n : list) v.push_back(n);
+    return v;
+}
+
 Value animation(std::initializer_list<std::pair<const char*, double>> frames) {
     Value a = Value::table();
     for (const auto& [k, v] : frames) a[k] = v;
@@ -50,7 +56,7 @@ MobDef base(const char* type, const char* mesh, Value textures, Value colbox, do
     return d;
 }
 
-MobDef chicken() {
+MobDef chicken(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_chicken.b3d", texture_set({"mobs_zq_chicken.png"}),
                     box(-0.2, -0.01, -0.2, 0.2, 0.69, 0.2), 4, 4);
     Value& f = d.fields;
@@ -67,12 +73,12 @@ MobDef chicken() {
                               drop("mobs_zq:feather", 1, 1, 2)});
     f["sounds"] = Value(Table{{"random", "mobs_zq_chicken"}, {"damage", "mobs_zq_chicken_hurt"},
                               {"death", "mobs_zq_chicken_hurt"}});
-    f["follow"] = Value::list({"farming:seed_wheat", "farming:seed_cotton"});
+    f["follow"] = names(cfg.follow.at("chicken"));
     f["view_range"] = 16;
     return d;
 }
 
-MobDef sheep() {
+MobDef sheep(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_sheep.b3d", texture_set({"mobs_zq_sheep.png"}),
                     box(-0.45, -0.01, -0.45, 0.45, 1.29, 0.45), 8, 8);
     Value& f = d.fields;
@@ -83,14 +89,17 @@ MobDef sheep() {
     f["run_velocity"] = 3;
     f["gotten_texture"] = texture_set({"mobs_zq_sheep_sheared.png"}).get(Value(1));
     f["drops"] = Value::list({drop("mobs_zq:mutton_raw", 1, 1, 2), drop("wool:white", 1, 1, 1)});
-    f["follow"] = "farming:wheat";
+    f["follow"] = names(cfg.follow.at("sheep"));
     f["replace_rate"] = 10;
-    f["replace_what"] = Value::list({Value::list({"default:dirt_with_grass", "default:dirt", -1})});
+    Value what = Value::table();
+    for (const MobsZq::Replacement& r : cfg.replace.at("sheep"))
+        what.push_back(Value::list({r.what, r.with, r.offset}));
+    f["replace_what"] = std::move(what);
     f["view_range"] = 8;
     return d;
 }
 
-MobDef horse() {
+MobDef horse(const MobsZq& cfg) {
     MobDef d = base("animal", "mobs_zq_horse.b3d", texture_set({"mobs_zq_horse.png"}),
                     box(-0.69825, -0.01, -0.69825, 0.69825, 1.59, 0.69825), 15, 30);
     Value& f = d.fields;
@@ -102,7 +111,7 @@ MobDef horse() {
     f["jump_height"] = 5.5;
     f["stepheight"] = 1.1;
     f["drops"] = Value::list({drop("mobs:leather", 1, 0, 2)});
-    f["follow"] = Value::list({"default:apple", "farming:wheat"});
+    f["follow"] = names(cfg.follow.at("horse"));
     f["view_range"] = 16;
     return d;
 }
@@ -163,17 +172,80 @@ MobDef bomber() {
     return d;
 }
 
+// An animal's right-click: food first (it heals, readies and tames), then a name tag, then
+// catching by hand, net or lasso (chances in percent) for its owner.
+void animal_uses(MobDef& d, mobs::Mobs& m, double hand, double net, double lasso) {
+    d.hooks.on_rightclick = [&m, hand, net, lasso](mobs::Mob& mob, const ObjectRef& clicker) {
+        if (m.feed_tame(mob, clicker, 8, true, true)) return;
+        if (m.protect(mob, clicker)) return;
+        m.capture_mob(mob, clicker, hand, net, lasso, false);
+    };
+}
+
+struct EggRow {
+    const char* kind;
+    const char* description;
+    const char* background;
+};
+
+// kind                description  background
+const EggRow kEggs[] = {
+    {"mobs_zq:chicken", "Chicken", "mobs_zq_chicken_inv.png"},
+    {"mobs_zq:sheep",   "Sheep",   "wool_white.png"},
+    {"mobs_zq:horse",   "Horse",   "mobs_zq_horse_inv.png"},
+    {"mobs_zq:ghoul",   "Ghoul",   "mobs_zq_ghoul_inv.png"},
+    {"mobs_zq:archer",  "Archer",  "mobs_zq_archer_inv.png"},
+    {"mobs_zq:bomber",  "Bomber",  "mobs_zq_bomber_inv.png"},
+};
+
+
 }  // namespace
 
 void MobsZq::register_creatures() {
     mobs::Mobs& m = game().get<mobs::Mobs>();
+    MobDef c = chicken(*this), s = sheep(*this), h = horse(*this);
+    // creature  hand  net  lasso (percent)
+    animal_uses(c, m, 30,  50,  80);
+    animal_uses(s, m, 0,   5,   60);
+    animal_uses(h, m, 0,   5,   60);
     // name                 definition
-    m.register_mob("mobs_zq:chicken", chicken());
-    m.register_mob("mobs_zq:sheep", sheep());
-    m.register_mob("mobs_zq:horse", horse());
+    m.register_mob("mobs_zq:chicken", std::move(c));
+    m.register_mob("mobs_zq:sheep", std::move(s));
+    m.register_mob("mobs_zq:horse", std::move(h));
     m.register_mob("mobs_zq:ghoul", ghoul());
     m.register_mob("mobs_zq:archer", archer());
     m.register_mob("mobs_zq:bomber", bomber());
+    for (const EggRow& e : kEggs) m.register_egg(e.kind, S(e.description), e.background, 1);
+}
+
+void MobsZq::register_spawns() {
+    mobs::Mobs& m = game().get<mobs::Mobs>();
+    auto rule = [this](const char* name, const std::vector<std::string>& nodes, double min_light,
+                       double max_light, double chance, double count, std::optional<bool> day) {
+        mobs::MobSpawnDef d;
+        d.name = name;
+        d.nodes = nodes;
+        d.min_light = min_light;
+        d.max_light = max_light;
+        d.chance = chance;
+        d.active_object_count = count;
+        d.min_height = spawn_height.at("overworld_min");
+        d.max_height = spawn_height.at("overworld_max");
+        d.day_toggle = day;
+        return d;
+    };
+    // Animals on grass by day, monsters in the dark by night on the surface (a rule over all
+    // of `solid` would visit most of the cells underground each interval).
+    const std::vector<std::string>& grass = spawn.at("grassland");
+    std::vector<std::string> ground = grass;
+    for (const std::string& n : spawn.at("desert")) ground.push_back(n);
+    //      kind               nodes    light   chance  count  by day
+    m.spawn(rule("mobs_zq:chicken", grass,   10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:sheep",   grass,   10, 15, 8000,  2,     true));
+    m.spawn(rule("mobs_zq:horse",   grass,   10, 15, 15000, 1,     true));
+    m.spawn(rule("mobs_zq:ghoul",   ground,  0,  7,  7000,  2,     false));
+    m.spawn(rule("mobs_zq:archer",  ground,  0,  7,  9000,  1,     false));
+    m.spawn(rule("mobs_zq:bomber",  ground,  0,  7,  9000,  1,     false));
 }
 
 }  // namespace tessera::mobs_zq

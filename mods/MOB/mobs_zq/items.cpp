@@ -54,7 +54,6 @@ void MobsZq::register_items() {
         def.description = S(row.description);
         def.inventory_image = std::string("mobs_zq_") + row.key + ".png";
         s.registry().register_craftitem(std::move(def));
-        items[row.key] = name;
         if (row.cooked)
             s.crafting().register_cooking(std::string("mobs_zq:") + row.cooked, name);
     }
@@ -64,7 +63,6 @@ void MobsZq::register_items() {
     milk.inventory_image = "mobs_zq_milk_bucket.png";
     milk.stack_max = 1;
     s.registry().register_craftitem(std::move(milk));
-    items["milk"] = "mobs_zq:milk_bucket";
 }
 
 }  // namespace tessera::mobs_zq

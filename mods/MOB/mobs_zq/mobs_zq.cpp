@@ -3,9 +3,13 @@
 namespace tessera::mobs_zq {
 
 void MobsZq::load() {
+    seed_teleport();
+    load_config();
     register_items();
     register_arrows();
     register_creatures();
+    register_spawns();
+    register_kitten();
 }
 
 }  // namespace tessera::mobs_zq
