@@ -145,6 +145,12 @@ void HS::add_files_to_menu(const std::string& list_file, const std::string& pref
     for (const std::string& line : list_file_lines(*text)) {
         std::optional<ListFileEntry> e = list_file_entry(line, prefix);
         if (!e) continue;
+        if (!building_name_reachable(e->building_name)) {
+            server().log().warning("[handle_schematics] " + list_file + ": \"" + line +
+                                   "\" lies outside the package folders and the world's "
+                                   "schems folder; it is not offered.");
+            continue;
+        }
         build_chest->add_entry(e->path);
         build_chest->add_building(e->building_name, stub(e->scm));
     }

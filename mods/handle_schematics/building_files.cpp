@@ -63,6 +63,11 @@ bool HandleSchematics::write_building_file(const std::string& path, std::string_
     return server().files().write_file(where->root, where->relative, data);
 }
 
+bool HandleSchematics::building_name_reachable(const std::string& name) const {
+    std::optional<RootAndPath> where = locate(server(), name);
+    return where && server().files().resolve(where->root, where->relative);
+}
+
 bool Binfo::resize(Pos s) {
     if (s.x < 0 || s.y < 0 || s.z < 0) return false;
     if (s.x > MAX_RECORD_SIDE || s.y > MAX_RECORD_SIDE || s.z > MAX_RECORD_SIDE) return false;

@@ -231,6 +231,10 @@ public:
     std::optional<std::string> read_building_file(const std::string& path,
                                                   size_t max_bytes = size_t{64} << 20) const;
     bool write_building_file(const std::string& path, std::string_view data) const;
+    // Whether a building name (a path without extension) leads anywhere the files above may be:
+    // under a package folder or the world's folder of saved buildings, without "..", empty
+    // folder names or links out.
+    bool building_name_reachable(const std::string& name) const;
 
     // `path` without ".qdf"; nothing when the file is missing, refused or malformed.
     std::optional<Binfo> analyze_qdf_file(const std::string& path) const;

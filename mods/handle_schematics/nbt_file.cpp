@@ -1,6 +1,8 @@
 // NBT schematic files: the tag walk, the other game's block ids as block names, and the
 // building read from the uncompressed stream.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -210,14 +212,26 @@ BlockConversion HandleSchematics::findZQ2QLConversion(int blockid, int blockdata
 void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
                                       std::string_view data) const {
     constexpr uint32_t KNOWN = 1u << 31, BED = 1u << 30;
-    // Per pair: KNOWN, BED, the orientation byte (bits 16-23) and the cell (0 for air).
-    std::vector<uint32_t> pairs(size_t{1} << 16, 0);
+    // Per pair: KNOWN, BED, the orientation byte (bits 16-23) and the cell (0 for air). A row
+    // of data values per block id, made when the id is first met; the ids not met share a row
+    // of zeros, which is never written. A few rows in place of a table of every pair: a box of
+    // a few ids needs a few kilobytes, not a quarter megabyte of fresh memory.
+    uint32_t none[256] = {};
+    uint32_t* rows[256];
+    std::fill(std::begin(rows), std::end(rows), static_cast<uint32_t*>(none));
+    std::vector<std::unique_ptr<uint32_t[]>> owned;
+    auto entry = [&](uint8_t id, uint8_t value) -> uint32_t& {
+        if (rows[id] == none) {
+            owned.push_back(std::make_unique<uint32_t[]>(256));
+            rows[id] = owned.back().get();
+        }
+        return rows[id][value];
+    };
     std::map<std::string, int, std::less<>> index_of;
     const size_t W = static_cast<size_t>(r.size.x), H = static_cast<size_t>(r.size.y),
                  L = static_cast<size_t>(r.size.z);
     const auto* b = reinterpret_cast<const uint8_t*>(blocks.data());
     const auto* d = reinterpret_cast<const uint8_t*>(data.data());
-    auto code = [&](size_t f) { return static_cast<size_t>(b[f]) << 8 | d[f]; };
     uint16_t* cells = r.cells.data();
     uint8_t* param2 = r.param2.data();
     for (size_t y = 0; y < H; ++y) {
@@ -229,17 +243,16 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         auto fill_level = [&] {
             // Locals, not the captured names: the orientation bytes are stored through a byte
             // pointer, which may alias anything in memory but these.
-            const uint8_t* const bb = b;
-            const uint8_t* const dd = d;
-            const uint32_t* const known = pairs.data();
+            const uint32_t* const* const by_id = rows;
             uint32_t any_bed = 0;
             for (size_t z = 1; z <= L; ++z) {
                 uint16_t* const row = cells + ((z - 1) * H + y) * W;
                 uint8_t* const row_p2 = param2 + ((z - 1) * H + y) * W;
-                const size_t last = file_at(1, z);  // x = 1 lies at the row's end
+                // x = 1 lies at the file row's end.
+                const uint8_t* const bb = b + file_at(1, z);
+                const uint8_t* const dd = d + file_at(1, z);
                 for (size_t x = 0; x < W; ++x) {
-                    const size_t f = last - x;
-                    const uint32_t e = known[static_cast<size_t>(bb[f]) << 8 | dd[f]];
+                    const uint32_t e = by_id[*(bb - x)][*(dd - x)];
                     if (!(e & KNOWN)) return false;
                     row[x] = static_cast<uint16_t>(e);
                     row_p2[x] = static_cast<uint8_t>(e >> 16);
@@ -254,7 +267,7 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
             for (size_t x = 1; x <= W; ++x)
                 for (size_t z = 1; z <= L; ++z) {
                     const size_t f = file_at(x, z);
-                    uint32_t& e = pairs[code(f)];
+                    uint32_t& e = entry(b[f], d[f]);
                     if (e & KNOWN) continue;
                     const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
                     auto [it, added] = index_of.try_emplace(c.name, 0);
@@ -272,7 +285,7 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         for (size_t x = 1; x <= W; ++x)
             for (size_t z = 1; z <= L; ++z) {
                 const size_t f = file_at(x, z);
-                if (!(pairs[code(f)] & BED)) continue;
+                if (!(rows[b[f]][d[f]] & BED)) continue;
                 const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
                 ++r.bed_count;
                 r.bed_list.push_back({static_cast<int>(x), static_cast<int>(y + 1),

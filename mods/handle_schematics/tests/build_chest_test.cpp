@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
+#include "engine/core/log.h"
 #include "engine/core/serialize.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
@@ -69,6 +72,63 @@ TEST(BuildChestStore, StartUpFillsThePackageBuildings) {
     // No world folder entries yet.
     EXPECT_FALSE(bc.find({"import from world"}));
     EXPECT_FALSE(bc.find({"landscape backups"}));
+}
+
+// A list-file line is offered only when the readers could reach its file: under a package
+// folder or the world's folder of saved buildings. Any other line is refused with a warning
+// naming it, and the lines around it still count.
+TEST(BuildChestListFile, LinesOutsideTheReachableFoldersAreRefused) {
+    namespace fs = std::filesystem;
+    WorldGame w;
+    const auto outside_warnings = [&w] {
+        std::vector<std::string> out;
+        for (const std::string& m : w.game().server().log().captured_messages(LogLevel::Warning))
+            if (m.find("lies outside the package folders") != std::string::npos) out.push_back(m);
+        return out;
+    };
+    EXPECT_TRUE(outside_warnings().empty());  // the game's own list names only package files
+
+    // A package folder of the test's own in place of the game's, with a link leading out.
+    const fs::path world = fs::path(w.schems("x")).parent_path().parent_path();
+    const fs::path mods = world / "test_mods";
+    fs::create_directories(mods / "pkg");
+    fs::create_directory_symlink(world / "schems", mods / "pkg" / "out");
+    const std::string schems = w.schems("");
+    const std::vector<std::string> refused = {
+        "mods/../pkg/up.qdf",   "mods//pkg/gap.qdf", "/srv/game/mods/hut/schems/cabin.qdf",
+        "a/b/c.we",             "mods/pkg/out/linked.qdf", world.string() + "/elsewhere/x.qdf",
+        "mods",
+    };
+    std::string text = "mods/pkg/house.qdf\n";
+    for (const std::string& line : refused) text += line + "\r\n";
+    text += schems + "saved.qdf\n" + "mods/pkg/sub/shed.we\n";
+    std::ofstream(mods / "pkg" / "list.txt") << text;
+    std::ofstream(mods / "pkg" / "relative.txt") << "rel.qdf\n";
+    ASSERT_TRUE(w.game().server().files().add_root("mods", mods, true));
+
+    BuildChest& bc = *w.hs().build_chest;
+    std::set<std::string> names_before;
+    for (const auto& [name, entry] : bc.building) names_before.insert(name);
+    w.hs().add_files_to_menu("pkg/list.txt", "");
+    w.hs().add_files_to_menu("pkg/relative.txt", "mods/pkg/");
+    w.hs().add_files_to_menu("pkg/relative.txt", "");  // "rel" alone leads nowhere
+    std::set<std::string> added;
+    for (const auto& [name, entry] : bc.building)
+        if (!names_before.contains(name)) added.insert(name);
+    EXPECT_EQ(added, (std::set<std::string>{"mods/pkg/house", schems + "saved",
+                                            "mods/pkg/sub/shed", "mods/pkg/rel"}));
+    EXPECT_TRUE(bc.find({"main", "pkg", "house", "mods/pkg/house"}));
+    EXPECT_FALSE(bc.find({"main", "b"}));
+    EXPECT_FALSE(bc.find({"main", "hut"}));
+
+    std::vector<std::string> expected;
+    for (const std::string& line : refused)
+        expected.push_back("[handle_schematics] pkg/list.txt: \"" + line +
+                           "\" lies outside the package folders and the world's schems folder; "
+                           "it is not offered.");
+    expected.push_back("[handle_schematics] pkg/relative.txt: \"rel.qdf\" lies outside the "
+                       "package folders and the world's schems folder; it is not offered.");
+    EXPECT_EQ(outside_warnings(), expected);
 }
 
 TEST(BuildChestStore, WorldFolderLoaderSortsBackupsFromImports) {

@@ -2,6 +2,9 @@
 // generator record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game/packages.h"
 #include "mods/handle_schematics/tests/files_fixture.h"
 
 namespace tessera::handle_schematics::testing {
@@ -228,6 +231,92 @@ TEST(AnalyzeFile, ShipsAndWrecksFillWithIgnore) {
     EXPECT_EQ(wr->cell(3, 2, 3), 2);
     EXPECT_EQ(wr->cell(1, 1, 1), 2);
     EXPECT_EQ(wr->cell(2, 1, 2), 1);
+}
+
+// The store keeps what analyze_file returns: renamed after reading, filled for a ship and
+// completed; reads that fail leave the store as it was.
+TEST(AnalyzeFile, HandsTheCompletedRecordToTheStore) {
+    WorldGame w;
+    w.hs().replacements_group->after_read_file["default:wood"] = "default:junglewood";
+    Binfo boat = hull(4);
+    boat.set_cell(2, 1, 2, 1, 3);
+    w.hs().store_qdf_file(w.schems("boat_0_90"), boat);
+    BuildingData d;
+    d.is_ship = true;
+    d.yoff = -1;
+    d.scm = "boat";
+    const BuildChest& bc = *w.hs().build_chest;
+    const size_t main_labels = bc.find({"main"})->children.size();
+    std::optional<Binfo> r = w.hs().analyze_file(w.schems("boat_0_90"), {}, false, d);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(bc.building.contains(w.schems("boat_0_90")));
+    const BuildingEntry& e = bc.building.at(w.schems("boat_0_90"));
+    EXPECT_EQ(e.record.nodenames,
+              (std::vector<std::string>{"default:junglewood", "air", "air", "mg:ignore"}));
+    EXPECT_EQ(e.record.nodenames, r->nodenames);
+    EXPECT_EQ(e.record.cells, r->cells);
+    EXPECT_EQ(e.record.param2, r->param2);
+    EXPECT_EQ(e.record.cell(1, 2, 1), 4);  // flooded: levels 1 - yoff down to 1
+    EXPECT_EQ(e.record.cell(1, 3, 1), 0);
+    EXPECT_EQ(e.record.param2[e.record.index(2, 1, 2)], 3);
+    EXPECT_EQ(e.record.orients, std::vector<int>{1});
+    EXPECT_EQ(e.record.axis, 1);
+    EXPECT_EQ(e.record.yoff, -1);
+    EXPECT_EQ(e.record.scm, "boat");
+    EXPECT_FALSE(e.record.is_qdf);
+    // The chest adds its statistic and views when it reads a building itself.
+    EXPECT_FALSE(e.read);
+    // Outside a package's load no menu entry is made, with or without one asked for.
+    EXPECT_EQ(bc.find({"main"})->children.size(), main_labels);
+
+    // A world-editor file reaches the store the same way.
+    w.write("plain.we", "return {{x=0,y=0,z=0,name=\"default:stone\"}}");
+    ASSERT_TRUE(w.hs().analyze_file(w.schems("plain")));
+    EXPECT_EQ(bc.building.at(w.schems("plain")).record.nodenames,
+              std::vector<std::string>{"default:stone"});
+    // A read that fails stores nothing and keeps an entry already there.
+    w.hs().build_chest->add_building(w.schems("gone"), BuildingEntry{});
+    w.hs().build_chest->building.at(w.schems("gone")).record.scm = "gone";
+    EXPECT_FALSE(w.hs().analyze_file(w.schems("gone"), {}, false, d));
+    EXPECT_EQ(bc.building.at(w.schems("gone")).record.scm, "gone");
+    EXPECT_FALSE(w.hs().analyze_file(w.schems("never")));
+    EXPECT_FALSE(bc.building.contains(w.schems("never")));
+}
+
+// A package reading buildings while it loads: an entry under its name for each building read
+// with a display name, none for one read without it or without a file.
+class BuildingReader : public Package {
+public:
+    explicit BuildingReader(Game& game) : Package(game) {}
+    void load() override {
+        HandleSchematics& hs = game().get<HandleSchematics>();
+        BuildingData named;
+        named.scm = "the well";
+        hs.analyze_file("mods/handle_schematics/schematics/well_0_0", {}, false, named);
+        hs.analyze_file("mods/handle_schematics/schematics/garden_0_0");
+        BuildingData lost;
+        lost.scm = "lost";
+        hs.analyze_file("mods/handle_schematics/schematics/nothing_here", {}, false, lost);
+    }
+};
+
+TEST(AnalyzeFile, MenuEntriesOnlyForNamedBuildingsReadWhileLoading) {
+    TestGame g{TestGameOptions{}};
+    std::vector<PackageEntry> order;
+    for (PackageEntry& e : game_packages())
+        if (std::find(e.depends.begin(), e.depends.end(), HandleSchematics::NAME) == e.depends.end())
+            order.push_back(std::move(e));
+    order.push_back(package_entry<BuildingReader>("reader", {.depends = {"handle_schematics"}}));
+    g.game().load(order);
+    const BuildChest& bc = *g.game().get<HandleSchematics>().build_chest;
+    const MenuNode* mine = bc.find({"main", "reader", "reader"});
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(mine->children.size(), 1u);
+    const MenuNode* well = mine->child("the well");
+    ASSERT_TRUE(well);
+    EXPECT_TRUE(well->child("mods/handle_schematics/schematics/well_0_0"));
+    EXPECT_TRUE(bc.building.at("mods/handle_schematics/schematics/garden_0_0").has_size());
+    EXPECT_FALSE(bc.building.contains("mods/handle_schematics/schematics/nothing_here"));
 }
 
 TEST(FakeVm, SetNodeAt) {
