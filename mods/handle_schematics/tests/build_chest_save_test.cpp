@@ -269,6 +269,8 @@ TEST(BuildChestSave, SavingWritesTheFileTheMenuAndTheChest) {
     t.world.set_node({3, 5, 5}, Node{"default:stonebrick", 0, 0});
     t.world.set_node({2, 5, 3}, Node{"default:chest", 0, 1});
     t.mark("ann", END, START);
+    // A start position left from an earlier building would put this one in the wrong box.
+    t.meta(START).set_string(chest_key::START_POS, pos_table_text({20, 20, 20}));
     // The hidden corners sent back count for nothing.
     t.save("ann", {{"save_as_filename", "hut"}, {"save_as_height", "1"}, {"save_as_yoff", "0"},
                    {"save_as_p1", "(-20,0,-20)"}, {"save_as_p2", "(20,20,20)"}});
@@ -291,7 +293,8 @@ TEST(BuildChestSave, SavingWritesTheFileTheMenuAndTheChest) {
     EXPECT_EQ(m.get_int(chest_key::PAGE_NR), 0);
     EXPECT_EQ(m.get_int(chest_key::REPLACE_ROW), 0);
     // The page selects the saved building at this box: its replacement page.
-    EXPECT_TRUE(stored_corner(m, chest_key::START_POS));
+    ASSERT_TRUE(stored_corner(m, chest_key::START_POS));
+    EXPECT_NE(*stored_corner(m, chest_key::START_POS), (Pos{20, 20, 20}));
     EXPECT_FALSE(args_of(t.shown("ann"), "table", 2, "build_chest_replacements", 2).empty());
     const BuildingEntry& entry = t.hs.build_chest->building.at(name);
     EXPECT_EQ(entry.record.size, (Pos{7, 1, 9}));
