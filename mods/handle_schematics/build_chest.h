@@ -74,10 +74,19 @@ private:
     std::map<std::string, Control, std::less<>> controls_;
 };
 
+// The corners a save form shows, and the burial offset of the save-current-building form
+// (that form has no offset field the save could trust).
+struct SaveForm {
+    Pos p1, p2;
+    std::optional<int> yoff;
+};
+
 // What the chest last showed a player under its screen name.
 struct ScreenContext {
     Pos chest;
     ScreenControls controls;
+    // Set when the page is a save form: the save takes these, never the hidden fields.
+    std::optional<SaveForm> save_form;
 };
 
 struct BuildChest {
@@ -142,6 +151,17 @@ std::vector<std::string> list_file_lines(std::string_view text);
 // limit, else nothing.
 std::string pos_table_text(Pos p);
 std::optional<Pos> stored_corner(const NodeMeta& meta, const char* key);
+
+// Screen elements as every page of the chest writes them: a label, and a button 0.6 high.
+std::string chest_label(double x, double y, std::string_view text);
+std::string chest_button(double x, double y, double w, std::string_view name,
+                         std::string_view text);
+
+// The file's base name of a save: NAME_DEPTH_ROTATION for a chest facing 0 to 3 (0 gives
+// "90", 1 "0", 2 "270", 3 "180"), NAME alone for another facing.
+std::string saved_base_name(const std::string& name, int depth, int chest_param2);
+// Whether a save may use the name: at most 64 bytes of a-z, A-Z, 0-9, "-", "_" and ".".
+bool valid_save_name(std::string_view name);
 
 // Where the chest's menu stands (`current_path`); unset or unreadable is the empty list.
 std::vector<std::string> current_path_of(const NodeMeta& meta);

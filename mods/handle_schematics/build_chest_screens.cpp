@@ -42,15 +42,6 @@ constexpr double BODY_TOP = 3.0;
 constexpr double ROW = 0.7;
 constexpr size_t MENU_ROWS = 8;
 
-std::string label(double x, double y, std::string_view text) {
-    return "label[" + screen_xy(x, y) + ";" + escape(text) + "]";
-}
-
-std::string button(double x, double y, double w, std::string_view name, std::string_view text) {
-    return "button[" + screen_xy(x, y) + ";" + screen_xy(w, 0.6) + ";" + std::string(name) + ";" +
-           escape(text) + "]";
-}
-
 bool has(const ChestFields& f, std::string_view name) {
     return f.find(name) != f.end();
 }
@@ -108,6 +99,16 @@ std::string hidden_position(Pos pos) {
 }
 
 }  // namespace
+
+std::string chest_label(double x, double y, std::string_view text) {
+    return "label[" + screen_xy(x, y) + ";" + escape(text) + "]";
+}
+
+std::string chest_button(double x, double y, double w, std::string_view name,
+                         std::string_view text) {
+    return "button[" + screen_xy(x, y) + ";" + screen_xy(w, 0.6) + ";" + std::string(name) + ";" +
+           escape(text) + "]";
+}
 
 ScreenControls ScreenControls::of(std::string_view desc) {
     ScreenControls out;
@@ -185,10 +186,13 @@ void HS::on_receive_fields(Pos pos, const std::string&, ChestFields fields,
         if (owner.empty()) meta.set_string(key::OWNER, player);
         read_selected_building(meta);
     }
+    // The error page's text area sends its message back; only an action's message counts.
+    fields.erase("error_msg");
     run_chest_action(pos, fields, player);
-    std::string page = update_uidesc(pos, "main", player, fields) + hidden_position(pos);
+    std::optional<SaveForm> form;
+    std::string page = build_chest_page(pos, "main", player, fields, form) + hidden_position(pos);
     world.get_meta(pos).set_string(key::STORED_SCREEN, page);
-    build_chest->screen_context[player] = {pos, ScreenControls::of(page)};
+    build_chest->screen_context[player] = {pos, ScreenControls::of(page), form};
     s.screens().show(player, std::string(BUILD_CHEST), std::move(page));
 }
 
@@ -205,6 +209,12 @@ void HS::read_selected_building(const NodeMeta& meta) {
 }
 
 void HS::run_chest_action(Pos pos, ChestFields& f, const std::string& player) {
+    // The save form the player was shown at this chest, read before this submit's page
+    // replaces it.
+    std::optional<SaveForm> save_form;
+    if (auto ctx = build_chest->screen_context.find(player);
+        ctx != build_chest->screen_context.end() && ctx->second.chest == pos)
+        save_form = ctx->second.save_form;
     NodeMeta& meta = server().world().get_meta(pos);
     if (has(f, "back")) {
         // Back on a group choice page leaves only that page.
@@ -267,6 +277,14 @@ void HS::run_chest_action(Pos pos, ChestFields& f, const std::string& player) {
             abort_project_remove_indicators(meta);
             server().world().get_meta(pos).set_string(key::BACKUP, "");
         }
+    } else if (has(f, "set_end_pos")) {
+        set_end_pos(pos, player);
+    } else if (has(f, "set_start_pos")) {
+        if (std::optional<std::string> error = set_start_pos(pos, player)) f["error_msg"] = *error;
+    } else if (has(f, "abort_set_start_pos")) {
+        abort_set_start_pos(player);
+    } else if (has(f, "save_as")) {
+        if (has(f, "save_as_filename") && save_form) save_as(pos, f, player, *save_form);
     }
 }
 
@@ -310,7 +328,12 @@ void HS::placement_request(Pos pos, ChestFields& f, const std::string& player) {
 
 std::string HS::update_uidesc(Pos pos, std::string_view page, const std::string& player,
                               ChestFields& fields) {
-    (void)player;
+    std::optional<SaveForm> form;
+    return build_chest_page(pos, page, player, fields, form);
+}
+
+std::string HS::build_chest_page(Pos pos, std::string_view page, const std::string& player,
+                                 ChestFields& fields, std::optional<SaveForm>& form) {
     World& world = server().world();
     if (page != "main" && page != "please_remove" && page != "finished")
         return world.get_meta(pos).get_string(key::STORED_SCREEN);
@@ -323,15 +346,19 @@ std::string HS::update_uidesc(Pos pos, std::string_view page, const std::string&
         out += replacements_get_list_uidesc(*this, pos, false, &meta, "", std::nullopt, -1);
     } else if (!meta.get_string(key::BACKUP).empty()) {
         if (has(fields, "abort_project"))
-            out += label(0.1, BODY_TOP, "Abort this project and select a new one?") +
-                   button(2, BODY_TOP + 1, 2, "yes_abort_project", "Yes") +
-                   button(5, BODY_TOP + 1, 2, "no_abort", "No");
+            out += chest_label(0.1, BODY_TOP, "Abort this project and select a new one?") +
+                   chest_button(2, BODY_TOP + 1, 2, "yes_abort_project", "Yes") +
+                   chest_button(5, BODY_TOP + 1, 2, "no_abort", "No");
+        else if (has(fields, "save_file_as"))
+            out += save_current_building_form(pos, meta, form);
         else
             out += build_chest_project_page(pos, meta, meta.get_int(key::IS_RESTORE) == 1);
     } else {
-        if (!path.empty()) out += button(11.4, 0.1, 1.5, "back", "Back");
-        std::optional<std::string> group_page = get_uidesc_group_replacement(pos, fields, out);
-        if (group_page) {
+        if (!path.empty()) out += chest_button(11.4, 0.1, 1.5, "back", "Back");
+        std::optional<std::string> group_page;
+        if (!path.empty() && path.front() == "save a building") {
+            out = update_uidesc_save_building(std::move(out), pos, player, fields, form);
+        } else if ((group_page = get_uidesc_group_replacement(pos, fields, out))) {
             out = std::move(*group_page);
         } else if (has(fields, "preview")) {
             meta.set_string(key::PREVIEW, value(fields, "preview"));
@@ -349,7 +376,7 @@ std::string HS::update_uidesc(Pos pos, std::string_view page, const std::string&
     // `preview` says whether the screen shows a preview, so that Back leaves only that page.
     if (!shows_preview) world.get_meta(pos).set_string(key::PREVIEW, "");
     if (const std::string& error = value(fields, "error_msg"); !error.empty())
-        out += label(5.5, 2.5, error);
+        out += chest_label(5.5, 2.5, error);
     return out;
 }
 
@@ -362,18 +389,18 @@ std::string HS::build_chest_header(Pos pos, const NodeMeta& meta) const {
         distance = std::to_string(static_cast<int64_t>(std::floor(std::sqrt(dx * dx + dy * dy + dz * dz))));
         centre = pos_to_string(*village_pos);
     }
-    return "size[13,10]" + label(0.1, 0.1, "Building box") + label(0.1, 0.6, "Located at:") +
-           label(2.6, 0.6, pos_to_string(pos) + ", which is " + distance + " m away") +
-           label(2.6, 1.0, "from the village center") + label(0.1, 1.5, "Part of village:") +
-           label(2.6, 1.5, meta.get_string(key::VILLAGE)) + label(6.5, 1.5, "located at " + centre) +
-           label(0.1, 2.0, "Owned by:") + label(2.6, 2.0, meta.get_string(key::OWNER)) +
-           label(0.1, 2.5, "Click on a menu entry to select it:") +
+    return "size[13,10]" + chest_label(0.1, 0.1, "Building box") + chest_label(0.1, 0.6, "Located at:") +
+           chest_label(2.6, 0.6, pos_to_string(pos) + ", which is " + distance + " m away") +
+           chest_label(2.6, 1.0, "from the village center") + chest_label(0.1, 1.5, "Part of village:") +
+           chest_label(2.6, 1.5, meta.get_string(key::VILLAGE)) + chest_label(6.5, 1.5, "located at " + centre) +
+           chest_label(0.1, 2.0, "Owned by:") + chest_label(2.6, 2.0, meta.get_string(key::OWNER)) +
+           chest_label(0.1, 2.5, "Click on a menu entry to select it:") +
            show_size_data(meta.get_string(key::BUILDING_NAME));
 }
 
 std::string HS::build_chest_project_page(Pos pos, const NodeMeta& meta, bool restore) const {
-    std::string out = label(0.1, BODY_TOP, "Materails needed to complete project:") +
-                      label(0.1, BODY_TOP + 0.4,
+    std::string out = chest_label(0.1, BODY_TOP, "Materails needed to complete project:") +
+                      chest_label(0.1, BODY_TOP + 0.4,
                             std::to_string(meta.get_int(key::NODES_TO_DIG)) +
                                 " blocks need to be digged/removed") +
                       "list[nodemeta:" + std::to_string(pos.x) + "," + std::to_string(pos.y) +
@@ -385,14 +412,16 @@ std::string HS::build_chest_project_page(Pos pos, const NodeMeta& meta, bool res
     };
     static const Row project[] = {{"proceed_with_scaffolding", "Check project status/update"},
                                   {"restore_backup", "Restore original landscape"},
-                                  {"show_materials", "Show materials used"}};
+                                  {"show_materials", "Show materials used"},
+                                  {"save_file_as", "Save current building as.."}};
     static const Row restoring[] = {{"restore_backup", "Check landscape restauration state/update"},
                                     {"proceed_with_scaffolding", "Switch back to planned project"},
                                     {"show_materials", "Show materials used"},
-                                    {"abort_project", "Abort this project and select new"}};
+                                    {"abort_project", "Abort this project and select new"},
+                                    {"save_file_as", "Save current building as.."}};
     double y = BODY_TOP + 0.9;
     auto add = [&](const Row& r) {
-        out += button(8.4, y, 4.4, r.name, r.text);
+        out += chest_button(8.4, y, 4.4, r.name, r.text);
         y += 0.8;
     };
     if (restore)
@@ -416,13 +445,13 @@ std::optional<std::string> HS::get_uidesc_group_replacement(Pos pos, const Chest
         if (material.empty()) continue;
         std::string out = uidesc;
         if (g.group == "wood")
-            out += label(1, BODY_TOP, "Select replacement for " + material + ".") +
-                   label(1, BODY_TOP + 0.4,
+            out += chest_label(1, BODY_TOP, "Select replacement for " + material + ".") +
+                   chest_label(1, BODY_TOP + 0.4,
                          "Trees, saplings and other blocks will be replaced accordingly as well.");
         else if (g.group == "farming")
-            out += label(1, BODY_TOP, "Select the fruit the farm is going to grow:");
+            out += chest_label(1, BODY_TOP, "Select the fruit the farm is going to grow:");
         else
-            out += label(1, BODY_TOP, "Select a roof type for the house:");
+            out += chest_label(1, BODY_TOP, "Select a roof type for the house:");
         out += "field[-20,-21;0.1,0.1;" + std::string(g.button) + ";;" + escape(material) + "]";
         out += replacements_get_group_list_uidesc(*this, pos, g.group, g.choice);
         return out;
@@ -455,17 +484,17 @@ std::string HS::build_chest_menu(Pos pos, const std::vector<std::string>& path) 
         if (page != stored) meta.set_int(key::PAGE_NR, page);
         first = static_cast<size_t>(page) * BuildChest::MAX_OPTIONS;
         last = std::min(first + BuildChest::MAX_OPTIONS, n);
-        out += label(5.0, BODY_TOP + MENU_ROWS * ROW + 0.1,
+        out += chest_label(5.0, BODY_TOP + MENU_ROWS * ROW + 0.1,
                      "Showing " + std::to_string(first + 1) + "-" + std::to_string(last) + "/" +
                          std::to_string(n));
-        if (page > 0) out += button(0.3, BODY_TOP + MENU_ROWS * ROW, 2, "prev", "prev");
-        if (last < n) out += button(10.6, BODY_TOP + MENU_ROWS * ROW, 2, "next", "next");
+        if (page > 0) out += chest_button(0.3, BODY_TOP + MENU_ROWS * ROW, 2, "prev", "prev");
+        if (last < n) out += chest_button(10.6, BODY_TOP + MENU_ROWS * ROW, 2, "next", "next");
     }
     const size_t shown = last - first;
     for (size_t i = 0; i < shown; ++i) {
         const size_t column = i / MENU_ROWS, row = i % MENU_ROWS;
         const double x = shown <= MENU_ROWS ? 4.5 : 0.3 + 4.2 * static_cast<double>(column);
-        out += button(x, BODY_TOP + ROW * static_cast<double>(row), 4, "selection",
+        out += chest_button(x, BODY_TOP + ROW * static_cast<double>(row), 4, "selection",
                       entries[first + i]);
     }
     return out;
@@ -475,8 +504,8 @@ std::string HS::select_building(Pos pos, const std::string& name) {
     server().world().get_meta(pos).set_string(key::BUILDING_NAME, name);
     const StartPosOrMessage start = get_start_pos(pos);
     if (!start.start_pos)
-        return label(1, BODY_TOP, "Error reading building data:") +
-               label(1, BODY_TOP + 0.5, start.message);
+        return chest_label(1, BODY_TOP, "Error reading building data:") +
+               chest_label(1, BODY_TOP + 0.5, start.message);
     ReplacementList list;
     if (replacements_group && replacements_group->realtest) replacements_group->realtest->replace(list);
     apply_global_replacements(list);

@@ -387,6 +387,21 @@ public:
     void receive_stored_screen_fields(Pos pos, const ChestFields& fields,
                                       const std::string& player);
 
+    // --- saving an area as a building file ----------------------------------------------
+    // The screen so far with the save flow's page for this player at this chest; `form` is
+    // set when that page is a save form. The error page takes `error_msg` out of the fields.
+    std::string update_uidesc_save_building(std::string uidesc, Pos pos,
+                                            const std::string& player, ChestFields& fields,
+                                            std::optional<SaveForm>& form) const;
+    // This chest becomes the player's end marker, without start marker.
+    void set_end_pos(Pos pos, const std::string& player);
+    // The start test: the message of the first failing step, or nothing when this chest has
+    // become the start marker.
+    std::optional<std::string> set_start_pos(Pos pos, const std::string& player);
+    void abort_set_start_pos(const std::string& player);
+    // Saves the form's area under the submitted name; a refused name or number saves nothing.
+    void save_as(Pos pos, ChestFields& fields, const std::string& player, const SaveForm& form);
+
     // A block kind registered under exactly that name (no alias).
     const NodeDef* registered_node(std::string_view name) const;
     const ItemDef* registered_item(std::string_view name) const;
@@ -427,6 +442,12 @@ private:
     // Backup first; no placement when the chest has no saved landscape afterwards.
     void placement_request(Pos pos, ChestFields& fields, const std::string& player);
     std::string build_chest_header(Pos pos, const NodeMeta& meta) const;
+    // update_uidesc, telling whether the page is a save form.
+    std::string build_chest_page(Pos pos, std::string_view page, const std::string& player,
+                                 ChestFields& fields, std::optional<SaveForm>& form);
+    // The project's area as it stands, offered for saving.
+    std::string save_current_building_form(Pos pos, const NodeMeta& meta,
+                                           std::optional<SaveForm>& form) const;
     std::string build_chest_project_page(Pos pos, const NodeMeta& meta, bool restore) const;
     std::string build_chest_replacement_page(Pos pos, NodeMeta& meta);
     std::string build_chest_menu(Pos pos, const std::vector<std::string>& path);

@@ -14,40 +14,22 @@
 #include "engine/world/world.h"
 #include "game/packages.h"
 #include "mods/handle_schematics/tests/files_fixture.h"
+#include "mods/handle_schematics/tests/screen_reading.h"
 
 namespace tessera::handle_schematics {
 namespace {
 
 using testing::WorldGame;
-using Labels = std::vector<std::string>;
+using testing::Labels;
+using testing::args_of;
+using testing::buttons;
+using testing::has_label;
 
 const Pos CHEST{0, 10, 0};
 const std::string SCREEN(HandleSchematics::BUILD_CHEST);
 const std::string HUT = "mods/handle_schematics/schematics/hut_1_90";
 const std::string SHED = "mods/handle_schematics/schematics/shed_0_0";
 
-// The values of one arg of every element of a kind that has `name` at `name_arg`.
-Labels args_of(std::string_view desc, std::string_view kind, size_t name_arg,
-               std::string_view name, size_t arg) {
-    Labels out;
-    const std::vector<ScreenElement> elements = parse_screen(desc);
-    for (const ScreenElement* e : find_elements(elements, kind))
-        if (e->arg(name_arg) == name) out.push_back(e->arg(arg));
-    return out;
-}
-Labels buttons(std::string_view desc, std::string_view name) {
-    return args_of(desc, "button", 2, name, 3);
-}
-Labels labels(std::string_view desc) {
-    Labels out;
-    const std::vector<ScreenElement> elements = parse_screen(desc);
-    for (const ScreenElement* e : find_elements(elements, "label")) out.push_back(e->arg(1));
-    return out;
-}
-bool has_label(std::string_view desc, std::string_view text) {
-    const Labels l = labels(desc);
-    return std::find(l.begin(), l.end(), text) != l.end();
-}
 
 struct Chest {
     WorldGame w;
