@@ -27,6 +27,7 @@ struct LightProps {
     bool propagates = false;
     bool sun = false;  // sunlight falls through without loss
     uint8_t source = 0;
+    bool known = false;  // filled in (for LightPass's cache)
 };
 
 int bank_of(uint8_t light_byte, int bank) {
@@ -83,22 +84,9 @@ public:
     }
 
     LightProps props(ContentId id) {
-        if (id >= cache_.size()) {
-            cache_.resize(static_cast<size_t>(id) + 1);
-            known_.resize(static_cast<size_t>(id) + 1, false);
-        }
-        if (!known_[id]) {
-            LightProps pr;
-            if (id != CONTENT_IGNORE) {
-                const NodeDef& def = registry_.node(id);
-                pr.propagates = light_propagates(def);
-                pr.sun = def.sunlight_propagates;
-                pr.source = static_cast<uint8_t>(light_source_level(def));
-            }
-            cache_[id] = pr;
-            known_[id] = true;
-        }
-        return cache_[id];
+        if (id < cache_.size() && cache_[id].known) [[likely]]
+            return cache_[id];
+        return learn(id);
     }
 
 private:
@@ -196,10 +184,24 @@ private:
         }
     }
 
+    // Looked up once per kind and pass.
+    [[gnu::noinline]] LightProps learn(ContentId id) {
+        if (id >= cache_.size()) cache_.resize(static_cast<size_t>(id) + 1);
+        LightProps pr;
+        if (id != CONTENT_IGNORE) {
+            const NodeDef& def = registry_.node(id);
+            pr.propagates = light_propagates(def);
+            pr.sun = def.sunlight_propagates;
+            pr.source = static_cast<uint8_t>(light_source_level(def));
+        }
+        pr.known = true;
+        cache_[id] = pr;
+        return pr;
+    }
+
     Map& map_;
     const Registry& registry_;
     std::vector<LightProps> cache_;
-    std::vector<bool> known_;
     std::vector<std::pair<Pos, uint8_t>> removal_;
     std::vector<Pos> relight_;
     std::array<std::vector<Pos>, LIGHT_SUN + 1> buckets_;
@@ -757,7 +759,7 @@ Lighting::~Lighting() {
 size_t Lighting::write_box(Pos minp, Pos maxp, const std::function<size_t()>& write) {
     const VoxelArea box(minp, maxp);
     // A bulk write inside another keeps the outer box: cells outside it are queued as usual
-    // and dropped by the inner recompute.
+    // and taken by the inner update, which also takes every change kept aside so far.
     const bool outer = !holding_;
     if (outer) {
         holding_ = true;
@@ -768,19 +770,27 @@ size_t Lighting::write_box(Pos minp, Pos maxp, const std::function<size_t()>& wr
         Lighting& l;
         bool outer;
         ~Release() {
-            if (outer) l.holding_ = false;
+            if (!outer) return;
+            l.holding_ = false;
+            // Only when the writer threw: what it changed waits in the queue.
+            for (const LightChange& c : l.held_changes_) l.queue(c.pos, c.old_light);
+            l.held_changes_.clear();
         }
     } release{*this, outer};
     const size_t written = write();
-    if (written > 0) recompute_light(box.MinEdge, box.MaxEdge);
+    if (written > 0 || !held_changes_.empty()) {
+        // Light was right everywhere but at the changed cells before the write, so an update
+        // from them with their true old light gives what a recompute of the whole box gives.
+        std::vector<LightChange> changes = std::move(held_changes_);
+        held_changes_.clear();
+        forget_pending_in(box.MinEdge, box.MaxEdge, &changes);
+        if (!changes.empty()) update_light(world_, changes);
+    }
     return written;
 }
 
 void Lighting::on_change(Pos pos, const MapNode& old_node, const MapNode& new_node) {
     if (old_node.id == new_node.id && old_node.param1 == new_node.param1) return;
-    if (holding_ && pos.x >= held_min_.x && pos.x <= held_max_.x && pos.y >= held_min_.y &&
-        pos.y <= held_max_.y && pos.z >= held_min_.z && pos.z <= held_max_.z)
-        return;
     const Registry& reg = world_.registry();
     const NodeDef& old_def = reg.node(old_node.id);
     const NodeDef& new_def = reg.node(new_node.id);
@@ -789,7 +799,16 @@ void Lighting::on_change(Pos pos, const MapNode& old_node, const MapNode& new_no
         old_def.sunlight_propagates == new_def.sunlight_propagates &&
         light_source_level(old_def) == light_source_level(new_def))
         return;
-    uint8_t old_light = light_of(old_def, old_node);
+    const uint8_t old_light = light_of(old_def, old_node);
+    if (holding_ && pos.x >= held_min_.x && pos.x <= held_max_.x && pos.y >= held_min_.y &&
+        pos.y <= held_max_.y && pos.z >= held_min_.z && pos.z <= held_max_.z) {
+        held_changes_.push_back({pos, old_light});
+        return;
+    }
+    queue(pos, old_light);
+}
+
+void Lighting::queue(Pos pos, uint8_t old_light) {
     auto [it, inserted] = pending_.try_emplace(pos, old_light);
     if (inserted) {
         pending_order_.push_back(pos);
@@ -855,7 +874,7 @@ void Lighting::finish_light_of_new_sections(Pos minp, Pos maxp) {
     forget_pending_in(minp, maxp);
 }
 
-void Lighting::forget_pending_in(Pos minp, Pos maxp) {
+void Lighting::forget_pending_in(Pos minp, Pos maxp, std::vector<LightChange>* taken) {
     const VoxelArea box(minp, maxp);
     const Pos lo = section_of(box.MinEdge), hi = section_of(box.MaxEdge);
     bool any = false;
@@ -872,7 +891,9 @@ void Lighting::forget_pending_in(Pos minp, Pos maxp) {
     if (!any) return;
     std::erase_if(pending_order_, [&](const Pos& p) {
         if (!box.contains(p)) return false;
-        pending_.erase(p);
+        auto at = pending_.find(p);
+        if (taken) taken->push_back({p, at->second});
+        pending_.erase(at);
         auto it = pending_sections_.find(section_of(p));
         if (--it->second == 0) pending_sections_.erase(it);
         return true;

@@ -99,9 +99,11 @@ public:
     void light_new_sections(Pos minp, Pos maxp);
     // finish_light_of_new_sections, also dropping the changes it covers.
     void finish_light_of_new_sections(Pos minp, Pos maxp);
-    // Runs `write`, a bulk writer changing cells of the box (corners in any order) and giving
-    // how many it changed; then, when any, recompute_light over the box. Meanwhile changes
-    // inside the box are not queued: the recompute covers them, and those queued before.
+    // Runs `write`, a bulk writer changing cells of the box (corners in any order) through the
+    // world's writes and giving how many it changed; then, when any, brings light up to date
+    // as recompute_light over the box would. Meanwhile changes inside the box are not queued
+    // but kept aside with their old light: the update after the write starts from them and
+    // from those queued in the box before, not from every cell of the box.
     size_t write_box(Pos minp, Pos maxp, const std::function<size_t()>& write);
     // Processes the writes seen since the last update.
     void flush();
@@ -114,14 +116,16 @@ public:
 
 private:
     void on_change(Pos pos, const MapNode& old_node, const MapNode& new_node);
-    // Drops the changes inside the box, which a pass over it covered.
-    void forget_pending_in(Pos minp, Pos maxp);
+    void queue(Pos pos, uint8_t old_light);
+    // Drops the changes inside the box, which a pass over it covered; into `taken` if given.
+    void forget_pending_in(Pos minp, Pos maxp, std::vector<LightChange>* taken = nullptr);
 
     World& world_;
     int observer_id_ = 0;
     // The box of a bulk write under way, whose changes go unqueued.
     bool holding_ = false;
     Pos held_min_{}, held_max_{};
+    std::vector<LightChange> held_changes_;  // the changes inside it, in order
     std::unordered_map<Pos, uint8_t, PosHash> pending_;  // cell -> old light byte
     std::vector<Pos> pending_order_;
     // Pending cells per section, so that a chunk put in place where nothing waits (the rule

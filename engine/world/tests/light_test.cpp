@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/world/light.h"
+#include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
 
 namespace tessera {
@@ -242,6 +243,93 @@ TEST_F(LightTest, LargeBatchesMatchAFullRecompute) {
     }
 }
 
+
+// Bulk writes through a buffer into lit, uneven ground: huts, scattered cells and lamps, with
+// updates waiting inside and beside the box, boxes across section borders and reaching out of
+// the loaded sections. The light afterwards must be the light the same cells get from scratch.
+TEST_F(LightTest, BoxWritesMatchALightFromScratch) {
+    const std::string kinds[] = {"air", "test:stone", "test:glass", "test:leaves", "test:torch", "test:lamp"};
+    // The same cells lit from nothing in a world of their own.
+    auto from_scratch = [&] {
+        World fresh{reg, log};
+        for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = 0; sy <= 1; ++sy)
+                for (int sz = -1; sz <= 1; ++sz) fresh.ensure_section({sx, sy, sz});
+        for (int x = LO; x <= HI; ++x)
+            for (int y = 0; y <= TOP; ++y)
+                for (int z = LO; z <= HI; ++z) {
+                    MapNode n = world.get_raw({x, y, z});
+                    n.param1 = 0;
+                    fresh.map().set({x, y, z}, n);
+                }
+        light_new_sections(fresh, {LO, 0, LO}, {HI, TOP, HI});
+        std::vector<uint8_t> out;
+        for (int x = LO; x <= HI; ++x)
+            for (int y = 0; y <= TOP; ++y)
+                for (int z = LO; z <= HI; ++z) out.push_back(fresh.get_raw({x, y, z}).param1);
+        return out;
+    };
+    int light_changed = 0;
+    for (uint64_t seed : {11u, 12u, 13u, 14u}) {
+        PcgRandom rng(seed);
+        // Ground of random height with caves, trees of leaves and buried lamps.
+        for (int x = LO; x <= HI; ++x)
+            for (int z = LO; z <= HI; ++z) {
+                const int h = 2 + (x + 40) / 7 % 3 + rng.next(0, 2);
+                for (int y = 1; y <= h; ++y) world.set_raw({x, y, z}, node("test:stone"));
+            }
+        for (int i = 0; i < 60; ++i) {
+            const Pos p{rng.next(LO, HI), rng.next(1, 12), rng.next(LO, HI)};
+            world.set_raw(p, node(kinds[rng.next(0, 5)]));
+        }
+        lighting.recompute_light({LO, 0, LO}, {HI, TOP, HI});
+        ASSERT_EQ(light_bytes(), from_scratch()) << "seed " << seed;
+
+        for (int round = 0; round < 14; ++round) {
+            const Pos lo{rng.next(LO - 3, HI - 2), rng.next(0, TOP - 4), rng.next(LO - 3, HI - 2)};
+            const Pos hi = lo + Pos{rng.next(1, 17), rng.next(1, 12), rng.next(1, 17)};
+            VoxelBuffer vm(world, lo, hi);
+            const int style = round % 3;
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int y = lo.y; y <= hi.y; ++y)
+                    for (int x = lo.x; x <= hi.x; ++x) {
+                        const Pos p{x, y, z};
+                        const size_t i = vm.area().index(p);
+                        if (style == 0) {  // a hut: a shell with windows, lamps and torches
+                            const bool wall = x == lo.x || x == hi.x || z == lo.z || z == hi.z;
+                            const bool shell = wall || y == hi.y || y == lo.y;
+                            const int r = rng.next(0, 19);
+                            vm.data()[i] = reg.id_of(!shell            ? (r == 0 ? "test:torch" : "air")
+                                                     : r == 0          ? "test:lamp"
+                                                     : r < 3 && wall   ? "test:glass"
+                                                     : r == 3 && wall  ? "air"
+                                                                       : "test:stone");
+                        } else if (style == 1) {  // scattered cells, some left alone
+                            const int r = rng.next(0, 9);
+                            if (r < 3) vm.data()[i] = reg.id_of(kinds[rng.next(0, 5)]);
+                            else if (r == 3) vm.data()[i] = CONTENT_IGNORE;
+                        } else {  // a solid block with a few holes and lamps
+                            const int r = rng.next(0, 29);
+                            vm.data()[i] = reg.id_of(r == 0 ? "test:lamp" : r < 3 ? "air" : "test:stone");
+                        }
+                    }
+            // Updates waiting when the buffer writes: in the box and beside it.
+            for (int k = 0; k < rng.next(0, 3); ++k) {
+                world.set_node({rng.next(lo.x, hi.x), rng.next(lo.y, hi.y), rng.next(lo.z, hi.z)},
+                               Node{kinds[rng.next(0, 5)]});
+                world.set_node(hi + Pos{1, 0, 0}, Node{kinds[rng.next(0, 5)]});
+            }
+            const std::vector<uint8_t> before = light_bytes();
+            vm.write();
+            lighting.flush();
+            const std::vector<uint8_t> after = light_bytes();
+            ASSERT_EQ(after, from_scratch()) << "seed " << seed << " round " << round << " box "
+                                             << pos_to_string(lo) << " " << pos_to_string(hi);
+            light_changed += after != before;
+        }
+    }
+    EXPECT_GT(light_changed, 40);  // the writes changed light, not only kinds
+}
 
 // A new section (0, 1, 0) among existing ones, lit as a new box and by the general search.
 TEST_F(LightTest, ANewBoxGetsTheLightOfTheGeneralSearch) {
