@@ -63,6 +63,7 @@
 #include "mods/MAPGEN/wrx_railcorridors/wrx_railcorridors.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs_zq/mobs_zq.h"
+#include "mods/MOB/mobs_npc/mobs_npc.h"
 #include "mods/PLAYER/death_compass/death_compass.h"
 #include "mods/PLAYER/item_drop/item_drop.h"
 #include "mods/PLAYER/tzo_hunger/tzo_hunger.h"
@@ -348,6 +349,10 @@ std::vector<PackageEntry> game_packages() {
             "mobs_zq", {.folder = "MOB/mobs_zq",
                         .depends = {"mobs"},
                         .follows = {"tzo_fishing", "farming", "wool", "tnt"}}),
+        // The traders; their stock names goods of many packages, which load before them.
+        package_entry<mobs_npc::MobsNpc>("mobs_npc", {.folder = "MOB/mobs_npc",
+                                                      .depends = {"mobs"},
+                                                      .follows = {"mobs_zq"}}),
         // Last of the content packages (later ones go before it; only those built on it come
         // after): its name tables keep only the block kinds, items and aliases registered when
         // it loads, and it walks every block kind's drop. Its "creative" privilege replaces the

@@ -17,6 +17,7 @@
 #include "mods/default/shop.h"
 #include "mods/dungeon_loot/dungeon_loot.h"
 #include "mods/tzo_fishing/tzo_fishing.h"
+#include "mods/MOB/mobs_npc/mobs_npc.h"
 #include "tests/support/test_game.h"
 
 namespace tessera {
@@ -108,6 +109,15 @@ TEST_F(WholeRegistry, EveryFishingCatchResolves) {
     for (const tzo_fishing::LootDef* table : {&f.fish_loot, &f.junk_loot, &f.treasure_loot})
         for (const tzo_fishing::LootItem& item : table->items)
             EXPECT_EQ(check_item(item.itemstring), "") << item.itemstring;
+}
+
+TEST_F(WholeRegistry, EveryTraderGoodAndPriceResolves) {
+    const auto& npc = g.game().get<mobs_npc::MobsNpc>();
+    for (const mobs_npc::TraderRace* race : {&npc.humanboy, &npc.humangirl})
+        for (const mobs_npc::TradeOffer& offer : race->items) {
+            EXPECT_EQ(check_stack(offer.goods), "") << offer.goods;
+            EXPECT_EQ(check_stack(offer.price), "") << offer.price;
+        }
 }
 
 TEST_F(WholeRegistry, EveryShopPackItemResolves) {
