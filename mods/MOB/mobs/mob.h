@@ -57,6 +57,8 @@ public:
     // Targets: handles, never saved.
     ObjectRef attack;
     ObjectRef following;
+    // The seated player (none while unridden).
+    ObjectRef driver;
     // The animation playing (not saved).
     std::string current_animation;
     DeathCause cause_of_death;
@@ -83,6 +85,8 @@ public:
     bool on_punch(const ObjectRef& puncher, double time_from_last_punch,
                   const ToolCapabilities& tool_caps, Vec3 dir, int damage) override;
     void on_rightclick(const ObjectRef& clicker) override;
+    // A rider taken off by anyone (leaving, dying, shutdown) is unseated here.
+    void on_detach_child(const ObjectRef& child) override;
     void report(ReportFields& fields) const override;
 
 private:

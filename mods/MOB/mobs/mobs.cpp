@@ -114,7 +114,10 @@ const char* const kCopied[] = {
     "explosion_damage_radius", "explosion_timer", "allow_fuse_reset", "stop_to_explode",
     "dogshoot_switch", "dogshoot_count_max", "group_attack", "group_helper", "attack_animals",
     "attack_players", "attack_npcs", "specific_attack", "runaway_from", "owner_loyal", "pushable",
-    "stay_near"};
+    "stay_near",
+    // riding
+    "accel", "max_speed_forward", "max_speed_reverse", "terrain_type", "driver_attach_at",
+    "driver_eye_offset", "driver_scale", "player_rotation"};
 
 }  // namespace
 

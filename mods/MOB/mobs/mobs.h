@@ -162,6 +162,25 @@ public:
     bool feed_tame(Mob& mob, const ObjectRef& clicker, int feed_count, bool breed, bool tame);
     void alias_mob(const std::string& old_name, const std::string& new_name);
 
+    // --- riding --------------------------------------------------------------------------
+    // Seats the player on the creature (its `driver_attach_at`, `driver_eye_offset`,
+    // `driver_scale` and `player_rotation`).
+    void attach(Mob& mob, const ObjectRef& player);
+    // Unseats the player and sets them down `offset` away (and 0.2 up) shortly after.
+    void detach(const ObjectRef& player, Vec3 offset);
+    // One step of a ridden creature on the ground, in liquids or (`can_fly`) in the air, from
+    // the rider's keys. An empty animation name shows none.
+    void drive(Mob& mob, const std::string& moving_anim, const std::string& stand_anim,
+               bool can_fly, double dtime);
+    // One step of flying along the rider's look; with `shoots`, dig and sneak fire an arrow of
+    // kind `arrow` every step.
+    void fly(Mob& mob, double dtime, double speed, bool shoots, const std::string& arrow,
+             const std::string& moving_anim, const std::string& stand_anim);
+    // Takes the player off whatever they sit on and gives them back their standing looks.
+    void unseat(const ObjectRef& player);
+    // The standing looks of a rider just taken off.
+    void reset_rider(const ObjectRef& player);
+
 private:
     void read_settings();
     void load_eggs();

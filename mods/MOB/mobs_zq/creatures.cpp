@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/host/game.h"
+#include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs_zq/mobs_zq.h"
 
@@ -113,7 +114,37 @@ MobDef horse(const MobsZq& cfg) {
     f["drops"] = Value::list({drop("mobs:leather", 1, 0, 2)});
     f["follow"] = names(cfg.follow.at("horse"));
     f["view_range"] = 16;
+    // Ridden: the seat on its back (tenths of a cell), the rider's eyes a little higher.
+    f["driver_attach_at"] = Value(Table{{"x", 0}, {"y", 16}, {"z", -2}});
+    f["driver_eye_offset"] = Value(Table{{"x", 0}, {"y", 5}, {"z", 0}});
+    f["accel"] = 6;
+    f["max_speed_forward"] = 7;
+    f["max_speed_reverse"] = 2;
+    f["terrain_type"] = 3;
     return d;
+}
+
+// The rideable animal: a player holding the saddle sits on it, its rider steers it and
+// gets off with another right-click; anyone else's click is an animal's.
+void rideable(MobDef& d, mobs::Mobs& m) {
+    auto uses = std::move(d.hooks.on_rightclick);
+    d.hooks.on_rightclick = [&m, uses](mobs::Mob& mob, const ObjectRef& clicker) {
+        if (mob.driver.is_valid() && mob.driver == clicker) {
+            m.detach(clicker, {1, 0, 1});
+            return;
+        }
+        if (!mob.driver.is_valid() && clicker.is_player() &&
+            clicker.get_wielded_item().name() == "mobs:saddle") {
+            m.attach(mob, clicker);
+            return;
+        }
+        if (uses) uses(mob, clicker);
+    };
+    d.hooks.do_custom = [&m](mobs::Mob& mob, double dtime) {
+        if (!mob.driver.is_valid()) return true;
+        m.drive(mob, "walk", "stand", false, dtime);
+        return false;
+    };
 }
 
 MobDef ghoul() {
@@ -208,6 +239,7 @@ void MobsZq::register_creatures() {
     animal_uses(c, m, 30,  50,  80);
     animal_uses(s, m, 0,   5,   60);
     animal_uses(h, m, 0,   5,   60);
+    rideable(h, m);
     // name                 definition
     m.register_mob("mobs_zq:chicken", std::move(c));
     m.register_mob("mobs_zq:sheep", std::move(s));

@@ -8,6 +8,7 @@
 #include "engine/host/game.h"
 #include "engine/server/server.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
 #include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
 #include "mods/MOB/mobs_zq/mobs_zq.h"
@@ -260,6 +261,38 @@ TEST(MobsZq, TheKittenItsEggAndItsRule) {
     ASSERT_NE(mob, nullptr);
     EXPECT_EQ(kitten.properties()->visual_size.x, 0.5);
     EXPECT_TRUE(mob->health() >= 5 && mob->health() <= 10);
+}
+
+TEST(MobsZq, TheHorseIsRiddenWithTheSaddle) {
+    TestGame g({.packages = {"mobs_zq"}});
+    const ObjectRef ann = g.arena("default:stone", 16, "ann").player;
+    const ObjectRef horse = g.server().objects().add_entity({0, 0, 2}, "mobs_zq:horse");
+    auto* h = dynamic_cast<mobs::Mob*>(horse.entity());
+    ASSERT_TRUE(h);
+    // Empty-handed: no seat.
+    horse.right_click(ann);
+    EXPECT_FALSE(h->driver.is_valid());
+    ann.get_inventory()->add_item("main", ItemStack("mobs:saddle"));
+    horse.right_click(ann);
+    EXPECT_EQ(h->driver, ann);
+    ASSERT_TRUE(ann.get_attach());
+    // Ridden, it goes where the rider looks while forward is held, and no further than its
+    // forward limit.
+    ann.set_look_horizontal(0);
+    PlayerControls up;
+    up.up = true;
+    ann.player()->set_player_control(up);
+    const Vec3 start = *horse.get_pos();
+    g.step(0.05, 30);
+    const Vec3 vel = *horse.get_velocity();
+    EXPECT_GT(horse.get_pos()->z - start.z, 5);
+    EXPECT_NEAR(horse.get_pos()->x, start.x, 1e-6);
+    EXPECT_LE(vel.z, 7.0);
+    EXPECT_GT(vel.z, 5.0);
+    // The second click sets the rider down.
+    horse.right_click(ann);
+    EXPECT_FALSE(h->driver.is_valid());
+    EXPECT_FALSE(ann.get_attach());
 }
 
 }  // namespace
