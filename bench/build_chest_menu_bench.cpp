@@ -21,6 +21,7 @@
 #include "engine/storage/world_storage.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
+#include "bench/loaded_world.h"
 #include "game/packages.h"
 #include "mods/handle_schematics/handle_schematics.h"
 
@@ -31,30 +32,11 @@ namespace hs = handle_schematics;
 
 const Pos CHEST{0, 0, 0};
 
-struct ChestWorld {
-    std::filesystem::path dir;
-    Server server;
-    std::unique_ptr<Game> game;
-
-    ChestWorld() {
-        dir = std::filesystem::temp_directory_path() /
-              ("build_chest_menu_bench_" + std::to_string(std::random_device{}()));
-        server.settings().set("mg_name", "singlenode");
-        server.settings().set("fixed_wall_clock", "1700000000");
-        server.apply_settings();
-        std::string err;
-        if (!server.open_world(dir, &err)) throw std::runtime_error(err);
-        game = std::make_unique<Game>(server, game_mods_dir());
-        game->load(game_packages());
-        std::filesystem::create_directories(dir / "schems");
+struct ChestWorld : bench::LoadedWorldWithFolder {
+    ChestWorld() : LoadedWorldWithFolder("build_chest_menu_bench") {
         server.emerge_area({-16, -16, -16}, {16, 16, 16});
         server.players().join("ann");
         server.world().set_node(CHEST, Node{std::string(hs::HandleSchematics::BUILD_CHEST), 0, 1});
-    }
-    ~ChestWorld() {
-        game.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     hs::HandleSchematics& package() { return game->get<hs::HandleSchematics>(); }
 };

@@ -28,6 +28,7 @@
 #include "engine/world/schematic.h"
 #include "engine/world/voxel_buffer.h"
 #include "engine/world/world.h"
+#include "bench/loaded_world.h"
 #include "game/packages.h"
 #include "mods/handle_schematics/handle_schematics.h"
 
@@ -42,21 +43,8 @@ const Pos LO{0, 0, 0}, HI{SIDE - 1, SIDE - 1, SIDE - 1};
 const Pos END{SIDE - 1, 0, SIDE}, START{0, 0, -1};
 const std::string SCREEN(hs::HandleSchematics::BUILD_CHEST);
 
-struct SaveWorld {
-    std::filesystem::path dir;
-    Server server;
-    std::unique_ptr<Game> game;
-
-    SaveWorld() {
-        dir = std::filesystem::temp_directory_path() /
-              ("build_chest_save_bench_" + std::to_string(std::random_device{}()));
-        server.settings().set("mg_name", "singlenode");
-        server.settings().set("fixed_wall_clock", "1700000000");
-        server.apply_settings();
-        std::string err;
-        if (!server.open_world(dir, &err)) throw std::runtime_error(err);
-        game = std::make_unique<Game>(server, game_mods_dir());
-        game->load(game_packages());
+struct SaveWorld : bench::LoadedWorldWithFolder {
+    SaveWorld() : LoadedWorldWithFolder("build_chest_save_bench") {
         server.emerge_area(LO - Pos{4, 4, 4}, HI + Pos{4, 4, 4});
         World& w = server.world();
         {
@@ -72,11 +60,6 @@ struct SaveWorld {
         server.players().join("ann");
         w.set_node(END, Node{SCREEN, 0, 2});
         w.set_node(START, Node{SCREEN, 0, 0});
-    }
-    ~SaveWorld() {
-        game.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     hs::HandleSchematics& package() { return game->get<hs::HandleSchematics>(); }
     bool press(Fields f) {

@@ -23,6 +23,7 @@
 #include "engine/server/server.h"
 #include "engine/storage/world_storage.h"
 #include "engine/world/schematic_format.h"
+#include "bench/loaded_world.h"
 #include "game/packages.h"
 #include "mods/handle_schematics/handle_schematics.h"
 
@@ -34,28 +35,8 @@ namespace hs = handle_schematics;
 constexpr int N = 64;
 
 // Every package on an empty world with a world folder of its own (removed afterwards).
-struct WorldWithFiles {
-    std::filesystem::path dir;
-    Server server;
-    std::unique_ptr<Game> game;
-
-    WorldWithFiles() {
-        dir = std::filesystem::temp_directory_path() /
-              ("building_files_bench_" + std::to_string(std::random_device{}()));
-        server.settings().set("mg_name", "singlenode");
-        server.settings().set("fixed_wall_clock", "1700000000");
-        server.apply_settings();
-        std::string err;
-        if (!server.open_world(dir, &err)) throw std::runtime_error(err);
-        game = std::make_unique<Game>(server, game_mods_dir());
-        game->load(game_packages());
-        std::filesystem::create_directories(dir / "schems");
-    }
-    ~WorldWithFiles() {
-        game.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct WorldWithFiles : bench::LoadedWorldWithFolder {
+    WorldWithFiles() : LoadedWorldWithFolder("building_files_bench") {}
     hs::HandleSchematics& package() { return game->get<hs::HandleSchematics>(); }
     // The building name of `base` (without extension) in the world's folder.
     std::string name(const std::string& base) {

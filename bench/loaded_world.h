@@ -1,9 +1,13 @@
 #pragma once
 // The scene of the whole-game benchmarks: every package loaded on an empty world (nothing
 // generated, a fixed wall clock), with blocks laid in boxes as each benchmark needs them.
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/settings.h"
@@ -37,6 +41,34 @@ struct LoadedWorld {
             for (int y = a.y; y <= b.y; ++y)
                 for (int x = a.x; x <= b.x; ++x) w.set_raw_create({x, y, z}, n);
     }
+};
+
+// The same scene with a world folder of its own (its "schems" folder made), under the system's
+// temporary folder, named after `label` and removed with the scene.
+struct LoadedWorldWithFolder {
+    std::filesystem::path dir;
+    Server server;
+    std::unique_ptr<Game> game;
+
+    explicit LoadedWorldWithFolder(const std::string& label) {
+        dir = std::filesystem::temp_directory_path() /
+              (label + "_" + std::to_string(std::random_device{}()));
+        server.settings().set("mg_name", "singlenode");
+        server.settings().set("fixed_wall_clock", "1700000000");
+        server.apply_settings();
+        std::string err;
+        if (!server.open_world(dir, &err)) throw std::runtime_error(err);
+        game = std::make_unique<Game>(server, game_mods_dir());
+        game->load(game_packages());
+        std::filesystem::create_directories(dir / "schems");
+    }
+    ~LoadedWorldWithFolder() {
+        game.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    LoadedWorldWithFolder(const LoadedWorldWithFolder&) = delete;
+    LoadedWorldWithFolder& operator=(const LoadedWorldWithFolder&) = delete;
 };
 
 }  // namespace tessera::bench
