@@ -31,11 +31,9 @@ namespace hs = handle_schematics;
 struct WorldWithFiles : bench::LoadedWorldWithFolder {
     WorldWithFiles() : LoadedWorldWithFolder("build_chest_views_bench") {}
     hs::HandleSchematics& package() { return game->get<hs::HandleSchematics>(); }
-    std::string name(const std::string& base) {
-        return server.storage()->dir().string() + "/schems/" + base;
-    }
+    std::string name(const std::string& base) { return schems_name(base); }
     void write(const std::string& base_with_ext, const std::string& bytes) const {
-        std::ofstream(dir / "schems" / base_with_ext, std::ios::binary) << bytes;
+        write_schems_file(base_with_ext, bytes);
     }
 };
 

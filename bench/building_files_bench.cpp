@@ -38,12 +38,9 @@ constexpr int N = 64;
 struct WorldWithFiles : bench::LoadedWorldWithFolder {
     WorldWithFiles() : LoadedWorldWithFolder("building_files_bench") {}
     hs::HandleSchematics& package() { return game->get<hs::HandleSchematics>(); }
-    // The building name of `base` (without extension) in the world's folder.
-    std::string name(const std::string& base) {
-        return server.storage()->dir().string() + "/schems/" + base;
-    }
+    std::string name(const std::string& base) { return schems_name(base); }
     void write(const std::string& base_with_ext, const std::string& bytes) const {
-        std::ofstream(dir / "schems" / base_with_ext, std::ios::binary) << bytes;
+        write_schems_file(base_with_ext, bytes);
     }
 };
 

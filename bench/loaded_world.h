@@ -2,6 +2,7 @@
 // The scene of the whole-game benchmarks: every package loaded on an empty world (nothing
 // generated, a fixed wall clock), with blocks laid in boxes as each benchmark needs them.
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "engine/core/settings.h"
 #include "engine/host/game.h"
 #include "engine/server/server.h"
+#include "engine/storage/world_storage.h"
 #include "engine/world/world.h"
 #include "game/packages.h"
 
@@ -66,6 +68,14 @@ struct LoadedWorldWithFolder {
         game.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+    // The building name of `base` (without its ending) in the world's "schems" folder, and a
+    // file written there.
+    std::string schems_name(const std::string& base) {
+        return server.storage()->dir().string() + "/schems/" + base;
+    }
+    void write_schems_file(const std::string& base_with_ext, const std::string& bytes) const {
+        std::ofstream(dir / "schems" / base_with_ext, std::ios::binary) << bytes;
     }
     LoadedWorldWithFolder(const LoadedWorldWithFolder&) = delete;
     LoadedWorldWithFolder& operator=(const LoadedWorldWithFolder&) = delete;

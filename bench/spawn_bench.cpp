@@ -173,27 +173,23 @@ void run_spawn_rules(benchmark::State& state, bool cull) {
     state.counters["calls"] = double(calls) / double(ms.size());
 }
 
+// Rules off and on, by day and at night, 400 timed steps each.
+void spawn_rule_cases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"spawning", "day"})
+        ->Args({0, 1})
+        ->Args({1, 1})
+        ->Args({0, 0})
+        ->Args({1, 0})
+        ->Iterations(400)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 void BM_StepWithSpawnRules(benchmark::State& state) { run_spawn_rules(state, false); }
-BENCHMARK(BM_StepWithSpawnRules)
-    ->ArgNames({"spawning", "day"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Iterations(400)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepWithSpawnRules)->Apply(spawn_rule_cases);
 
 void BM_StepWithSpawnRulesCulled(benchmark::State& state) { run_spawn_rules(state, true); }
-BENCHMARK(BM_StepWithSpawnRulesCulled)
-    ->ArgNames({"spawning", "day"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Iterations(400)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepWithSpawnRulesCulled)->Apply(spawn_rule_cases);
 
 // The set's owner teleport on 200 owned creatures, their 20 owners connected and standing 30
 // cells off (so every check, once per 4 s each, looks for a spot beside the owner): the whole
