@@ -80,6 +80,7 @@
 #include "mods/tintblox/tintblox.h"
 #include "mods/tnt/tnt.h"
 #include "mods/tzo_fishing/tzo_fishing.h"
+#include "mods/tzo_bows/tzo_bows.h"
 #include "mods/tzo_particles/tzo_particles.h"
 #include "mods/sethome/sethome.h"
 #include "mods/spawn/spawn.h"
@@ -353,6 +354,9 @@ std::vector<PackageEntry> game_packages() {
         package_entry<mobs_npc::MobsNpc>("mobs_npc", {.folder = "MOB/mobs_npc",
                                                       .depends = {"mobs"},
                                                       .follows = {"mobs_zq"}}),
+        // Draws on the key events' holds and releases; its recipes read the creature set's
+        // item map.
+        package_entry<tzo_bows::TzoBows>("tzo_bows", {.depends = {"controls", "mobs_zq"}}),
         // Last of the content packages (later ones go before it; only those built on it come
         // after): its name tables keep only the block kinds, items and aliases registered when
         // it loads, and it walks every block kind's drop. Its "creative" privilege replaces the

@@ -26,9 +26,7 @@ namespace {
 // Names the game refers to that no package registers yet: a package name ("mobs") lets every
 // name of that package through, a full name ("dwellkit:shingles_wood") only itself. The list
 // shrinks as packages land; any other unknown name (a typo such as `defualt:`) is a fault.
-const std::set<std::string> NOT_WRITTEN_YET = {
-    "tzo_bows",
-};
+const std::set<std::string> NOT_WRITTEN_YET = {};
 
 // Word aliases of the lamp levels that lead to a level no block kind bears: the plasma ball and
 // the rope lights have only "_on" and "_off".
