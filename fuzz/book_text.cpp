@@ -2,11 +2,13 @@
 // dropped items and building files keep it). The first byte picks the book's colour (its upper
 // bits) and what the rest is (bit 0): 0 the item's metadata text, 1 a whole stack string read
 // as an inventory reads it. The book is placed, opened, shown to its owner and to another
-// player, saved from the editing screen without typing, dug and placed again, and:
+// player, saved from the editing screen without typing and again with its texts typed in
+// swapped, dug and placed again, and:
 // - the block keeps what the item's table gives as text, nothing else;
 // - both screens read back as their elements, title, text and owner each whole in its place
 //   (escaped, so no typed "]" or ";" ends an element or starts one);
-// - a save without typing keeps the title and text as they were;
+// - a save without typing keeps the title and text as they were, a typed one stores them as
+//   typed;
 // - the dug item is a valid stack whose text reads back as the block's fields, and places the
 //   same book again.
 #include <optional>
@@ -197,6 +199,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(saved.title == placed.title && saved.text == placed.text,
                     "a save without typing keeps title and text");
         fuzz::check(saved.owner == who, "the saver owns the book");
+        // Typed by the owner (the title as text, the text as title): stored as typed, and
+        // the other player reads it whole.
+        fuzz::check(sc.actions.rightclick_node(who, AT), "the owner opens the book again");
+        const ScreenAction typing{.pressed = "save",
+                                  .typed = {{"title", placed.text}, {"text", placed.title}}};
+        const auto typed = screen_submission(sc.screens.shown(who)->text, typing, &why);
+        fuzz::check(typed.has_value(), "the owner types into both fields");
+        fuzz::check(sc.screens.accept_fields(who, std::string(dwellkit_books::SCREEN), *typed),
+                    "a typed save is taken");
+        const BookText written{placed.text, placed.title, who};
+        fuzz::check(same(block_text(sc.w, AT), written), "typed text is stored as typed");
+        const char* other = who == std::string_view("ann") ? "bob" : "ann";
+        fuzz::check(sc.actions.rightclick_node(other, AT), "the other player opens the book");
+        check_screen(sc.screens.shown(other)->text, written, false);
         break;  // owned now: the other player would only read
     }
 
