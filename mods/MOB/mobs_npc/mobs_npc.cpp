@@ -53,7 +53,9 @@ bool is_trade(const Value& t) {
 }  // namespace
 
 void MobsNpc::load() {
-    // The framework keeps its own texts; the traders' are this package's.
+    // The traders' texts are this package's, published for whoever loads later; the framework
+    // keeps its own.
+    game().get<mobs::Mobs>().translator = S;
     std::ifstream spawn_file(game().package_folder("mobs_npc") / "spawn");
     if (spawn_file.is_open()) custom_spawn_npc = true;
     spawn_file.close();

@@ -79,6 +79,11 @@ TEST(MobsNpc, TradersEggsRulesAndOldNames) {
     EXPECT_EQ(g.game().get<MobsNpc>().humanboy.items.size(), 25u);
     EXPECT_EQ(g.game().get<MobsNpc>().humangirl.items.size(), 25u);
     EXPECT_FALSE(g.game().get<MobsNpc>().custom_spawn_npc);
+    // The framework's table carries the traders' translator; the framework's own texts keep
+    // its domain.
+    EXPECT_EQ(m.translator.domain(), "mobs_npc");
+    EXPECT_EQ(m.translator.domain(), g.game().get<MobsNpc>().S.domain());
+    EXPECT_EQ(m.texts().domain(), "mobs_plenk");
 }
 
 TEST(MobsNpc, GoodsAreDistinctDrawsKeptAboveTheirRarity) {
