@@ -27,8 +27,8 @@ const Vec3 BUYER_AT{0, 0.5, 0}, TRADER_AT{1, 0.5, 0};
 
 // A trade as the shop reads it: a pair of stack strings naming something.
 bool is_pair(const Value& t) {
-    return t.is_table() && t.list_size() == 2 &&
-           t.get(Value(1)).is_string() && t.get(Value(2)).is_string() &&
+    return t.is_table() && t.list_size() == 2 && t.get(Value(1)).is_string() &&
+           t.get(Value(2)).is_string() &&
            !ItemStack::from_string(t.get(Value(1)).as_string()).empty() &&
            !ItemStack::from_string(t.get(Value(2)).as_string()).empty();
 }
@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ItemStack goods = ItemStack::from_string(t.get(Value(1)).as_string());
         const ItemStack price = ItemStack::from_string(t.get(Value(2)).as_string());
         if (full)
-            for (size_t i = 1; i < slots; ++i) inv.set_stack("main", i, ItemStack("default:dirt", 99));
+            for (size_t i = 1; i < slots; ++i)
+                inv.set_stack("main", i, ItemStack("default:dirt", 99));
         inv.set_stack("main", 0, price);
         if (inv.contains_item("main", price)) {
             const uint64_t goods_before = held_and_dropped(s, buyer, goods.name());
@@ -154,7 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = m->get_staticdata(StaticReason::Unload);
     const std::string name = m->text("game_name");
     trader.remove();
-    s.step(0.05);
     const ObjectRef back = s.objects().add_entity(TRADER_AT, kind, saved);
     auto* b = dynamic_cast<mobs::Mob*>(back.entity());
     fuzz::check(back.is_valid() && b, "a saved trader comes back");
@@ -162,7 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(b->text("id") == id, "it keeps its identity");
     fuzz::check(b->text("game_name") == name, "it keeps its name");
     fuzz::check(b->get("trades") == trades, "it keeps its trades");
-    s.step(0.05);
     clear_around(s);
     return 0;
 }

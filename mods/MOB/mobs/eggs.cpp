@@ -244,8 +244,7 @@ bool Mobs::feed_tame(Mob& mob, const ObjectRef& clicker, int feed_count, bool br
         health = hp_max;
         if (mob.num("htimer") < 1) {
             s.chat().send_player(name, texts_("@1 at full health (@2)",
-                                                  {short_name(mob.kind().name),
-                                                   number_text(health)}));
+                                              {short_name(mob.kind().name), number_text(health)}));
             mob.set("htimer", 5);
         }
     }
