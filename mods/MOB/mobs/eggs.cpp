@@ -93,7 +93,7 @@ void Mobs::register_egg(const std::string& mob, const std::string& desc,
 
     ItemDef set;
     set.name = ":" + mob + "_set";
-    set.description = translator("@1 (Tamed)", {desc});
+    set.description = texts_("@1 (Tamed)", {desc});
     set.inventory_image = image;
     set.groups["spawn_egg"] = 2;
     set.groups["not_in_creative_inventory"] = 1;
@@ -127,7 +127,7 @@ void Mobs::register_egg(const std::string& mob, const std::string& desc,
         Server& s = server();
         const std::string name = placer.get_player_name();
         if (const int64_t limit = settings.mob_active_limit; limit > 0 && active_mobs >= limit) {
-            s.chat().send_player(name, translator("Active Mob Limit Reached!") + "  (" +
+            s.chat().send_player(name, texts_("Active Mob Limit Reached!") + "  (" +
                                            std::to_string(active_mobs) + " / " +
                                            std::to_string(limit) + ")");
             return std::nullopt;
@@ -166,11 +166,11 @@ CaptureAnswer Mobs::capture_mob(Mob& mob, const ObjectRef& clicker,
     if (!held.empty() && held != "mobs:net" && held != "mobs:lasso") return false;
     if (force_take && !*force_take) {
         if (!mob.flag("tamed")) {
-            s.chat().send_player(name, translator("Not tamed!"));
+            s.chat().send_player(name, texts_("Not tamed!"));
             return false;
         }
         if (mob.text("owner") != name) {
-            s.chat().send_player(name, translator("@1 is owner!", {mob.text("owner")}));
+            s.chat().send_player(name, texts_("@1 is owner!", {mob.text("owner")}));
             return false;
         }
     }
@@ -194,7 +194,7 @@ CaptureAnswer Mobs::capture_mob(Mob& mob, const ObjectRef& clicker,
         mob.remove_mob();
         return stack;
     }
-    s.chat().send_player(name, translator("Missed!"));
+    s.chat().send_player(name, texts_("Missed!"));
     mob_sound(mob, "mobs_swing");
     return false;
 }
@@ -204,11 +204,11 @@ bool Mobs::protect(Mob& mob, const ObjectRef& clicker) {
     Server& s = server();
     const std::string name = clicker.get_player_name();
     if (!mob.flag("tamed")) {
-        s.chat().send_player(name, translator("Not tamed!"));
+        s.chat().send_player(name, texts_("Not tamed!"));
         return true;
     }
     if (mob.flag("protected")) {
-        s.chat().send_player(name, translator("Already protected!"));
+        s.chat().send_player(name, texts_("Already protected!"));
         return true;
     }
     if (!is_creative(name)) {
@@ -243,9 +243,8 @@ bool Mobs::feed_tame(Mob& mob, const ObjectRef& clicker, int feed_count, bool br
     if (health >= hp_max) {
         health = hp_max;
         if (mob.num("htimer") < 1) {
-            s.chat().send_player(name, translator("@1 at full health (@2)",
-                                                  {short_name(mob.kind().name),
-                                                   number_text(health)}));
+            s.chat().send_player(name, texts_("@1 at full health (@2)",
+                                              {short_name(mob.kind().name), number_text(health)}));
             mob.set("htimer", 5);
         }
     }
@@ -262,7 +261,7 @@ bool Mobs::feed_tame(Mob& mob, const ObjectRef& clicker, int feed_count, bool br
         if (tame) {
             if (!mob.flag("tamed"))
                 s.chat().send_player(name,
-                                     translator("@1 has been tamed!", {short_name(mob.kind().name)}));
+                                     texts_("@1 has been tamed!", {short_name(mob.kind().name)}));
             mob.set("tamed", true);
             if (mob.text("owner").empty()) mob.set("owner", name);
         }
@@ -275,9 +274,9 @@ void Mobs::show_nametag_screen(const std::string& player, Mob& mob) {
     naming_[player] = mob.object();
     ScreenBuilder b;
     b.add("size", {"8,4"});
-    b.add("field", {"0.5,1", "7.5,0", "name", escape(translator("Enter name:")),
+    b.add("field", {"0.5,1", "7.5,0", "name", escape(texts_("Enter name:")),
                     escape(mob.text("nametag"))});
-    b.add("button_exit", {"2.5,3.5", "3,1", "mob_rename", escape(translator("Rename"))});
+    b.add("button_exit", {"2.5,3.5", "3,1", "mob_rename", escape(texts_("Rename"))});
     server().screens().show(player, std::string(NAMETAG_SCREEN), b.take());
 }
 

@@ -187,7 +187,7 @@ void breed(Mob& mob) {
     if (const int64_t limit = mobs.settings.mob_active_limit;
         limit > 0 && mobs.active_mobs >= limit) {
         if (const std::string owner = mob.text("owner"); !owner.empty())
-            s.chat().send_player(owner, mobs.translator("Active Mob Limit Reached!") + "  (" +
+            s.chat().send_player(owner, mobs.texts()("Active Mob Limit Reached!") + "  (" +
                                             std::to_string(mobs.active_mobs) + " / " +
                                             std::to_string(limit) + ")");
         return;

@@ -94,7 +94,7 @@ void Mobs::load_items() {
     for (const ItemRow& row : kItems) {
         ItemDef d;
         d.name = row.name;
-        d.description = translator(row.description);
+        d.description = texts_(row.description);
         d.inventory_image = row.image;
         d.groups["flammable"] = 2;
         if (row.inert_use) d.on_use = no_use;
@@ -105,7 +105,7 @@ void Mobs::load_items() {
 
     ItemDef stick;
     stick.name = std::string(RESET_STICK);
-    stick.description = translator("Mob Reset Stick");
+    stick.description = texts_("Mob Reset Stick");
     stick.inventory_image = "default_stick.png^[colorize:#ff000050";
     stick.stack_max = 1;
     stick.groups["flammable"] = 2;
@@ -119,7 +119,7 @@ void Mobs::load_items() {
 
     if (auto* base = game().find<default_::Default>(); base && base->register_fence) {
         default_::FenceDef fence;
-        fence.description = translator("Mob Fence");
+        fence.description = texts_("Mob Fence");
         fence.texture = "default_wood.png";
         fence.material = "default:fence_wood";
         fence.groups = wooden_groups();
@@ -130,7 +130,7 @@ void Mobs::load_items() {
 
         NodeDef top;
         top.name = "mobs:fence_top";
-        top.description = translator("Mob Fence Top");
+        top.description = texts_("Mob Fence Top");
         top.drawtype = "nodebox";
         top.tiles = {Tile{"default_wood.png"}};
         top.paramtype = "light";
@@ -186,9 +186,9 @@ void Mobs::reset_stick_use(const ObjectRef& user, const PointedThing& pt) {
         retexturing_[name] = object;
         ScreenBuilder b;
         b.add("size", {"8,4"});
-        b.add("field", {"0.5,1", "7.5,0", "name", escape(translator("Enter texture:")), ""});
+        b.add("field", {"0.5,1", "7.5,0", "name", escape(texts_("Enter texture:")), ""});
         b.add("button_exit",
-              {"2.5,3.5", "3,1", "mob_texture_change", escape(translator("Change"))});
+              {"2.5,3.5", "3,1", "mob_texture_change", escape(texts_("Change"))});
         s.screens().show(name, std::string(TEXTURE_SCREEN), b.take());
         return;
     }

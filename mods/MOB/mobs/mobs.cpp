@@ -182,7 +182,7 @@ void Mobs::load() {
         s.callbacks().register_on_joinplayer([this](const ObjectRef& player, auto) {
             server().chat().send_player(
                 player.get_player_name(),
-                translator("** Peaceful Mode Active - No Monsters Will Spawn"));
+                texts_("** Peaceful Mode Active - No Monsters Will Spawn"));
         });
     // The framework's own handlers, then its items (no riding items or lucky-block entries
     // exist here).

@@ -97,7 +97,10 @@ public:
 
     const std::string mod = "plenk";
     const std::string version = "20200904";
+    // The translator published for packages loaded later; the traders set theirs here. The
+    // framework's own texts never read it: they stay in its domain whatever this holds.
     Translator translator{"mobs_plenk"};
+    const Translator& texts() const { return texts_; }
     std::set<std::string> invis;  // players creatures neither see nor follow; none here
     std::string fallback_node = "default:dirt";
     std::map<std::string, Value> spawning_mobs;
@@ -182,6 +185,7 @@ public:
     void reset_rider(const ObjectRef& player);
 
 private:
+    Translator texts_{"mobs_plenk"};  // the framework's own texts
     void read_settings();
     void load_eggs();
     void load_items();

@@ -152,7 +152,7 @@ bool mob_punch(Mob& mob, const ObjectRef& hitter, double tflp, const ToolCapabil
     if (mob.flag("protected") && hitter.is_player() && pos &&
         s.routines().is_protected(pos->round(), hitter.get_player_name())) {
         s.chat().send_player(hitter.get_player_name(),
-                             mob.mobs().translator("Mob has been protected!"));
+                             mob.mobs().texts()("Mob has been protected!"));
         return false;
     }
     const ItemStack weapon = hitter.get_wielded_item();

@@ -53,7 +53,9 @@ bool is_trade(const Value& t) {
 }  // namespace
 
 void MobsNpc::load() {
-    // The framework keeps its own texts; the traders' are this package's.
+    // The traders' texts are this package's, published for whoever loads later; the framework
+    // keeps its own.
+    game().get<mobs::Mobs>().translator = S;
     std::ifstream spawn_file(game().package_folder("mobs_npc") / "spawn");
     if (spawn_file.is_open()) custom_spawn_npc = true;
     spawn_file.close();
@@ -204,7 +206,8 @@ void MobsNpc::add_goods(mobs::Mob& self, const TraderRace& race) {
 }
 
 std::string MobsNpc::shop_screen(const mobs::Mob& self) const {
-    const std::string id = self.text("id");
+    // A saved identity may hold the screen's own marks: escaped, the buttons still send it.
+    const std::string id = escape(self.text("id"));
     std::string s = "size[10,9.1]";
     s += "label[3.5,-0.1;" + escape(S("@1's stock:", {self.text("game_name")})) + "]";
     const Value& trades = self.get("trades");

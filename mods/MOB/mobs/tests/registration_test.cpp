@@ -13,7 +13,8 @@ namespace {
 TEST_F(MobTest, TheTableAndTheLoadLine) {
     EXPECT_EQ(mobs().mod, "plenk");
     EXPECT_EQ(mobs().version, "20200904");
-    EXPECT_EQ(mobs().translator.domain(), "mobs_plenk");
+    EXPECT_EQ(mobs().translator.domain(), "mobs_plenk");  // until a later package sets its own
+    EXPECT_EQ(mobs().texts().domain(), "mobs_plenk");
     EXPECT_TRUE(mobs().invis.empty());
     EXPECT_EQ(mobs().fallback_node, server().registry().resolve("mapgen_dirt"));
     EXPECT_TRUE(g.logged("[MOD] Mobs Plenk loaded"));

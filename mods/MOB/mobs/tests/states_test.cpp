@@ -120,84 +120,78 @@ TEST_F(MobTest, CloseCombatHitsOnceTheTimerPassesOne) {
     EXPECT_NEAR(get_velocity(*m), 2, 1e-9);
 }
 
-TEST_F(MobTest, AShooterFiresAMarkedArrowAlongItsAim) {
-    MobArrowDef arrow;
-    arrow.velocity = 10;
-    arrow.hit_player = [](MobArrow&, const ObjectRef&) {};
-    {
+// A shooter with the player as its target; "test:arrow" is a registered arrow kind.
+class ShooterTest : public MobTest {
+protected:
+    ShooterTest() {
+        MobArrowDef arrow;
+        arrow.velocity = 10;
+        arrow.hit_player = [](MobArrow&, const ObjectRef&) {};
         PackageScope scope(server().registry());
         mobs().register_arrow("test:arrow", arrow);
     }
-    define("test:archer", walker_def({{"type", "monster"},
-                                      {"attack_type", "shoot"},
-                                      {"arrow", "test:arrow"},
-                                      {"shoot_interval", 1},
-                                      {"view_range", 12}}));
-    Mob* m = add("test:archer", {0, 0, 0});
-    const ObjectRef self = last;
-    player.set_pos({0, 0, 8});
-    do_attack(*m, player);
-    std::vector<ObjectRef> arrows;
-    for (int i = 0; i < 20 && arrows.empty(); ++i) {
-        m->set("timer", 1.5);
-        do_states(*m, 0.1);
-        for (const ObjectRef& o : server().objects().all_objects())
-            if (o.get_entity_name() == "test:arrow") arrows.push_back(o);
+
+    // An archer at the origin shooting `arrow` at the player standing at `target`.
+    Mob* archer(const std::string& arrow, Vec3 target) {
+        define("test:archer", walker_def({{"type", "monster"},
+                                          {"attack_type", "shoot"},
+                                          {"arrow", arrow},
+                                          {"shoot_interval", 1},
+                                          {"view_range", 12}}));
+        Mob* m = add("test:archer", {0, 0, 0});
+        player.set_pos(target);
+        do_attack(*m, player);
+        return m;
     }
-    ASSERT_EQ(arrows.size(), 1u);
-    auto* a = dynamic_cast<MobArrow*>(arrows[0].entity());
+
+    // Steps the archer with its shot due until it takes one (its timer back at 0); false when
+    // it never does in 20 steps.
+    bool shoot(Mob& m) {
+        for (int i = 0; i < 20; ++i) {
+            m.set("timer", 1.5);
+            do_states(m, 0.1);
+            if (m.num("timer") == 0) return true;
+        }
+        return false;
+    }
+
+    std::vector<ObjectRef> arrows() {
+        std::vector<ObjectRef> found;
+        for (const ObjectRef& o : server().objects().all_objects())
+            if (o.get_entity_name() == "test:arrow") found.push_back(o);
+        return found;
+    }
+};
+
+TEST_F(ShooterTest, AShooterFiresAMarkedArrowAlongItsAim) {
+    Mob* m = archer("test:arrow", {0, 0, 8});
+    const ObjectRef self = last;
+    ASSERT_TRUE(shoot(*m));
+    const std::vector<ObjectRef> shot = arrows();
+    ASSERT_EQ(shot.size(), 1u);
+    auto* a = dynamic_cast<MobArrow*>(shot[0].entity());
     EXPECT_EQ(a->switch_, 1);
     EXPECT_EQ(a->owner_id, std::to_string(self.id()));
-    EXPECT_EQ(*arrows[0].get_pos(), (Vec3{0, 0, 0}));  // the middle of its box
-    const Vec3 v = *arrows[0].get_velocity();
+    EXPECT_EQ(*shot[0].get_pos(), (Vec3{0, 0, 0}));  // the middle of its box
+    const Vec3 v = *shot[0].get_velocity();
     EXPECT_NEAR(v.length(), 10, 1e-9);  // from +0.5 to -0.5 of the target: (0, -1, 8)
     EXPECT_NEAR(v.y, -10 / std::sqrt(65.0), 1e-9);
 }
 
-TEST_F(MobTest, AnUnregisteredArrowKindFiresNothingButSpendsTheShot) {
-    define("test:archer",
-           walker_def({{"type", "monster"}, {"attack_type", "shoot"}, {"arrow", "test:none"},
-                       {"shoot_interval", 1}, {"view_range", 12}}));
-    Mob* m = add("test:archer", {0, 0, 0});
-    player.set_pos({0, 0, 8});
-    do_attack(*m, player);
+TEST_F(ShooterTest, AnUnregisteredArrowKindFiresNothingButSpendsTheShot) {
+    Mob* m = archer("test:none", {0, 0, 8});
     const size_t before = server().objects().size();
-    bool spent = false;
-    for (int i = 0; i < 20 && !spent; ++i) {
-        m->set("timer", 1.5);
-        do_states(*m, 0.1);
-        spent = m->num("timer") == 0;
-    }
-    EXPECT_TRUE(spent);
+    EXPECT_TRUE(shoot(*m));
     EXPECT_EQ(server().objects().size(), before);
 }
 
-TEST_F(MobTest, AnAimOfLengthZeroFiresNothingButSpendsTheShot) {
-    MobArrowDef arrow;
-    arrow.velocity = 10;
-    arrow.hit_player = [](MobArrow&, const ObjectRef&) {};
-    {
-        PackageScope scope(server().registry());
-        mobs().register_arrow("test:arrow", arrow);
-    }
-    define("test:archer", walker_def({{"type", "monster"},
-                                      {"attack_type", "shoot"},
-                                      {"arrow", "test:arrow"},
-                                      {"shoot_interval", 1},
-                                      {"view_range", 12}}));
-    Mob* m = add("test:archer", {0, 0, 0});
+TEST_F(ShooterTest, AnAimOfLengthZeroFiresNothingButSpendsTheShot) {
     // Lowered by 0.5 the target's point is the shooter's raised one.
-    player.set_pos({0, 1, 0});
-    do_attack(*m, player);
+    Mob* m = archer("test:arrow", {0, 1, 0});
     const size_t before = server().objects().size();
-    bool spent = false;
-    for (int i = 0; i < 20 && !spent; ++i) {
-        m->set("timer", 1.5);
-        do_states(*m, 0.1);
-        spent = m->num("timer") == 0;
-    }
-    EXPECT_TRUE(spent);
+    EXPECT_TRUE(shoot(*m));
     EXPECT_EQ(server().objects().size(), before);
+    EXPECT_TRUE(arrows().empty());
 }
 
 TEST_F(MobTest, DogshootCountsItsSwitchTwiceInAStepBeyondReach) {

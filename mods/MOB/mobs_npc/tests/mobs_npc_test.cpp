@@ -8,6 +8,7 @@
 #include "engine/host/game.h"
 #include "engine/objects/object_table.h"
 #include "engine/server/server.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/screens.h"
 #include "mods/MOB/mobs/mob.h"
 #include "mods/MOB/mobs/mobs.h"
@@ -79,6 +80,11 @@ TEST(MobsNpc, TradersEggsRulesAndOldNames) {
     EXPECT_EQ(g.game().get<MobsNpc>().humanboy.items.size(), 25u);
     EXPECT_EQ(g.game().get<MobsNpc>().humangirl.items.size(), 25u);
     EXPECT_FALSE(g.game().get<MobsNpc>().custom_spawn_npc);
+    // The framework's table carries the traders' translator; the framework's own texts keep
+    // its domain.
+    EXPECT_EQ(m.translator.domain(), "mobs_npc");
+    EXPECT_EQ(m.translator.domain(), g.game().get<MobsNpc>().S.domain());
+    EXPECT_EQ(m.texts().domain(), "mobs_plenk");
 }
 
 TEST(MobsNpc, GoodsAreDistinctDrawsKeptAboveTheirRarity) {
@@ -318,6 +324,34 @@ TEST(MobsNpc, SavedTradersAreCheckedWhenTheyComeBack) {
     b->on_rightclick(s.ann);
     EXPECT_EQ(b->text("id").find('#'), std::string::npos);
     EXPECT_FALSE(b->text("id").empty());
+}
+
+// A saved identity may hold the screen's own marks: the buttons carry it escaped, so the shop
+// reads as written and its buttons name the trader.
+TEST(MobsNpc, ASavedIdentityHoldingTheScreensMarksStillSells) {
+    Shop s;
+    ASSERT_TRUE(s.mob);
+    const std::string id = "x]y;z,w\\";
+    s.mob->set("trades", trades_of({{"default:glass 10", "default:gold_ingot 4"}}));
+    s.mob->set("id", id);
+    const std::string saved = s.mob->get_staticdata(StaticReason::Unload);
+    s.trader.remove();
+    const ObjectRef back = s.g.server().objects().add_entity({1, 0.5, 0}, "mobs_npc:traderboy",
+                                                             saved);
+    auto* b = dynamic_cast<mobs::Mob*>(back.entity());
+    ASSERT_TRUE(b);
+    b->on_rightclick(s.ann);
+    EXPECT_EQ(b->text("id"), id);
+    const ShownScreen* shown = s.g.server().screens().shown("ann");
+    ASSERT_TRUE(shown);
+    const std::vector<ScreenElement> elements = parse_screen(shown->text);
+    ASSERT_EQ(elements.size(), 11u) << shown->text;
+    for (const ScreenElement& e : elements) EXPECT_FALSE(e.malformed()) << e.raw;
+    EXPECT_EQ(elements[2].arg(3), "prices#1#" + id);
+    EXPECT_EQ(elements[3].arg(3), "goods#1#" + id);
+    s.inv(s.ann).add_item("main", ItemStack("default:gold_ingot", 4));
+    s.buy("ann", elements[2].arg(3));
+    EXPECT_TRUE(s.inv(s.ann).contains_item("main", ItemStack("default:glass", 10)));
 }
 
 }  // namespace
