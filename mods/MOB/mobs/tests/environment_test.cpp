@@ -322,7 +322,7 @@ TEST_F(EnvTest, AChildReadsTheBlockItStandsOn) {
 // probe reads as the fallback from the next probe on, and comes back when registered again.
 TEST_F(EnvTest, ACellProbeReadsAKindAsTheRegistryNowHasIt) {
     define("test:cow", test_def());
-    Mob* m = add("test:cow", {3, -0.25, 3});
+    Mob* m = add("test:cow", {3, 0, 3});
     g.step(0.3, 2);
     EXPECT_EQ(m->text("standing_on"), "default:stone");
     const NodeDef stone = *server().registry().find_node("default:stone");
