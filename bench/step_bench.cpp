@@ -243,17 +243,53 @@ BENCHMARK(BM_StepWithWorld)
 // With fighting/1 a quarter of the creatures are ghouls fighting the players (their behaviour
 // tick, sight tests and route searches run every step); the players' health is put back to
 // full after each timed step, outside the figure, so that nobody dies.
+// The creatures come into play over 120 steps (about 11 s), 4 or 5 a step, as players meet
+// them when they spawn or when their sections come into play: a creature's once-a-second tick
+// and its cell probe count from its first step, so a crowd made in a single step would tick
+// in the same steps, which no server meets. They stand where the scene would have put them
+// (the scene's random source, drawn in its order), then 30 more steps settle them.
+void add_set_creatures_over_steps(Scene& scene, int players, int creatures, bool fighting) {
+    Server& server = *scene.server;
+    PcgRandom rng(7);
+    std::vector<Pos> player_cells;
+    for (int i = 0; i < players; ++i) {
+        const int x = static_cast<int>(rng.next(-SPREAD, SPREAD));
+        const int z = static_cast<int>(rng.next(-SPREAD, SPREAD));
+        player_cells.push_back({x, 0, z});
+    }
+    constexpr int ARRIVAL_STEPS = 120;
+    for (int i = 0; i < creatures; ++i) {
+        const bool fighter = fighting && i % 4 == 0 && players > 0;
+        int x = static_cast<int>(rng.next(-SPREAD, SPREAD));
+        int z = static_cast<int>(rng.next(-SPREAD, SPREAD));
+        if (fighter) {
+            const Pos& p = player_cells[static_cast<size_t>(i / 4) % player_cells.size()];
+            x = p.x + static_cast<int>(rng.next(3, 8)) * (rng.next(0, 1) ? 1 : -1);
+            z = p.z + static_cast<int>(rng.next(-3, 3));
+        }
+        const Vec3 pos{double(x), server.mapgen().spawn_height(x, z) + 0.5, double(z)};
+        server.emerge_cell(Pos{x, static_cast<int>(pos.y), z});
+        server.objects().add_entity(pos, fighter ? "mobs_zq:ghoul"
+                                         : i % 2 ? "mobs_zq:sheep"
+                                                 : "mobs_zq:chicken");
+        if ((i + 1) * ARRIVAL_STEPS / creatures != i * ARRIVAL_STEPS / creatures) server.step(STEP);
+    }
+    for (int i = 0; i < 30; ++i) server.step(STEP);
+}
+
 void BM_StepWithSetCreatures(benchmark::State& state) {
+    const int players = static_cast<int>(state.range(0));
     const bool fighting = state.range(2) != 0;
-    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                Terrain::Generated, fighting ? Kind::FightingCreatures : Kind::SetCreatures);
+    Scene scene(players, 0, Terrain::Generated,
+                fighting ? Kind::FightingCreatures : Kind::SetCreatures);
+    add_set_creatures_over_steps(scene, players, static_cast<int>(state.range(1)), fighting);
     std::vector<double> ms;
     for (auto _ : state) {
         const double t = timed_step(*scene.server);
         state.SetIterationTime(t / 1000);
         ms.push_back(t);
         if (fighting)
-            for (int i = 0; i < state.range(0); ++i)
+            for (int i = 0; i < players; ++i)
                 scene.server->players().get("player" + std::to_string(i)).set_hp(20);
     }
     report(state, ms);

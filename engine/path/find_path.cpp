@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <deque>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -21,16 +21,67 @@ constexpr Pos UP{0, 1, 0};
 struct Marks {
     static constexpr uint32_t LAST_STAMP = ~uint32_t{0};
     uint32_t stamp = 0;
-    std::vector<uint64_t> from;  // stamp << 32 | the index of the cell it was reached from
+    std::vector<uint64_t> cells;
+    struct Queued {
+        Pos cell;
+        uint32_t index;
+    };
+    std::vector<Queued> queue;  // reused
 
-    void begin(size_t cells) {
+    void begin(size_t count) {
         if (stamp == LAST_STAMP) {
-            std::fill(from.begin(), from.end(), 0);
+            std::fill(cells.begin(), cells.end(), 0);
             stamp = 0;
         }
         ++stamp;
-        if (from.size() < cells) from.resize(cells, 0);
+        if (cells.size() < count) cells.resize(count, 0);
+        queue.clear();
     }
+};
+
+// An entry: the stamp of the search that reached the cell, then the cell it was reached from.
+constexpr uint64_t STAMP_BITS = ~uint64_t{0} << 32;
+constexpr uint64_t PARENT_BITS = ~STAMP_BITS;
+
+// What each block kind is to a route, by content id, looked up once per search and kind:
+// every cell a search looks at asks, and a definition's `walkable` lies two loads away. The
+// entries are stamped with the search, so a registry changed or replaced between two searches
+// is read anew.
+class RouteKinds {
+public:
+    static constexpr uint8_t BLOCKED = 0, FREE = 1, WALKABLE = 2;
+    explicit RouteKinds(const Registry& reg) : reg_(reg) {
+        static thread_local Table kept;
+        table_ = &kept;
+        if (++table_->stamp == STAMP_LIMIT) {
+            std::fill(table_->by_id.begin(), table_->by_id.end(), 0);
+            table_->stamp = 1;
+        }
+        if (table_->by_id.size() < reg.id_count()) table_->by_id.resize(reg.id_count(), 0);
+        stamp_ = table_->stamp << 2;
+    }
+    uint8_t operator[](ContentId id) const {
+        if (id >= table_->by_id.size()) [[unlikely]]
+            return kind_of(id);
+        uint32_t& e = table_->by_id[id];
+        if ((e & ~3u) != stamp_) [[unlikely]]
+            e = stamp_ | kind_of(id);
+        return static_cast<uint8_t>(e & 3);
+    }
+
+private:
+    static constexpr uint32_t STAMP_LIMIT = uint32_t{1} << 30;
+    struct Table {
+        uint32_t stamp = 0;
+        std::vector<uint32_t> by_id;  // stamp << 2 | kind
+    };
+    uint8_t kind_of(ContentId id) const {
+        if (id == CONTENT_IGNORE) return BLOCKED;
+        return reg_.node(id).walkable ? WALKABLE : FREE;
+    }
+    const Registry& reg_;
+    Table* table_;
+    uint32_t stamp_;
 };
 
 // Searches up to this many cells (distance 32) reuse the thread's table; larger ones, rare,
@@ -43,7 +94,7 @@ class Search {
 public:
     Search(const World& world, Pos start, int distance, int max_jump, int max_drop)
         : map_(world.map()),
-          reg_(world.registry()),
+          kinds_(world.registry()),
           origin_(start - Pos{distance, distance, distance}),
           side_(2 * distance + 1),
           max_jump_(max_jump),
@@ -53,20 +104,16 @@ public:
         marks_ = cells <= KEPT_MARK_CELLS ? &kept : &own_;
         marks_->begin(cells);
         stamp_ = uint64_t{marks_->stamp} << 32;
+        cells_ = marks_->cells.data();
     }
 
     bool inside(Pos p) const {
         const Pos r = p - origin_;
-        return r.x >= 0 && r.y >= 0 && r.z >= 0 && r.x < side_ && r.y < side_ && r.z < side_;
+        return uint32_t(r.x) < uint32_t(side_) && uint32_t(r.y) < uint32_t(side_) &&
+               uint32_t(r.z) < uint32_t(side_);
     }
-    bool free(Pos p) const {
-        const ContentId id = map_.get(p).id;
-        return id != CONTENT_IGNORE && !reg_.node(id).walkable;
-    }
-    bool walkable(Pos p) const {
-        const ContentId id = map_.get(p).id;
-        return id != CONTENT_IGNORE && reg_.node(id).walkable;
-    }
+    bool free(Pos p) const { return kinds_[map_.get(p).id] == RouteKinds::FREE; }
+    bool walkable(Pos p) const { return kinds_[map_.get(p).id] == RouteKinds::WALKABLE; }
     bool standing(Pos p) const { return free(p) && free(p + UP) && walkable(p - UP); }
 
     // A free cell drops to the first standing cell within max_drop below it.
@@ -79,51 +126,88 @@ public:
         return std::nullopt;
     }
 
+    // Breadth first, the moves of each cell in their fixed order; a cell's route is the one
+    // through the cell it was first reached from, so the answer is known as soon as the goal
+    // is reached.
     std::optional<std::vector<Pos>> run(Pos start, Pos goal) {
-        std::deque<Pos> queue;
-        mark(start, start);
-        queue.push_back(start);
-        while (!queue.empty()) {
-            const Pos c = queue.front();
-            queue.pop_front();
-            if (c == goal) return route(start, goal);
-            for_each_move(c, [&](Pos n) {
-                if (!inside(n) || seen(n)) return;
-                mark(n, c);
-                queue.push_back(n);
+        if (start == goal) return std::vector<Pos>{start};
+        std::vector<Marks::Queued>& queue = marks_->queue;
+        const uint32_t first = index(start);
+        mark(first, first);
+        queue.push_back({start, first});
+        const uint32_t target = index(goal);
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const Marks::Queued c = queue[head];
+            bool found = false;
+            for_each_move(c.cell, [&](Pos n) {
+                if (found || !inside(n)) return;
+                const uint32_t ni = index(n);
+                if (seen(ni)) return;
+                mark(ni, c.index);
+                if (ni == target) found = true;
+                else queue.push_back({n, ni});
             });
+            if (found) return route(first, target);
         }
         return std::nullopt;
     }
 
 private:
-    size_t index(Pos p) const {
+    uint32_t index(Pos p) const {
         const Pos r = p - origin_;
-        return (size_t(r.z) * side_ + r.y) * side_ + r.x;
+        return (uint32_t(r.z) * side_ + r.y) * side_ + r.x;
     }
-    bool seen(Pos p) const { return (marks_->from[index(p)] & STAMP_BITS) == stamp_; }
-    void mark(Pos p, Pos parent) { marks_->from[index(p)] = stamp_ | uint32_t(index(parent)); }
-    Pos at(size_t i) const {
+    Pos at(uint32_t i) const {
         const int x = int(i % side_), y = int(i / side_ % side_), z = int(i / side_ / side_);
         return origin_ + Pos{x, y, z};
     }
+    bool seen(uint32_t i) const { return (cells_[i] & STAMP_BITS) == stamp_; }
+    void mark(uint32_t i, uint32_t parent) { cells_[i] = stamp_ | parent; }
+
+    // The cells of one column around a base cell, each read once: the moves into a
+    // neighbouring column read its floor, its head room and the landing of a drop, the same
+    // few cells several times over.
+    class Column {
+    public:
+        static constexpr uint8_t FREE = RouteKinds::FREE, WALKABLE = RouteKinds::WALKABLE,
+                                 UNREAD = 0xff;
+        Column(const Search& search, Pos base) : search_(search), base_(base) {
+            kinds_.fill(UNREAD);
+        }
+        uint8_t at(int dy) {
+            if (dy < -REACH || dy > REACH) return read(dy);
+            uint8_t& k = kinds_[dy + REACH];
+            if (k == UNREAD) k = read(dy);
+            return k;
+        }
+        bool free(int dy) { return at(dy) == FREE; }
+        bool standing(int dy) { return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE; }
+
+    private:
+        static constexpr int REACH = 16;
+        uint8_t read(int dy) const { return search_.kinds_[search_.map_.get(base_ + UP * dy).id]; }
+        const Search& search_;
+        Pos base_;
+        std::array<uint8_t, 2 * REACH + 1> kinds_;
+    };
 
     // The moves from a standing cell, in their fixed order.
     template <class Emit>
     void for_each_move(Pos c, Emit&& emit) const {
+        Column here(*this, c);  // the head room of the jumps
         for (const Pos& dir : HORIZONTAL) {
             const Pos n = c + dir;
-            if (standing(n)) emit(n);
+            Column there(*this, n);
+            if (there.standing(0)) emit(n);
             for (int k = 1; k <= max_jump_; ++k) {
-                if (!free(c + UP * (k + 1))) break;  // the head room of every higher jump too
-                if (standing(n + UP * k)) emit(n + UP * k);
+                if (!here.free(k + 1)) break;  // the head room of every higher jump too
+                if (there.standing(k)) emit(n + UP * k);
             }
-            if (free(n) && free(n + UP)) {
+            if (there.free(0) && there.free(1)) {
                 for (int k = 1; k <= max_drop_; ++k) {
-                    const Pos m = n - UP * k;
-                    if (!free(m)) break;
-                    if (standing(m)) {
-                        emit(m);
+                    if (!there.free(-k)) break;
+                    if (there.standing(-k)) {
+                        emit(n - UP * k);
                         break;
                     }
                 }
@@ -131,23 +215,23 @@ private:
         }
     }
 
-    std::vector<Pos> route(Pos start, Pos goal) const {
-        std::vector<Pos> out{goal};
-        for (Pos p = goal; p != start;) {
-            p = at(static_cast<uint32_t>(marks_->from[index(p)]));
-            out.push_back(p);
+    std::vector<Pos> route(uint32_t start, uint32_t goal) const {
+        std::vector<Pos> out{at(goal)};
+        for (uint32_t i = goal; i != start;) {
+            i = static_cast<uint32_t>(cells_[i] & PARENT_BITS);
+            out.push_back(at(i));
         }
         return {out.rbegin(), out.rend()};
     }
 
     const Map& map_;
-    const Registry& reg_;
+    RouteKinds kinds_;
     Pos origin_;
     int side_;
     int max_jump_, max_drop_;
-    static constexpr uint64_t STAMP_BITS = ~uint64_t{0} << 32;
     Marks own_;
     Marks* marks_ = nullptr;
+    uint64_t* cells_ = nullptr;
     uint64_t stamp_ = 0;  // this search's stamp, in place
 };
 

@@ -44,23 +44,31 @@ protected:
         return std::abs(p.x - origin.x) <= distance && std::abs(p.y - origin.y) <= distance &&
                std::abs(p.z - origin.z) <= distance;
     }
-    // The fewest moves from a to b by those rules, within `distance` of `origin`; nothing when
-    // unreachable.
-    std::optional<int> fewest_moves(Pos origin, Pos a, Pos b, int jump, int drop,
-                                    int distance) const {
-        std::map<Pos, int> seen{{a, 0}};
+    // The route with the fewest moves from a to b by those rules, within `distance` of
+    // `origin`, ties going to the moves tried first (+x, -x, +z, -z; per direction level, up,
+    // down); nothing when unreachable.
+    std::optional<std::vector<Pos>> breadth_first(Pos origin, Pos a, Pos b, int jump, int drop,
+                                                  int distance) const {
+        std::map<Pos, Pos> from{{a, a}};
         std::deque<Pos> queue{a};
         while (!queue.empty()) {
             const Pos c = queue.front();
             queue.pop_front();
-            if (c == b) return seen[c];
+            if (c == b) {
+                std::vector<Pos> route{b};
+                for (Pos p = b; p != a; p = from[p]) route.insert(route.begin(), from[p]);
+                return route;
+            }
+            std::vector<int> rises{0};
+            for (int dy = 1; dy <= jump; ++dy) rises.push_back(dy);
+            for (int dy = -1; dy >= -drop; --dy) rises.push_back(dy);
             for (Pos d : {Pos{1, 0, 0}, Pos{-1, 0, 0}, Pos{0, 0, 1}, Pos{0, 0, -1}})
-                for (int dy = -drop; dy <= jump; ++dy) {
+                for (int dy : rises) {
                     const Pos n = c + d + Pos{0, dy, 0};
-                    if (!within(origin, n, distance) || seen.count(n) ||
+                    if (!within(origin, n, distance) || from.count(n) ||
                         !legal_move(c, n, jump, drop))
                         continue;
-                    seen[n] = seen[c] + 1;
+                    from[n] = c;
                     queue.push_back(n);
                 }
         }
@@ -165,7 +173,7 @@ TEST_F(FindPathTest, BadEndsFindNothing) {
     EXPECT_EQ(path({0, 0, 20}, {0, 0, 31}), std::nullopt);
 }
 
-TEST_F(FindPathTest, EveryRouteIsLegalAndAsShortAsABreadthFirstSearchFinds) {
+TEST_F(FindPathTest, EveryRouteIsLegalAndTheOneABreadthFirstSearchFinds) {
     std::mt19937 gen(39);
     auto roll = [&](int lo, int hi) { return lo + int(gen() % unsigned(hi - lo + 1)); };
     int routes = 0, none = 0;
@@ -190,10 +198,10 @@ TEST_F(FindPathTest, EveryRouteIsLegalAndAsShortAsABreadthFirstSearchFinds) {
             return std::nullopt;
         };
         const auto sa = settle(a), sb = settle(b);
-        std::optional<int> want;
+        std::optional<std::vector<Pos>> want;
         if (sa && sb && within(a, b, distance) && within(a, *sa, distance) &&
             within(a, *sb, distance))
-            want = fewest_moves(a, *sa, *sb, jump, drop, distance);
+            want = breadth_first(a, *sa, *sb, jump, drop, distance);
         ASSERT_EQ(route.has_value(), want.has_value());
         if (!route) {
             ++none;
@@ -202,7 +210,7 @@ TEST_F(FindPathTest, EveryRouteIsLegalAndAsShortAsABreadthFirstSearchFinds) {
         ++routes;
         EXPECT_EQ(route->front(), *sa);
         EXPECT_EQ(route->back(), *sb);
-        EXPECT_EQ(int(route->size()) - 1, *want);
+        EXPECT_EQ(*route, *want);  // the same cells, ties broken the same way
         for (size_t i = 1; i < route->size(); ++i)
             EXPECT_TRUE(legal_move((*route)[i - 1], (*route)[i], jump, drop));
     }

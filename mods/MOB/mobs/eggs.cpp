@@ -106,7 +106,7 @@ void Mobs::register_egg(const std::string& mob, const std::string& desc,
         const std::string& data = stack.meta().legacy();
         Mob* made = dynamic_cast<Mob*>(s.objects().add_entity(at, mob, data).entity());
         if (!made) return std::nullopt;
-        if (made->text("type") != "monster") {
+        if (!made->is("type", "monster")) {
             made->set("tamed", true);
             made->set("owner", placer.get_player_name());
         }
@@ -135,7 +135,7 @@ void Mobs::register_egg(const std::string& mob, const std::string& desc,
         const Vec3 at{double(pt.above.x), double(pt.above.y + 1), double(pt.above.z)};
         Mob* made = dynamic_cast<Mob*>(s.objects().add_entity(at, mob).entity());
         if (!made) return std::nullopt;
-        if (made->text("type") != "monster" && !Routines::is_sneaking(placer)) {
+        if (!made->is("type", "monster") && !Routines::is_sneaking(placer)) {
             made->set("tamed", true);
             made->set("owner", name);
         }

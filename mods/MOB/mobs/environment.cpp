@@ -51,6 +51,24 @@ std::string node_ok(Server& server, Pos pos, const std::string& fallback) {
     return name;
 }
 
+std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback) {
+    Server& server = mob.server();
+    const MapSection* section = server.world().map().section_at(pos);
+    if (!section) return fallback;
+    const Registry& reg = server.registry();
+    const ContentId id = section->get(MapSection::index_of(pos)).id;
+    const std::string& name = reg.name_of(id);
+    Mobs& mobs = mob.mobs();
+    std::vector<int8_t>& known = mobs.registered_ids;
+    if (mobs.registered_ids_revision != reg.revision() || known.size() != reg.id_count()) {
+        known.assign(reg.id_count(), -1);
+        mobs.registered_ids_revision = reg.revision();
+    }
+    if (id >= known.size()) return reg.find_node(name) ? name : fallback;
+    if (known[id] < 0) known[id] = reg.find_node(name) ? 1 : 0;
+    return known[id] ? name : fallback;
+}
+
 bool is_node_dangerous(const Mob& mob, const std::string& name) {
     const NodeDef* def = node_def(mob, name);
     if (!def) return false;
@@ -71,7 +89,7 @@ bool is_at_cliff(Mob& mob) {
     const std::optional<Pos> met = line_of_sight(s.world(), probe, probe - Vec3{0, fear, 0});
     if (!met) return true;
     // A plant or a liquid that does no harm is no cliff: the probe stopped on it.
-    return is_node_dangerous(mob, node_ok(s, *met, mob.mobs().fallback_node));
+    return is_node_dangerous(mob, node_ok(mob, *met, mob.mobs().fallback_node));
 }
 
 bool do_env_damage(Mob& mob) {
@@ -131,7 +149,7 @@ bool do_env_damage(Mob& mob) {
 }
 
 bool check_for_death(Mob& mob, const DeathCause& cause) {
-    if (mob.text("state") == "die") return true;
+    if (mob.is("state", "die")) return true;
     const double health = mob.health();
     if (health == mob.num("old_health") && health > 0) return false;
     const bool damaged = health < mob.num("old_health");
@@ -233,12 +251,12 @@ void item_drop(Mob& mob, const DeathCause& cause) {
 
 bool do_jump(Mob& mob) {
     if (!mob.flag("jump") || mob.num("jump_height") == 0 || mob.flag("fly") ||
-        mob.flag("child") || mob.text("order") == "stand")
+        mob.flag("child") || mob.is("order", "stand"))
         return false;
     mob.set("facing_fence", false);
     const ObjectRef& obj = mob.object();
     const Vec3 v = obj.get_velocity().value_or(Vec3{});
-    if (mob.text("state") != "stand" && get_velocity(mob) > 0.5 && v.y != 0) return false;
+    if (!mob.is("state", "stand") && get_velocity(mob) > 0.5 && v.y != 0) return false;
     const std::optional<double> yaw = obj.get_yaw();
     const std::optional<Vec3> pos = obj.get_pos();
     if (!yaw || !pos) return false;
@@ -249,8 +267,8 @@ bool do_jump(Mob& mob) {
     const double bottom = pos->y + box_value(mob, 2, -0.25);
     const double ax = pos->x - std::sin(*yaw) * reach, az = pos->z + std::cos(*yaw) * reach;
     const std::string& fallback = mob.mobs().fallback_node;
-    const std::string front = node_ok(s, Vec3{ax, bottom + 0.5, az}.round(), fallback);
-    const std::string top = node_ok(s, Vec3{ax, bottom + 1.5, az}.round(), fallback);
+    const std::string front = node_ok(mob, Vec3{ax, bottom + 0.5, az}.round(), fallback);
+    const std::string top = node_ok(mob, Vec3{ax, bottom + 1.5, az}.round(), fallback);
     const bool blocked = walkable(mob, top);
     if ((mob.num("walk_chance") == 0 || walkable(mob, front)) && !blocked &&
         front != "default:snow") {

@@ -26,6 +26,8 @@ struct DeathCause {
 
 // The block name at `pos`; `fallback` where the cell is not in memory or its kind unknown.
 std::string node_ok(Server& server, Pos pos, const std::string& fallback);
+// The same for a creature's own probes, without a name lookup per cell.
+std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback);
 bool is_node_dangerous(const Mob& mob, const std::string& name);
 bool is_at_cliff(Mob& mob);
 // True when the creature died, or stands in "ignore".

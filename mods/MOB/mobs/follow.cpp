@@ -118,7 +118,7 @@ void follow_flop(Mob& mob) {
     Mobs& mobs = mob.mobs();
     const Value& follow = mob.get("follow");
     const bool no_food = follow.is_string() && follow.as_string().empty();
-    if ((!no_food || mob.text("order") == "follow") && !mob.following.is_valid() &&
+    if ((!no_food || mob.is("order", "follow")) && !mob.following.is_valid() &&
         state != "attack" && state != "runaway") {
         for (const ObjectRef& p : mob.server().objects().players())
             if (get_distance(p.get_pos(), s) < view_range &&
@@ -128,8 +128,8 @@ void follow_flop(Mob& mob) {
             }
     }
     if (mob.following.is_valid()) {
-        if (mob.text("type") == "npc" && mob.text("order") == "follow" && state != "attack" &&
-            mob.text("owner") != "") {
+        if (mob.is("type", "npc") && mob.is("order", "follow") && state != "attack" &&
+            !mob.is("owner", "")) {
             if (mob.following.get_player_name() != mob.text("owner")) mob.following = {};
         } else if (!follow_holding(mob, mob.following)) {
             mob.following = {};
@@ -141,7 +141,7 @@ void follow_flop(Mob& mob) {
             mob.following = {};
         } else {
             yaw_to_pos(mob, *p);
-            if (dist > mob.num("reach") && mob.text("order") != "stand") {
+            if (dist > mob.num("reach") && !mob.is("order", "stand")) {
                 set_velocity(mob, mob.num("walk_velocity"));
                 if (mob.num("walk_chance") != 0) set_animation(mob, "walk");
             } else {
@@ -156,7 +156,7 @@ void follow_flop(Mob& mob) {
         mob.set("state", "flop");
         self.set_velocity({0, -5, 0});
         set_animation(mob, "stand");
-    } else if (mob.text("state") == "flop") {
+    } else if (mob.is("state", "flop")) {
         mob.set("state", "stand");
     }
 }

@@ -43,8 +43,10 @@ Server& Mob::server() const { return mobs_.server(); }
 
 const FieldSlot& MobKind::slot(std::string_view field) const {
     const auto where = reinterpret_cast<uintptr_t>(field.data());
-    RecentSlot& recent = recent_.at[((where >> 3) ^ (where >> 11) ^ field.size()) %
-                                    RecentSlots::SIZE];
+    // The texts' addresses mostly differ in their low bits: mixed by a multiplication, so that
+    // names lying a multiple of the table apart do not keep pushing each other out.
+    RecentSlot& recent =
+        recent_.at[((where ^ field.size()) * 0x9E3779B97F4A7C15ull) >> (64 - RecentSlots::BITS)];
     if (recent.name && recent.asked == field.data() && *recent.name == field) return *recent.slot;
     auto it = slots_.find(field);
     if (it == slots_.end()) {
@@ -164,7 +166,7 @@ void Mob::mob_activate(const std::string& staticdata, double dtime) {
         object().remove();
         return;
     }
-    if (st.only_peaceful_mobs && text("type") == "monster") {
+    if (st.only_peaceful_mobs && is("type", "monster")) {
         remove_mob();
         return;
     }
@@ -224,7 +226,7 @@ void Mob::mob_activate(const std::string& staticdata, double dtime) {
     update_tag(*this);
     set_animation(*this, "stand");
     object().set_texture_mod(text("texture_mods"));
-    if (st.remove_far_mobs && text("type") == "monster") {
+    if (st.remove_far_mobs && is("type", "monster")) {
         set("static_save", false);
         if (auto props = object().get_properties()) {
             props->static_save = false;
@@ -305,7 +307,7 @@ std::string Mob::saved_state(bool flip_toggle) const {
     Value state = own_;
     state.set(Value("remove_ok"), true);
     state.set(Value("state"), "stand");
-    if (text("drawtype") == "side") state.set(Value("rotate"), std::numbers::pi / 2);
+    if (is("drawtype", "side")) state.set(Value("rotate"), std::numbers::pi / 2);
     if (flip_toggle && mobs_.settings.mob_active_limit > 0 && num("active_toggle") != 0)
         state.set(Value("active_toggle"), -num("active_toggle"));
     return serialize(state);
@@ -320,8 +322,8 @@ std::string Mob::get_staticdata(StaticReason reason) {
 
 std::string Mob::mob_staticdata(StaticReason) {
     step_toggle();
-    if (mobs_.settings.remove_far_mobs && flag("remove_ok") && text("type") != "npc" &&
-        text("state") != "attack" && !flag("tamed") && num("lifetimer") < 20000) {
+    if (mobs_.settings.remove_far_mobs && flag("remove_ok") && !is("type", "npc") &&
+        !is("state", "attack") && !flag("tamed") && num("lifetimer") < 20000) {
         remove_mob();
         return serialize(Value(Table{{"remove_ok", true}, {"static_save", true}}));
     }
@@ -333,7 +335,7 @@ std::string Mob::mob_staticdata(StaticReason) {
 }
 
 void Mob::mob_expire(Vec3 pos, double dtime) {
-    if (text("type") == "npc" || flag("tamed") || text("state") == "attack" ||
+    if (is("type", "npc") || flag("tamed") || is("state", "attack") ||
         num("lifetimer") >= 20000 || mobs_.settings.remove_far_mobs)
         return;
     const double left = num("lifetimer") - dtime;

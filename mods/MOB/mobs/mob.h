@@ -38,6 +38,10 @@ public:
     }
     bool flag(std::string_view key) const { return get(key).truthy(); }
     std::string text(std::string_view key) const { return get(key).as_string(); }
+    // Whether the field holds this text (without copying it).
+    bool is(std::string_view key, std::string_view value) const {
+        return get(key).as_string() == value;
+    }
     // Writes the creature's own field (nil takes it away: the kind's answer shows again).
     void set(std::string_view key, Value v);
     // The creature's own field, to change in place (taking a copy of the kind's answer first

@@ -80,7 +80,8 @@ private:
         const FieldSlot* slot = nullptr;
     };
     struct RecentSlots {
-        static constexpr size_t SIZE = 256;
+        static constexpr int BITS = 9;
+        static constexpr size_t SIZE = size_t{1} << BITS;
         RecentSlot at[SIZE];
         RecentSlots() = default;
         RecentSlots(const RecentSlots&) {}

@@ -121,6 +121,11 @@ public:
     void safe_boom(const Value& sounds, Vec3 pos, double radius);
     void explosion(Vec3 pos, double radius);
 
+    // Whether the block kind behind each content id is a registered block under its name (the
+    // cell probe's rule), by id: kept while the registry is unchanged (node_ok of a creature).
+    std::vector<int8_t> registered_ids;
+    uint64_t registered_ids_revision = ~uint64_t{0};
+
     // Shared by every creature's route search: searches wait for the next loss of sight or
     // change of level once one has been used.
     bool los_switcher = false;

@@ -128,7 +128,7 @@ void strike_back(Mob& mob, const ObjectRef& hitter, const std::string& name) {
         Mob* other = dynamic_cast<Mob*>(o.entity());
         if (!other) continue;
         const std::string owner = other->text("owner");
-        if (other->flag("group_attack") && other->text("state") != "attack" && owner != name &&
+        if (other->flag("group_attack") && !other->is("state", "attack") && owner != name &&
             (other->kind().name == mob.kind().name || other->kind().name == group_helper))
             do_attack(*other, hitter);
         if (owner == name && other->flag("owner_loyal")) do_attack(*other, mob.object());
@@ -181,14 +181,14 @@ bool mob_punch(Mob& mob, const ObjectRef& hitter, double tflp, const ToolCapabil
         if (!mob.object().get_velocity()) return false;
         knock_back(mob, damage, *caps, dir);
     }
-    if (mob.flag("runaway") && mob.text("order") != "stand") {
+    if (mob.flag("runaway") && !mob.is("order", "stand")) {
         if (const std::optional<Vec3> from = hitter.get_pos()) yaw_to_pos(mob, *from, 3);
         mob.set("state", "runaway");
         mob.set("runaway_timer", 0);
         mob.following = {};
     }
     const std::string name = hitter.get_player_name();
-    if (!mob.flag("passive") && mob.text("state") != "flop" && !mob.flag("child") &&
+    if (!mob.flag("passive") && !mob.is("state", "flop") && !mob.flag("child") &&
         mob.flag("attack_players") && name != mob.text("owner") &&
         !mob.mobs().invis.contains(name) && hitter != mob.object())
         strike_back(mob, hitter, name);

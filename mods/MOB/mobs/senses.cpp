@@ -70,7 +70,7 @@ Vec3 collision(Mob& mob) {
 
 void set_velocity(Mob& mob, double v) {
     const ObjectRef& obj = mob.object();
-    if (mob.text("order") == "stand") {
+    if (mob.is("order", "stand")) {
         obj.set_velocity({0, 0, 0});
         return;
     }

@@ -47,10 +47,10 @@ void stop(Mob& mob, bool force = false) {
 
 // True while a trader faces a player close by and shows its bubble.
 bool talk_facing(Mob& mob, Vec3 pos) {
-    if (mob.text("type") == "npc") {
+    if (mob.is("type", "npc")) {
         const ObjectRef p = first_player_within(mob, pos, 5);
         const std::optional<Vec3> at = p.get_pos();
-        if (at && mob.text("state") != "runaway") {
+        if (at && !mob.is("state", "runaway")) {
             yaw_to_pos(mob, *at);
             set_velocity(mob, 0);
             const Value& bubbles = mob.get("msg_textures");
@@ -84,7 +84,7 @@ void state_stand(Mob& mob, Vec3 pos) {
     set_velocity(mob, 0);
     set_animation(mob, "stand");
     const Value& cliff = mob.get("at_cliff");
-    if (mob.text("order") != "stand" && mob.num("walk_chance") != 0 && !mob.flag("facing_fence") &&
+    if (!mob.is("order", "stand") && mob.num("walk_chance") != 0 && !mob.flag("facing_fence") &&
         s.random().next(1, 100) <= mob.num("walk_chance") && cliff.is_bool() && !cliff.as_bool()) {
         set_velocity(mob, mob.num("walk_velocity"));
         mob.set("state", "walk");
@@ -159,7 +159,7 @@ void state_walk(Mob& mob, Vec3 pos) {
 
 void state_runaway(Mob& mob) {
     mob.set("runaway_timer", mob.num("runaway_timer") + 1);
-    if (mob.num("runaway_timer") > 5 || mob.flag("at_cliff") || mob.text("order") == "stand") {
+    if (mob.num("runaway_timer") > 5 || mob.flag("at_cliff") || mob.is("order", "stand")) {
         mob.set("runaway_timer", 0);
         stop(mob);
         return;

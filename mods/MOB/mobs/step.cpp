@@ -32,8 +32,9 @@ void Mob::probe_cells(Vec3 pos) {
     Server& s = server();
     // The box held by a child is halved already (at activation): its bottom is the foot level.
     const double foot = get("collisionbox").get(Value(2)).as_number(-0.25);
-    const std::string in = node_ok(s, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), "air");
-    const std::string on = node_ok(s, Vec3{pos.x, pos.y + foot - 0.25, pos.z}.round(), "air");
+    static const std::string AIR = "air";
+    const std::string in = node_ok(*this, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), AIR);
+    const std::string on = node_ok(*this, Vec3{pos.x, pos.y + foot - 0.25, pos.z}.round(), AIR);
     set("standing_in", in);
     set("standing_on", on);
     if (const NodeDef* def = s.registry().find_node(in);
@@ -86,7 +87,7 @@ void Mob::on_step(double dtime, const MoveResult&) {
     }
     if (kind_.hooks.do_custom && !kind_.hooks.do_custom(*this, dtime)) return;
     if (removed_) return;
-    const bool attacking = text("state") == "attack";
+    const bool attacking = is("state", "attack");
     double timer = num("timer") + dtime;
     if (!attacking) {
         if (timer < 1) {

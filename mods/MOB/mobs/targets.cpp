@@ -23,7 +23,7 @@ struct TargetRules {
         : mob(mob),
           specific(mob.get("specific_attack")),
           players(mob.mobs().settings.enable_damage && mob.flag("attack_players") &&
-                  mob.text("type") == "monster" &&
+                  mob.is("type", "monster") &&
                   (specific.is_nil() || check_for("player", specific))),
           animals(mob.flag("attack_animals")),
           monsters(mob.flag("attack_monsters")),
@@ -79,7 +79,7 @@ Candidate nearest_in_sight(Server& server, Vec3 from, std::vector<Candidate>& ca
 }  // namespace
 
 void do_attack(Mob& mob, const ObjectRef& target) {
-    if (mob.text("state") == "attack") return;
+    if (mob.is("state", "attack")) return;
     mob.attack = target;
     mob.set("state", "attack");
     if (mob.server().random().next(0, 100) < 90)

@@ -318,5 +318,21 @@ TEST_F(EnvTest, AChildReadsTheBlockItStandsOn) {
     EXPECT_EQ(child->text("standing_in"), "air");
 }
 
+// The probe's rule for a cell's name is kept by content id; a kind removed since the last
+// probe reads as the fallback from the next probe on, and comes back when registered again.
+TEST_F(EnvTest, ACellProbeReadsAKindAsTheRegistryNowHasIt) {
+    define("test:cow", test_def());
+    Mob* m = add("test:cow", {3, 0, 3});
+    g.step(0.3, 2);
+    EXPECT_EQ(m->text("standing_on"), "default:stone");
+    const NodeDef stone = *server().registry().find_node("default:stone");
+    server().registry().unregister_item("default:stone");
+    g.step(0.3, 2);
+    EXPECT_EQ(m->text("standing_on"), "air");
+    server().registry().register_node(stone);
+    g.step(0.3, 2);
+    EXPECT_EQ(m->text("standing_on"), "default:stone");
+}
+
 }  // namespace
 }  // namespace tessera::mobs
