@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ BENCHMARK(BM_PlayerHooks)
 // idle or holding forward and dig: the environment's part of a step as above, which holds every
 // package's per-player hooks (bars, held-item label, animation, keys, pickup pass, compass,
 // armour, hunger). Counters: median_us and p99_us over the timed steps (the bars refresh every
-// 0.1 s and the pickup pass every 0.2 s, so the steps differ).
+// 0.1 s and the pickup pass every 0.2 s, so the steps differ); cpu_median_us and cpu_p99_us
+// the same by the thread's processor time (without the waits for a processor of a loaded
+// machine).
 void BM_EveryPackageHooks(benchmark::State& state) {
     bench::LoadedWorld scene;
     Server& server = scene.server;
@@ -71,19 +74,30 @@ void BM_EveryPackageHooks(benchmark::State& state) {
         if (walking) p.player()->set_player_control({.up = true, .dig = true});
     }
     for (int i = 0; i < 40; ++i) server.step(STEP);  // past the pickup pass's first wait
-    std::vector<double> us;
+    auto cpu_us = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
+    std::vector<double> us, cpu;
     for (auto _ : state) {
+        const double c0 = cpu_us();
         const auto t0 = std::chrono::steady_clock::now();
         server.env().step(STEP);
         const double t = std::chrono::duration<double, std::micro>(
                              std::chrono::steady_clock::now() - t0)
                              .count();
+        cpu.push_back(cpu_us() - c0);
         state.SetIterationTime(t / 1e6);
         us.push_back(t);
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    auto put = [&state](std::vector<double>& v, const std::string& prefix) {
+        std::sort(v.begin(), v.end());
+        state.counters[prefix + "median_us"] = v[v.size() / 2];
+        state.counters[prefix + "p99_us"] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
+    put(us, "");
+    put(cpu, "cpu_");
 }
 BENCHMARK(BM_EveryPackageHooks)
     ->ArgNames({"players", "walking"})
