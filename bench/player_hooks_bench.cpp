@@ -5,10 +5,14 @@
 // hold event per key and step, nobody listening).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/loaded_world.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
@@ -51,6 +55,55 @@ void BM_PlayerHooks(benchmark::State& state) {
 BENCHMARK(BM_PlayerHooks)
     ->ArgNames({"packages", "walking"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Every package loaded (the shared bench scene: nothing generated), `players` players in,
+// idle or holding forward and dig: the environment's part of a step as above, which holds every
+// package's per-player hooks (bars, held-item label, animation, keys, pickup pass, compass,
+// armour, hunger). Counters: median_us and p99_us over the timed steps (the bars refresh every
+// 0.1 s and the pickup pass every 0.2 s, so the steps differ); cpu_median_us and cpu_p99_us
+// the same by the thread's processor time (without the waits for a processor of a loaded
+// machine).
+void BM_EveryPackageHooks(benchmark::State& state) {
+    bench::LoadedWorld scene;
+    Server& server = scene.server;
+    const bool walking = state.range(1) != 0;
+    for (int i = 0; i < state.range(0); ++i) {
+        ObjectRef p = server.players().join("player" + std::to_string(i));
+        p.set_pos({double(i % 100), 10, double(i / 100)});
+        if (walking) p.player()->set_player_control({.up = true, .dig = true});
+    }
+    for (int i = 0; i < 40; ++i) server.step(STEP);  // past the pickup pass's first wait
+    auto cpu_us = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
+    std::vector<double> us, cpu;
+    for (auto _ : state) {
+        const double c0 = cpu_us();
+        const auto t0 = std::chrono::steady_clock::now();
+        server.env().step(STEP);
+        const double t = std::chrono::duration<double, std::micro>(
+                             std::chrono::steady_clock::now() - t0)
+                             .count();
+        cpu.push_back(cpu_us() - c0);
+        state.SetIterationTime(t / 1e6);
+        us.push_back(t);
+    }
+    auto put = [&state](std::vector<double>& v, const std::string& prefix) {
+        std::sort(v.begin(), v.end());
+        state.counters[prefix + "median_us"] = v[v.size() / 2];
+        state.counters[prefix + "p99_us"] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
+    put(us, "");
+    put(cpu, "cpu_");
+}
+BENCHMARK(BM_EveryPackageHooks)
+    ->ArgNames({"players", "walking"})
+    ->ArgsProduct({{100, 1000}, {0, 1}})
+    ->Iterations(300)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

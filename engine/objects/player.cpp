@@ -64,6 +64,12 @@ ItemStack Player::wielded_item() const {
     return inventory_->get_stack("main", static_cast<size_t>(wield_index_));
 }
 
+const ItemStack* Player::wielded_stack() const {
+    const InventoryList* main = inventory_->find_list("main");
+    const auto slot = static_cast<size_t>(wield_index_);
+    return main && slot < main->size() ? &main->stacks()[slot] : nullptr;
+}
+
 bool Player::set_wielded_item(const ItemStack& stack) {
     return inventory_->set_stack("main", static_cast<size_t>(wield_index_), stack);
 }

@@ -55,6 +55,9 @@ public:
     int wield_index() const { return wield_index_; }
     void set_wield_index(int index);
     ItemStack wielded_item() const;
+    // The same stack in place, for a read in every step without a copy; null when the "main"
+    // list is gone or shorter than the slot. Do not keep it past the current call.
+    const ItemStack* wielded_stack() const;
     bool set_wielded_item(const ItemStack& stack);
 
     const PlayerControls& get_player_control() const { return controls_; }

@@ -60,8 +60,17 @@ bool Controls::step_player(const ObjectRef& player, const std::string& name) {
 void Controls::step_players() {
     if (players.empty()) return;
     for (const ObjectRef& player : server().objects().players()) {
-        // A player without key states is passed over there.
-        step_player(player, player.get_player_name());
+        // Read in place: most players hold no key and had none down, which calls nothing.
+        const Player* p = player.player();
+        if (!p) continue;
+        auto it = players.find(p->name());
+        if (it == players.end()) continue;
+        const PlayerControls& now = p->get_player_control();
+        bool active = false;
+        for (size_t i = 0; i < KEY_COUNT && !active; ++i)
+            active = now.*KEYS[i].member || it->second[i].pressed;
+        // The name copied: a callback may end the player's stay, and the player's own with it.
+        if (active) step_player(player, std::string(p->name()));
     }
 }
 

@@ -8,8 +8,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/core/handler_list.h"
+#include "engine/core/string_hash.h"
 #include "engine/host/package.h"
 
 namespace tessera {
@@ -49,8 +51,9 @@ public:
     void register_on_hold(HoldFn fn) { registered_on_hold.add(std::move(fn)); }
     void register_on_release(HoldFn fn) { registered_on_release.add(std::move(fn)); }
 
-    // A state per connected player, from join to leave.
-    std::map<std::string, KeyStates, std::less<>> players;
+    // A state per connected player, from join to leave; hashed, as the step reads every
+    // player's.
+    std::unordered_map<std::string, KeyStates, StringHash, std::equal_to<>> players;
     HandlerList<void(const ObjectRef&, const std::string&)> registered_on_press;
     HandlerList<void(const ObjectRef&, const std::string&, double)> registered_on_hold;
     HandlerList<void(const ObjectRef&, const std::string&, double)> registered_on_release;

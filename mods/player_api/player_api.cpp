@@ -123,7 +123,9 @@ void PlayerApi::default_set_textures(const ObjectRef& player,
 
 void PlayerApi::default_set_animation(const ObjectRef& player, const std::string& anim_name,
                                       std::optional<double> speed) {
-    auto sit = players_.find(player.get_player_name());
+    const Player* body = player.player();
+    if (!body) return;
+    auto sit = players_.find(body->name());
     if (sit == players_.end()) return;
     PlayerModel& state = sit->second;
     if (state.animation == anim_name) return;
@@ -141,19 +143,21 @@ void PlayerApi::default_set_animation(const ObjectRef& player, const std::string
 
 // A request for the animation already playing is one comparison inside set_animation, so an
 // idle player costs a lookup, a key read and that comparison.
-void PlayerApi::animate(const ObjectRef& player, PlayerModel& state, const ModelDef& model) {
-    const PlayerControls c = player.get_player_control();
+void PlayerApi::animate(const ObjectRef& player, const Player& body, PlayerModel& state,
+                        const ModelDef& model) {
+    const PlayerControls& c = body.get_player_control();
     double speed = model.animation_speed.value_or(DEFAULT_SPEED);
     if (c.sneak) speed /= 2;
     const bool busy = c.dig || c.place;
     if (player.get_hp() == 0) {
         set_animation(player, "lay", std::nullopt);
     } else if (c.up || c.down || c.left || c.right) {
-        bool& was_sneaking = sneaking_[player.get_player_name()];
-        if (was_sneaking != c.sneak) {
+        auto was = sneaking_.find(body.name());
+        if (was == sneaking_.end()) was = sneaking_.emplace(body.name(), false).first;
+        if (was->second != c.sneak) {
             // Restarts the walk at the new speed.
             state.animation.clear();
-            was_sneaking = c.sneak;
+            was->second = c.sneak;
         }
         set_animation(player, busy ? "walk_mine" : "walk", speed);
     } else {
@@ -163,12 +167,14 @@ void PlayerApi::animate(const ObjectRef& player, PlayerModel& state, const Model
 
 void PlayerApi::animate_players() {
     for (const ObjectRef& player : server().objects().players()) {
-        const std::string name = player.get_player_name();
-        auto it = players_.find(name);
-        if (it == players_.end() || is_attached(name)) continue;
+        // The name read in place: this runs for every player in every step.
+        const Player* body = player.player();
+        if (!body) continue;
+        auto it = players_.find(body->name());
+        if (it == players_.end() || is_attached(body->name())) continue;
         const ModelDef* model = model_of(it->second);
         if (!model) continue;
-        animate(player, it->second, *model);
+        animate(player, *body, it->second, *model);
     }
 }
 

@@ -8,12 +8,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/definitions.h"
 #include "engine/core/pos.h"
+#include "engine/core/string_hash.h"
 #include "engine/host/package.h"
 #include "engine/objects/object_ref.h"
+
+namespace tessera {
+class Player;
+}
 
 namespace tessera::player_api {
 
@@ -44,8 +50,9 @@ using SetTexturesFn =
     std::function<void(const ObjectRef& player, std::optional<std::vector<std::string>> textures)>;
 using SetAnimationFn = std::function<void(const ObjectRef& player, const std::string& anim_name,
                                           std::optional<double> speed)>;
-// Player name -> attached (seated, lying, riding).
-using AttachedMap = std::map<std::string, bool, std::less<>>;
+// Player name -> attached (seated, lying, riding). Hashed: the animation reads it for every
+// player in every step.
+using AttachedMap = std::unordered_map<std::string, bool, StringHash, std::equal_to<>>;
 
 class PlayerApi : public Package {
 public:
@@ -93,12 +100,14 @@ private:
 
     const ModelDef* model_of(const PlayerModel& state) const;
     void animate_players();
-    void animate(const ObjectRef& player, PlayerModel& state, const ModelDef& model);
+    void animate(const ObjectRef& player, const Player& body, PlayerModel& state,
+                 const ModelDef& model);
     void on_join(const ObjectRef& player);
 
-    std::map<std::string, PlayerModel, std::less<>> players_;
+    // Hashed: the step hook reaches every player's entries in every step.
+    std::unordered_map<std::string, PlayerModel, StringHash, std::equal_to<>> players_;
     // The sneak key as last seen while walking; kept over a leave.
-    std::map<std::string, bool, std::less<>> sneaking_;
+    std::unordered_map<std::string, bool, StringHash, std::equal_to<>> sneaking_;
 };
 
 }  // namespace tessera::player_api

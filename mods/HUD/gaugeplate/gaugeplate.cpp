@@ -9,6 +9,7 @@
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
@@ -28,7 +29,11 @@ int Gaugeplate::shown(double percent) {
 }
 
 void Gaugeplate::set_armor(const std::string& name, double ges_state, double items) {
-    armor[name] = percentage(ges_state, items);
+    const double percent = percentage(ges_state, items);
+    if (auto it = armor.find(name); it != armor.end())
+        it->second = percent;
+    else
+        armor.emplace(name, percent);
 }
 
 bool Gaugeplate::get_armor(const ObjectRef& player) {
@@ -51,16 +56,16 @@ bool Gaugeplate::hide_test(const std::string& name) const {
     return count == 0 && (it == armor.end() || it->second == 0);
 }
 
-void Gaugeplate::refresh(const ObjectRef& player, bool shown_hidden) {
+void Gaugeplate::refresh(const ObjectRef& player, const std::string& name, bool shown_hidden) {
     auto& gq = game().get<gaugerows::Gaugerows>();
-    const std::string name = player.get_player_name();
     const double percent = armor.try_emplace(name, 0).first->second;
     if (autohide && hide_test(name)) {
         if (!shown_hidden) gq.hide_gaugerow(player, "armor");
         return;
     }
     gq.change_gaugerow(player, "armor", {.new_value = shown(percent)});
-    if (autohide) gq.unhide_gaugerow(player, "armor");
+    // Showing a bar that is shown draws nothing new.
+    if (autohide && shown_hidden) gq.unhide_gaugerow(player, "armor");
 }
 
 void Gaugeplate::on_join(const ObjectRef& player) {
@@ -83,17 +88,26 @@ void Gaugeplate::on_step(double dtime) {
     if ((timer_ > tick || four) && damage_on()) {
         if (timer_ > tick) timer_ = 0;
         auto& gq = game().get<gaugerows::Gaugerows>();
+        auto* plated = game().find<plated::Plated>();
         for (const ObjectRef& player : server().objects().players()) {
-            const std::string name = player.get_player_name();
+            // The name read in place: this runs for every player ten times a second.
+            const Player* p = player.player();
+            if (!p) continue;
+            const std::string& name = p->name();
             auto active = player_active.find(name);
             if (active == player_active.end() || !active->second) continue;
-            const std::optional<gaugerows::BarState> bar = gq.get_gaugerow_state(player, "armor");
+            const gaugerows::BarState* bar = gq.bar_state("armor", name);
             if (!bar) continue;
-            if (!get_armor(player))
+            const bool hidden = bar->hidden;
+            if (plated) {
+                const plated::ArmorState& s = plated->def(name);
+                set_armor(name, s.state, s.count);
+            } else {
                 server().log().error(
                     "[gaugeplate] Call to gaugeplate.get_armor in globalstep returned with false!");
+            }
             // Most players wear nothing: their bar stays hidden without being drawn again.
-            refresh(player, bar->hidden);
+            refresh(player, name, hidden);
         }
     }
     if (four) timer4_ = 0;

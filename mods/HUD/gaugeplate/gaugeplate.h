@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "engine/core/string_hash.h"
 #include "engine/host/package.h"
 #include "engine/objects/object_ref.h"
 
@@ -27,14 +29,15 @@ public:
 
     bool autohide = true;
     double tick = 0.1;
-    // Last percentage per player, kept after leaving.
-    std::map<std::string, double, std::less<>> armor;
-    std::map<std::string, bool, std::less<>> player_active;
+    // Last percentage per player, kept after leaving. Hashed, as the refresh reads every
+    // player's ten times a second.
+    std::unordered_map<std::string, double, StringHash, std::equal_to<>> armor;
+    std::unordered_map<std::string, bool, StringHash, std::equal_to<>> player_active;
 
 private:
     bool hide_test(const std::string& name) const;
     // `shown_hidden`: the bar is hidden now, so hiding it again would change nothing.
-    void refresh(const ObjectRef& player, bool shown_hidden = false);
+    void refresh(const ObjectRef& player, const std::string& name, bool shown_hidden);
     void on_join(const ObjectRef& player);
     void on_step(double dtime);
     bool damage_on() const;

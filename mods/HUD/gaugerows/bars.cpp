@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/translate.h"
+#include "engine/objects/player.h"
 #include "engine/server/server.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
 
@@ -90,9 +91,14 @@ std::string Gaugerows::label_text(const HudTable& table, double value, double ma
     return Translator(f.textdomain.value_or("gaugerows"))(table.format_string, views);
 }
 
-void Gaugerows::check_values(const std::string& prefix, const char* max_name,
-                             const char* value_name, double value, double max) const {
+void Gaugerows::check_values(const std::function<std::string()>& prefix_of,
+                             const char* max_name, const char* value_name, double value,
+                             double max) const {
+    // The refresh job changes every player's bars ten times a second: the lines are only
+    // written out when one of them is due.
+    if (!(max < value) && !(max < 0) && !(value < 0)) return;
     Logger& log = server().log();
+    const std::string prefix = prefix_of();
     const std::string m = plain_decimal(max), v = plain_decimal(value);
     if (max < value)
         log.error(prefix + max_name + " (" + m + ") is smaller than " + value_name + " (" + v +
@@ -148,9 +154,12 @@ void Gaugerows::add_all(HudTable& t, const ObjectRef& player, double value, doub
         ids.bar = hud.add(name, bar);
     }
     t.hudstate[name] = BarState{hidden, value, max, text, length};
-    check_values("[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9C" +
-                     t.identifier + "\xE2\x80\x9D for player " + name + ". ",
-                 "start_max", "start_value", value, max);
+    check_values(
+        [&] {
+            return "[gaugerows] Bad initial values of HUD bar identifier \xE2\x80\x9C" +
+                   t.identifier + "\xE2\x80\x9D for player " + name + ". ";
+        },
+        "start_max", "start_value", value, max);
     t.hudids[name] = ids;
 }
 
@@ -169,8 +178,9 @@ bool Gaugerows::init_gaugerow(const ObjectRef& player, std::string_view identifi
 bool Gaugerows::change_gaugerow(const ObjectRef& player, std::string_view identifier,
                                 const GaugerowChange& c) {
     if (c.empty()) return true;
-    if (!player.is_player()) return false;
-    const std::string name = player.get_player_name();
+    const Player* p = player.player();
+    if (!p) return false;
+    const std::string& name = p->name();
     const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
     if (!row) return false;
     HudTable& t = *row->table;
@@ -206,10 +216,13 @@ bool Gaugerows::change_gaugerow(const ObjectRef& player, std::string_view identi
         if (c.new_bgicon && ids.bg) hud.change(name, *ids.bg, "text", *c.new_bgicon);
     }
 
-    check_values("[gaugerows] Bad call to gq.change_gaugerow, identifier: \xE2\x80\x9C" +
-                     t.identifier + "\xE2\x80\x9D, player name: \xE2\x80\x9C" + name +
-                     "\xE2\x80\x9D. ",
-                 "new_max_value", "new_value", s.value, s.max);
+    check_values(
+        [&] {
+            return "[gaugerows] Bad call to gq.change_gaugerow, identifier: \xE2\x80\x9C" +
+                   t.identifier + "\xE2\x80\x9D, player name: \xE2\x80\x9C" + name +
+                   "\xE2\x80\x9D. ";
+        },
+        "new_max_value", "new_value", s.value, s.max);
 
     if (s.hidden) return true;
     if (progress_look() && max_changed && ids.bg)
@@ -232,8 +245,9 @@ bool Gaugerows::change_gaugerow(const ObjectRef& player, std::string_view identi
 }
 
 bool Gaugerows::hide_gaugerow(const ObjectRef& player, std::string_view identifier) {
-    if (!player.is_player()) return false;
-    const std::string name = player.get_player_name();
+    const Player* p = player.player();
+    if (!p) return false;
+    const std::string& name = p->name();
     const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
     if (!row) return false;
     const HudIds& ids = *row->ids;
@@ -251,8 +265,9 @@ bool Gaugerows::hide_gaugerow(const ObjectRef& player, std::string_view identifi
 }
 
 bool Gaugerows::unhide_gaugerow(const ObjectRef& player, std::string_view identifier) {
-    if (!player.is_player()) return false;
-    const std::string name = player.get_player_name();
+    const Player* p = player.player();
+    if (!p) return false;
+    const std::string& name = p->name();
     const std::optional<PlayerRow> row = find_row(hudtables, identifier, name);
     if (!row) return false;
     HudTable& t = *row->table;
@@ -277,10 +292,11 @@ bool Gaugerows::unhide_gaugerow(const ObjectRef& player, std::string_view identi
 
 std::optional<BarState> Gaugerows::get_gaugerow_state(const ObjectRef& player,
                                                       std::string_view identifier) const {
-    if (!player.is_player()) return std::nullopt;
+    const Player* p = player.player();
+    if (!p) return std::nullopt;
     const HudTable* t = get_hudtable(identifier);
     if (!t) return std::nullopt;
-    auto st = t->hudstate.find(player.get_player_name());
+    auto st = t->hudstate.find(p->name());
     if (st == t->hudstate.end()) return std::nullopt;
     return st->second;
 }

@@ -8,6 +8,7 @@
 #include "engine/env/env.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 #include "mods/HUD/gaugerows/gaugerows.h"
@@ -76,20 +77,38 @@ void Gaugerows::on_join(const ObjectRef& player) {
     players[name] = player;
 }
 
-void Gaugerows::refresh(const ObjectRef& player) {
-    if (damage_on()) {
-        if (settings.forceload_default_gaugerows) unhide_gaugerow(player, HEALTH);
+const BarState* Gaugerows::bar_state(std::string_view identifier, std::string_view name) const {
+    auto t = hudtables.find(identifier);
+    if (t == hudtables.end()) return nullptr;
+    auto st = t->second.hudstate.find(name);
+    return st == t->second.hudstate.end() ? nullptr : &st->second;
+}
+
+// Hiding a hidden bar or showing a shown one draws nothing new (the elements already look so),
+// so those calls are left out: most players' bars stay as they are from one refresh to the next.
+void Gaugerows::refresh(const ObjectRef& player, bool damage) {
+    const Player* p = player.player();
+    if (!p) return;
+    const std::string& name = p->name();
+    auto hide = [&](const char* id) {
+        if (const BarState* s = bar_state(id, name); s && !s->hidden) hide_gaugerow(player, id);
+    };
+    auto unhide = [&](const char* id) {
+        if (const BarState* s = bar_state(id, name); s && s->hidden) unhide_gaugerow(player, id);
+    };
+    if (damage) {
+        if (settings.forceload_default_gaugerows) unhide(HEALTH);
         const BreathValues b = breath_of(player);
         if (b.full && settings.autohide_breath) {
-            hide_gaugerow(player, BREATH);
+            hide(BREATH);
         } else {
-            unhide_gaugerow(player, BREATH);
+            unhide(BREATH);
             change_gaugerow(player, BREATH, {.new_value = b.value, .new_max_value = b.max});
         }
         show_health(*this, player);
     } else if (settings.forceload_default_gaugerows) {
-        hide_gaugerow(player, HEALTH);
-        hide_gaugerow(player, BREATH);
+        hide(HEALTH);
+        hide(BREATH);
     }
 }
 
@@ -98,8 +117,9 @@ void Gaugerows::refresh_job(double dtime) {
     timer2_ += dtime;
     if (timer_ > settings.tick || timer2_ > LONG_TICK) {
         if (timer_ > settings.tick) timer_ = 0;
-        if (damage_on() || settings.forceload_default_gaugerows)
-            for (const auto& [name, player] : players) refresh(player);
+        const bool damage = damage_on();
+        if (damage || settings.forceload_default_gaugerows)
+            for (const auto& [name, player] : players) refresh(player, damage);
     }
     if (timer2_ > LONG_TICK) timer2_ = 0;
 }

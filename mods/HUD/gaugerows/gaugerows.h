@@ -4,6 +4,7 @@
 // then changes, hides and shows it. The library's own bars are "health" and "breath", kept
 // current by a refresh job; the platform's built-in health and breath displays are switched off.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ public:
     bool unhide_gaugerow(const ObjectRef& player, std::string_view identifier);
     std::optional<BarState> get_gaugerow_state(const ObjectRef& player,
                                                std::string_view identifier) const;
+    // The same in place, by player name, for a read in every refresh; null when the bar is not
+    // registered or the player has no row of it. Do not keep it past the current call.
+    const BarState* bar_state(std::string_view identifier, std::string_view name) const;
     std::vector<std::string> get_gaugerow_identifiers() const;
     const HudTable* get_hudtable(std::string_view identifier) const;
     // The identifier's slot in `sorting`, else the lowest slot neither given out nor reserved.
@@ -151,11 +155,12 @@ private:
     void register_default_bars();
     void install_default_bar_handlers();
     void add_all(HudTable& table, const ObjectRef& player, double value, double max, bool hidden);
-    void check_values(const std::string& prefix, const char* max_name, const char* value_name,
-                      double value, double max) const;
+    void check_values(const std::function<std::string()>& prefix_of, const char* max_name,
+                      const char* value_name, double value, double max) const;
     bool damage_on() const;
     void on_join(const ObjectRef& player);
-    void refresh(const ObjectRef& player);
+    // `damage`: whether damage is on, read once for the whole refresh.
+    void refresh(const ObjectRef& player, bool damage);
     void refresh_job(double dtime);
     bool progress_look() const { return settings.bar_type == "progress_bar"; }
     bool modern_look() const { return settings.bar_type == "statbar_modern"; }

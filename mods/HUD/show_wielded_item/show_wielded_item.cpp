@@ -11,6 +11,7 @@
 #include "engine/host/game.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/server.h"
 #include "engine/ui/hud.h"
@@ -91,7 +92,10 @@ void ShowWieldedItem::on_join(const ObjectRef& player) {
 void ShowWieldedItem::step(double dtime) {
     Hud& hud = server().hud();
     for (const ObjectRef& player : server().objects().players()) {
-        auto it = labels_.find(player.get_player_name());
+        // Name and stack read in place: this runs for every player in every step.
+        const Player* p = player.player();
+        if (!p) continue;
+        auto it = labels_.find(p->name());
         if (it == labels_.end()) continue;
         PlayerLabel& l = it->second;
         // Counting on until the time has passed, not merely reached: a label that reached
@@ -100,13 +104,16 @@ void ShowWieldedItem::step(double dtime) {
             *l.dtime += dtime;
             if (*l.dtime > SHOW_SECONDS && l.hud_id) hud.change(it->first, *l.hud_id, "text", "");
         }
-        const ItemStack stack = player.get_wielded_item();
-        const int index = player.get_wield_index() + 1;
-        if (stack.name() == l.wielded_item && index == l.wield_index) continue;
-        l.wielded_item = stack.name();
+        const ItemStack* in_hand = p->wielded_stack();
+        const std::string_view held = in_hand ? std::string_view(in_hand->name()) : "";
+        const int index = p->wield_index() + 1;
+        if (held == l.wielded_item && index == l.wield_index) continue;
+        l.wielded_item = held;
         l.wield_index = index;
         l.dtime = 0;
-        if (l.hud_id) hud.change(it->first, *l.hud_id, "text", description_of(stack));
+        if (l.hud_id)
+            hud.change(it->first, *l.hud_id, "text",
+                       description_of(in_hand ? *in_hand : ItemStack()));
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The `show_wielded_item` package: above the display bars, the name of the item a player has
 // just taken in hand, cleared again after three seconds.
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "engine/core/string_hash.h"
 #include "engine/host/package.h"
 
 namespace tessera {
@@ -42,7 +43,8 @@ private:
     void on_join(const ObjectRef& player);
     void step(double dtime);
 
-    std::map<std::string, PlayerLabel, std::less<>> labels_;
+    // Hashed: the step reaches every player's label in every step.
+    std::unordered_map<std::string, PlayerLabel, StringHash, std::equal_to<>> labels_;
 };
 
 }  // namespace tessera::show_wielded_item

@@ -16,6 +16,7 @@
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/player.h"
 #include "engine/server/callbacks.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
@@ -269,8 +270,9 @@ void DeathCompass::remove_distance(const std::string& name) {
 }
 
 void DeathCompass::step_player(const ObjectRef& player) {
-    Inventory* inv = player.get_inventory();
-    InventoryList* main = inv ? inv->find_list("main") : nullptr;
+    Player* p = player.player();
+    if (!p) return;
+    InventoryList* main = p->inventory().find_list("main");
     if (!main) return;
     bool holds = false;
     const size_t n = std::min<size_t>(HOTBAR_SLOTS, main->size());
@@ -281,11 +283,11 @@ void DeathCompass::step_player(const ObjectRef& player) {
         const ItemStack stack = main->stacks()[i];
         main->set_stack(i, update_compass(stack, player));
     }
-    const std::string name = player.get_player_name();
     if (!holds) {
         // Most players hold none and have nothing to stop.
-        auto it = players_.find(name);
+        auto it = players_.find(p->name());
         if (it == players_.end() || (it->second.sound < 0 && !it->second.hud)) return;
+        const std::string name = p->name();
         stop_ticking(name);
         remove_distance(name);
         return;
@@ -294,7 +296,7 @@ void DeathCompass::step_player(const ObjectRef& player) {
     if (is_pointing(in_hand.name()))
         show_distance(player, in_hand);
     else
-        remove_distance(name);
+        remove_distance(player.get_player_name());
 }
 
 void DeathCompass::on_die(const ObjectRef& player) {

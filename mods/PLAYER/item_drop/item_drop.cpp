@@ -195,12 +195,14 @@ bool ItemDrop::pickup_pass() {
 }
 
 bool ItemDrop::wants_pickup(const ObjectRef& player) {
+    const Player* p = player.player();
+    if (!p) return false;
     if (options_.enable_pickup_key) {
-        const Player* p = player.player();
-        const bool held = p && pickup_key_held(options_.pickup_keytype, p->get_player_control());
+        const bool held = pickup_key_held(options_.pickup_keytype, p->get_player_control());
         if (held == options_.pickup_keyinvert) return false;
     }
-    return server().players().has_priv(player.get_player_name(), "interact") && player.get_hp() > 0;
+    static const std::string INTERACT = "interact";
+    return server().players().has_priv(p->name(), INTERACT) && player.get_hp() > 0;
 }
 
 bool ItemDrop::eligible(const ObjectRef& object) const {

@@ -404,7 +404,8 @@ void Plated::on_step(double dtime) {
     }
     if (!config.water_protect) return;
     for (const ObjectRef& player : server().objects().players())
-        if (def(player.get_player_name()).water > 0 && player.get_breath() < 10)
+        if (const Player* p = player.player();
+            p && def(p->name()).water > 0 && player.get_breath() < 10)
             player.set_breath(10);
 }
 

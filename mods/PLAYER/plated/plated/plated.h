@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/content/definitions.h"
 #include "engine/core/log.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/translate.h"
 #include "engine/host/package.h"
 #include "engine/objects/object_ref.h"
@@ -227,7 +229,8 @@ private:
     double game_seconds() const;
     void make_inventory(const std::string& name);
 
-    std::map<std::string, ArmorState, std::less<>> def_;
+    // Hashed: the armour bar and the water protection read every player's ten times a second.
+    std::unordered_map<std::string, ArmorState, StringHash, std::equal_to<>> def_;
     std::map<std::string, TextureRecord, std::less<>> textures_;
     std::map<std::string, bool, std::less<>> previews_;
     std::map<PieceEvent, std::vector<PieceCallback>> callbacks_;
