@@ -21,6 +21,7 @@ struct Env::AbmPlan {
     std::vector<uint8_t> taken;  // per content id: some action takes it
     uint64_t mask = 0;           // the kinds taken, as MapSection::kind_mask() bits
     std::vector<ContentFilter> neighbors;
+    std::vector<ContentId> ids;  // the kinds taken, ascending
 };
 
 struct Env::Delayed {
@@ -335,11 +336,34 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
         }
         plan.neighbors.emplace_back(reg, a.neighbors);
     }
+    finish_plan(plan);
+    return plan;
+}
+
+void Env::finish_plan(AbmPlan& plan) {
     plan.taken.resize(plan.by_id.size());
     for (size_t id = 0; id < plan.by_id.size(); ++id) {
         plan.taken[id] = !plan.by_id[id].empty();
-        if (plan.taken[id]) plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+        if (!plan.taken[id]) continue;
+        plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+        plan.ids.push_back(static_cast<ContentId>(id));
     }
+}
+
+// Built from the actions' own plans, so that the registry is searched once per action and
+// not again for every set of actions that meets in a section.
+Env::AbmPlan Env::joined_plan(const AbmRun& which) {
+    AbmPlan plan;
+    plan.neighbors.reserve(which.size());
+    for (size_t k = 0; k < which.size(); ++k) {
+        const AbmPlan& one = single_plan(which[k].first);
+        plan.actions.push_back(which[k].first);
+        if (!one.ids.empty() && one.ids.back() >= plan.by_id.size())
+            plan.by_id.resize(static_cast<size_t>(one.ids.back()) + 1);
+        for (ContentId id : one.ids) plan.by_id[id].push_back(static_cast<uint16_t>(k));
+        plan.neighbors.push_back(one.neighbors.front());
+    }
+    finish_plan(plan);
     return plan;
 }
 
@@ -358,7 +382,7 @@ const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
     }
     for (const auto& p : abm_plans_)
         if (same_actions(*p)) return *p;
-    abm_plans_.push_back(std::make_unique<AbmPlan>(make_plan(which)));
+    abm_plans_.push_back(std::make_unique<AbmPlan>(joined_plan(which)));
     return *abm_plans_.back();
 }
 
