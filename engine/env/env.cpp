@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -595,7 +596,19 @@ void Env::run_lbms() {
         uint64_t removals = map.removals();
         for (int i = 0; i < SECTION_VOLUME; ++i) {
             const ContentId first = s->ids()[i];
-            if (first >= id_end || !taken[first]) continue;
+            if (first >= id_end || !taken[first]) {
+                // Runs of one kind (air, stone) are the rule: the rest of a run of a kind no
+                // action takes is passed four cells at a time.
+                static_assert(sizeof(ContentId) == 2);
+                const uint64_t four = uint64_t{first} * 0x0001000100010001ull;
+                int j = i + 1;
+                for (uint64_t word; j + 4 <= SECTION_VOLUME; j += 4) {
+                    std::memcpy(&word, s->ids() + j, sizeof word);
+                    if (word != four) break;
+                }
+                i = j - 1;
+                continue;
+            }
             for (size_t k : run) {
                 // An action may have taken the section out or put another in its place.
                 if (map.removals() != removals) {
