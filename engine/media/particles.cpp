@@ -31,15 +31,7 @@ void add_extras(std::string& out, bool collision_removal, const FrameAnimation& 
 // Appends " key=(x,y,z)" as vec_text writes the vector, without a text of its own.
 void append_vec(std::string& out, std::string_view key, const Vec3& v) {
     char buf[3 * 32 + 4];
-    char* p = buf;
-    *p++ = '(';
-    p = write_number(p, v.x);
-    *p++ = ',';
-    p = write_number(p, v.y);
-    *p++ = ',';
-    p = write_number(p, v.z);
-    *p++ = ')';
-    append_field(out, key, std::string_view(buf, static_cast<size_t>(p - buf)));
+    append_field(out, key, std::string_view(buf, static_cast<size_t>(write_vec(buf, v) - buf)));
 }
 
 void append_number(std::string& out, std::string_view key, double v) {
