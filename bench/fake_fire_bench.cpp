@@ -22,6 +22,12 @@
 // 22 and 24 ms processor time before; 14 and 22 ms wall, 6.5 and 6.8 ms processor time after
 // (3.4 times less); without sections loaded anew 0.5 to 0.8 ms wall, 0.18 to 0.25 ms processor.
 // What is left is the package's own part (deletes, adds, their events, metadata).
+// Then the fire writes its three keys once per restart instead of clearing and writing them,
+// spawners keep the definition given without copying it, write their lines without interim
+// texts and are found by id in a hash table, and the load-time pass passes runs of kinds it
+// does not take four cells at a time. Against the commit before, alternating in one run (load
+// 17 to 21, two runs each): 6.32 and 4.77 ms -> 2.45 and 2.64 ms (0.82 to 0.88 us an emitter,
+// events included); without sections loaded anew 0.23 and 0.27 -> 0.09 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -27,6 +27,18 @@
 // an item, one round in three, spread over that round's steps a section (up to 128 ovens) at a
 // time, and burning and idle sections (alike by their cell counts) taken in map order.
 // The save after an idle minute: 2.2 ms, with 0 sections left to encode again.
+// A profile of the slow steps then put a third of the step in the ovens asking the recipe
+// lists for the cooking result of each finished item (every recipe tried in turn) and a
+// quarter in the periodic actions' plans for each set of actions meeting in a section, made
+// again from the registry whenever more than 64 such sets had come up. The ovens now keep each
+// kind's cooking result and status lines and compare metadata in place; a set's plan joins the
+// plans of its single actions. Against the commit before, both built and run alternately in one
+// run (load 17 to 21, two runs each; mean step by the benchmark's time column): without ovens
+// 0.146 and 0.163 ms -> 0.022 ms (processor p99 1.7 and 1.9 -> 0.06 ms); with them 1.34 and
+// 1.35 -> 0.35 and 0.43 ms, so the ovens add 0.33 to 0.41 ms (before 1.19 ms); processor p99
+// 5.2 and 5.6 -> 0.73 and 0.94 ms, wall p99 5.2 and 5.7 -> 0.73 and 0.93 ms. The save after an
+// idle minute: 0.84 ms wall, 0.60 ms processor, 0 sections to encode again (before 0.93 and 2.1
+// ms wall, 0.59 and 0.63 ms processor).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -21,6 +22,7 @@ struct Env::AbmPlan {
     std::vector<uint8_t> taken;  // per content id: some action takes it
     uint64_t mask = 0;           // the kinds taken, as MapSection::kind_mask() bits
     std::vector<ContentFilter> neighbors;
+    std::vector<ContentId> ids;  // the kinds taken, ascending
 };
 
 struct Env::Delayed {
@@ -335,11 +337,34 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
         }
         plan.neighbors.emplace_back(reg, a.neighbors);
     }
+    finish_plan(plan);
+    return plan;
+}
+
+void Env::finish_plan(AbmPlan& plan) {
     plan.taken.resize(plan.by_id.size());
     for (size_t id = 0; id < plan.by_id.size(); ++id) {
         plan.taken[id] = !plan.by_id[id].empty();
-        if (plan.taken[id]) plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+        if (!plan.taken[id]) continue;
+        plan.mask |= MapSection::kind_bit(static_cast<ContentId>(id));
+        plan.ids.push_back(static_cast<ContentId>(id));
     }
+}
+
+// Built from the actions' own plans, so that the registry is searched once per action and
+// not again for every set of actions that meets in a section.
+Env::AbmPlan Env::joined_plan(const AbmRun& which) {
+    AbmPlan plan;
+    plan.neighbors.reserve(which.size());
+    for (size_t k = 0; k < which.size(); ++k) {
+        const AbmPlan& one = single_plan(which[k].first);
+        plan.actions.push_back(which[k].first);
+        if (!one.ids.empty() && one.ids.back() >= plan.by_id.size())
+            plan.by_id.resize(static_cast<size_t>(one.ids.back()) + 1);
+        for (ContentId id : one.ids) plan.by_id[id].push_back(static_cast<uint16_t>(k));
+        plan.neighbors.push_back(one.neighbors.front());
+    }
+    finish_plan(plan);
     return plan;
 }
 
@@ -358,7 +383,7 @@ const Env::AbmPlan& Env::plan_for(const AbmRun& which) {
     }
     for (const auto& p : abm_plans_)
         if (same_actions(*p)) return *p;
-    abm_plans_.push_back(std::make_unique<AbmPlan>(make_plan(which)));
+    abm_plans_.push_back(std::make_unique<AbmPlan>(joined_plan(which)));
     return *abm_plans_.back();
 }
 
@@ -571,7 +596,19 @@ void Env::run_lbms() {
         uint64_t removals = map.removals();
         for (int i = 0; i < SECTION_VOLUME; ++i) {
             const ContentId first = s->ids()[i];
-            if (first >= id_end || !taken[first]) continue;
+            if (first >= id_end || !taken[first]) {
+                // Runs of one kind (air, stone) are the rule: the rest of a run of a kind no
+                // action takes is passed four cells at a time.
+                static_assert(sizeof(ContentId) == 2);
+                const uint64_t four = uint64_t{first} * 0x0001000100010001ull;
+                int j = i + 1;
+                for (uint64_t word; j + 4 <= SECTION_VOLUME; j += 4) {
+                    std::memcpy(&word, s->ids() + j, sizeof word);
+                    if (word != four) break;
+                }
+                i = j - 1;
+                continue;
+            }
             for (size_t k : run) {
                 // An action may have taken the section out or put another in its place.
                 if (map.removals() != removals) {

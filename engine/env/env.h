@@ -215,6 +215,8 @@ private:
     void catch_up(Pos section_pos, double step_start);
     void apply_abms(MapSection& section, const AbmRun& which);
     AbmPlan make_plan(const AbmRun& which) const;
+    AbmPlan joined_plan(const AbmRun& which);
+    static void finish_plan(AbmPlan& plan);
     // The plan for the actions of `which`, kept until the registry changes.
     const AbmPlan& plan_for(const AbmRun& which);
     // The plan of action i alone at its own chance, kept until the registry changes.

@@ -138,17 +138,20 @@ char* write_number(char* out, double v) {
     return std::to_chars(out, end, v, std::chars_format::general, 14).ptr;
 }
 
+char* write_vec(char* out, const Vec3& v) {
+    *out++ = '(';
+    out = write_number(out, v.x);
+    *out++ = ',';
+    out = write_number(out, v.y);
+    *out++ = ',';
+    out = write_number(out, v.z);
+    *out++ = ')';
+    return out;
+}
+
 std::string vec_text(const Vec3& v) {
     char buf[3 * 32 + 4];
-    char* p = buf;
-    *p++ = '(';
-    p = write_number(p, v.x);
-    *p++ = ',';
-    p = write_number(p, v.y);
-    *p++ = ',';
-    p = write_number(p, v.z);
-    *p++ = ')';
-    return std::string(buf, p);
+    return std::string(buf, write_vec(buf, v));
 }
 
 std::string number_text(double v) {

@@ -62,6 +62,9 @@ std::string vec_text(const Vec3& v);
 // The same text as number_text written at `out`, which has room for at least 32 bytes; returns its
 // end.
 char* write_number(char* out, double v);
+// The same text as vec_text written at `out`, which has room for at least 100 bytes; returns its
+// end.
+char* write_vec(char* out, const Vec3& v);
 // Appends " key=value", the form of every optional field of an event line.
 void append_field(std::string& line, std::string_view key, std::string_view value);
 

@@ -1,5 +1,9 @@
 #include "engine/media/particles.h"
 
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
 #include "engine/media/events.h"
 
 namespace tessera {
@@ -14,10 +18,25 @@ void add_look(std::string& out, const std::string& texture, const std::string& n
 
 void add_extras(std::string& out, bool collision_removal, const FrameAnimation& a) {
     if (collision_removal) out += " collision_removal";
-    if (a.is_set())
-        append_field(out, "animation", std::to_string(a.frame_width) + "," +
-                                           std::to_string(a.frame_height) + "," +
-                                           number_text(a.length));
+    if (!a.is_set()) return;
+    char buf[3 * 32];
+    char* p = std::to_chars(buf, buf + 32, a.frame_width).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, p + 32, a.frame_height).ptr;
+    *p++ = ',';
+    p = write_number(p, a.length);
+    append_field(out, "animation", std::string_view(buf, static_cast<size_t>(p - buf)));
+}
+
+// Appends " key=(x,y,z)" as vec_text writes the vector, without a text of its own.
+void append_vec(std::string& out, std::string_view key, const Vec3& v) {
+    char buf[3 * 32 + 4];
+    append_field(out, key, std::string_view(buf, static_cast<size_t>(write_vec(buf, v) - buf)));
+}
+
+void append_number(std::string& out, std::string_view key, double v) {
+    char buf[32];
+    append_field(out, key, std::string_view(buf, static_cast<size_t>(write_number(buf, v) - buf)));
 }
 
 }  // namespace
@@ -37,17 +56,25 @@ void Particles::add_particle(const ParticleDef& d) {
 }
 
 int Particles::add_particlespawner(const ParticleSpawnerDef& d) {
+    return add_particlespawner(ParticleSpawnerDef(d));
+}
+
+int Particles::add_particlespawner(ParticleSpawnerDef&& d) {
     int id = next_id_++;
-    std::string t = "spawner " + std::to_string(id);
+    std::string t;
+    t.reserve(128 + d.texture.size() + d.node.size());
+    t += "spawner ";
+    t += std::to_string(id);
     append_field(t, "amount", std::to_string(d.amount));
-    append_field(t, "time", number_text(d.time));
+    append_number(t, "time", d.time);
     add_look(t, d.texture, d.node, d.glow);
-    append_field(t, "minpos", vec_text(d.minpos));
-    append_field(t, "maxpos", vec_text(d.maxpos));
+    append_vec(t, "minpos", d.minpos);
+    append_vec(t, "maxpos", d.maxpos);
     if (d.attached != 0) append_field(t, "attached", std::to_string(d.attached));
     add_extras(t, d.collision_removal, d.animation);
     events_.record("particle", d.playername, std::move(t));
-    running_.emplace(id, Running{d, d.time > 0 ? d.time : -1.0});
+    const double remaining = d.time > 0 ? d.time : -1.0;
+    running_.emplace(id, Running{std::move(d), remaining});
     return id;
 }
 
@@ -93,6 +120,7 @@ std::vector<int> Particles::spawner_ids() const {
     std::vector<int> out;
     out.reserve(running_.size());
     for (const auto& kv : running_) out.push_back(kv.first);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

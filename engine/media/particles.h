@@ -3,7 +3,7 @@
 // keeps the spawners that still run and records each change as an event.
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +62,8 @@ public:
     // the world's data), so a stale id kept in block metadata cannot delete a spawner that
     // somebody else started since.
     int add_particlespawner(const ParticleSpawnerDef& def);
+    // The same, keeping the definition given without a copy.
+    int add_particlespawner(ParticleSpawnerDef&& def);
     int next_id() const { return next_id_; }
     // The run goes on after the ids a world's earlier runs gave out (ids below 1 are ignored).
     void set_next_id(int id) { next_id_ = std::max(next_id_, id); }
@@ -74,6 +76,7 @@ public:
     void forget_object(uint32_t id);
 
     const ParticleSpawnerDef* spawner(int id) const;
+    // Ascending.
     std::vector<int> spawner_ids() const;
 
 private:
@@ -83,7 +86,7 @@ private:
     };
     EventLog& events_;
     int next_id_ = 1;
-    std::map<int, Running> running_;
+    std::unordered_map<int, Running> running_;
 };
 
 }  // namespace tessera

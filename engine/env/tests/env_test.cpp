@@ -543,6 +543,37 @@ TEST_F(EnvTest, KindsAreResolvedAgainWhenTheRegistryChanges) {
     EXPECT_EQ(seen, (std::vector<std::string>{"test:stone", "test:water"}));
 }
 
+// Two actions due in the same section in the same step: each takes its own kinds with its
+// own neighbours, also after the registry changed.
+TEST_F(EnvTest, ActionsMeetingInASectionKeepTheirOwnKindsAndNeighbours) {
+    put({1, 1, 1}, "test:stone");
+    put({2, 1, 1}, "test:water");
+    put({8, 1, 1}, "test:stone");  // no water beside it
+    std::vector<std::string> seen;
+    auto add = [&](const char* label, std::vector<std::string> kinds,
+                   std::vector<std::string> neighbors) {
+        PeriodicAction a;
+        a.label = label;
+        a.nodenames = std::move(kinds);
+        a.neighbors = std::move(neighbors);
+        a.interval = 1;
+        a.chance = 1;
+        a.action = [&seen, label](Pos p, const Node& n, int, int) {
+            seen.push_back(std::string(label) + " " + n.name + " " + std::to_string(p.x));
+        };
+        env.register_abm(a);
+    };
+    add("wet", {"test:stone"}, {"test:water"});
+    add("flow", {"group:water"}, {"group:water"});
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"wet test:stone 1"}));
+    reg.override_node("test:stone", [](NodeDef& d) { d.groups["water"] = 1; });
+    seen.clear();
+    env.step(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"wet test:stone 1", "flow test:stone 1",
+                                              "flow test:water 2"}));
+}
+
 TEST_F(EnvTest, ASectionThatLeavesDuringARoundIsNotVisitedWhileAway) {
     for (int x = 0; x < 10; ++x) {
         world.ensure_section({x, 0, 0});

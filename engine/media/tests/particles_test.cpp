@@ -33,6 +33,17 @@ TEST_F(ParticlesTest, SpawnerIdsAreNeverZeroNorReused) {
     EXPECT_FALSE(particles.delete_particlespawner(a));
     EXPECT_EQ(particles.spawner_ids(), (std::vector<int>{2, 3}));
     EXPECT_FALSE(particles.delete_particlespawner(0));
+
+    // Listed in ascending order however many run and whichever went.
+    std::vector<int> expected{2, 3};
+    for (int i = 0; i < 300; ++i) {
+        const int id = particles.add_particlespawner(smoke(0));
+        if (i % 3 == 0)
+            particles.delete_particlespawner(id);
+        else
+            expected.push_back(id);
+    }
+    EXPECT_EQ(particles.spawner_ids(), expected);
 }
 
 TEST_F(ParticlesTest, TimedSpawnersEndAndEndlessOnesStay) {

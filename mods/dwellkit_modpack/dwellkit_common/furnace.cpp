@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,15 @@ namespace {
 constexpr const char* LOCK_SUFFIX = "_locked";
 constexpr const char* IDLE_FLAME = "default_furnace_fire_bg.png";
 
+// What a cooking recipe gives for one item of a kind: what every stack of that kind gives,
+// since recipes match by name and groups only.
+struct Cooking {
+    bool matched = false;
+    double time = 0;
+    ItemStack item;  // the result
+    ItemStack left;  // what a last item leaves in the slot (a container given back, or nothing)
+};
+
 // What one registered appliance's action needs.
 struct Oven {
     std::string kind;         // "dwellkit:" + name, the inactive kind
@@ -34,19 +44,57 @@ struct Oven {
     std::string fire_fg, fire_bg;
     int output_slots = 4, output_width = 2;
     double cook_speed = 1;
-    // Cooking and burn seconds by item name, so that an oven asks the recipe lists only when
-    // an item is done or a fuel starts; emptied whenever a recipe is registered.
-    mutable std::map<std::string, double, std::less<>> cook_seconds, burn_seconds;
+    // The four kinds by [locked][active].
+    std::string kinds[2][2];
+    // Cooking results and burn seconds by item name, so that an oven asks the recipe lists
+    // only when it meets a kind for the first time; emptied whenever a recipe is registered
+    // or the registry changes (aliases and groups decide what matches).
+    mutable std::map<std::string, Cooking, std::less<>> cooking;
+    mutable std::map<std::string, double, std::less<>> burn_seconds;
+    mutable uint64_t registry_revision = 0;
     // The screen for each flame percentage, made once.
     mutable std::array<std::string, 101> screens;
+    // The status lines, plain [0] and locked [1], made once each: burning at each
+    // percentage, and the three idle ones.
+    enum Idle { OutOfFuel, Empty, Full };
+    mutable std::array<std::string, 101> burning_status[2];
+    mutable std::array<std::string, 3> idle_status[2];
 
-    double seconds(const Crafting& c, CraftMethod method, const std::vector<ItemStack>& list) const {
-        if (list.empty() || list[0].empty()) return 0;
-        auto& cache = method == CraftMethod::Cooking ? cook_seconds : burn_seconds;
-        auto it = cache.find(list[0].name());
-        if (it == cache.end())
-            it = cache.emplace(list[0].name(),
-                               c.get_craft_result(method, 1, {ItemStack(list[0].name())}).time)
+    void forget() const {
+        cooking.clear();
+        burn_seconds.clear();
+    }
+    void check_registry(const Registry& reg) const {
+        if (reg.revision() != registry_revision) {
+            forget();
+            registry_revision = reg.revision();
+        }
+    }
+    const Cooking& cooking_of(const Crafting& c, const std::string& name) const {
+        auto it = cooking.find(name);
+        if (it == cooking.end()) {
+            CraftResult r = c.get_craft_result(CraftMethod::Cooking, 1, {ItemStack(name)});
+            Cooking k;
+            k.matched = r.matched();
+            k.time = r.time;
+            k.item = std::move(r.item);
+            if (!r.decremented_input.empty()) k.left = std::move(r.decremented_input[0]);
+            it = cooking.emplace(name, std::move(k)).first;
+        }
+        return it->second;
+    }
+    // Seconds of cooking, or of burning, of the stack (0: none, or no stack).
+    double cook_seconds(const Crafting& c, const ItemStack* stack) const {
+        return !stack || stack->empty() ? 0 : cooking_of(c, stack->name()).time;
+    }
+    double burn_seconds_of(const Crafting& c, const ItemStack* stack) const {
+        if (!stack || stack->empty()) return 0;
+        auto it = burn_seconds.find(stack->name());
+        if (it == burn_seconds.end())
+            it = burn_seconds
+                     .emplace(stack->name(),
+                              c.get_craft_result(CraftMethod::Fuel, 1, {ItemStack(stack->name())})
+                                  .time)
                      .first;
         return it->second;
     }
@@ -118,7 +166,7 @@ double longest_burn(const Crafting& c) {
 }
 
 // Writes a number or text only when it differs from what is stored, so that an oven whose
-// state does not change leaves its section clean.
+// state does not change leaves its section clean. Reads compare in place, without copies.
 class MetaWriter {
 public:
     MetaWriter(World& w, Pos pos) : w_(w), pos_(pos) {}
@@ -128,8 +176,13 @@ public:
         w_.get_meta(pos_).set_float(key, value);
     }
     void text(const char* key, const std::string& value) {
-        const NodeMeta* m = w_.find_meta(pos_);
-        if (m && m->get_string(key) == value) return;
+        if (const NodeMeta* m = w_.find_meta(pos_)) {
+            const auto& fields = m->fields();
+            const auto it = fields.find(std::string_view(key));
+            if (it == fields.end() ? value.empty() : it->second == value) return;
+        } else if (value.empty()) {
+            return;
+        }
         w_.get_meta(pos_).set_string(key, value);
     }
 
@@ -159,53 +212,64 @@ void use_fuel(Server& s, Pos pos, Inventory& inv, const CraftResult& fuel) {
     }
 }
 
+// The first stack of a list of the cell's block inventory, read in place (null: no such
+// list, or no metadata); valid until the cell's metadata is written.
+const ItemStack* first_stack(const World& w, Pos pos, std::string_view list) {
+    const NodeMeta* m = w.find_meta(pos);
+    const InventoryList* l = m ? m->inventory().find_list(list) : nullptr;
+    return l && l->size() > 0 ? &l->stacks()[0] : nullptr;
+}
+
 // One second of an oven: burn, cook, then report and show the state.
 void oven_action(Dwellkit& dk, const Oven& o, std::shared_ptr<double> longest, Pos pos,
                  const Node& node) {
     Server& s = dk.server();
     World& w = s.world();
     const Crafting& c = s.crafting();
+    o.check_registry(s.registry());
     MetaWriter out(w, pos);
 
     // 1. Missing times become 0.
-    for (const char* key : {"fuel_totaltime", "fuel_time", "src_totaltime", "src_time"}) {
-        const NodeMeta* m = w.find_meta(pos);
-        if (!m || !m->contains(key)) w.get_meta(pos).set_float(key, 0);
-    }
+    static constexpr const char* TIMES[] = {"fuel_totaltime", "fuel_time", "src_totaltime",
+                                            "src_time"};
     const NodeMeta* stored = w.find_meta(pos);
+    for (const char* key : TIMES)
+        if (!stored || !stored->contains(key)) {
+            NodeMeta& meta = w.get_meta(pos);
+            for (const char* k : TIMES)
+                if (!meta.contains(k)) meta.set_float(k, 0);
+            stored = &meta;
+            break;
+        }
     double fuel_time = stored_seconds(stored, "fuel_time");
     double fuel_totaltime = stored_seconds(stored, "fuel_totaltime");
     double src_time = stored_seconds(stored, "src_time");
-    // Read afresh each time: the steps below write the cell's metadata.
-    auto list = [&w, pos](const char* name) {
-        const NodeMeta* m = w.find_meta(pos);
-        return m ? m->inventory().get_list(name) : std::vector<ItemStack>();
-    };
 
     if (*longest < 0) *longest = longest_burn(c);
     if (fuel_totaltime > *longest) {
-        const std::vector<ItemStack> fuel = list("fuel");
-        const double now = fuel.empty() ? 0 : burn_time(c, fuel[0]);
+        const ItemStack* fuel = first_stack(w, pos, "fuel");
+        const double now = fuel ? burn_time(c, *fuel) : 0;
         fuel_totaltime = now > 0 ? now : *longest;
     }
 
     // 2, 3. The burning step.
-    const double cook_time = o.seconds(c, CraftMethod::Cooking, list("src"));
+    const double cook_time = o.cook_seconds(c, first_stack(w, pos, "src"));
     bool burnt = false;
     if (fuel_time < fuel_totaltime) {
         burnt = true;
         fuel_time += 1;
         src_time += o.cook_speed;
         if (src_time >= cook_time) {
-            Inventory& inv = w.get_meta(pos).inventory();
-            const CraftResult cooked =
-                cook_time > 0 ? c.get_craft_result(CraftMethod::Cooking, 1, list("src"))
-                              : CraftResult{};
-            if (cooked.matched() && inv.room_for_item("dst", cooked.item)) {
-                inv.add_item("dst", cooked.item);
-                inv.set_stack("src", 0,
-                              cooked.decremented_input.empty() ? ItemStack()
-                                                               : cooked.decremented_input[0]);
+            if (cook_time > 0) {
+                // A cooking time above 0 means "src" holds a cookable stack.
+                ItemStack rest = *first_stack(w, pos, "src");
+                const Cooking& cooked = o.cooking_of(c, rest.name());
+                Inventory& inv = w.get_meta(pos).inventory();
+                if (cooked.matched && inv.room_for_item("dst", cooked.item)) {
+                    inv.add_item("dst", cooked.item);
+                    rest.take_item(1);
+                    inv.set_stack("src", 0, rest.empty() ? cooked.left : rest);
+                }
             }
             src_time = 0;
         }
@@ -215,41 +279,52 @@ void oven_action(Dwellkit& dk, const Oven& o, std::shared_ptr<double> longest, P
     out.number("src_time", src_time);
 
     // 4. The status names the lock.
-    const std::string suffix = ends_with(node.name, LOCK_SUFFIX) ? LOCK_SUFFIX : "";
-    const std::string d =
-        suffix.empty() ? o.description : dk.S("@1 (Locked)", {o.description});
-    const std::string inactive = o.kind + suffix;
-    auto idle = [&](const std::string& status) {
+    const bool locked = ends_with(node.name, LOCK_SUFFIX);
+    auto d = [&] {
+        return locked ? dk.S("@1 (Locked)", {o.description}) : o.description;
+    };
+    auto idle = [&](Oven::Idle why) {
+        std::string& status = o.idle_status[locked][why];
+        if (status.empty()) {
+            static constexpr const char* LINES[] = {"@1 (out of fuel)", "@1 (empty)",
+                                                    "@1 (output bins are full)"};
+            status = dk.S(LINES[why], {d()});
+        }
         out.text("infotext", status);
-        swap_to(w, pos, node, inactive);
+        swap_to(w, pos, node, o.kinds[locked][0]);
         out.text("uidesc", screen(o, 0));
     };
 
     // 5. Still burning.
     if (fuel_time < fuel_totaltime) {
-        const int p = static_cast<int>(std::floor(fuel_time / fuel_totaltime * 100));
-        out.text("infotext", dk.S("@1 (active: @2%)", {d, std::to_string(p)}));
-        swap_to(w, pos, node, o.kind + "_active" + suffix);
+        const int p = std::clamp(static_cast<int>(std::floor(fuel_time / fuel_totaltime * 100)),
+                                 0, 100);
+        std::string& status = o.burning_status[locked][p];
+        if (status.empty()) status = dk.S("@1 (active: @2%)", {d(), std::to_string(p)});
+        out.text("infotext", status);
+        swap_to(w, pos, node, o.kinds[locked][1]);
         out.text("uidesc", screen(o, p));
         return;
     }
 
     // 6, 7. The next fuel.
-    if (o.seconds(c, CraftMethod::Fuel, list("fuel")) <= 0) {
-        idle(dk.S("@1 (out of fuel)", {d}));
+    if (o.burn_seconds_of(c, first_stack(w, pos, "fuel")) <= 0) {
+        idle(Oven::OutOfFuel);
         return;
     }
     // 8. Fuel is not started for nothing.
-    if (o.seconds(c, CraftMethod::Cooking, list("src")) <= 0) {
-        if (burnt) idle(dk.S("@1 (empty)", {d}));
+    const ItemStack* src = first_stack(w, pos, "src");
+    if (o.cook_seconds(c, src) <= 0) {
+        if (burnt) idle(Oven::Empty);
         return;
     }
-    const CraftResult cooked = c.get_craft_result(CraftMethod::Cooking, 1, list("src"));
-    const CraftResult fuel = c.get_craft_result(CraftMethod::Fuel, 1, list("fuel"));
+    const ItemStack result = o.cooking_of(c, src->name()).item;
+    const CraftResult fuel =
+        c.get_craft_result(CraftMethod::Fuel, 1, {*first_stack(w, pos, "fuel")});
     // 9.
     const NodeMeta* now = w.find_meta(pos);
-    if (!now || !now->inventory().room_for_item("dst", cooked.item)) {
-        idle(dk.S("@1 (output bins are full)", {d}));
+    if (!now || !now->inventory().room_for_item("dst", result)) {
+        idle(Oven::Full);
         return;
     }
     // 10. The status and kind follow at the next action.
@@ -287,6 +362,10 @@ void Dwellkit::register_furnace(const std::string& name, FurnaceDef& def) {
     oven->output_slots = *def.output_slots;
     oven->output_width = *def.output_width;
     oven->cook_speed = *def.cook_speed;
+    for (int locked = 0; locked < 2; ++locked)
+        for (int active = 0; active < 2; ++active)
+            oven->kinds[locked][active] =
+                oven->kind + (active ? "_active" : "") + (locked ? LOCK_SUFFIX : "");
 
     FurnitureDef base;
     base.infotext = *def.description;
@@ -361,8 +440,7 @@ void Dwellkit::register_furnace(const std::string& name, FurnaceDef& def) {
     action.chance = 1;
     auto longest = std::make_shared<double>(-1);
     s.crafting().on_register_craft([oven, longest](const CraftRecipe&) {
-        oven->cook_seconds.clear();
-        oven->burn_seconds.clear();
+        oven->forget();
         *longest = -1;
     });
     action.action = [this, oven, longest](Pos pos, const Node& node, int, int) {

@@ -119,16 +119,27 @@ void FakeFire::load() {
     lbm.label = "start the fancy fires' flames again";
     lbm.nodenames = {"fake_fire:fancy_fire"};
     lbm.run_at_every_load = true;
-    lbm.action = [this](Pos pos, const Node&, double) {
-        fire_particles_off(pos);
-        fire_particles_on(pos);
-    };
+    lbm.action = [this](Pos pos, const Node&, double) { restart_fire_particles(pos); };
     server().env().register_lbm(std::move(lbm));
 }
 
 void FakeFire::fire_particles_on(Pos pos) {
     Server& s = server();
     Handles& h = handles_[pos];
+    NodeMeta& meta = s.world().get_meta(pos);
+    for (int i = 0; i < 3; ++i) {
+        h.layers[i] = s.particles().add_particlespawner(layer_def(pos, LAYERS[i]));
+        meta.set_int(LAYER_KEYS[i], h.layers[i]);
+    }
+}
+
+void FakeFire::restart_fire_particles(Pos pos) {
+    Server& s = server();
+    Handles& h = handles_[pos];
+    for (int& id : h.layers) {
+        if (id != 0) s.particles().delete_particlespawner(id);
+        id = 0;
+    }
     NodeMeta& meta = s.world().get_meta(pos);
     for (int i = 0; i < 3; ++i) {
         h.layers[i] = s.particles().add_particlespawner(layer_def(pos, LAYERS[i]));
@@ -237,8 +248,7 @@ void FakeFire::register_fancy_fire() {
     d.on_construct = [this](Pos pos) { fire_particles_on(pos); };
     d.on_rightclick = [this](Pos pos, const Node&, const ObjectRef&, ItemStack,
                              const PointedThing&) -> std::optional<ItemStack> {
-        fire_particles_off(pos);
-        fire_particles_on(pos);
+        restart_fire_particles(pos);
         return std::nullopt;
     };
     d.on_destruct = [this](Pos pos) {

@@ -23,6 +23,8 @@ public:
     void fire_particles_on(Pos pos);
     // Deletes the layers this run started at the cell and clears the keys.
     void fire_particles_off(Pos pos);
+    // fire_particles_off then fire_particles_on, writing the keys once.
+    void restart_fire_particles(Pos pos);
     // The smoke toggle of chimney tops (`chimney`) and the ice fire (with sound and flames).
     void start_fire_effects(Pos pos, bool chimney);
     // Ends the smoke and the sound at the cell.

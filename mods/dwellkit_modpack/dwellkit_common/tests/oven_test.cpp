@@ -183,6 +183,54 @@ TEST_F(OvenTest, CookingSpeedDecidesHowManyStepsAnItemTakes) {
     }
 }
 
+// What a finished item becomes is the recipe's for that stack: a container given back only
+// for the last item, and recipes or groups changed since the oven last cooked count as they
+// now stand.
+TEST_F(OvenTest, AFinishedItemFollowsTheRecipesAsTheyNowStand) {
+    {
+        PackageScope scope(reg());
+        for (const char* name : {"test:jam_jar", "test:jar", "test:jam", "test:pebble"}) {
+            ItemDef item;
+            item.name = name;
+            reg().register_craftitem(item);
+        }
+        s().crafting().register_cooking("test:jam", "test:jam_jar", 2, {{"test:jam_jar", "test:jar"}});
+        s().crafting().register_cooking("test:bread", "group:doughy", 2);
+    }
+    make("oven", {.cook_speed = 2});
+    build("dwellkit:oven");
+    put("fuel", "test:log");
+    put("src", "test:jam_jar 2");
+    tick(2);  // the log starts, then the first jar is done
+    EXPECT_EQ(inv().get_stack("dst", 0).to_string(), "test:jam");
+    EXPECT_EQ(inv().get_stack("src", 0).to_string(), "test:jam_jar");
+    tick();
+    EXPECT_EQ(inv().get_stack("dst", 0).to_string(), "test:jam 2");
+    EXPECT_EQ(inv().get_stack("src", 0).to_string(), "test:jar");
+
+    // Dough cooked once, then a newer recipe for it.
+    inv().set_list("dst", std::vector<ItemStack>(4));
+    put("src", "test:dough 2");
+    tick(2);
+    EXPECT_EQ(inv().get_stack("dst", 0).to_string(), "test:bread");
+    {
+        PackageScope scope(reg());
+        s().crafting().register_cooking("test:pebble", "test:dough", 3);
+    }
+    tick(2);
+    EXPECT_EQ(inv().get_stack("dst", 1).to_string(), "test:pebble");
+
+    // A pebble that cooks to nothing, until it joins the group of a recipe.
+    inv().set_list("dst", std::vector<ItemStack>(4));
+    put("src", "test:pebble");
+    tick(2);
+    EXPECT_TRUE(inv().is_empty("dst"));
+    reg().override_item("test:pebble", [](ItemDef& d) { d.groups["doughy"] = 1; });
+    tick(2);
+    EXPECT_EQ(inv().get_stack("dst", 0).to_string(), "test:bread");
+    EXPECT_TRUE(inv().is_empty("src"));
+}
+
 TEST_F(OvenTest, ABurningOvenShowsItsPercentageAndShrinkingFlame) {
     make("oven", {.description = "Oven"});
     build("dwellkit:oven");
