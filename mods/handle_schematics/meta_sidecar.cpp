@@ -29,10 +29,12 @@ std::optional<int> whole(const Value& v) {
 // How the table text spells a key without brackets: a name that is no reserved word.
 bool is_plain_key(std::string_view s) {
     static constexpr std::string_view RESERVED[] = {
-        "and",   "break", "do",  "else", "elseif", "end",    "false", "for",
-        "function", "goto", "if", "in",  "local",  "nil",    "not",   "or",
-        "repeat", "return", "then", "true", "until", "while"};
-    auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+        "and",   "break", "do",       "else", "elseif", "end",    "false", "for",
+        "function", "goto", "if",     "in",   "local",  "nil",    "not",   "or",
+        "repeat", "return", "then",   "true", "until",  "while"};
+    auto start = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
     if (s.empty() || !start(s[0])) return false;
     for (char c : s)
         if (!start(c) && !(c >= '0' && c <= '9')) return false;
