@@ -11,6 +11,9 @@
 // BM_CreateSchematicWithMeta: create_schematic_with_meta of the same area alone.
 // BM_CreateSchematicFile: the engine's create_schematic_file of the same area alone (no file
 //   written, no sidecar).
+// BM_WriteBothFiles: the two files of that save (their bytes made beforehand) written alone,
+//   each by temporary file, flush to disk and rename: the share of the save's wall time that
+//   waits for the disk rather than the processor.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "engine/host/game.h"
 #include "engine/server/players.h"
 #include "engine/server/server.h"
+#include "engine/storage/path_resolver.h"
 #include "engine/storage/world_storage.h"
 #include "engine/ui/screens.h"
 #include "engine/world/node_meta.h"
@@ -110,6 +114,29 @@ void BM_CreateSchematicFile(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(create_schematic_file(w.server.world(), LO, HI));
 }
 BENCHMARK(BM_CreateSchematicFile)->Unit(benchmark::kMillisecond);
+
+void BM_WriteBothFiles(benchmark::State& state) {
+    SaveWorld w;
+    if (!w.package().create_schematic_with_meta(LO, HI, "alone")) {
+        state.SkipWithError("nothing was saved");
+        return;
+    }
+    const PathResolver& files = w.server.files();
+    const std::optional<std::string> qdf = files.read_file(WorldStorage::ROOT, "schems/alone.qdf");
+    const std::optional<std::string> meta =
+        files.read_file(WorldStorage::ROOT, "schems/alone.meta");
+    if (!qdf || !meta) {
+        state.SkipWithError("files not read back");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(files.write_file(WorldStorage::ROOT, "schems/alone.qdf", *qdf));
+        benchmark::DoNotOptimize(files.write_file(WorldStorage::ROOT, "schems/alone.meta", *meta));
+    }
+    state.counters["qdf_kB"] = static_cast<double>(qdf->size()) / 1e3;
+    state.counters["meta_kB"] = static_cast<double>(meta->size()) / 1e3;
+}
+BENCHMARK(BM_WriteBothFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessera::bench

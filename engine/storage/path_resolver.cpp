@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -280,32 +280,50 @@ std::optional<std::string> PathResolver::read_file(std::string_view root, std::s
                                                    std::string* error, size_t max_bytes) const {
     auto path = resolve(root, relative, error);
     if (!path) return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) {
-        set_error(error, "cannot read " + path->string() + ": " +
-                             (fs::exists(*path, ec) ? "not a regular file" : "no such file"));
+    auto fail = [&](const std::string& why) {
+        set_error(error, "cannot read " + path->string() + ": " + why);
         return std::nullopt;
-    }
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
-        set_error(error, "cannot read " + path->string() + ": " + errno_text());
-        return std::nullopt;
-    }
-    std::string data;
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        size_t got = static_cast<size_t>(in.gcount());
-        if (data.size() + got > max_bytes) {
-            set_error(error, "cannot read " + path->string() + ": larger than " +
-                                 std::to_string(max_bytes) + " bytes");
-            return std::nullopt;
+    };
+    // Opened without waiting, so that a pipe or a device in the folder is refused rather than
+    // read from; for a regular file the flag changes nothing.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ENOENT ? "no such file" : errno_text());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno_text());
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    const auto too_large = [&] {
+        return fail("larger than " + std::to_string(max_bytes) + " bytes");
+    };
+    if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large();
+    // One buffer of the size the file has, filled by as few reads as the system needs; a file
+    // that grows meanwhile is read on to its end (within the limit), one that shrinks is cut.
+    std::string data(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            // At the expected end: one more read tells whether the file goes on.
+            char probe[4096];
+            ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail("read error");
+            if (n == 0) break;
+            if (data.size() + static_cast<size_t>(n) > max_bytes) return too_large();
+            data.append(probe, static_cast<size_t>(n));
+            got = data.size();
+            continue;
         }
-        data.append(buffer, got);
-    }
-    if (in.bad()) {
-        set_error(error, "cannot read " + path->string() + ": read error");
-        return std::nullopt;
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("read error");
+        if (n == 0) {
+            data.resize(got);
+            break;
+        }
+        got += static_cast<size_t>(n);
     }
     return data;
 }

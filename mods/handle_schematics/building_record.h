@@ -146,6 +146,9 @@ Value meta_entries_to_value(const std::vector<MetaEntry>& entries);
 // and stack strings, are skipped; nothing when the value is no table.
 std::optional<std::vector<MetaEntry>> meta_entries_from_value(const Value& v);
 std::optional<std::vector<MetaEntry>> read_sidecar(std::string_view text);
+// The sidecar file's text: the table text of meta_entries_to_value(entries), byte for byte,
+// written straight from the entries.
+std::string sidecar_text(const std::vector<MetaEntry>& entries);
 
 namespace weditor_file {
 constexpr int LATEST_SERIALIZATION_VERSION = 5;

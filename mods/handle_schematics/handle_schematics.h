@@ -271,6 +271,8 @@ public:
     void create_schems_directory() const;
     // Files relative to the world folder, without the extension rule.
     bool save_data(const std::string& filename, const Value& data) const;
+    // As save_data, with the data's text already written.
+    bool save_data_text(const std::string& filename, std::string_view text) const;
     Value restore_data(const std::string& filename) const;
 
     // An empty record a generator builds into.

@@ -1,8 +1,10 @@
 // The metadata sidecar of a saved building, saving an area with it, and the package's data
 // files in the world folder.
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/content/inventory.h"
 #include "engine/core/serialize.h"
 #include "engine/server/server.h"
 #include "engine/storage/path_resolver.h"
@@ -24,7 +26,72 @@ std::optional<int> whole(const Value& v) {
     return static_cast<int>(d);
 }
 
+// How the table text spells a key without brackets: a name that is no reserved word.
+bool is_plain_key(std::string_view s) {
+    static constexpr std::string_view RESERVED[] = {
+        "and",   "break", "do",       "else", "elseif", "end",    "false", "for",
+        "function", "goto", "if",     "in",   "local",  "nil",    "not",   "or",
+        "repeat", "return", "then",   "true", "until",  "while"};
+    auto start = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (s.empty() || !start(s[0])) return false;
+    for (char c : s)
+        if (!start(c) && !(c >= '0' && c <= '9')) return false;
+    return std::find(std::begin(RESERVED), std::end(RESERVED), s) == std::end(RESERVED);
+}
+
+void append_key(std::string& out, const std::string& key) {
+    if (is_plain_key(key)) {
+        out += key;
+    } else {
+        out += '[';
+        out += serialize_string(key);
+        out += ']';
+    }
+    out += " = ";
+}
+
 }  // namespace
+
+std::string sidecar_text(const std::vector<MetaEntry>& entries) {
+    // The entry keys sorted as the table text sorts them: fields, inventory, x, y, z.
+    std::string out = "return {";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const MetaEntry& e = entries[i];
+        if (i) out += ", ";
+        out += "{fields = {";
+        bool first = true;
+        for (const auto& [k, v] : e.fields) {
+            if (!first) out += ", ";
+            first = false;
+            append_key(out, k);
+            out += serialize_string(v);
+        }
+        out += "}, inventory = {";
+        first = true;
+        for (const auto& [name, slots] : e.inventory) {
+            if (!first) out += ", ";
+            first = false;
+            append_key(out, name);
+            out += '{';
+            for (size_t s = 0; s < slots.size(); ++s) {
+                if (s) out += ", ";
+                out += serialize_string(slots[s]);
+            }
+            out += '}';
+        }
+        out += "}, x = ";
+        out += serialize_number(e.x);
+        out += ", y = ";
+        out += serialize_number(e.y);
+        out += ", z = ";
+        out += serialize_number(e.z);
+        out += '}';
+    }
+    out += '}';
+    return out;
+}
 
 Value meta_entries_to_value(const std::vector<MetaEntry>& entries) {
     std::vector<Value> list;
@@ -115,8 +182,11 @@ void HandleSchematics::create_schems_directory() const {
 }
 
 bool HandleSchematics::save_data(const std::string& filename, const Value& data) const {
-    if (server().storage() &&
-        server().files().write_file(WorldStorage::ROOT, filename, serialize(data)))
+    return save_data_text(filename, serialize(data));
+}
+
+bool HandleSchematics::save_data_text(const std::string& filename, std::string_view text) const {
+    if (server().storage() && server().files().write_file(WorldStorage::ROOT, filename, text))
         return true;
     const std::string dir = server().storage() ? server().storage()->dir().string() : "";
     server().log().warning("[save_restore] Error: Savefile '" + dir + "/" + filename +
@@ -150,16 +220,16 @@ HandleSchematics::MetaSave HandleSchematics::save_meta(Pos start_pos, Pos end_po
     for (Pos p : world.find_nodes_with_meta(start_pos, end_pos)) {
         const NodeMeta* meta = world.find_meta(p);
         if (!meta) continue;
-        MetaEntry e{p.x - box.x, p.y - box.y, p.z - box.z, {}, {}};
-        for (const auto& [k, v] : meta->fields()) e.fields[k] = v;
-        const Value inv = meta->to_table().get("inventory");
-        if (const Table* lists = inv.table_ptr())
-            for (const auto& [name, list] : *lists) {
-                std::vector<std::string>& slots = e.inventory[name.as_string()];
-                for (size_t s = 1; s <= list.list_size(); ++s)
-                    slots.push_back(list.get(Value(s)).as_string());
-            }
-        entries.push_back(std::move(e));
+        MetaEntry& e = entries.emplace_back(
+            MetaEntry{p.x - box.x, p.y - box.y, p.z - box.z, {}, {}});
+        e.fields.insert(meta->fields().begin(), meta->fields().end());
+        const Inventory& inv = meta->inventory();
+        for (const std::string& name : inv.list_names()) {
+            const InventoryList* list = inv.find_list(name);
+            std::vector<std::string>& slots = e.inventory[name];
+            slots.reserve(list->size());
+            for (const ItemStack& stack : list->stacks()) slots.push_back(stack.to_string());
+        }
     }
     const std::string name = "schems/" + filename + ".meta";
     if (entries.empty()) {
@@ -168,7 +238,7 @@ HandleSchematics::MetaSave HandleSchematics::save_meta(Pos start_pos, Pos end_po
             server().files().remove(WorldStorage::ROOT, name);
         return MetaSave::None;
     }
-    return save_data(name, meta_entries_to_value(entries)) ? MetaSave::Written : MetaSave::Failed;
+    return save_data_text(name, sidecar_text(entries)) ? MetaSave::Written : MetaSave::Failed;
 }
 
 void HandleSchematics::clear_meta(Pos start_pos, Pos end_pos) const {

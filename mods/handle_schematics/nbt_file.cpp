@@ -212,20 +212,24 @@ BlockConversion HandleSchematics::findZQ2QLConversion(int blockid, int blockdata
 void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
                                       std::string_view data) const {
     constexpr uint32_t KNOWN = 1u << 31, BED = 1u << 30;
-    // Per pair: KNOWN, BED, the orientation byte (bits 16-23) and the cell (0 for air). A row
-    // of data values per block id, made when the id is first met; the ids not met share a row
-    // of zeros, which is never written. A few rows in place of a table of every pair: a box of
-    // a few ids needs a few kilobytes, not a quarter megabyte of fresh memory.
-    uint32_t none[256] = {};
-    uint32_t* rows[256];
-    std::fill(std::begin(rows), std::end(rows), static_cast<uint32_t*>(none));
-    std::vector<std::unique_ptr<uint32_t[]>> owned;
-    auto entry = [&](uint8_t id, uint8_t value) -> uint32_t& {
-        if (rows[id] == none) {
-            owned.push_back(std::make_unique<uint32_t[]>(256));
-            rows[id] = owned.back().get();
+    // Per pair (block id in the high byte, data value in the low): KNOWN, BED, the orientation
+    // byte (bits 16-23) and the cell (0 for air). One table of every pair per thread, kept
+    // between reads and put back to zeros entry by entry afterwards, so that a read touches
+    // only the few lines of the pairs its box holds and finds each pair with a single load.
+    thread_local std::unique_ptr<uint32_t[]> table = std::make_unique<uint32_t[]>(1u << 16);
+    std::vector<uint16_t> met;
+    struct Reset {
+        uint32_t* table;
+        const std::vector<uint16_t>& met;
+        ~Reset() {
+            for (uint16_t k : met) table[k] = 0;
         }
-        return rows[id][value];
+    } reset{table.get(), met};
+    uint32_t* const pairs = table.get();
+    auto entry = [&](uint8_t id, uint8_t value) -> uint32_t& {
+        const uint16_t k = static_cast<uint16_t>(id << 8 | value);
+        if (!(pairs[k] & KNOWN)) met.push_back(k);
+        return pairs[k];
     };
     std::map<std::string, int, std::less<>> index_of;
     const size_t W = static_cast<size_t>(r.size.x), H = static_cast<size_t>(r.size.y),
@@ -243,7 +247,7 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         auto fill_level = [&] {
             // Locals, not the captured names: the orientation bytes are stored through a byte
             // pointer, which may alias anything in memory but these.
-            const uint32_t* const* const by_id = rows;
+            const uint32_t* const by_pair = pairs;
             uint32_t any_bed = 0;
             for (size_t z = 1; z <= L; ++z) {
                 uint16_t* const row = cells + ((z - 1) * H + y) * W;
@@ -252,7 +256,7 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
                 const uint8_t* const bb = b + file_at(1, z);
                 const uint8_t* const dd = d + file_at(1, z);
                 for (size_t x = 0; x < W; ++x) {
-                    const uint32_t e = by_id[*(bb - x)][*(dd - x)];
+                    const uint32_t e = by_pair[uint32_t{*(bb - x)} << 8 | *(dd - x)];
                     if (!(e & KNOWN)) return false;
                     row[x] = static_cast<uint16_t>(e);
                     row_p2[x] = static_cast<uint8_t>(e >> 16);
@@ -285,7 +289,7 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         for (size_t x = 1; x <= W; ++x)
             for (size_t z = 1; z <= L; ++z) {
                 const size_t f = file_at(x, z);
-                if (!(rows[b[f]][d[f]] & BED)) continue;
+                if (!(pairs[uint32_t{b[f]} << 8 | d[f]] & BED)) continue;
                 const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
                 ++r.bed_count;
                 r.bed_list.push_back({static_cast<int>(x), static_cast<int>(y + 1),

@@ -1,6 +1,7 @@
 #include "engine/storage/path_resolver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,34 @@ TEST_F(PathResolverTest, ReadRefusesMissingFoldersAndOversizedFiles) {
     write_text(root / "big.txt", std::string(1000, 'b'));
     EXPECT_FALSE(files.read_file("world", "big.txt", &error, 999));
     EXPECT_EQ(files.read_file("world", "big.txt", &error, 1000), std::string(1000, 'b'));
+    // A pipe is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo((root / "pipe.qdf").c_str(), 0600), 0);
+    EXPECT_FALSE(files.read_file("world", "pipe.qdf", &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos);
+}
+
+// Read whole, whatever the size: empty, one byte, sizes around and well past the reads the
+// system may split a file into, every byte value kept.
+TEST_F(PathResolverTest, ReadsFilesWhole) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{65536}, size_t{65537},
+                        size_t{1} << 20 | 3}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 256);
+        write_text(root / "whole.bin", bytes);
+        EXPECT_EQ(files.read_file("world", "whole.bin"), bytes) << size;
+        std::string error;
+        if (size > 0) {
+            EXPECT_FALSE(files.read_file("world", "whole.bin", &error, size - 1)) << size;
+            EXPECT_NE(error.find("larger than"), std::string::npos) << size;
+        }
+    }
+    // A file that holds more than its size tells (a kernel file, whose size reads as 0) is
+    // read to its end.
+    ASSERT_TRUE(files.add_root("proc", "/proc/self"));
+    const std::string cmdline = read_text("/proc/self/cmdline");
+    ASSERT_FALSE(cmdline.empty());
+    EXPECT_EQ(files.read_file("proc", "cmdline"), cmdline);
+    EXPECT_FALSE(files.read_file("proc", "cmdline", nullptr, cmdline.size() - 1));
 }
 
 TEST_F(PathResolverTest, ListsCreatesRenamesAndRemoves) {

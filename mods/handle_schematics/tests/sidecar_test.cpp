@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "engine/content/inventory.h"
 #include "engine/core/serialize.h"
 #include "engine/world/node_meta.h"
 #include "engine/world/world.h"
@@ -55,6 +56,75 @@ TEST(Sidecar, AreaWithChestsRoundTrips) {
     w.hs().clear_meta({0, 0, 0}, {3, 2, 3});
     ASSERT_TRUE(w.hs().create_schematic_with_meta({0, 0, 0}, {3, 2, 3}, "saved_0_0"));
     EXPECT_FALSE(w.present("saved_0_0.meta"));
+}
+
+// The sidecar is written straight from the entries; it must stay the text the general table
+// writer gives, so that every reader of the format reads it as before.
+TEST(Sidecar, TextIsTheTableTextOfTheEntries) {
+    const std::vector<std::vector<MetaEntry>> cases = {
+        {},
+        {{0, 0, 0, {}, {}}},
+        {{1, 2, 3, {{"infotext", "a"}}, {{"main", {"", "default:dirt 3", ""}}}},
+         {4, 0, 6, {}, {{"main", {}}}}},
+        // Keys the text must bracket: reserved words, a leading digit, blanks, other bytes.
+        {{-5, 7, 1000000000, {{"end", "x"}, {"nil", "y"}, {"1a", "z"}, {"a b", ""}, {"_ok9", "w"},
+                              {"\xc3\xa9t\xc3\xa9", "v"}},
+          {{"dst", {"default:pick_steel 1 300"}}, {"fuel", {"", ""}}, {"while", {"x"}}}}},
+        // Values with quotes, backslashes, line breaks and control bytes, and a stack with
+        // metadata of its own.
+        {{2, 2, 2,
+          {{"formspec", "size[8,9]\nlabel[0,0;\"Chest\"]\\"}, {"ctl", std::string("a\0b\x7f\r", 5)}},
+          {{"main", {"default:book 1 0 \"\\x01title\\x02Notes\\x03\""}}}}},
+    };
+    for (const std::vector<MetaEntry>& entries : cases) {
+        const std::string text = sidecar_text(entries);
+        EXPECT_EQ(text, serialize(meta_entries_to_value(entries)));
+        std::optional<std::vector<MetaEntry>> back = read_sidecar(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, entries) << text;
+    }
+}
+
+// An area with many kinds of metadata (several lists, stacks with wear and metadata, fields the
+// text must quote or bracket, a cell with a field only, an empty chest) saved, emptied
+// and put back from its sidecar holds what it held before, cell by cell.
+TEST(Sidecar, AreaWithManyKindsOfMetadataRoundTrips) {
+    WorldGame w;
+    TestGame& g = w.game();
+    World& world = g.server().world();
+    g.fill({0, 0, 0}, {4, 3, 4}, "default:stone");
+    {
+        NodeMeta& m = world.get_meta({0, 0, 0});
+        m.set_string("formspec", "size[8,9]\nlist[context;src;2,1;1,1;]\"quoted\" \\ end");
+        m.set_string("end", "reserved");
+        m.set_string("a b", "blank");
+        m.set_int("fuel_time", 12);
+        Inventory& inv = m.inventory();
+        inv.set_size("src", 1);
+        inv.set_size("fuel", 2);
+        inv.set_size("dst", 4);
+        inv.set_stack("src", 0, ItemStack("default:iron_lump", 5));
+        inv.set_stack("fuel", 1, ItemStack("default:coal_lump", 99));
+        ItemStack tool("default:pick_steel", 1, 4000);
+        tool.meta().set_string("description", "Mine \"best\"\npick");
+        inv.set_stack("dst", 3, tool);
+    }
+    world.get_meta({4, 3, 4}).set_string("text", "sign\x01text");
+    world.get_meta({2, 1, 3}).set_string("infotext", "Empty chest");
+    world.get_meta({2, 1, 3}).inventory().set_size("main", 32);
+    std::vector<std::pair<Pos, Value>> before;
+    for (Pos p : world.find_nodes_with_meta({0, 0, 0}, {4, 3, 4}))
+        before.emplace_back(p, world.find_meta(p)->to_table());
+    ASSERT_EQ(before.size(), 3u);
+
+    ASSERT_TRUE(w.hs().create_schematic_with_meta({4, 3, 4}, {0, 0, 0}, "kinds_0_0"));
+    w.hs().clear_meta({0, 0, 0}, {4, 3, 4});
+    ASSERT_TRUE(world.find_nodes_with_meta({0, 0, 0}, {4, 3, 4}).empty());
+    w.hs().restore_meta(w.schems("kinds_0_0.meta"), nullptr, {0, 0, 0}, {4, 3, 4}, 0);
+    std::vector<std::pair<Pos, Value>> after;
+    for (Pos p : world.find_nodes_with_meta({0, 0, 0}, {4, 3, 4}))
+        after.emplace_back(p, world.find_meta(p)->to_table());
+    EXPECT_EQ(after, before);
 }
 
 TEST(Sidecar, RestoreFollowsTheTurn) {
