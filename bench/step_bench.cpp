@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/core/settings.h"
+#include "engine/env/active_area.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
@@ -218,6 +221,8 @@ void BM_StepWithWorld(benchmark::State& state) {
         Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), Terrain::Generated,
                     state.range(3) ? Kind::WalkingCreatures : Kind::RestingItems,
                     static_cast<int>(state.range(2)), &dir);
+        Env& env = scene.server->env();
+        const uint64_t scans0 = env.abm_sections_scanned();
         std::vector<double> ms;
         for (auto _ : state) {
             const double t = timed_step(*scene.server);
@@ -225,6 +230,11 @@ void BM_StepWithWorld(benchmark::State& state) {
             ms.push_back(t);
         }
         report(state, ms);
+        state.counters["active_sections"] = static_cast<double>(env.active_area().entries().size());
+        state.counters["scans_per_step"] =
+            static_cast<double>(env.abm_sections_scanned() - scans0) / static_cast<double>(state.iterations());
+        if (getenv("BENCH_ABMS"))
+            for (const auto& a : env.abms()) fprintf(stderr, "%s %g %d\n", a.label.c_str(), a.interval, a.chance);
     }
     std::filesystem::remove_all(dir);
 }
