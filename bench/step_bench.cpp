@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -233,8 +231,6 @@ void BM_StepWithWorld(benchmark::State& state) {
         state.counters["active_sections"] = static_cast<double>(env.active_area().entries().size());
         state.counters["scans_per_step"] =
             static_cast<double>(env.abm_sections_scanned() - scans0) / static_cast<double>(state.iterations());
-        if (getenv("BENCH_ABMS"))
-            for (const auto& a : env.abms()) fprintf(stderr, "%s %g %d\n", a.label.c_str(), a.interval, a.chance);
     }
     std::filesystem::remove_all(dir);
 }
