@@ -11,7 +11,9 @@
 // BM_Step keeps the world in memory (no saves). BM_StepWithWorld runs as the program does, with
 // a world folder open: the automatic saves (every 5.3 s of game time, the first one the largest,
 // since every generated section is new) fall inside the timed steps; players spread over
-// +-`spread` blocks.
+// +-`spread` blocks. Its counters also give the loaded sections of the active area at the end
+// (active_sections) and the sections the periodic actions read cell by cell per step
+// (scans_per_step): the step should cost what these hold, not the size of the area.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -208,15 +208,27 @@ void Env::run_abms(double dtime) {
             upto = r.next;
             while (upto < size && static_cast<double>(r.starts[upto]) < gone) ++upto;
         }
-        // Sections that left the active area since the round began wait for their return.
+        // A section that held none of the kinds when the round began is visited only if it
+        // holds some now (its first bytes tell); sections that left the active area since the
+        // round began wait for their return.
+        const uint64_t mask = single_plan(i).mask;
+        auto wanted = [&](size_t n, const MapSection* sec) {
+            return sec && (r.found[n] || (sec->kind_mask() & mask));
+        };
         if (r.generation == generation) {
-            for (; r.next < upto; ++r.next)
-                if (active[r.places[r.next]].section) visit(r.places[r.next], i);
+            constexpr size_t AHEAD = 8;
+            for (size_t n = r.next; n < std::min(upto, r.next + AHEAD); ++n)
+                __builtin_prefetch(active[r.places[n]].section);
+            for (; r.next < upto; ++r.next) {
+                if (r.next + AHEAD < upto) __builtin_prefetch(active[r.places[r.next + AHEAD]].section);
+                const uint32_t place = r.places[r.next];
+                if (wanted(r.next, active[place].section)) visit(place, i);
+            }
             return;
         }
         for (; r.next < upto; ++r.next)
             if (const ActiveArea::Entry* e = area_->find(r.sections[r.next]))
-                visit(static_cast<size_t>(e - active.data()), i);
+                if (wanted(r.next, e->section)) visit(static_cast<size_t>(e - active.data()), i);
     };
     const size_t count = abms_.size();
     std::vector<size_t>& due = abm_due_;
@@ -240,6 +252,7 @@ void Env::run_abms(double dtime) {
         r.timer = std::fmod(r.timer - interval, interval);
         r.sections.clear();
         r.places.clear();
+        r.found.clear();
         r.starts.clear();
         r.total = 0;
         r.next = 0;
@@ -249,11 +262,7 @@ void Env::run_abms(double dtime) {
     if (!due.empty()) {
         // The rounds beginning now weigh the sections in one pass, each section read once.
         std::vector<const AbmPlan*> plans;
-        uint64_t any = 0;
-        for (size_t i : due) {
-            plans.push_back(&single_plan(i));
-            any |= plans.back()->mask;
-        }
+        for (size_t i : due) plans.push_back(&single_plan(i));
         constexpr size_t AHEAD = 8;  // the sections' first bytes are fetched ahead
         for (size_t k = 0; k < std::min(AHEAD, active.size()); ++k)
             __builtin_prefetch(active[k].section);
@@ -262,14 +271,12 @@ void Env::run_abms(double dtime) {
             const ActiveArea::Entry& e = active[k];
             if (!e.section) continue;
             const uint64_t mask = e.section->kind_mask();
-            if (!(mask & any)) continue;
             for (size_t d = 0; d < due.size(); ++d) {
-                if (!(mask & plans[d]->mask)) continue;
-                const uint64_t cells = wanted_cells(*plans[d], *e.section);
-                if (cells == 0) continue;
+                const uint64_t cells = (mask & plans[d]->mask) ? wanted_cells(*plans[d], *e.section) : 0;
                 AbmRound& r = abm_rounds_[due[d]];
                 r.sections.push_back(e.pos);
                 r.places.push_back(static_cast<uint32_t>(k));
+                r.found.push_back(cells > 0);
                 r.starts.push_back(r.total);
                 r.total += 1 + cells;
             }

@@ -10,12 +10,11 @@
 //   3. sections that became active catch up (timers gain the time they were away; periodic
 //      actions with catch_up run once with their chance divided by the missed intervals),
 //      then the periodic actions run: when an action's interval comes round it takes the
-//      active sections of that moment holding its kinds and visits a share of them at each
-//      step until the interval is over (all of them at once when a step is as long as the
-//      interval), so every such section is visited once per interval and no step takes them
-//      all; the share is of the cells of the action's kinds, so that sections crowded with
-//      them are spread over the steps too; a section holding none of them when the round
-//      begins waits for the next round, as one coming into the area meanwhile does;
+//      active sections of that moment and visits a share of them at each step until the
+//      interval is over (all of them at once when a step is as long as the interval), so
+//      every section is visited once per interval and no step takes them all; the share is
+//      of the cells of the action's kinds, so that sections crowded with them are spread over
+//      the steps too; sections holding none of an action's kinds are passed over;
 //   4. load-time actions queued by on_section_loaded, for the sections in the active area (a
 //      section loaded outside every area keeps its actions queued until it enters one);
 //   5. block timers of the active sections.
@@ -196,14 +195,15 @@ private:
     // that no single step takes them all.
     // The share is measured by the work the sections hold for the action (their cells of its
     // kinds when the round began, and one for the visit itself), so that sections crowded with
-    // its kinds side by side are spread over the steps rather than met in one. A section
-    // holding none of its kinds when the round begins waits for the next round, as one that
-    // comes into the area meanwhile does: a round costs the sections it finds, not the area.
+    // its kinds side by side are spread over the steps rather than met in one. A section that
+    // held none of its kinds when the round began is visited only when its kind bits show
+    // some by its turn, so that a round reads little more than the first bytes of those.
     struct AbmRound {
         double timer = 0;
         std::vector<Pos> sections;
         // Their places in the area's list, good while its generation stays `generation`.
         std::vector<uint32_t> places;
+        std::vector<uint8_t> found;  // held some of the kinds when the round began
         uint64_t generation = 0;
         // Per section, the work of the sections before it: a section is taken once the share
         // of the interval gone passes its start.
