@@ -8,7 +8,8 @@
 //   (BM_EncodeSectionReused: the same through one SectionEncoder kept between calls).
 // BM_SaveGeneratedSections — 1,500 sections of generated land (every package loaded, biomes
 //   generator), all changed, saved as an automatic save does: main_ms is the step that takes the
-//   copy (objects' saved states, the copy of each section, records), total_ms that step plus the
+//   copy (objects' saved states, the copy of each section, records; main_cpu_ms the same by
+//   the main thread's processor time), total_ms that step plus the
 //   wait for the encoding and commit off the step; sqlite_ms is the commit alone of the same
 //   stored bytes through the storage into another folder. BM_SaveGeneratedSectionsAtOnce: the
 //   same through Server::save (the `save` command and the exit save), which waits for it all.
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,17 +183,27 @@ struct GeneratedWorld {
     }
 };
 
+// The calling thread's processor time: on a loaded machine the wall clock also holds the
+// waits for a processor.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_SaveGeneratedSections(benchmark::State& state) {
     GeneratedWorld w;
-    std::vector<double> main_ms, total_ms;
+    std::vector<double> main_ms, main_cpu_ms, total_ms;
     for (auto _ : state) {
         w.change_all();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = thread_cpu_ms();
         w.server.step(1.0);  // the automatic save falls due
+        main_cpu_ms.push_back(thread_cpu_ms() - c0);
         main_ms.push_back(ms_since(t0));
         w.server.wait_for_save();
         total_ms.push_back(ms_since(t0));
@@ -208,8 +220,9 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
         storage->commit(batch);
         sqlite_ms.push_back(ms_since(t0));
     }
-    for (auto* v : {&main_ms, &total_ms, &sqlite_ms}) std::sort(v->begin(), v->end());
+    for (auto* v : {&main_ms, &main_cpu_ms, &total_ms, &sqlite_ms}) std::sort(v->begin(), v->end());
     state.counters["main_ms"] = main_ms[main_ms.size() / 2];
+    state.counters["main_cpu_ms"] = main_cpu_ms[main_cpu_ms.size() / 2];
     state.counters["total_ms"] = total_ms[total_ms.size() / 2];
     state.counters["sqlite_ms"] = sqlite_ms[sqlite_ms.size() / 2];
     state.counters["sections"] = static_cast<double>(w.sections.size());

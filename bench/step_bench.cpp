@@ -11,7 +11,9 @@
 // BM_Step keeps the world in memory (no saves). BM_StepWithWorld runs as the program does, with
 // a world folder open: the automatic saves (every 5.3 s of game time, the first one the largest,
 // since every generated section is new) fall inside the timed steps; players spread over
-// +-`spread` blocks.
+// +-`spread` blocks. Its counters also give the loaded sections of the active area at the end
+// (active_sections) and the sections the periodic actions read cell by cell per step
+// (scans_per_step): the step should cost what these hold, not the size of the area.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/core/settings.h"
+#include "engine/env/active_area.h"
 #include "engine/env/env.h"
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
@@ -218,6 +221,8 @@ void BM_StepWithWorld(benchmark::State& state) {
         Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), Terrain::Generated,
                     state.range(3) ? Kind::WalkingCreatures : Kind::RestingItems,
                     static_cast<int>(state.range(2)), &dir);
+        Env& env = scene.server->env();
+        const uint64_t scans0 = env.abm_sections_scanned();
         std::vector<double> ms;
         for (auto _ : state) {
             const double t = timed_step(*scene.server);
@@ -225,6 +230,9 @@ void BM_StepWithWorld(benchmark::State& state) {
             ms.push_back(t);
         }
         report(state, ms);
+        state.counters["active_sections"] = static_cast<double>(env.active_area().entries().size());
+        state.counters["scans_per_step"] =
+            static_cast<double>(env.abm_sections_scanned() - scans0) / static_cast<double>(state.iterations());
     }
     std::filesystem::remove_all(dir);
 }

@@ -191,6 +191,7 @@ void ActiveArea::rebuild() {
     }
     for (; f != fresh.end(); ++f) entered_.push_back(f->pos);
     entries_ = std::move(fresh);
+    ++generation_;
     holes_ = 0;
     whole_ = false;
     came_.clear();
@@ -228,6 +229,7 @@ void ActiveArea::apply(const std::vector<Pos>& drops, std::vector<Entry> adds) {
         out.push_back(*a);
     }
     entries_ = std::move(out);
+    ++generation_;
     holes_ = 0;
     came_.clear();
     went_.clear();

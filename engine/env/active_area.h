@@ -58,6 +58,9 @@ public:
         MapSection* section;
     };
     const std::vector<Entry>& entries() const { return entries_; }
+    // Changes whenever update() makes the list anew (not when a section leaves memory and
+    // leaves a hole): while it stays, a place in the list names the same position.
+    uint64_t generation() const { return generation_; }
     // The entry of a position, null when it is not listed or its section left memory.
     const Entry* find(Pos section_pos) const;
     // Positions listed by update() since the last call (entered the area, or arrived or were
@@ -127,6 +130,7 @@ private:
     std::unordered_map<Pos, uint32_t, PosHash> coverage_;
 
     std::vector<Entry> entries_;  // sorted by position
+    uint64_t generation_ = 0;
     size_t holes_ = 0;            // entries whose section left memory
     bool whole_ = true;           // the next update makes the whole list again
     // Since the last update: positions that came within range of a player or left it, and

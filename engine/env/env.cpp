@@ -191,18 +191,16 @@ void Env::register_abm(PeriodicAction action) {
 
 void Env::run_abms(double dtime) {
     const std::vector<ActiveArea::Entry>& active = area_->entries();
-    // (section, action, place in the area's list) for this step: the section is reached
-    // through the list, whose entry turns null if it leaves memory meanwhile.
-    struct Visit {
-        Pos pos;
-        size_t action;
-        size_t entry;
-        bool operator<(const Visit& o) const {
-            return pos < o.pos || (pos == o.pos && action < o.action);
-        }
-        bool operator==(const Visit& o) const { return pos == o.pos && action == o.action; }
+    const uint64_t generation = area_->generation();
+    // (place in the area's list, action) for this step, as the place above the action: in
+    // sorted order they go section by section in map order, each with its actions in
+    // registration order. The section is reached through the list, whose entry turns null
+    // if it leaves memory meanwhile.
+    std::vector<uint64_t>& visits = abm_visits_;
+    visits.clear();
+    auto visit = [&](size_t place, size_t action) {
+        visits.push_back(static_cast<uint64_t>(place) << 32 | action);
     };
-    std::vector<Visit> visits;
     auto take = [&](AbmRound& r, size_t i, bool all) {
         const size_t size = r.sections.size();
         size_t upto = size;
@@ -212,37 +210,61 @@ void Env::run_abms(double dtime) {
             upto = r.next;
             while (upto < size && static_cast<double>(r.starts[upto]) < gone) ++upto;
         }
-        for (; r.next < upto; ++r.next) {
-            const Pos p = r.sections[r.next];
-            // Sections that left the active area since the round began wait for their return.
-            if (const ActiveArea::Entry* e = area_->find(p))
-                visits.push_back({p, i, static_cast<size_t>(e - active.data())});
+        // A section that held none of the kinds when the round began is visited only if it
+        // holds some now (its first bytes tell); sections that left the active area since the
+        // round began wait for their return.
+        const uint64_t mask = single_plan(i).mask;
+        auto wanted = [&](size_t n, const MapSection* sec) {
+            return sec && (r.found[n] || (sec->kind_mask() & mask));
+        };
+        if (r.generation == generation) {
+            constexpr size_t AHEAD = 8;
+            for (size_t n = r.next; n < std::min(upto, r.next + AHEAD); ++n)
+                __builtin_prefetch(active[r.places[n]].section);
+            for (; r.next < upto; ++r.next) {
+                if (r.next + AHEAD < upto) __builtin_prefetch(active[r.places[r.next + AHEAD]].section);
+                const uint32_t place = r.places[r.next];
+                if (wanted(r.next, active[place].section)) visit(place, i);
+            }
+            return;
         }
+        for (; r.next < upto; ++r.next)
+            if (const ActiveArea::Entry* e = area_->find(r.sections[r.next]))
+                if (wanted(r.next, e->section)) visit(static_cast<size_t>(e - active.data()), i);
     };
     const size_t count = abms_.size();
+    std::vector<size_t>& due = abm_due_;
+    due.clear();
     for (size_t i = 0; i < count; ++i) {
         const double interval = abms_[i].interval;
         if (!(interval > 0)) {
             for (size_t k = 0; k < active.size(); ++k)
-                if (active[k].section) visits.push_back({active[k].pos, i, k});
+                if (active[k].section) visit(k, i);
             continue;
         }
         AbmRound& r = abm_rounds_[i];
         r.timer += dtime;
-        const bool due = r.timer >= interval;
+        const bool is_due = r.timer >= interval;
         if (r.next < r.sections.size()) {
             r.progress += dtime / interval;
-            take(r, i, due);  // a round ends before the next one begins
+            take(r, i, is_due);  // a round ends before the next one begins
         }
-        if (!due) continue;
+        if (!is_due) continue;
         // One round per step at most: a step far longer than the interval does not repeat it.
         r.timer = std::fmod(r.timer - interval, interval);
         r.sections.clear();
+        r.places.clear();
+        r.found.clear();
         r.starts.clear();
-        r.sections.reserve(active.size());
-        r.starts.reserve(active.size());
-        const AbmPlan& plan = single_plan(i);
-        uint64_t before = 0;
+        r.total = 0;
+        r.next = 0;
+        r.generation = generation;
+        due.push_back(i);
+    }
+    if (!due.empty()) {
+        // The rounds beginning now weigh the sections in one pass, each section read once.
+        std::vector<const AbmPlan*> plans;
+        for (size_t i : due) plans.push_back(&single_plan(i));
         constexpr size_t AHEAD = 8;  // the sections' first bytes are fetched ahead
         for (size_t k = 0; k < std::min(AHEAD, active.size()); ++k)
             __builtin_prefetch(active[k].section);
@@ -250,34 +272,42 @@ void Env::run_abms(double dtime) {
             if (k + AHEAD < active.size()) __builtin_prefetch(active[k + AHEAD].section);
             const ActiveArea::Entry& e = active[k];
             if (!e.section) continue;
-            const uint64_t work = 1 + wanted_cells(plan, *e.section);
-            r.sections.push_back(e.pos);
-            r.starts.push_back(before);
-            before += work;
+            const uint64_t mask = e.section->kind_mask();
+            for (size_t d = 0; d < due.size(); ++d) {
+                const uint64_t cells = (mask & plans[d]->mask) ? wanted_cells(*plans[d], *e.section) : 0;
+                AbmRound& r = abm_rounds_[due[d]];
+                r.sections.push_back(e.pos);
+                r.places.push_back(static_cast<uint32_t>(k));
+                r.found.push_back(cells > 0);
+                r.starts.push_back(r.total);
+                r.total += 1 + cells;
+            }
         }
-        r.total = before;
-        r.next = 0;
-        r.progress = dtime / interval;
-        take(r, i, false);
+        for (size_t i : due) {
+            AbmRound& r = abm_rounds_[i];
+            r.progress = dtime / abms_[i].interval;
+            take(r, i, false);
+        }
     }
     if (visits.empty()) return;
 
-    // Section by section in map order, each with its actions in registration order.
     std::sort(visits.begin(), visits.end());
     visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
     AbmRun which;
+    auto place_of = [&](size_t v) { return static_cast<size_t>(visits[v] >> 32); };
     // Most visits end at the section's first bytes (none of the kinds wanted): those of the
     // visits ahead are fetched meanwhile.
     constexpr size_t AHEAD = 8;
-    for (size_t v = 0; v < std::min(AHEAD, visits.size()); ++v)
-        __builtin_prefetch(active[visits[v].entry].section);
+    for (size_t v = 0; v < std::min(AHEAD, visits.size()); ++v) __builtin_prefetch(active[place_of(v)].section);
     for (size_t v = 0; v < visits.size();) {
-        if (v + AHEAD < visits.size()) __builtin_prefetch(active[visits[v + AHEAD].entry].section);
-        const Visit& first = visits[v];
+        if (v + AHEAD < visits.size()) __builtin_prefetch(active[place_of(v + AHEAD)].section);
+        const size_t place = place_of(v);
         which.clear();
-        for (; v < visits.size() && visits[v].pos == first.pos; ++v)
-            which.emplace_back(visits[v].action, abms_[visits[v].action].chance);
-        if (MapSection* s = active[first.entry].section) visit_section(plan_for(which), which, *s);
+        for (; v < visits.size() && place_of(v) == place; ++v) {
+            const size_t action = static_cast<uint32_t>(visits[v]);
+            which.emplace_back(action, abms_[action].chance);
+        }
+        if (MapSection* s = active[place].section) visit_section(plan_for(which), which, *s);
     }
 }
 
@@ -408,6 +438,20 @@ uint64_t Env::wanted_cells(const AbmPlan& plan, const MapSection& section) {
     return cells;
 }
 
+namespace {
+
+// The first cell from `i` on holding a kind of `taken` (SECTION_VOLUME when none): the tight
+// loop most of a visit is, kept apart so that it keeps its values in registers.
+[[gnu::noinline]] int next_taken(const ContentId* ids, int i, const uint8_t* taken, size_t id_end) {
+    for (; i < SECTION_VOLUME; ++i) {
+        const ContentId id = ids[i];
+        if (id < id_end && taken[id]) return i;
+    }
+    return SECTION_VOLUME;
+}
+
+}  // namespace
+
 void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& section) {
     Map& map = world_.map();
     const Pos spos = section.pos();
@@ -436,9 +480,9 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
     const Pos origin = section_origin(spos);
     uint64_t removals = map.removals();
     int objects = -1, objects_wider = -1;
-    for (int i = 0; i < SECTION_VOLUME; ++i) {
+    for (int i = next_taken(s->ids(), 0, taken, id_end); i < SECTION_VOLUME;
+         i = next_taken(s->ids(), i + 1, taken, id_end)) {
         const ContentId id = s->ids()[i];
-        if (id >= id_end || !taken[id]) continue;
         const std::vector<uint16_t>& takers = by_id[id];
         for (size_t slot = 0; slot < takers.size(); ++slot) {
             // Re-read each time: once an action changed this cell, the cell is done.

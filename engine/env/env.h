@@ -195,10 +195,16 @@ private:
     // that no single step takes them all.
     // The share is measured by the work the sections hold for the action (their cells of its
     // kinds when the round began, and one for the visit itself), so that sections crowded with
-    // its kinds side by side are spread over the steps rather than met in one.
+    // its kinds side by side are spread over the steps rather than met in one. A section that
+    // held none of its kinds when the round began is visited only when its kind bits show
+    // some by its turn, so that a round reads little more than the first bytes of those.
     struct AbmRound {
         double timer = 0;
         std::vector<Pos> sections;
+        // Their places in the area's list, good while its generation stays `generation`.
+        std::vector<uint32_t> places;
+        std::vector<uint8_t> found;  // held some of the kinds when the round began
+        uint64_t generation = 0;
         // Per section, the work of the sections before it: a section is taken once the share
         // of the interval gone passes its start.
         std::vector<uint64_t> starts;
@@ -260,6 +266,8 @@ private:
     std::vector<std::unique_ptr<AbmPlan>> abm_single_plans_;
     uint64_t abm_single_plans_revision_ = 0;
     uint64_t abm_scans_ = 0;
+    std::vector<uint64_t> abm_visits_;  // kept for its memory between steps
+    std::vector<size_t> abm_due_;
     std::unique_ptr<ActiveArea> own_area_;
     ActiveArea* area_ = nullptr;
     // Sections put back in place through storage since the last step.

@@ -21,8 +21,6 @@
 namespace tessera {
 
 namespace {
-constexpr size_t MAX_SPARE_COPIES = 2048;
-
 bool pos_less(const std::unique_ptr<MapSection>& s, Pos p) { return s->pos() < p; }
 }  // namespace
 
@@ -156,13 +154,8 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
         // Sections in play are current; one out of play keeps the time it left, so that it
         // makes up for its whole absence when it comes back.
         if (area.contains(sp) || s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
-        if (spare_.empty()) {
-            job->sections.push_back(s->copy());
-        } else {
-            s->copy_into(*spare_.back());
-            job->sections.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        }
+        // The cells are shared until the section is written again.
+        job->sections.push_back(s->copy());
         // A write from here on makes it dirty again, for the next save.
         s->set_dirty(false);
     }
@@ -187,16 +180,11 @@ void WorldSave::start(std::unique_ptr<Job> job) {
 
 bool WorldSave::finish(std::string* error) {
     std::unique_ptr<Job> job = std::move(job_);
-    // Kept for the next copy: as many as this save held (the next is likely to need as many),
-    // up to a bound, so that one huge save does not keep its memory for good.
-    spare_ = std::move(job->sections);
-    const std::vector<Pos> written = [&] {
-        std::vector<Pos> out;
-        if (!job->ok)
-            for (const auto& copy : spare_) out.push_back(copy->pos());
-        return out;
-    }();
-    if (spare_.size() > MAX_SPARE_COPIES) spare_.resize(MAX_SPARE_COPIES);
+    std::vector<Pos> written;
+    if (!job->ok)
+        for (const auto& copy : job->sections) written.push_back(copy->pos());
+    // The copies go: the sections they shared cells with have them to themselves again.
+    job->sections.clear();
     if (job->ok) return true;
     server_.log().error("saving the world failed: " + job->error);
     if (error) *error = job->error;

@@ -1,6 +1,7 @@
 #pragma once
 // Saving the world without stalling the step. The main thread asks objects for their saved
-// states and copies what changed (sections, the id-to-name table, player records, world data);
+// states and copies what changed (sections, whose cells the copies share until written, the
+// id-to-name table, player records, world data);
 // a thread of its own encodes the copy and commits it in one transaction on a second database
 // connection. Until that commit ends, a section or world-data value it holds is read from the
 // copy, never from the older row. One save is in flight at a time, so saves land in the order
@@ -78,9 +79,6 @@ private:
     WorldStorage* reader_ = nullptr;
     std::unique_ptr<Worker> worker_;
     std::unique_ptr<Job> job_;  // in flight
-    // The copies of the last finished save, reused by the next: copying into memory already
-    // touched spares the step the page faults of fresh memory.
-    std::vector<std::unique_ptr<MapSection>> spare_;
     std::vector<SaveBatch::DataChange> pending_data_;
     std::shared_ptr<const std::vector<std::string>> names_;
     uint64_t names_revision_ = 0;

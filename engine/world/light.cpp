@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/content/registry.h"
 #include "engine/world/voxel_buffer.h"
@@ -627,7 +628,9 @@ private:
                           static_cast<size_t>(in.x >> 4)];
     }
     ContentId cell_id(Pos in) const { return section(in).ids()[MapSection::index_of(in)]; }
-    int level(Pos in, int bank) const { return bank_of(section(in).param1s()[MapSection::index_of(in)], bank); }
+    int level(Pos in, int bank) const {
+        return bank_of(std::as_const(section(in)).param1s()[MapSection::index_of(in)], bank);
+    }
     void set_level(Pos in, int bank, int v) {
         uint8_t& b = section(in).param1s()[MapSection::index_of(in)];
         b = with_bank(b, bank, v);

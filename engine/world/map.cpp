@@ -7,9 +7,12 @@ namespace tessera {
 MapSection::MapSection(Pos section_pos, MapNode fill_with) : pos_(section_pos) { fill(fill_with); }
 
 void MapSection::fill(MapNode n) {
-    std::fill(std::begin(ids_), std::end(ids_), n.id);
-    std::fill(std::begin(param1_), std::end(param1_), n.param1);
-    std::fill(std::begin(param2_), std::end(param2_), n.param2);
+    // Every cell is written: a shared block is left to its copies, not copied.
+    if (!cells_ || shared_) cells_ = std::make_shared<Cells>();
+    shared_ = false;
+    std::fill(std::begin(cells_->ids), std::end(cells_->ids), n.id);
+    std::fill(std::begin(cells_->param1), std::end(cells_->param1), n.param1);
+    std::fill(std::begin(cells_->param2), std::end(cells_->param2), n.param2);
     kinds_.assign(1, KindCount{n.id, static_cast<uint16_t>(SECTION_VOLUME)});
     kind_mask_ = kind_bit(n.id);
     set_dirty();
@@ -25,15 +28,17 @@ std::vector<std::unique_ptr<MapSection>> MapSection::cut_box(Pos minp, Pos exten
         for (int sy = 0; sy < extent.y; sy += 16)
             for (int sx = 0; sx < extent.x; sx += 16) {
                 std::unique_ptr<MapSection> s(new MapSection(section_of(minp + Pos{sx, sy, sz}), Unfilled{}));
+                s->cells_ = std::make_shared<Cells>();
+                Cells& c = *s->cells_;
                 int si = 0;
                 for (int z = 0; z < 16; ++z) {
                     size_t bi = static_cast<size_t>(sz + z) * zstride + static_cast<size_t>(sy) * ystride +
                                 static_cast<size_t>(sx);
                     for (int y = 0; y < 16; ++y, bi += ystride, si += 16) {
-                        std::copy_n(ids + bi, 16, s->ids_ + si);
-                        std::copy_n(param2s + bi, 16, s->param2_ + si);
-                        if (param1s) std::copy_n(param1s + bi, 16, s->param1_ + si);
-                        else std::fill_n(s->param1_ + si, 16, uint8_t{0});
+                        std::copy_n(ids + bi, 16, c.ids + si);
+                        std::copy_n(param2s + bi, 16, c.param2 + si);
+                        if (param1s) std::copy_n(param1s + bi, 16, c.param1 + si);
+                        else std::fill_n(c.param1 + si, 16, uint8_t{0});
                     }
                 }
                 s->count_kinds();
@@ -48,6 +53,17 @@ void MapSection::mark_dirty() {
     if (owner_.map) owner_.map->dirty_.push_back(pos_);
 }
 
+void MapSection::before_write() {
+    own_cells();
+    if (!dirty_) mark_dirty();
+}
+
+void MapSection::unshare() {
+    // A copy that is gone leaves the block to this section alone.
+    if (cells_.use_count() > 1) cells_ = std::make_shared<Cells>(*cells_);
+    shared_ = false;
+}
+
 void MapSection::set_states_stale() {
     if (dirty_ || states_stale_) return;
     states_stale_ = true;
@@ -56,23 +72,15 @@ void MapSection::set_states_stale() {
 
 std::unique_ptr<MapSection> MapSection::copy() const {
     std::unique_ptr<MapSection> c(new MapSection(pos_, Unfilled{}));
-    copy_into(*c);
+    c->cells_ = cells_;
+    c->shared_ = shared_ = true;
+    c->metas_ = metas_;
+    for (const auto& [i, slot] : timers_) c->timers_.emplace(i, TimerSlot{live(slot), 0});
+    c->objects_ = objects_;
+    c->kinds_ = kinds_;
+    c->kind_mask_ = kind_mask_;
+    c->timestamp_ = timestamp_;
     return c;
-}
-
-void MapSection::copy_into(MapSection& c) const {
-    c.pos_ = pos_;
-    std::copy(std::begin(ids_), std::end(ids_), c.ids_);
-    std::copy(std::begin(param1_), std::end(param1_), c.param1_);
-    std::copy(std::begin(param2_), std::end(param2_), c.param2_);
-    c.metas_ = metas_;
-    c.timers_.clear();
-    for (const auto& [i, slot] : timers_) c.timers_.emplace(i, TimerSlot{live(slot), 0});
-    c.objects_ = objects_;
-    c.kinds_ = kinds_;
-    c.kind_mask_ = kind_mask_;
-    c.timestamp_ = timestamp_;
-    c.dirty_ = c.states_stale_ = false;
 }
 
 int MapSection::count_of(ContentId id) const {
@@ -109,9 +117,9 @@ void MapSection::count_kinds() {
     kinds_.clear();
     // Runs of one kind are the rule (air, stone), so the table is consulted once per run.
     for (int i = 0; i < SECTION_VOLUME;) {
-        const ContentId id = ids_[i];
+        const ContentId id = cells_->ids[i];
         int end = i + 1;
-        while (end < SECTION_VOLUME && ids_[end] == id) ++end;
+        while (end < SECTION_VOLUME && cells_->ids[end] == id) ++end;
         const auto run = static_cast<uint16_t>(end - i);
         bool found = false;
         for (KindCount& k : kinds_)
@@ -200,9 +208,10 @@ bool MapSection::remove_timer(int i) {
 bool MapSection::same_content(const MapSection& o) const {
     if (pos_ != o.pos_ || timestamp_ != o.timestamp_ || timers() != o.timers() || objects_ != o.objects_)
         return false;
-    if (!std::equal(std::begin(ids_), std::end(ids_), std::begin(o.ids_)) ||
-        !std::equal(std::begin(param1_), std::end(param1_), std::begin(o.param1_)) ||
-        !std::equal(std::begin(param2_), std::end(param2_), std::begin(o.param2_)))
+    const Cells &a = *cells_, &b = *o.cells_;
+    if (!std::equal(std::begin(a.ids), std::end(a.ids), std::begin(b.ids)) ||
+        !std::equal(std::begin(a.param1), std::end(a.param1), std::begin(b.param1)) ||
+        !std::equal(std::begin(a.param2), std::end(a.param2), std::begin(b.param2)))
         return false;
     // Empty metadata is the same as none.
     auto non_empty = [](const std::map<uint16_t, NodeMeta>& m) {

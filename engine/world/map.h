@@ -83,28 +83,40 @@ public:
     static constexpr Pos local_pos(int i) { return {i & 15, (i >> 4) & 15, (i >> 8) & 15}; }
     Pos cell_pos(int i) const { return origin() + local_pos(i); }
 
-    MapNode get(int i) const { return {ids_[i], param1_[i], param2_[i]}; }
+    MapNode get(int i) const {
+        const Cells& c = *cells_;
+        return {c.ids[i], c.param1[i], c.param2[i]};
+    }
     void set(int i, MapNode n) {
-        if (ids_[i] != n.id) move_count(ids_[i], n.id);
-        ids_[i] = n.id;
-        param1_[i] = n.param1;
-        param2_[i] = n.param2;
-        if (!dirty_) [[unlikely]] mark_dirty();  // a load is cheaper than a fourth store per write
+        if (shared_ || !dirty_) [[unlikely]] before_write();
+        Cells& c = *cells_;
+        if (c.ids[i] != n.id) move_count(c.ids[i], n.id);
+        c.ids[i] = n.id;
+        c.param1[i] = n.param1;
+        c.param2[i] = n.param2;
     }
     void fill(MapNode n);
 
     // The compact arrays, for bulk readers and writers (who set the dirty flag themselves).
-    // Kinds are written in bulk through rewrite_ids(), which keeps the kind counts true.
-    const ContentId* ids() const { return ids_; }
+    // Kinds are written in bulk through rewrite_ids(), which keeps the kind counts true. A
+    // writable array is good until the section is next copied.
+    const ContentId* ids() const { return cells_->ids; }
     template <class Write>
     void rewrite_ids(Write&& write) {
-        write(static_cast<ContentId*>(ids_));
+        own_cells();
+        write(static_cast<ContentId*>(cells_->ids));
         count_kinds();
     }
-    uint8_t* param1s() { return param1_; }
-    const uint8_t* param1s() const { return param1_; }
-    uint8_t* param2s() { return param2_; }
-    const uint8_t* param2s() const { return param2_; }
+    uint8_t* param1s() {
+        own_cells();
+        return cells_->param1;
+    }
+    const uint8_t* param1s() const { return cells_->param1; }
+    uint8_t* param2s() {
+        own_cells();
+        return cells_->param2;
+    }
+    const uint8_t* param2s() const { return cells_->param2; }
 
     // How many cells hold each kind, so that a pass looking for some kinds skips the sections
     // without them. Every write of a kind keeps it true.
@@ -161,9 +173,11 @@ public:
     void set_states_stale();
 
     // An unowned copy of the content, timers as of now: what a save encodes off the main thread.
+    // The cells are shared with the copy until either writes them, and the writer then takes
+    // a copy of its own first: taking a copy costs the metadata, timers and objects, and the
+    // cells only of a section written while the copy lives. The copy's cells may be read on
+    // another thread while this section is written on its own.
     std::unique_ptr<MapSection> copy() const;
-    // The same into an unowned section kept from an earlier copy, reusing its memory.
-    void copy_into(MapSection& out) const;
 
     // Same cells, metadata (compared as tables), timers, objects and timestamp; the dirty
     // flag is not part of the content.
@@ -192,15 +206,29 @@ private:
         double mark = 0;
     };
     void mark_dirty();
+    // Before a cell write: cells of its own, and the section marked dirty.
+    void before_write();
+    // Cells no copy shares: copied first if one does.
+    void own_cells() {
+        if (shared_) [[unlikely]] unshare();
+    }
+    void unshare();
     NodeTimerState live(const TimerSlot& slot) const;
 
     void mask_kinds();
 
+    struct Cells {
+        ContentId ids[SECTION_VOLUME];
+        uint8_t param1[SECTION_VOLUME];
+        uint8_t param2[SECTION_VOLUME];
+    };
+
     Pos pos_;
     uint64_t kind_mask_ = 0;
-    ContentId ids_[SECTION_VOLUME];
-    uint8_t param1_[SECTION_VOLUME];
-    uint8_t param2_[SECTION_VOLUME];
+    // Held by copies too while `shared_`. Only the thread owning the section makes or drops
+    // copies, so the count read there is exact; a copy read elsewhere is never written.
+    std::shared_ptr<Cells> cells_;
+    mutable bool shared_ = false;
     std::map<uint16_t, NodeMeta> metas_;
     std::map<uint16_t, TimerSlot> timers_;
     std::vector<StoredObject> objects_;

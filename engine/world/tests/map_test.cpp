@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/world/map.h"
 
@@ -202,6 +207,54 @@ TEST(MapSection, KindCountsFollowEveryWrite) {
     moved.set(3, MapNode{6, 0, 0});
     EXPECT_EQ(moved.count_of(6), 1);
     EXPECT_EQ(kept(moved), counted(moved));
+}
+
+// A copy (what a save encodes while the step goes on) shares the cells until one side writes
+// them: whichever way the section is written, and whichever side writes, the other keeps what
+// it held, and the writer's own kind counts and dirty mark stay true.
+TEST(MapSection, ACopyKeepsItsCellsWhicheverWayEitherSideIsWritten) {
+    const std::vector<std::pair<const char*, std::function<void(MapSection&)>>> writes = {
+        {"set", [](MapSection& s) { s.set(10, MapNode{8, 4, 2}); }},
+        {"fill", [](MapSection& s) { s.fill(MapNode{8, 4, 2}); }},
+        {"rewrite_ids", [](MapSection& s) { s.rewrite_ids([](ContentId* ids) { ids[10] = 8; }); }},
+        {"param1s", [](MapSection& s) { s.param1s()[10] = 4; }},
+        {"param2s", [](MapSection& s) { s.param2s()[10] = 2; }},
+    };
+    for (const bool write_copy : {false, true})
+        for (const auto& [how, write] : writes) {
+            SCOPED_TRACE(std::string(how) + (write_copy ? " on the copy" : " on the section"));
+            Map map;
+            MapSection& live = map.ensure_section({0, 0, 0}, MapNode{7, 1, 0});
+            live.set(20, MapNode{9, 0, 0});
+            live.set_dirty(false);
+            std::unique_ptr<MapSection> copy = live.copy();
+            ASSERT_TRUE(copy->same_content(live));
+            MapSection& written = write_copy ? *copy : live;
+            const MapSection& kept_side = write_copy ? live : *copy;
+            write(written);
+            EXPECT_EQ(kept_side.get(10), (MapNode{7, 1, 0}));
+            EXPECT_EQ(kept_side.get(20), (MapNode{9, 0, 0}));
+            EXPECT_EQ(kept(kept_side), counted(kept_side));
+            EXPECT_FALSE(kept_side.same_content(written));
+            EXPECT_EQ(kept(written), counted(written));
+            EXPECT_FALSE(live.dirty() && write_copy) << "writing the copy marks the section";
+            // Once the copy is gone the section writes in place and keeps its content.
+            copy.reset();
+            live.set(30, MapNode{6, 0, 0});
+            EXPECT_EQ(live.get(30), (MapNode{6, 0, 0}));
+            EXPECT_EQ(kept(live), counted(live));
+        }
+    // A section copied twice over: each copy keeps the cells of its moment.
+    MapSection s({0, 0, 0}, MapNode{1, 0, 0});
+    std::unique_ptr<MapSection> first = s.copy();
+    s.set(0, MapNode{2, 0, 0});
+    std::unique_ptr<MapSection> second = s.copy();
+    std::unique_ptr<MapSection> of_copy = first->copy();
+    s.set(0, MapNode{3, 0, 0});
+    EXPECT_EQ(first->get(0).id, 1);
+    EXPECT_EQ(of_copy->get(0).id, 1);
+    EXPECT_EQ(second->get(0).id, 2);
+    EXPECT_EQ(s.get(0).id, 3);
 }
 
 TEST(Map, RemovalsCountSectionsTakenOrReplaced) {
