@@ -177,14 +177,32 @@ bool Inventory::set_list(std::string_view list, std::vector<ItemStack> stacks) {
     return true;
 }
 
+namespace {
+
+// An inventory holds a handful of lists: a pass that compares the lengths and first letters
+// before whole names costs less than the tree's ordered comparisons of whole names.
+constexpr size_t SCAN_LISTS = 8;
+
+template <class Lists>
+auto find_in(Lists& lists, std::string_view name) -> decltype(&lists.begin()->second) {
+    if (lists.size() > SCAN_LISTS) {
+        auto it = lists.find(name);
+        return it == lists.end() ? nullptr : &it->second;
+    }
+    if (name.empty()) return nullptr;  // never a list's name
+    for (auto& [n, l] : lists)
+        if (n.size() == name.size() && n[0] == name[0] && std::string_view(n) == name) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
 const InventoryList* Inventory::find_list(std::string_view list) const {
-    auto it = lists_.find(list);
-    return it == lists_.end() ? nullptr : &it->second;
+    return find_in(lists_, list);
 }
 
 InventoryList* Inventory::find_list(std::string_view list) {
-    auto it = lists_.find(list);
-    return it == lists_.end() ? nullptr : &it->second;
+    return find_in(lists_, list);
 }
 
 ItemStack Inventory::add_item(std::string_view list, const ItemStack& stack) {

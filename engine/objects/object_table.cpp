@@ -109,8 +109,12 @@ Registry& ObjectTable::registry() {
 // --- records ----------------------------------------------------------------------------------
 
 ObjectData* ObjectTable::find_data(uint32_t id) const {
+    IdSlot& slot = id_slots_[id & (ID_SLOTS - 1)];
+    if (slot.id == id && slot.data) return slot.data;
     auto it = by_id_.find(id);
-    return it == by_id_.end() ? nullptr : it->second;
+    if (it == by_id_.end()) return nullptr;
+    slot = {id, it->second};
+    return it->second;
 }
 
 ObjectRef ObjectTable::ref(const ObjectData& o) const {
@@ -266,6 +270,7 @@ void ObjectTable::remove_object(uint32_t id) {
     o->gone = true;
     ++removals_;
     by_id_.erase(id);
+    if (IdSlot& slot = id_slots_[id & (ID_SLOTS - 1)]; slot.id == id) slot = {};
     if (o->player) {
         players_.erase(std::remove(players_.begin(), players_.end(), id), players_.end());
         player_ids_.erase(o->player->name());

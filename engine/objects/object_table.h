@@ -21,6 +21,7 @@
 // once a second (reason "node_damage" naming the block).
 //
 // The table is made after its World and dropped before it.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -286,6 +287,15 @@ private:
     uint32_t next_id_ = 1;
     std::vector<std::unique_ptr<ObjectData>> objects_;  // creation order (gone ones until compact)
     std::unordered_map<uint32_t, ObjectData*> by_id_;
+    // Lookups by id, direct-mapped by the id's low bits in front of `by_id_`: ids are handed
+    // out in turn, so the objects in play mostly have a slot each. A slot is cleared when its
+    // object leaves the table, so a hit is always the true answer (id 0 is never handed out).
+    struct IdSlot {
+        uint32_t id = 0;
+        ObjectData* data = nullptr;
+    };
+    static constexpr size_t ID_SLOTS = 4096;
+    mutable std::array<IdSlot, ID_SLOTS> id_slots_{};
     std::vector<uint32_t> players_;  // connection order
     // Player ids by name, so that finding one by name costs no pass over the players.
     std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> player_ids_;

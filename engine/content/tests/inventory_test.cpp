@@ -116,6 +116,37 @@ TEST_F(InventoryTest, SizesWidthsAndSlotsOutOfRange) {
     EXPECT_EQ(inv.list_names(), std::vector<std::string>{"craft"});
 }
 
+// Lists are found by their whole name, with few lists or many: names of the same length
+// and first letter, prefixes and the empty name find nothing else.
+TEST_F(InventoryTest, ListsAreFoundByTheirWholeName) {
+    const std::vector<std::string> names{"main", "mail", "man", "mains", "m", "craft",
+                                         "craftpreview", "hand", "fuel", "dst", "src"};
+    Inventory few(reg), many(reg);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < 6) few.set_size(names[i], i + 1);
+        many.set_size(names[i], i + 1);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_NE(many.find_list(names[i]), nullptr) << names[i];
+        EXPECT_EQ(many.find_list(names[i])->name(), names[i]);
+        EXPECT_EQ(many.get_size(names[i]), i + 1);
+        const InventoryList* l = few.find_list(names[i]);
+        if (i < 6) {
+            ASSERT_NE(l, nullptr) << names[i];
+            EXPECT_EQ(l->name(), names[i]);
+        } else {
+            EXPECT_EQ(l, nullptr) << names[i];
+        }
+    }
+    for (const Inventory* inv_ : {&few, &many})
+        for (std::string_view missing : {"", "mai", "Main", "main ", "craftpreviews", "n"})
+            EXPECT_EQ(inv_->find_list(missing), nullptr) << missing;
+    // A list removed is not found afterwards.
+    many.set_size("mail", 0);
+    EXPECT_EQ(many.find_list("mail"), nullptr);
+    EXPECT_EQ(many.get_size("main"), 1u);
+}
+
 TEST_F(InventoryTest, TextFormRoundTrips) {
     inv.set_size("craft", 9);
     inv.set_width("craft", 3);

@@ -117,6 +117,33 @@ TEST_F(ObjectTableTest, IdsAreNotReused) {
     EXPECT_EQ(objects->get(b.id()), b);
 }
 
+// Ids far enough apart to share a slot of the lookup in front of the id table: each is found
+// as itself, and one removed is gone while the other stays.
+TEST_F(ObjectTableTest, ObjectsWhoseIdsShareALookupSlotAreFoundApart) {
+    ObjectRef a = objects->add_entity({}, "test:recorder");
+    ASSERT_TRUE(a.is_valid());
+    std::vector<ObjectRef> made;
+    ObjectRef b;
+    for (int i = 0; i < 9000 && !b.is_valid(); ++i) {
+        ObjectRef o = objects->add_entity({}, "test:recorder");
+        if ((o.id() - a.id()) % 4096 == 0) b = o;
+        else made.push_back(o);
+        // a and the newest in turn, so that each lookup displaces the other's.
+        EXPECT_EQ(objects->get(a.id()), a);
+        EXPECT_EQ(objects->get(o.id()), o);
+    }
+    ASSERT_TRUE(b.is_valid());
+    EXPECT_EQ(objects->get(a.id()).get_entity_name(), "test:recorder");
+    EXPECT_EQ(objects->get(b.id()), b);
+    a.remove();
+    EXPECT_FALSE(objects->get(a.id()).is_valid());
+    EXPECT_EQ(objects->get(b.id()), b);
+    b.remove();
+    EXPECT_FALSE(b.is_valid());
+    EXPECT_FALSE(objects->get(b.id()).is_valid());
+    for (const ObjectRef& o : made) EXPECT_EQ(objects->get(o.id()), o);
+}
+
 TEST_F(ObjectTableTest, AddEntityActivatesAndRefusesUnknownKinds) {
     ObjectRef a = objects->add_entity({0, 5, 0}, "test:recorder", "7");
     Recorder* r = recorder(a);
