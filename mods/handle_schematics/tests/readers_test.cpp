@@ -227,7 +227,8 @@ TEST(NbtFile, LevelFillMatchesTheCellByCellWalk) {
     // Boxes of unequal sides; upper levels bring pairs the lower ones lack (new names late, and
     // several on one level in an order the memory order would not give).
     int beds = 0;
-    for (const Pos size : {Pos{7, 5, 3}, Pos{1, 4, 9}, Pos{13, 2, 1}, Pos{16, 16, 16}}) {
+    for (const Pos size : {Pos{7, 5, 3}, Pos{1, 4, 9}, Pos{13, 2, 1}, Pos{16, 16, 16},
+                           Pos{37, 3, 5}, Pos{64, 2, 3}}) {
         const size_t n = static_cast<size_t>(size.x) * size.y * size.z;
         std::string blocks(n, '\0'), data(n, '\0');
         std::mt19937 rng(static_cast<uint32_t>(n));
