@@ -179,28 +179,17 @@ RowSummary convert_row(const uint32_t* pairs, const uint8_t* blocks, const uint8
     uint32_t all = ~0u, any = 0;
 #if defined(__SSE2__)
     __m128i v_all = _mm_set1_epi32(-1), v_any = _mm_setzero_si128();
+    // The entries of record cells at .. at + 3, which are file cells w - 1 - at down to
+    // w - 4 - at.
+    auto four = [pairs, blocks, data, w](size_t at) {
+        const size_t f = w - 1 - at;
+        auto entry = [&](size_t i) {
+            return static_cast<int>(pairs[uint32_t{blocks[f - i]} << 8 | data[f - i]]);
+        };
+        return _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
+    };
     for (; x + 16 <= w; x += 16) {
-        // Record cells x .. x + 15 are file cells w - 16 - x .. w - 1 - x, backwards. The
-        // 16-bit keys (data low, id high) of the file cells in file order:
-        const size_t f = w - 16 - x;
-        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + f));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + f));
-        const __m128i lo = _mm_unpacklo_epi8(dv, bv), hi = _mm_unpackhi_epi8(dv, bv);
-#define TESSERA_KEY(v, i) pairs[static_cast<unsigned>(_mm_extract_epi16(v, i))]
-        // Record cell x + i is file key 15 - i.
-        const __m128i e0 = _mm_set_epi32(
-            static_cast<int>(TESSERA_KEY(hi, 4)), static_cast<int>(TESSERA_KEY(hi, 5)),
-            static_cast<int>(TESSERA_KEY(hi, 6)), static_cast<int>(TESSERA_KEY(hi, 7)));
-        const __m128i e1 = _mm_set_epi32(
-            static_cast<int>(TESSERA_KEY(hi, 0)), static_cast<int>(TESSERA_KEY(hi, 1)),
-            static_cast<int>(TESSERA_KEY(hi, 2)), static_cast<int>(TESSERA_KEY(hi, 3)));
-        const __m128i e2 = _mm_set_epi32(
-            static_cast<int>(TESSERA_KEY(lo, 4)), static_cast<int>(TESSERA_KEY(lo, 5)),
-            static_cast<int>(TESSERA_KEY(lo, 6)), static_cast<int>(TESSERA_KEY(lo, 7)));
-        const __m128i e3 = _mm_set_epi32(
-            static_cast<int>(TESSERA_KEY(lo, 0)), static_cast<int>(TESSERA_KEY(lo, 1)),
-            static_cast<int>(TESSERA_KEY(lo, 2)), static_cast<int>(TESSERA_KEY(lo, 3)));
-#undef TESSERA_KEY
+        const __m128i e0 = four(x), e1 = four(x + 4), e2 = four(x + 8), e3 = four(x + 12);
         v_all = _mm_and_si128(v_all, _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)));
         v_any = _mm_or_si128(v_any, _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3)));
         // The low 16 bits, sign-extended so that the signed pack keeps them as they are.
