@@ -189,6 +189,27 @@ RowSummary convert_row(const uint32_t* pairs, const uint8_t* blocks, const uint8
         return _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
     };
     for (; x + 16 <= w; x += 16) {
+        // Sixteen cells of one pair (air above and around a building, a wall's inside) take
+        // one entry.
+        const size_t f = w - 16 - x;
+        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + f));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + f));
+        // The cells' keys as 16-bit lanes, the first eight and the last eight, and the first
+        // key in every lane.
+        const __m128i lo = _mm_unpacklo_epi8(dv, bv), hi = _mm_unpackhi_epi8(dv, bv);
+        const __m128i first = _mm_shuffle_epi32(_mm_shufflelo_epi16(lo, 0), 0);
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(lo, hi), _mm_cmpeq_epi16(lo, first));
+        if (_mm_movemask_epi8(same) == 0xFFFF) {
+            const uint32_t e = pairs[uint32_t{blocks[f]} << 8 | data[f]];
+            const __m128i c = _mm_set1_epi16(static_cast<short>(e & 0xFFFF));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x + 8), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(param2 + x),
+                             _mm_set1_epi8(static_cast<char>(e >> 16 & 0xFF)));
+            all &= e;
+            any |= e;
+            continue;
+        }
         const __m128i e0 = four(x), e1 = four(x + 4), e2 = four(x + 8), e3 = four(x + 12);
         v_all = _mm_and_si128(v_all, _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)));
         v_any = _mm_or_si128(v_any, _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3)));
