@@ -191,20 +191,47 @@ std::string head(uint8_t kind, const std::string& name) {
     return out + name;
 }
 
+// The cells' block ids and data values, in the file's order (y, then z, then x).
+struct NbtCells {
+    std::string blocks, data;
+};
+
+// Mostly the ids with a row (stone, planks and logs by kind, leaves, glass-like sand), some air
+// and some ids without one, at random: no two neighbours alike as a rule.
+NbtCells random_cells(size_t cells) {
+    static const int IDS[] = {0, 0, 1, 1, 2, 3, 4, 4, 5, 5, 12, 13, 17, 17, 18, 18, 35, 53};
+    PcgRandom rng(3);
+    NbtCells c{std::string(cells, '\0'), std::string(cells, '\0')};
+    for (size_t k = 0; k < cells; ++k) {
+        c.blocks[k] = static_cast<char>(IDS[rng.next(0, 17)]);
+        c.data[k] = static_cast<char>(rng.next(0, 3));
+    }
+    return c;
+}
+
+// A building as files hold them: four levels of stone and dirt, twenty levels of plank walls
+// every 16 cells with air between, air above.
+NbtCells building_cells(size_t cells) {
+    PcgRandom rng(4);
+    NbtCells c{std::string(cells, '\0'), std::string(cells, '\0')};
+    for (size_t k = 0; k < cells; ++k) {
+        const size_t x = k % N, z = k / N % N, y = k / (size_t{N} * N);
+        if (y < 4) {
+            c.blocks[k] = static_cast<char>(rng.next(0, 1) ? 1 : 3);
+        } else if (y < 24 && (x % 16 == 0 || z % 16 == 0)) {
+            c.blocks[k] = 5;
+            c.data[k] = static_cast<char>(rng.next(0, 3));
+        }
+    }
+    return c;
+}
+
 struct NbtFixture {
     std::string bytes;
     size_t blocks_at = 0, data_at = 0, cells = size_t{N} * N * N;
 
-    NbtFixture() {
-        // Mostly the ids with a row (stone, planks and logs by kind, leaves, glass-like sand),
-        // some air and some ids without one.
-        static const int IDS[] = {0, 0, 1, 1, 2, 3, 4, 4, 5, 5, 12, 13, 17, 17, 18, 18, 35, 53};
-        PcgRandom rng(3);
-        std::string blocks(cells, '\0'), data(cells, '\0');
-        for (size_t k = 0; k < cells; ++k) {
-            blocks[k] = static_cast<char>(IDS[rng.next(0, 17)]);
-            data[k] = static_cast<char>(rng.next(0, 3));
-        }
+    NbtFixture(const std::string& base, NbtCells (*make)(size_t)) {
+        const NbtCells c = make(cells);
         std::string inner;
         for (const char* side : {"Width", "Height", "Length"}) {
             inner += head(2, side);
@@ -216,11 +243,11 @@ struct NbtFixture {
         inner += head(7, "Blocks");
         put32(inner, static_cast<uint32_t>(cells));
         const size_t blocks_off = inner.size();
-        inner += blocks;
+        inner += c.blocks;
         inner += head(7, "Data");
         put32(inner, static_cast<uint32_t>(cells));
         const size_t data_off = inner.size();
-        inner += data;
+        inner += c.data;
         inner += head(9, "Entities");
         inner.push_back(10);
         put32(inner, 0);
@@ -232,12 +259,17 @@ struct NbtFixture {
         data_at = bytes.size() + data_off;
         bytes += inner;
         bytes.push_back('\0');
-        world().write("nbt_bench.schematic", bytes);
+        world().write(base + ".schematic", bytes);
     }
 };
 
 NbtFixture& nbt() {
-    static NbtFixture f;
+    static NbtFixture f("nbt_bench", random_cells);
+    return f;
+}
+
+NbtFixture& nbt_building() {
+    static NbtFixture f("nbt_building_bench", building_cells);
     return f;
 }
 
@@ -281,6 +313,19 @@ void BM_NbtIntoRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NbtIntoRecord)->Unit(benchmark::kMicrosecond);
+
+// The same over a building's cells, mostly air: what rows of one pair cost.
+void BM_NbtBuildingIntoRecord(benchmark::State& state) {
+    nbt_building();
+    hs::HandleSchematics& pkg = world().package();
+    const std::string name = world().name("nbt_building_bench");
+    for (auto _ : state) {
+        std::optional<hs::Binfo> r = pkg.analyze_zq_schematic_file(name);
+        if (!r) state.SkipWithError("NBT file not read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_NbtBuildingIntoRecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessera::bench

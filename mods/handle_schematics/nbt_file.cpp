@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/server/server.h"
@@ -161,6 +165,85 @@ const std::vector<ConversionRow>& conversion_rows() {
     return rows;
 }
 
+// What a row's entries hold: the bits every one has, and the bits any one has.
+struct RowSummary {
+    uint32_t all, any;
+};
+
+// One file row of `w` cells into a record row, mirrored: record cell x (0-based) is file cell
+// w - 1 - x. Each cell's entry is `pairs[id << 8 | data]` (the cell in bits 0-15, the orientation
+// byte in bits 16-23); the row is written whole, whatever its entries hold.
+RowSummary convert_row(const uint32_t* pairs, const uint8_t* blocks, const uint8_t* data,
+                       size_t w, uint16_t* cells, uint8_t* param2) {
+    size_t x = 0;
+    uint32_t all = ~0u, any = 0;
+#if defined(__SSE2__)
+    __m128i v_all = _mm_set1_epi32(-1), v_any = _mm_setzero_si128();
+    // The entries of record cells at .. at + 3, which are file cells w - 1 - at down to
+    // w - 4 - at.
+    auto four = [pairs, blocks, data, w](size_t at) {
+        const size_t f = w - 1 - at;
+        auto entry = [&](size_t i) {
+            return static_cast<int>(pairs[uint32_t{blocks[f - i]} << 8 | data[f - i]]);
+        };
+        return _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
+    };
+    for (; x + 16 <= w; x += 16) {
+        // Sixteen cells of one pair (air above and around a building, a wall's inside) take
+        // one entry.
+        const size_t f = w - 16 - x;
+        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + f));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + f));
+        // The cells' keys as 16-bit lanes, the first eight and the last eight, and the first
+        // key in every lane.
+        const __m128i lo = _mm_unpacklo_epi8(dv, bv), hi = _mm_unpackhi_epi8(dv, bv);
+        const __m128i first = _mm_shuffle_epi32(_mm_shufflelo_epi16(lo, 0), 0);
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(lo, hi), _mm_cmpeq_epi16(lo, first));
+        if (_mm_movemask_epi8(same) == 0xFFFF) {
+            const uint32_t e = pairs[uint32_t{blocks[f]} << 8 | data[f]];
+            const __m128i c = _mm_set1_epi16(static_cast<short>(e & 0xFFFF));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x + 8), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(param2 + x),
+                             _mm_set1_epi8(static_cast<char>(e >> 16 & 0xFF)));
+            all &= e;
+            any |= e;
+            continue;
+        }
+        const __m128i e0 = four(x), e1 = four(x + 4), e2 = four(x + 8), e3 = four(x + 12);
+        v_all = _mm_and_si128(v_all, _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)));
+        v_any = _mm_or_si128(v_any, _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3)));
+        // The low 16 bits, sign-extended so that the signed pack keeps them as they are.
+        auto cell = [](__m128i e) { return _mm_srai_epi32(_mm_slli_epi32(e, 16), 16); };
+        auto turn = [](__m128i e) { return _mm_srli_epi32(_mm_slli_epi32(e, 8), 24); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x),
+                         _mm_packs_epi32(cell(e0), cell(e1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x + 8),
+                         _mm_packs_epi32(cell(e2), cell(e3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(param2 + x),
+                         _mm_packus_epi16(_mm_packs_epi32(turn(e0), turn(e1)),
+                                          _mm_packs_epi32(turn(e2), turn(e3))));
+    }
+    alignas(16) uint32_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v_all);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), v_any);
+    for (int i = 0; i < 4; ++i) {
+        all &= lanes[i];
+        any |= lanes[4 + i];
+    }
+#endif
+    // The row's last cells (all of a row shorter than 16).
+    for (; x < w; ++x) {
+        const size_t f = w - 1 - x;
+        const uint32_t e = pairs[uint32_t{blocks[f]} << 8 | data[f]];
+        cells[x] = static_cast<uint16_t>(e);
+        param2[x] = static_cast<uint8_t>(e >> 16);
+        all &= e;
+        any |= e;
+    }
+    return {all, any};
+}
+
 int facing(int data) {
     switch (data) {
         case 0: return 3;
@@ -242,29 +325,20 @@ void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
         const size_t level = y * L * W;
         // File position (W - x, y - 1, z - 1) of the record cell (x, y, z), both 1-based.
         auto file_at = [&](size_t x, size_t z) { return level + (z - 1) * W + (W - x); };
-        // The level's cells row by row; false at the first pair not met before.
+        // The level's cells row by row; false when it holds a pair not met before (its cells
+        // are then written again).
         bool beds = false;
         auto fill_level = [&] {
-            // Locals, not the captured names: the orientation bytes are stored through a byte
-            // pointer, which may alias anything in memory but these.
-            const uint32_t* const by_pair = pairs;
-            uint32_t any_bed = 0;
+            uint32_t all = ~0u, any = 0;
             for (size_t z = 1; z <= L; ++z) {
-                uint16_t* const row = cells + ((z - 1) * H + y) * W;
-                uint8_t* const row_p2 = param2 + ((z - 1) * H + y) * W;
-                // x = 1 lies at the file row's end.
-                const uint8_t* const bb = b + file_at(1, z);
-                const uint8_t* const dd = d + file_at(1, z);
-                for (size_t x = 0; x < W; ++x) {
-                    const uint32_t e = by_pair[uint32_t{*(bb - x)} << 8 | *(dd - x)];
-                    if (!(e & KNOWN)) return false;
-                    row[x] = static_cast<uint16_t>(e);
-                    row_p2[x] = static_cast<uint8_t>(e >> 16);
-                    any_bed |= e;
-                }
+                const RowSummary e = convert_row(pairs, b + file_at(W, z), d + file_at(W, z), W,
+                                                 cells + ((z - 1) * H + y) * W,
+                                                 param2 + ((z - 1) * H + y) * W);
+                all &= e.all;
+                any |= e.any;
             }
-            beds = (any_bed & BED) != 0;
-            return true;
+            beds = (any & BED) != 0;
+            return (all & KNOWN) != 0;
         };
         if (!fill_level()) {
             // The level's new pairs in the listing order, then the level again.

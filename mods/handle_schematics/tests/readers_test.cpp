@@ -227,7 +227,8 @@ TEST(NbtFile, LevelFillMatchesTheCellByCellWalk) {
     // Boxes of unequal sides; upper levels bring pairs the lower ones lack (new names late, and
     // several on one level in an order the memory order would not give).
     int beds = 0;
-    for (const Pos size : {Pos{7, 5, 3}, Pos{1, 4, 9}, Pos{13, 2, 1}, Pos{16, 16, 16}}) {
+    for (const Pos size : {Pos{7, 5, 3}, Pos{1, 4, 9}, Pos{13, 2, 1}, Pos{16, 16, 16},
+                           Pos{37, 3, 5}, Pos{64, 2, 3}}) {
         const size_t n = static_cast<size_t>(size.x) * size.y * size.z;
         std::string blocks(n, '\0'), data(n, '\0');
         std::mt19937 rng(static_cast<uint32_t>(n));
@@ -253,6 +254,38 @@ TEST(NbtFile, LevelFillMatchesTheCellByCellWalk) {
         beds += want.bed_count;
     }
     EXPECT_GT(beds, 0);
+}
+
+// Rows of one pair are written at once: whole rows of air, a level of one pair but a cell,
+// runs of every length across the row's blocks of sixteen, one pair in its data values' runs.
+TEST(NbtFile, RunsOfOnePairMatchTheCellByCellWalk) {
+    WorldGame w;
+    w.hs().bed_node_names.insert("default:cobble");
+    const Pos size{48, 5, 6};
+    const size_t W = 48, level = W * 6, n = level * 5;
+    std::string blocks(n, '\0'), data(n, '\0');
+    std::mt19937 rng(11);
+    for (size_t k = level; k < 2 * level; ++k) blocks[k] = 5, data[k] = 2;
+    blocks[level + 77] = 4;  // a bed among them
+    for (size_t k = 2 * level; k < 4 * level;) {
+        const char id = static_cast<char>(rng() % 20), value = static_cast<char>(rng() % 16);
+        for (size_t run = 1 + rng() % 40; run > 0 && k < 4 * level; --run, ++k)
+            blocks[k] = id, data[k] = value;
+    }
+    for (size_t k = 4 * level; k < n; ++k) {
+        blocks[k] = 17;
+        data[k] = static_cast<char>(k / 19 % 4);
+    }
+    w.write("runs.schematic", nbt_file(48, 5, 6, blocks, data));
+    std::optional<Binfo> r = w.hs().analyze_zq_schematic_file(w.schems("runs"));
+    ASSERT_TRUE(r);
+    const Binfo want = nbt_walked_cell_by_cell(w.hs(), size, blocks, data);
+    EXPECT_EQ(r->nodenames, want.nodenames);
+    EXPECT_EQ(r->cells, want.cells);
+    EXPECT_EQ(r->param2, want.param2);
+    EXPECT_EQ(r->bed_count, want.bed_count);
+    EXPECT_EQ(r->bed_list, want.bed_list);
+    EXPECT_GT(want.bed_count, 1);
 }
 
 TEST(NbtFile, Conversions) {
