@@ -52,6 +52,10 @@ std::string node_ok(Server& server, Pos pos, const std::string& fallback) {
 }
 
 std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback) {
+    return node_name_ok(mob, pos, fallback);
+}
+
+const std::string& node_name_ok(const Mob& mob, Pos pos, const std::string& fallback) {
     Server& server = mob.server();
     const MapSection* section = server.world().map().section_at(pos);
     if (!section) return fallback;

@@ -28,6 +28,9 @@ struct DeathCause {
 std::string node_ok(Server& server, Pos pos, const std::string& fallback);
 // The same for a creature's own probes, without a name lookup per cell.
 std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback);
+// The same, the name in place: the registry's own text, or `fallback` itself (which must
+// outlive the answer).
+const std::string& node_name_ok(const Mob& mob, Pos pos, const std::string& fallback);
 bool is_node_dangerous(const Mob& mob, const std::string& name);
 bool is_at_cliff(Mob& mob);
 // True when the creature died, or stands in "ignore".

@@ -33,10 +33,18 @@ void Mob::probe_cells(Vec3 pos) {
     // The box held by a child is halved already (at activation): its bottom is the foot level.
     const double foot = get("collisionbox").get(Value(2)).as_number(-0.25);
     static const std::string AIR = "air";
-    const std::string in = node_ok(*this, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), AIR);
-    const std::string on = node_ok(*this, Vec3{pos.x, pos.y + foot - 0.25, pos.z}.round(), AIR);
-    set("standing_in", in);
-    set("standing_on", on);
+    const std::string& in =
+        node_name_ok(*this, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), AIR);
+    const std::string& on =
+        node_name_ok(*this, Vec3{pos.x, pos.y + foot - 0.25, pos.z}.round(), AIR);
+    // Written only when the block changed: a creature mostly stands where it stood, and each
+    // write made a copy of the name and freed the last one.
+    auto keep = [this](std::string_view field, const std::string& name) {
+        Value& held = own_field(field);
+        if (!held.is_string() || held.as_string() != name) held = Value(name);
+    };
+    keep("standing_in", in);
+    keep("standing_on", on);
     if (const NodeDef* def = s.registry().find_node(in);
         def && def->walkable && def->drawtype == "normal")
         object().set_velocity({0, num("jump_height"), 0});
