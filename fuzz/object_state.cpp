@@ -1,5 +1,5 @@
 // The saved state of stored objects (carts, boats, fishing bobbers, dropped items, falling
-// blocks, creatures of the set): the first byte picks the kind, the rest is its saved state. An object that
+// blocks, creatures of the set, arrows): the first byte picks the kind, the rest is its saved state. An object that
 // activates saves a state that activates into an object saving the same state, and a step
 // with both runs without a fault.
 #include <string>
@@ -17,7 +17,8 @@ namespace {
 
 const char* const KINDS[] = {"carts:cart", "boats:boat", "tzo_fishing:bobber_entity",
                              "tzo_fishing:flying_bobber_entity", DroppedItem::NAME,
-                             FallingNode::NAME, "mobs_zq:chicken", "mobs_zq:ghoul"};
+                             FallingNode::NAME, "mobs_zq:chicken", "mobs_zq:ghoul",
+                             "tzo_bows:arrow_entity"};
 // Kinds from here on keep where they last stood in their saved state (a creature's path), so the
 // second one, made elsewhere, saves another text: it must still activate and save.
 constexpr size_t PLACE_IN_STATE = 6;
