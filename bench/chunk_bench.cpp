@@ -3,6 +3,13 @@
 // hooks (timers at notices), the sections put in place. Each iteration makes a chunk not made
 // before (fixed seed), so nothing is cached between them.
 //
+// BM_ChunkThroughServer: one new chunk an emerge, all of it on the server's own thread (no
+// workers), with what the packages' hooks emerge meanwhile (houses reach into the chunk above).
+// ms_per_chunk is that thread's processor time per chunk made; noise_ms_per_chunk the bare noise
+// (chunk_noise.h) of the very chunks made, taken after the timed loop on the same generator;
+// x_noise the ratio of the two.
+// BM_NoiseOfServerChunks: that bare noise alone, of the same chunk positions.
+//
 // BM_ChunkBlockThroughServer/threads:N: 16 new chunks (4 x 1 x 4) in one emerge, made by N
 // workers (0: the server's own thread), each put in place, lit and announced to the packages by
 // the server's thread. chunks_per_s is the whole; main_ms_per_chunk the processor time of the
@@ -13,10 +20,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/pos.h"
 #include "engine/core/settings.h"
 #include "engine/host/game.h"
+#include "bench/chunk_noise.h"
+#include "engine/mapgen/generator.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/server/server.h"
 #include "game/packages.h"
@@ -24,38 +34,83 @@
 namespace tessera {
 namespace {
 
-void BM_ChunkThroughServer(benchmark::State& state) {
-    Server server;
-    server.settings().set("mg_name", "biomes");
-    server.settings().set("fixed_map_seed", "1234");
-    server.apply_settings();
-    Game game(server, game_mods_dir());
-    game.load(game_packages());
-    MapGenerator& mapgen = server.mapgen();
-    int i = 0;
-    for (auto _ : state) {
-        // Chunks along a line at the surface, each new.
-        const Pos minp = mapgen.chunk_min(Pos{80 * i++, 0, 0});
-        server.emerge_area(minp, minp);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ChunkThroughServer)->Iterations(60)->Unit(benchmark::kMillisecond);
-
 double thread_cpu_ms() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void BM_ChunkBlockThroughServer(benchmark::State& state) {
+// A server with every package, generating on `threads` workers.
+struct ChunkServer {
     Server server;
-    server.settings().set("mg_name", "biomes");
-    server.settings().set("fixed_map_seed", "1234");
-    server.settings().set("num_emerge_threads", std::to_string(state.range(0)));
-    server.apply_settings();
-    Game game(server, game_mods_dir());
-    game.load(game_packages());
+    std::unique_ptr<Game> game;
+    explicit ChunkServer(int threads) {
+        server.settings().set("mg_name", "biomes");
+        server.settings().set("fixed_map_seed", "1234");
+        server.settings().set("num_emerge_threads", std::to_string(threads));
+        server.apply_settings();
+        game = std::make_unique<Game>(server, game_mods_dir());
+        game->load(game_packages());
+    }
+};
+
+// The i-th chunk of the single-chunk benchmarks: along a line at the surface.
+Pos line_chunk(const MapGenerator& mapgen, int i) { return mapgen.chunk_min(Pos{80 * i, 0, 0}); }
+
+// The bare noise of each chunk, on the generator's own settings and registrations.
+double noise_ms(const MapGenerator& mapgen, const std::vector<Pos>& chunks) {
+    const mapgen_detail::TerrainModel terrain(mapgen.kind(), mapgen.params());
+    std::vector<mapgen_detail::ColumnShape> columns;
+    const double t0 = thread_cpu_ms();
+    float sum = 0;
+    for (const Pos& c : chunks)
+        sum += bench::chunk_noise_fields(terrain, mapgen.registries(), mapgen.params().seed, c,
+                                         mapgen.chunk_cells(), columns);
+    benchmark::DoNotOptimize(sum);
+    return thread_cpu_ms() - t0;
+}
+
+void BM_ChunkThroughServer(benchmark::State& state) {
+    ChunkServer s(0);
+    MapGenerator& mapgen = s.server.mapgen();
+    // Every chunk made, the hooks' own emerges included.
+    std::vector<Pos> made;
+    mapgen.add_generated_hook([&made](Pos minp, Pos, uint32_t) { made.push_back(minp); });
+    int i = 0;
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        const Pos minp = line_chunk(mapgen, i++);
+        const double t0 = thread_cpu_ms();
+        s.server.emerge_area(minp, minp);
+        cpu_ms += thread_cpu_ms() - t0;
+    }
+    const double chunks = static_cast<double>(made.size());
+    const double noise = noise_ms(mapgen, made);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["chunks_made"] = chunks;
+    state.counters["ms_per_chunk"] = cpu_ms / chunks;
+    state.counters["noise_ms_per_chunk"] = noise / chunks;
+    state.counters["x_noise"] = cpu_ms / noise;
+}
+BENCHMARK(BM_ChunkThroughServer)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_NoiseOfServerChunks(benchmark::State& state) {
+    ChunkServer s(0);
+    const MapGenerator& mapgen = s.server.mapgen();
+    const mapgen_detail::TerrainModel terrain(mapgen.kind(), mapgen.params());
+    std::vector<mapgen_detail::ColumnShape> columns;
+    int i = 0;
+    for (auto _ : state) {
+        float sum = bench::chunk_noise_fields(terrain, mapgen.registries(), mapgen.params().seed,
+                                              line_chunk(mapgen, i++ % 60), mapgen.chunk_cells(), columns);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_NoiseOfServerChunks)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_ChunkBlockThroughServer(benchmark::State& state) {
+    ChunkServer s(static_cast<int>(state.range(0)));
+    Server& server = s.server;
     MapGenerator& mapgen = server.mapgen();
     const int side = mapgen.chunk_cells();
     int i = 0;

@@ -16,6 +16,7 @@
 #include "engine/server/server.h"
 #include "engine/core/settings.h"
 #include "engine/world/world.h"
+#include "bench/chunk_noise.h"
 
 namespace tessera {
 namespace {
@@ -204,48 +205,7 @@ void BM_GenerateChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateChunk)->Unit(benchmark::kMillisecond);
 
-// The noise fields the generator evaluates for that chunk, and nothing else: the terrain and
-// climate maps, the cave grid, the ore noises at as many cells as the rules read, and the
-// decoration density of every square.
-// Kept out of line so that an instruction counter can take it alone.
-[[gnu::noinline]] float noise_fields(const mapgen_detail::TerrainModel& terrain, const MapgenRegistry& r,
-                                     std::vector<mapgen_detail::ColumnShape>& columns) {
-    using namespace mapgen_detail;
-    const int side = 80;
-    terrain.columns({CHUNK.x, CHUNK.z}, side, side, columns);
-    int top = CHUNK.y - 1;
-    for (const ColumnShape& c : columns) top = std::max(top, c.surface);
-    const int ytop = std::min(top, CHUNK.y + side - 1);
-    float sum = 0;
-    if (ytop >= CHUNK.y) {
-        const int n = side / CAVE_STEP + 1, ny = (ytop - CHUNK.y) / CAVE_STEP + 2;
-        for (int k = 0; k < n; ++k)
-            for (int j = 0; j < ny; ++j)
-                for (int i = 0; i < n; ++i)
-                    sum += terrain.cave_value(CHUNK.x + i * CAVE_STEP, CHUNK.y + j * CAVE_STEP,
-                                              CHUNK.z + k * CAVE_STEP);
-    }
-    for (const OreDef& o : r.registered_ores()) {
-        if (!o.noise_params) continue;
-        const Noise noise(*o.noise_params, SEED);
-        if (o.ore_type == OreType::Stratum) {
-            if (o.y_min > CHUNK.y + side - 1 || o.y_max < CHUNK.y) continue;
-            sum += noise.map2d({CHUNK.x, CHUNK.z}, side, side)[0];
-        } else if (o.ore_type == OreType::Blob) {
-            // As many cells as the blob rule's clusters hold.
-            const int cells = side * side * side / o.clust_scarcity * o.clust_size * o.clust_size * o.clust_size;
-            sum += noise.map3d({CHUNK.x, CHUNK.y, CHUNK.z}, side, cells / (side * side) + 1, side)[0];
-        }
-    }
-    for (const DecorationDef& d : r.registered_decorations()) {
-        const Noise noise(*d.noise_params, SEED);
-        for (int z = 0; z < side; z += d.sidelen)
-            for (int x = 0; x < side; x += d.sidelen)
-                sum += static_cast<float>(noise.get2d(CHUNK.x + x + d.sidelen / 2, CHUNK.z + z + d.sidelen / 2));
-    }
-    return sum;
-}
-
+// The noise fields the generator evaluates for that chunk, and nothing else (chunk_noise.h).
 void BM_NoiseFieldsAlone(benchmark::State& state) {
     Setup s;
     MapgenParams params;
@@ -253,7 +213,7 @@ void BM_NoiseFieldsAlone(benchmark::State& state) {
     const mapgen_detail::TerrainModel terrain(MapgenKind::Biomes, params);
     std::vector<mapgen_detail::ColumnShape> columns;
     for (auto _ : state) {
-        float sum = noise_fields(terrain, s.gen.registries(), columns);
+        float sum = bench::chunk_noise_fields(terrain, s.gen.registries(), SEED, CHUNK, 80, columns);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(columns.data());
     }
