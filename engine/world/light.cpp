@@ -423,33 +423,36 @@ private:
     }
 
     // Full sunlight from the top face (or from an unloaded cell) down through the kinds it
-    // falls through.
+    // falls through. Worked a layer at a time, each column keeping whether the sun still
+    // reaches down it, so that the cells are read in the order they lie. Below the end of a
+    // column's run from the top only an unloaded cell lets the sun in again, and that breaks
+    // the column (sources shine at most LIGHT_MAX, never with sunlight's level).
     void sunlight() {
+        const size_t cols = static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z);
+        sun_.resize(cols);
         for (int z = 0; z < ext_.z; ++z)
             for (int x = 0; x < ext_.x; ++x) {
-                bool sun = open_above(x, z);
-                int& bottom = sun_bottom_[column(x, z)];
-                bottom = NO_SUN_COLUMN;
-                for (int y = ext_.y - 1; y >= 0; --y) {
-                    const size_t i = index(x, y, z);
-                    if (ids_[i] == CONTENT_IGNORE) {
-                        sun = true;
+                sun_[column(x, z)] = open_above(x, z);
+                sun_bottom_[column(x, z)] = NO_SUN_COLUMN;
+            }
+        uint8_t* day = level_[DAY].data();
+        for (int y = ext_.y - 1; y >= 0; --y)
+            for (int z = 0; z < ext_.z; ++z) {
+                const size_t c0 = column(0, z), i0 = index(0, y, z);
+                for (int x = 0; x < ext_.x; ++x) {
+                    const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
+                    const ContentId id = ids_[i];
+                    int& bottom = sun_bottom_[c];
+                    if (id == CONTENT_IGNORE) {
+                        sun_[c] = 1;
                         bottom = BROKEN_COLUMN;
-                    } else if (sun && (props_[ids_[i]] & PROP_SUN)) {
-                        level_[DAY][i] = LIGHT_SUN;
+                    } else if (sun_[c] && (props_[id] & PROP_SUN)) {
+                        day[i] = LIGHT_SUN;
                         if (bottom != BROKEN_COLUMN) bottom = y;
                     } else {
-                        sun = false;
+                        sun_[c] = 0;
                     }
                 }
-                // A second sunlit run below the first (under an unloaded cell) is left to the
-                // cell-by-cell search.
-                if (bottom >= 0)
-                    for (int y = bottom - 1; y >= 0; --y)
-                        if (level_[DAY][index(x, y, z)] == LIGHT_SUN) {
-                            bottom = BROKEN_COLUMN;
-                            break;
-                        }
             }
     }
 
@@ -554,6 +557,7 @@ private:
     // Per column, the lowest cell of the sunlit run from the top, or one of these.
     static constexpr int NO_SUN_COLUMN = -1, BROKEN_COLUMN = -2;
     std::vector<int> sun_bottom_;
+    std::vector<uint8_t> sun_;  // per column, while sunlight() works down: the sun reaches here
     std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
 };
 
@@ -594,10 +598,13 @@ public:
         for (const MapSection* s : sections_)
             if (!s) return false;
         bool open = true;
-        for_each_face(
-            [&](Pos, MapNode above, Pos, int) {
-                open = open && (above.id == CONTENT_IGNORE ||
-                                ((props_[above.id] & PROP_PASSES) && day_light(above.param1) == LIGHT_SUN));
+        for_each_face_run(
+            [&](const Run& r) {
+                const ContentId* ids = r.out->ids();
+                const uint8_t* light = r.out->param1s();
+                for (int k = 0, j = r.out_base; k < 16 && open; ++k, j += r.stride)
+                    open = ids[j] == CONTENT_IGNORE ||
+                           ((props_[ids[j]] & PROP_PASSES) && day_light(light[j]) == LIGHT_SUN);
             },
             DIR_UP);
         return open;
@@ -610,14 +617,25 @@ public:
 
     // As BoxLight::outside_changes.
     void outside_changes(std::vector<Pos>& brighter, std::vector<LightPass::Seed>& darker) const {
-        for_each_face([&](Pos in, MapNode q, Pos outside, int dir) {
-            if (q.id == CONTENT_IGNORE || !(props_[q.id] & PROP_PASSES)) return;
-            const ContentId id = cell_id(in);
-            if (effective(in, DAY) - 1 > day_light(q.param1) || effective(in, NIGHT) - 1 > night_light(q.param1))
-                brighter.push_back(lo_ + in);
-            if (dir == DIR_DOWN && (props_[q.id] & PROP_SUN) && day_light(q.param1) == LIGHT_SUN &&
-                id != CONTENT_IGNORE && effective(in, DAY) != LIGHT_SUN)
-                darker.push_back({outside, q.param1});
+        for_each_face_run([&](const Run& r) {
+            const ContentId* out_ids = r.out->ids();
+            const uint8_t* out_light = r.out->param1s();
+            const ContentId* in_ids = r.in->ids();
+            const uint8_t* in_light = std::as_const(*r.in).param1s();
+            for (int k = 0, i = r.in_base, j = r.out_base; k < 16; ++k, i += r.stride, j += r.stride) {
+                const ContentId qid = out_ids[j];
+                if (qid == CONTENT_IGNORE || !(props_[qid] & PROP_PASSES)) continue;
+                const uint8_t q1 = out_light[j];
+                const ContentId id = in_ids[i];
+                const uint8_t p = props_[id];
+                const int day = (p & PROP_PASSES) ? day_light(in_light[i]) : p & PROP_SOURCE;
+                const int night = (p & PROP_PASSES) ? night_light(in_light[i]) : p & PROP_SOURCE;
+                const Pos in = r.first + r.step * k;
+                if (day - 1 > day_light(q1) || night - 1 > night_light(q1)) brighter.push_back(lo_ + in);
+                if (r.dir == DIR_DOWN && (props_[qid] & PROP_SUN) && day_light(q1) == LIGHT_SUN &&
+                    id != CONTENT_IGNORE && day != LIGHT_SUN)
+                    darker.push_back({lo_ + in + DIRS[DIR_DOWN], q1});
+            }
         });
     }
 
@@ -635,37 +653,38 @@ private:
         uint8_t& b = section(in).param1s()[MapSection::index_of(in)];
         b = with_bank(b, bank, v);
     }
-    // The light a cell shines with: its stored light, or its source where it stops light.
-    int effective(Pos in, int bank) const {
-        const uint8_t p = props_[cell_id(in)];
-        return (p & PROP_PASSES) ? level(in, bank) : p & PROP_SOURCE;
-    }
-    bool passes(Pos in) const { return props_[cell_id(in)] & PROP_PASSES; }
 
-    // f(position inside, the cell outside, its position, direction outwards) per face cell in
-    // BoxLight's order (or of the face `only`), leaving out those whose outside section is
-    // absent (all "ignore").
+    // Sixteen face cells in a row that share their section inside and their section outside:
+    // the cell inside at in_base + k * stride of `in` (box position first + step * k), the
+    // cell outside at out_base + k * stride of `out`.
+    struct Run {
+        MapSection* in;
+        const MapSection* out;
+        int in_base, out_base, stride;
+        Pos first, step;
+        int dir;  // outwards
+    };
+
+    // f(run) per run of face cells in BoxLight's order (or of the face `only`), leaving out
+    // those whose outside section is absent (all "ignore").
     template <class F>
-    void for_each_face(F&& f, int only = -1) const {
+    void for_each_face_run(F&& f, int only = -1) const {
         for (int d = 0; d < 6; ++d) {
             if (only >= 0 && d != only) continue;
             const Pos dir = DIRS[d];
             const int axis = dir.x != 0 ? 0 : dir.y != 0 ? 1 : 2;
             const int fixed = (dir.x + dir.y + dir.z) > 0 ? (axis == 0 ? ext_.x : axis == 1 ? ext_.y : ext_.z) - 1 : 0;
             const int na = axis == 0 ? ext_.y : ext_.x, nb = axis == 2 ? ext_.y : ext_.z;
-            Pos last{0, 0, 0};
-            const MapSection* out = nullptr;
-            bool known = false;
+            const Pos step = axis == 0 ? Pos{0, 1, 0} : Pos{1, 0, 0};
+            const int stride = axis == 0 ? 16 : 1;
             for (int b = 0; b < nb; ++b)
-                for (int a = 0; a < na; ++a) {
+                for (int a = 0; a < na; a += 16) {
                     const Pos p = axis == 0 ? Pos{fixed, a, b} : axis == 1 ? Pos{a, fixed, b} : Pos{a, b, fixed};
-                    const Pos outside = lo_ + p + dir, sp = section_of(outside);
-                    if (!known || sp != last) {
-                        out = map_.section(sp);
-                        last = sp;
-                        known = true;
-                    }
-                    if (out) f(p, out->get(MapSection::index_of(outside)), outside, d);
+                    const Pos outside = lo_ + p + dir;
+                    const MapSection* out = map_.section(section_of(outside));
+                    if (!out) continue;
+                    f(Run{&section(p), out, MapSection::index_of(lo_ + p), MapSection::index_of(outside), stride,
+                          p, step, d});
                 }
         }
     }
@@ -679,14 +698,24 @@ private:
 
     // Light from outside the box comes in one level darker, in both banks.
     void across_faces() {
-        for_each_face([&](Pos in, MapNode q, Pos, int) {
-            if (q.id == CONTENT_IGNORE) return;
-            const uint8_t pq = props_[q.id];
-            for (int bank : {DAY, NIGHT}) {
-                const int e = (pq & PROP_PASSES) ? bank_of(q.param1, bank) : pq & PROP_SOURCE;
-                if (e <= 1 || !passes(in) || e - 1 <= level(in, bank)) continue;
-                set_level(in, bank, e - 1);
-                buckets_[bank][e - 1].push_back(pack(in));
+        for_each_face_run([&](const Run& r) {
+            const ContentId* out_ids = r.out->ids();
+            const uint8_t* out_light = r.out->param1s();
+            const ContentId* in_ids = r.in->ids();
+            uint8_t* in_light = nullptr;  // taken for writing only where light comes in
+            for (int k = 0, i = r.in_base, j = r.out_base; k < 16; ++k, i += r.stride, j += r.stride) {
+                const ContentId qid = out_ids[j];
+                if (qid == CONTENT_IGNORE || !(props_[in_ids[i]] & PROP_PASSES)) continue;
+                const uint8_t pq = props_[qid];
+                for (int bank : {DAY, NIGHT}) {
+                    const int e = (pq & PROP_PASSES) ? bank_of(out_light[j], bank) : pq & PROP_SOURCE;
+                    if (e <= 1) continue;
+                    const uint8_t cur = std::as_const(*r.in).param1s()[i];
+                    if (e - 1 <= bank_of(cur, bank)) continue;
+                    if (!in_light) in_light = r.in->param1s();
+                    in_light[i] = with_bank(cur, bank, e - 1);
+                    buckets_[bank][e - 1].push_back(pack(r.first + r.step * k));
+                }
             }
         });
     }
@@ -723,20 +752,16 @@ private:
     std::array<std::array<std::vector<uint32_t>, LIGHT_SUN + 1>, 2> buckets_;  // per bank
 };
 
-}  // namespace
-
-void light_new_sections(World& world, Pos minp, Pos maxp) {
-    const std::vector<uint8_t> props = light_property_table(world.registry());
+void light_new_sections_with(World& world, const std::vector<uint8_t>& props, Pos minp, Pos maxp) {
     BoxLight box(world.map(), props, minp, maxp);
     box.compute();
     finish_box(world, box);
 }
 
-void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
-    const std::vector<uint8_t> props = light_property_table(world.registry());
+void finish_light_of_new_sections_with(World& world, const std::vector<uint8_t>& props, Pos minp, Pos maxp) {
     FaceLight faces(world.map(), props, minp, maxp);
     if (!faces.as_assumed()) {
-        light_new_sections(world, minp, maxp);
+        light_new_sections_with(world, props, minp, maxp);
         return;
     }
     faces.finish();
@@ -744,6 +769,16 @@ void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
     std::vector<LightPass::Seed> darker;
     faces.outside_changes(brighter, darker);
     if (!brighter.empty() || !darker.empty()) LightPass(world).run(darker, brighter);
+}
+
+}  // namespace
+
+void light_new_sections(World& world, Pos minp, Pos maxp) {
+    light_new_sections_with(world, light_property_table(world.registry()), minp, maxp);
+}
+
+void finish_light_of_new_sections(World& world, Pos minp, Pos maxp) {
+    finish_light_of_new_sections_with(world, light_property_table(world.registry()), minp, maxp);
 }
 
 // --- Lighting -------------------------------------------------------------------------------
@@ -867,13 +902,22 @@ void Lighting::recompute_light(Pos minp, Pos maxp) {
     forget_pending_in(minp, maxp);
 }
 
+const std::vector<uint8_t>& Lighting::props() {
+    const Registry& reg = world_.registry();
+    if (props_revision_ != reg.revision() || props_.size() != reg.id_count()) {
+        props_ = light_property_table(reg);
+        props_revision_ = reg.revision();
+    }
+    return props_;
+}
+
 void Lighting::light_new_sections(Pos minp, Pos maxp) {
-    tessera::light_new_sections(world_, minp, maxp);
+    light_new_sections_with(world_, props(), minp, maxp);
     forget_pending_in(minp, maxp);
 }
 
 void Lighting::finish_light_of_new_sections(Pos minp, Pos maxp) {
-    tessera::finish_light_of_new_sections(world_, minp, maxp);
+    finish_light_of_new_sections_with(world_, props(), minp, maxp);
     forget_pending_in(minp, maxp);
 }
 

@@ -119,6 +119,8 @@ private:
     void queue(Pos pos, uint8_t old_light);
     // Drops the changes inside the box, which a pass over it covered; into `taken` if given.
     void forget_pending_in(Pos minp, Pos maxp, std::vector<LightChange>* taken = nullptr);
+    // light_property_table of the registry as it stands, kept while it stays the same.
+    const std::vector<uint8_t>& props();
 
     World& world_;
     int observer_id_ = 0;
@@ -132,6 +134,8 @@ private:
     // while land is being made) costs no pass over what waits elsewhere.
     std::unordered_map<Pos, int, PosHash> pending_sections_;
     std::unordered_map<Pos, int, PosHash> overrides_;
+    std::vector<uint8_t> props_;
+    uint64_t props_revision_ = ~uint64_t{0};
 };
 
 }  // namespace tessera
