@@ -6,8 +6,8 @@
 // BM_ChunkThroughServer: one new chunk an emerge, all of it on the server's own thread (no
 // workers), with what the packages' hooks emerge meanwhile (houses reach into the chunk above).
 // ms_per_chunk is that thread's processor time per chunk made; noise_ms_per_chunk the bare noise
-// (chunk_noise.h) of the very chunks made, taken after the timed loop on the same generator;
-// x_noise the ratio of the two.
+// (chunk_noise.h) of the very chunks made, taken after each emerge (outside the timing) on the
+// same generator; x_noise the ratio of the two.
 // BM_NoiseOfServerChunks: that bare noise alone, of the same chunk positions.
 //
 // BM_ChunkBlockThroughServer/threads:N: 16 new chunks (4 x 1 x 4) in one emerge, made by N
@@ -77,15 +77,19 @@ void BM_ChunkThroughServer(benchmark::State& state) {
     std::vector<Pos> made;
     mapgen.add_generated_hook([&made](Pos minp, Pos, uint32_t) { made.push_back(minp); });
     int i = 0;
-    double cpu_ms = 0;
+    double cpu_ms = 0, noise = 0;
     for (auto _ : state) {
         const Pos minp = line_chunk(mapgen, i++);
+        const size_t before = made.size();
         const double t0 = thread_cpu_ms();
         s.server.emerge_area(minp, minp);
         cpu_ms += thread_cpu_ms() - t0;
+        // Right after, so that both see the same load on the machine.
+        state.PauseTiming();
+        noise += noise_ms(mapgen, std::vector<Pos>(made.begin() + static_cast<std::ptrdiff_t>(before), made.end()));
+        state.ResumeTiming();
     }
     const double chunks = static_cast<double>(made.size());
-    const double noise = noise_ms(mapgen, made);
     state.SetItemsProcessed(state.iterations());
     state.counters["chunks_made"] = chunks;
     state.counters["ms_per_chunk"] = cpu_ms / chunks;

@@ -308,11 +308,10 @@ public:
           ys_(static_cast<size_t>(ext_.x)), zs_(ys_ * static_cast<size_t>(ext_.y)) {
         allocate();
         ids_ = ids;  // read where they lie
-        find_sources();
     }
 
     void compute() {
-        sunlight();
+        scan();
         for (int bank : {DAY, NIGHT}) {
             for (auto& b : buckets_) b.clear();
             seed(bank);
@@ -323,8 +322,11 @@ public:
 
     // The light bytes as a section stores them.
     void take_bytes(uint8_t* out) const {
+        const uint8_t* day = level_[DAY].data();
+        const uint8_t* night = level_[NIGHT].data();
+        const uint8_t* pass = pass_.data();
         for (size_t i = 0; i < n_; ++i)
-            out[i] = passes(i) ? make_light_byte(level_[DAY][i], level_[NIGHT][i]) : 0;
+            out[i] = pass[i] ? static_cast<uint8_t>(day[i] | (night[i] << 4)) : 0;
     }
 
     // Stores the light bytes into the box's sections.
@@ -339,9 +341,7 @@ public:
                     const size_t bi = base + static_cast<size_t>(z) * zs_ + static_cast<size_t>(y) * ys_;
                     for (int x = 0; x < 16; ++x) {
                         const size_t i = bi + static_cast<size_t>(x);
-                        light[si + x] = (props_[ids_[i]] & PROP_PASSES)
-                                            ? make_light_byte(level_[DAY][i], level_[NIGHT][i])
-                                            : 0;
+                        light[si + x] = pass_[i] ? make_light_byte(level_[DAY][i], level_[NIGHT][i]) : 0;
                     }
                 }
         });
@@ -365,7 +365,7 @@ private:
     size_t index(int x, int y, int z) const {
         return static_cast<size_t>(z) * zs_ + static_cast<size_t>(y) * ys_ + static_cast<size_t>(x);
     }
-    bool passes(size_t i) const { return props_[ids_[i]] & PROP_PASSES; }
+    bool passes(size_t i) const { return pass_[i] != 0; }
 
     template <class F>
     void for_each_section(F&& f) const {
@@ -394,6 +394,7 @@ private:
         const size_t n = zs_ * static_cast<size_t>(ext_.z);
         n_ = n;
         for (auto& b : level_) b.assign(n, 0);
+        pass_.resize(n);
         sun_bottom_.assign(static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z), NO_SUN_COLUMN);
     }
 
@@ -411,49 +412,50 @@ private:
                                                              base + static_cast<size_t>(z) * zs_ +
                                                              static_cast<size_t>(y) * ys_));
         });
-        find_sources();
     }
 
-    void find_sources() {
-        for (size_t i = 0; i < n_; ++i)
-            if (const uint8_t src = props_[ids_[i]] & PROP_SOURCE) {
-                level_[DAY][i] = level_[NIGHT][i] = src;
-                sources_.push_back(static_cast<uint32_t>(i));
-            }
-    }
-
-    // Full sunlight from the top face (or from an unloaded cell) down through the kinds it
-    // falls through. Worked a layer at a time, each column keeping whether the sun still
-    // reaches down it, so that the cells are read in the order they lie. Below the end of a
-    // column's run from the top only an unloaded cell lets the sun in again, and that breaks
-    // the column (sources shine at most LIGHT_MAX, never with sunlight's level).
-    void sunlight() {
+    // One pass over the cells, a layer at a time from the top so that they are read in the
+    // order they lie: which let light pass, the sources (at their level), and full sunlight
+    // from the top face (or from an unloaded cell) down through the kinds it falls through,
+    // each column keeping whether the sun still reaches down it. Below the end of a column's
+    // run from the top only an unloaded cell lets the sun in again, and that breaks the column
+    // (sources shine at most LIGHT_MAX, never with sunlight's level).
+    void scan() {
         const size_t cols = static_cast<size_t>(ext_.x) * static_cast<size_t>(ext_.z);
         sun_.resize(cols);
         for (int z = 0; z < ext_.z; ++z)
-            for (int x = 0; x < ext_.x; ++x) {
-                sun_[column(x, z)] = open_above(x, z);
-                sun_bottom_[column(x, z)] = NO_SUN_COLUMN;
-            }
+            for (int x = 0; x < ext_.x; ++x) sun_[column(x, z)] = open_above(x, z);
+        const uint8_t* props = props_.data();
         uint8_t* day = level_[DAY].data();
+        uint8_t* night = level_[NIGHT].data();
+        uint8_t* pass = pass_.data();
+        uint8_t* sun = sun_.data();
+        int* bottom = sun_bottom_.data();
         for (int y = ext_.y - 1; y >= 0; --y)
             for (int z = 0; z < ext_.z; ++z) {
                 const size_t c0 = column(0, z), i0 = index(0, y, z);
                 for (int x = 0; x < ext_.x; ++x) {
                     const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
                     const ContentId id = ids_[i];
-                    int& bottom = sun_bottom_[c];
-                    if (id == CONTENT_IGNORE) {
-                        sun_[c] = 1;
-                        bottom = BROKEN_COLUMN;
-                    } else if (sun_[c] && (props_[id] & PROP_SUN)) {
+                    const uint8_t p = props[id];
+                    pass[i] = p & PROP_PASSES;
+                    if (const uint8_t src = p & PROP_SOURCE) [[unlikely]] {
+                        day[i] = night[i] = src;
+                        sources_.push_back(static_cast<uint32_t>(i));
+                    }
+                    if (id == CONTENT_IGNORE) [[unlikely]] {
+                        sun[c] = 1;
+                        bottom[c] = BROKEN_COLUMN;
+                    } else if (sun[c] && (p & PROP_SUN)) {
                         day[i] = LIGHT_SUN;
-                        if (bottom != BROKEN_COLUMN) bottom = y;
+                        if (bottom[c] != BROKEN_COLUMN) bottom[c] = y;
                     } else {
-                        sun_[c] = 0;
+                        sun[c] = 0;
                     }
                 }
             }
+        // In the order of the cells, as the spread takes them.
+        std::sort(sources_.begin(), sources_.end());
     }
 
     // Cells that may light a neighbour inside the box: sources, and sunlit cells beside shade.
@@ -557,7 +559,8 @@ private:
     // Per column, the lowest cell of the sunlit run from the top, or one of these.
     static constexpr int NO_SUN_COLUMN = -1, BROKEN_COLUMN = -2;
     std::vector<int> sun_bottom_;
-    std::vector<uint8_t> sun_;  // per column, while sunlight() works down: the sun reaches here
+    std::vector<uint8_t> sun_;   // per column, while scan() works down: the sun reaches here
+    std::vector<uint8_t> pass_;  // per cell: light passes
     std::array<std::vector<uint32_t>, LIGHT_SUN + 1> buckets_;
 };
 
