@@ -414,8 +414,8 @@ private:
         });
     }
 
-    // One pass over the cells, a layer at a time from the top so that they are read in the
-    // order they lie: which let light pass, the sources (at their level), and full sunlight
+    // One pass over the cells, a slab of rows at a time and each slab from the top, so that
+    // they are read close to the order they lie: which let light pass, the sources (at their level), and full sunlight
     // from the top face (or from an unloaded cell) down through the kinds it falls through,
     // each column keeping whether the sun still reaches down it. Below the end of a column's
     // run from the top only an unloaded cell lets the sun in again, and that breaks the column
@@ -431,8 +431,8 @@ private:
         uint8_t* pass = pass_.data();
         uint8_t* sun = sun_.data();
         int* bottom = sun_bottom_.data();
-        for (int y = ext_.y - 1; y >= 0; --y)
-            for (int z = 0; z < ext_.z; ++z) {
+        for (int z = 0; z < ext_.z; ++z)
+            for (int y = ext_.y - 1; y >= 0; --y) {
                 const size_t c0 = column(0, z), i0 = index(0, y, z);
                 for (int x = 0; x < ext_.x; ++x) {
                     const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);

@@ -28,7 +28,7 @@ std::vector<std::unique_ptr<MapSection>> MapSection::cut_box(Pos minp, Pos exten
         for (int sy = 0; sy < extent.y; sy += 16)
             for (int sx = 0; sx < extent.x; sx += 16) {
                 std::unique_ptr<MapSection> s(new MapSection(section_of(minp + Pos{sx, sy, sz}), Unfilled{}));
-                s->cells_ = std::make_shared<Cells>();
+                s->cells_ = std::make_shared_for_overwrite<Cells>();  // every cell is written below
                 Cells& c = *s->cells_;
                 int si = 0;
                 for (int z = 0; z < 16; ++z) {
