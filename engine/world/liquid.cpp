@@ -112,26 +112,35 @@ std::vector<uint8_t> liquid_kind_table(const Registry& reg) {
 }
 
 std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent) {
-    // Which cells of the box and its one-cell rim are listed already.
+    // Which cells of the box and its one-cell rim are listed already, a byte each; a
+    // neighbour is a fixed step away in it.
     const Pos rim = extent + Pos{2, 2, 2};
-    std::vector<bool> listed(static_cast<size_t>(rim.x) * static_cast<size_t>(rim.y) * static_cast<size_t>(rim.z));
+    const auto sx = static_cast<ptrdiff_t>(rim.x), sxy = sx * rim.y;
+    std::vector<uint8_t> listed(static_cast<size_t>(sxy) * static_cast<size_t>(rim.z), 0);
+    std::array<ptrdiff_t, NEIGHBOURS.size()> step{};
+    for (size_t d = 0; d < NEIGHBOURS.size(); ++d)
+        step[d] = NEIGHBOURS[d].x + NEIGHBOURS[d].y * sx + NEIGHBOURS[d].z * sxy;
+    const uint8_t* kinds = liquid_kinds.data();
+    const size_t nkinds = liquid_kinds.size();
     std::vector<Pos> out;
-    auto list = [&](Pos p) {
-        const size_t i = (static_cast<size_t>(p.z + 1) * static_cast<size_t>(rim.y) + static_cast<size_t>(p.y + 1)) *
-                             static_cast<size_t>(rim.x) +
-                         static_cast<size_t>(p.x + 1);
-        if (listed[i]) return;
-        listed[i] = true;
-        out.push_back(p);
-    };
     for (int z = 0; z < extent.z; ++z)
-        for (int y = 0; y < extent.y; ++y)
-            for (int x = 0; x < extent.x; ++x, ++ids) {
-                if (*ids >= liquid_kinds.size() || !liquid_kinds[*ids]) continue;
+        for (int y = 0; y < extent.y; ++y) {
+            ptrdiff_t i = (z + 1) * sxy + (y + 1) * sx + 1;
+            for (int x = 0; x < extent.x; ++x, ++ids, ++i) {
+                if (*ids >= nkinds || !kinds[*ids]) continue;
                 const Pos p{x, y, z};
-                list(p);
-                for (const Pos& d : NEIGHBOURS) list(p + d);
+                if (!listed[static_cast<size_t>(i)]) {
+                    listed[static_cast<size_t>(i)] = 1;
+                    out.push_back(p);
+                }
+                for (size_t d = 0; d < NEIGHBOURS.size(); ++d) {
+                    uint8_t& l = listed[static_cast<size_t>(i + step[d])];
+                    if (l) continue;
+                    l = 1;
+                    out.push_back(p + NEIGHBOURS[d]);
+                }
             }
+        }
     return out;
 }
 
