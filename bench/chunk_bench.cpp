@@ -7,7 +7,7 @@
 // workers), with what the packages' hooks emerge meanwhile (houses reach into the chunk above).
 // ms_per_chunk is that thread's processor time per chunk made; noise_ms_per_chunk the bare noise
 // (chunk_noise.h) of the very chunks made, taken after each emerge (outside the timing) on the
-// same generator; x_noise the ratio of the two.
+// same generator; x_noise the ratio of the two; p50_ms and p99_ms of the emerges one by one.
 // BM_NoiseOfServerChunks: that bare noise alone, of the same chunk positions.
 //
 // BM_ChunkBlockThroughServer/threads:N: 16 new chunks (4 x 1 x 4) in one emerge, made by N
@@ -18,6 +18,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,12 +79,14 @@ void BM_ChunkThroughServer(benchmark::State& state) {
     mapgen.add_generated_hook([&made](Pos minp, Pos, uint32_t) { made.push_back(minp); });
     int i = 0;
     double cpu_ms = 0, noise = 0;
+    std::vector<double> each;  // per emerge
     for (auto _ : state) {
         const Pos minp = line_chunk(mapgen, i++);
         const size_t before = made.size();
         const double t0 = thread_cpu_ms();
         s.server.emerge_area(minp, minp);
-        cpu_ms += thread_cpu_ms() - t0;
+        each.push_back(thread_cpu_ms() - t0);
+        cpu_ms += each.back();
         // Right after, so that both see the same load on the machine.
         state.PauseTiming();
         noise += noise_ms(mapgen, std::vector<Pos>(made.begin() + static_cast<std::ptrdiff_t>(before), made.end()));
@@ -95,6 +98,9 @@ void BM_ChunkThroughServer(benchmark::State& state) {
     state.counters["ms_per_chunk"] = cpu_ms / chunks;
     state.counters["noise_ms_per_chunk"] = noise / chunks;
     state.counters["x_noise"] = cpu_ms / noise;
+    std::sort(each.begin(), each.end());
+    state.counters["p50_ms"] = each[each.size() / 2];
+    state.counters["p99_ms"] = each[std::min(each.size() - 1, each.size() * 99 / 100)];
 }
 BENCHMARK(BM_ChunkThroughServer)->Iterations(60)->Unit(benchmark::kMillisecond);
 
