@@ -136,16 +136,19 @@ TEST_F(Players_, PlayerWhoLeftDeadRespawnsOnJoin) {
     EXPECT_EQ(*back.get_pos(), (Vec3{0, 1, 0}));
 }
 
+// A world folder of its own, removed afterwards.
+struct WorldDir {
+    const fs::path path =
+        fs::temp_directory_path() / ("tessera-players-" + std::to_string(std::random_device{}()));
+    ~WorldDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 TEST(PlayersStored, RecordsSurviveAWorldReopen) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("tessera-players-" + std::to_string(rd()));
-    struct Cleanup {
-        fs::path d;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(d, ec);
-        }
-    } cleanup{dir};
+    const WorldDir world;
+    const fs::path& dir = world.path;
     {
         Server s;
         s.settings().set("static_spawnpoint", "0,1,0");
@@ -221,15 +224,8 @@ TEST(PlayersStored, EachChangeSinceTheLastSaveIsSavedNext) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::random_device rd;
-        const fs::path dir = fs::temp_directory_path() / ("tessera-players-" + std::to_string(rd()));
-        struct Cleanup {
-            fs::path d;
-            ~Cleanup() {
-                std::error_code ec;
-                fs::remove_all(d, ec);
-            }
-        } cleanup{dir};
+        const WorldDir world;
+        const fs::path& dir = world.path;
         auto open = [&](Server& s) {
             s.settings().set("static_spawnpoint", "0,1,0");
             register_test_kinds(s);
