@@ -1,6 +1,7 @@
 #include "engine/content/inventory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include "engine/content/registry.h"
@@ -41,6 +42,11 @@ std::vector<std::string_view> split_words(std::string_view line) {
 
 }  // namespace
 
+uint64_t ChangeStamp::next() noexcept {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // --- InventoryList -----------------------------------------------------------------------
 
 InventoryList::InventoryList(std::string name, size_t size, const Registry* reg)
@@ -53,6 +59,7 @@ ItemStack InventoryList::get_stack(size_t index) const {
 bool InventoryList::set_stack(size_t index, ItemStack stack) {
     if (index >= slots_.size()) return false;
     slots_[index] = std::move(stack);
+    stamp_.renew();
     return true;
 }
 
@@ -62,6 +69,7 @@ bool InventoryList::is_empty() const {
 
 void InventoryList::clear() {
     for (auto& s : slots_) s.clear();
+    stamp_.renew();
 }
 
 uint32_t InventoryList::stack_max(const ItemStack& stack) const {
@@ -69,6 +77,7 @@ uint32_t InventoryList::stack_max(const ItemStack& stack) const {
 }
 
 ItemStack InventoryList::add_item(const ItemStack& stack) {
+    stamp_.renew();
     ItemStack rest = stack;
     for (auto& slot : slots_) {
         if (rest.empty()) return rest;
@@ -99,6 +108,7 @@ bool InventoryList::contains_item(const ItemStack& stack, bool match_meta) const
 }
 
 ItemStack InventoryList::remove_item(const ItemStack& stack) {
+    stamp_.renew();
     ItemStack removed;
     if (stack.empty()) return removed;
     bool match_meta = !stack.meta().empty();
@@ -127,6 +137,7 @@ void Inventory::set_registry(const Registry* reg) {
 bool Inventory::set_size(std::string_view list, size_t size) {
     if (!valid_list_name(list)) return false;
     auto it = lists_.find(list);
+    stamp_.renew();  // a list that goes takes its stamp along: the inventory's moves on
     if (size == 0) {
         if (it != lists_.end()) lists_.erase(it);
         return true;
@@ -238,6 +249,13 @@ std::vector<std::string> Inventory::list_names() const {
     return names;
 }
 
+uint64_t Inventory::change_stamp() const {
+    // Every change takes a number above all earlier ones, so the largest moves with each.
+    uint64_t stamp = stamp_.value();
+    for (const auto& [name, list] : lists_) stamp = std::max(stamp, list.change_stamp());
+    return stamp;
+}
+
 std::string Inventory::to_text() const {
     std::string out;
     for (const auto& [name, list] : lists_) {
@@ -310,6 +328,7 @@ std::optional<std::string> Inventory::load_text(std::string_view text) {
     }
     if (current) return error("list \"" + current->name() + "\" is not closed by \"end\"");
     lists_ = std::move(lists);
+    stamp_.renew();
     return std::nullopt;
 }
 

@@ -24,6 +24,25 @@ namespace tessera {
 
 class Registry;
 
+// A number that is new after every change of what holds it (and in every copy): a holder of
+// something made from the content, such as its text form, can tell it is still true. Numbers
+// come from one counter, so no two changes anywhere share one.
+class ChangeStamp {
+public:
+    ChangeStamp() : value_(next()) {}
+    ChangeStamp(const ChangeStamp&) noexcept : value_(next()) {}
+    ChangeStamp& operator=(const ChangeStamp&) noexcept {
+        value_ = next();
+        return *this;
+    }
+    void renew() { value_ = next(); }
+    uint64_t value() const { return value_; }
+
+private:
+    static uint64_t next() noexcept;
+    uint64_t value_;
+};
+
 class InventoryList {
 public:
     InventoryList() = default;
@@ -32,17 +51,26 @@ public:
     const std::string& name() const { return name_; }
     size_t size() const { return slots_.size(); }
     // Shrinking drops the stacks of the removed tail slots.
-    void set_size(size_t size) { slots_.resize(size); }
+    void set_size(size_t size) {
+        slots_.resize(size);
+        stamp_.renew();
+    }
     // Columns the list is shown with (0: unspecified).
     uint32_t width() const { return width_; }
-    void set_width(uint32_t width) { width_ = width; }
+    void set_width(uint32_t width) {
+        width_ = width;
+        stamp_.renew();
+    }
 
     // Out of range reads an empty stack; out-of-range writes do nothing and return false.
     ItemStack get_stack(size_t index) const;
     bool set_stack(size_t index, ItemStack stack);
     const std::vector<ItemStack>& stacks() const { return slots_; }
     // Replaces every slot; the list takes the size of `stacks`.
-    void set_stacks(std::vector<ItemStack> stacks) { slots_ = std::move(stacks); }
+    void set_stacks(std::vector<ItemStack> stacks) {
+        slots_ = std::move(stacks);
+        stamp_.renew();
+    }
     bool is_empty() const;
     void clear();
 
@@ -61,6 +89,8 @@ public:
 
     uint32_t stack_max(const ItemStack& stack) const;
     const Registry* registry() const { return reg_; }
+    // New after every change of the list (see ChangeStamp).
+    uint64_t change_stamp() const { return stamp_.value(); }
     void set_registry(const Registry* reg) { reg_ = reg; }
 
     // Same name, width and slots (the registry is not compared).
@@ -73,6 +103,7 @@ private:
     uint32_t width_ = 0;
     std::vector<ItemStack> slots_;
     const Registry* reg_ = nullptr;
+    ChangeStamp stamp_;
 };
 
 class Inventory {
@@ -113,9 +144,15 @@ public:
     // List names in name order.
     std::vector<std::string> list_names() const;
     bool empty() const { return lists_.empty(); }
-    void clear() { lists_.clear(); }
+    void clear() {
+        lists_.clear();
+        stamp_.renew();
+    }
 
     std::string to_text() const;
+    // Differs from every earlier value of this inventory once anything in it changed, so the
+    // text form made at a stamp is true while the stamp is the same.
+    uint64_t change_stamp() const;
     // Replaces the whole inventory by the text form; on an error the inventory is left as
     // it was and the message says which line is wrong.
     std::optional<std::string> load_text(std::string_view text);
@@ -125,6 +162,7 @@ public:
 private:
     std::map<std::string, InventoryList, std::less<>> lists_;
     const Registry* reg_ = nullptr;
+    ChangeStamp stamp_;  // lists added and removed, the whole replaced
 };
 
 }  // namespace tessera

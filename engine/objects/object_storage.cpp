@@ -113,7 +113,7 @@ void ObjectTable::deactivate_section(Pos section_pos) {
     active_sections_.erase(section_pos);
 }
 
-void ObjectTable::store_all() {
+void ObjectTable::store_all(bool ask_all) {
     // Those outside the area are due to leave: they go now rather than bring a section that
     // is out of play back into it.
     if (area_ && !area_->everything()) leave_outside_area();
@@ -129,17 +129,64 @@ void ObjectTable::store_all() {
     }
     for (const Pos& sp : wandered) activate_section(sp);
 
-    std::unordered_map<Pos, std::vector<StoredObject>, PosHash> lists;
-    for (const Pos& sp : active_sections_) lists[sp];
-    for (const auto& [sp, held] : held_) lists[sp] = held;
-    std::vector<uint32_t> ids;
-    for (const auto& o : objects_)
-        if (!o->gone && !o->player && o->props.static_save) ids.push_back(o->id);
-    for (uint32_t id : ids)
-        if (auto so = stored_form(*this, id, StaticReason::Save))
-            lists[section_of(so->pos.round())].push_back(std::move(*so));
-    // The objects stay in play; only what is written is held to the limit (first made first).
+    // The objects to store, in creation order, each with the section it stands in now.
+    struct Live {
+        uint32_t id;
+        Pos section;
+    };
+    std::vector<Live> live;
+    std::unordered_map<Pos, std::vector<const ObjectData*>, PosHash> by_section;
+    for (const auto& o : objects_) {
+        if (o->gone || o->player || !o->props.static_save) continue;
+        const Pos sp = section_of(o->pos.round());
+        live.push_back({o->id, sp});
+        by_section[sp].push_back(o.get());
+    }
+    // The sections whose lists may need writing: those with objects to store, those whose
+    // list was written with objects (they may have none now) and those holding objects.
+    std::erase_if(mirrored_, [this](const Pos& sp) { return !active_sections_.count(sp); });
+    for (const Pos& sp : mirrored_) by_section[sp];
+    for (const auto& [sp, held] : held_) by_section[sp];
+
     const size_t limit = static_cast<size_t>(std::max(0, max_objects_per_block_));
+    // A section whose cells are unchanged and whose objects are the kinds and places it
+    // stores (held ones first, to the limit) can only differ in their saved states: unless
+    // every state is asked for, it is left as stored and its objects are not asked.
+    auto stored_as_is = [&](Pos sp, const std::vector<const ObjectData*>& objects) {
+        const MapSection* s = world_.map().section(sp);
+        if (!s || s->dirty()) return false;
+        const std::vector<StoredObject>& stored = s->objects();
+        auto held = held_.find(sp);
+        const size_t held_count = held == held_.end() ? 0 : held->second.size();
+        if (stored.size() != std::min(limit, held_count + objects.size())) return false;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            if (i < held_count) {
+                const StoredObject& h = held->second[i];
+                if (h.name != stored[i].name || h.pos != stored[i].pos || h.staticdata != stored[i].staticdata)
+                    return false;
+                continue;
+            }
+            const ObjectData& o = *objects[i - held_count];
+            if (o.kind != stored[i].name || o.pos != stored[i].pos) return false;
+        }
+        return true;
+    };
+    std::unordered_map<Pos, std::vector<StoredObject>, PosHash> lists;
+    for (const auto& [sp, objects] : by_section)
+        if (ask_all || !stored_as_is(sp, objects)) {
+            auto held = held_.find(sp);
+            lists[sp] = held == held_.end() ? std::vector<StoredObject>{} : held->second;
+        }
+    by_section.clear();
+    for (const Live& l : live) {
+        if (!lists.count(l.section)) continue;
+        auto so = stored_form(*this, l.id, StaticReason::Save);
+        if (!so) continue;
+        // Its saved state may have moved it; it joins the list written for where it stands.
+        auto it = lists.find(section_of(so->pos.round()));
+        (it != lists.end() ? it->second : lists[l.section]).push_back(std::move(*so));
+    }
+    // The objects stay in play; only what is written is held to the limit (first made first).
     for (auto& [sp, list] : lists)
         if (list.size() > limit) list.resize(limit);
     for (auto& [sp, list] : lists) {
@@ -150,6 +197,8 @@ void ObjectTable::store_all() {
                                 pos_to_string(sp) + " are not stored: the section does not exist");
             continue;
         }
+        if (list.empty()) mirrored_.erase(sp);
+        else if (active_sections_.count(sp)) mirrored_.insert(sp);
         if (same_objects(s->objects(), list)) continue;
         // An object that only ages (a resting item) need not rewrite its section at every save.
         const bool states_only = std::equal(

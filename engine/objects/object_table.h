@@ -186,7 +186,10 @@ public:
     void deactivate_section(Pos section_pos);
     // Writes the stored lists of every section in play from the objects in it (before a save,
     // asking each with Save); the objects stay. With an area, those outside it leave first.
-    void store_all();
+    // Without `ask_all` (a periodic save that writes saved states only now and then), a
+    // section whose cells are unchanged and whose objects are the kinds at the places it
+    // stores keeps its list as it is, its objects not asked: only their states could differ.
+    void store_all(bool ask_all = true);
     bool is_section_active(Pos section_pos) const {
         return active_sections_.count(section_pos) > 0;
     }
@@ -326,6 +329,9 @@ private:
     // Stored objects of sections in play that are not brought into play (a position outside
     // the map, a kind not registered): written back unchanged with their section's list.
     std::unordered_map<Pos, std::vector<StoredObject>, PosHash> held_;
+    // Sections in play whose list store_all last wrote with objects in it: with those that
+    // have objects now, the only ones whose lists a store may change.
+    std::unordered_set<Pos, PosHash> mirrored_;
     std::function<double()> clock_;
     std::function<void(uint32_t)> on_removed_;
     double own_time_ = 0;

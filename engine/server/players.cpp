@@ -49,6 +49,22 @@ std::optional<double> parse_real(const std::string& text) {
     return v;
 }
 
+// Writes a field of the record unless it holds that value already; whether it changed.
+bool put_field(PlayerRecord& r, const char* key, std::string value) {
+    auto [it, added] = r.try_emplace(key);
+    if (!added && it->second == value) return false;
+    it->second = std::move(value);
+    return true;
+}
+
+// Makes a field again from `now` unless it was made from that same value; whether it changed.
+template <class T, class Make>
+bool refresh(PlayerRecord& r, const char* key, std::optional<T>& made_from, const T& now, Make make) {
+    if (made_from && *made_from == now) return false;
+    made_from = now;
+    return put_field(r, key, make(now));
+}
+
 std::string find_or_empty(const PlayerRecord& r, const char* key) {
     auto it = r.find(key);
     return it == r.end() ? std::string() : it->second;
@@ -120,17 +136,27 @@ void Players::load_privs(const std::string& name, Known& k) {
 
 void Players::snapshot(const std::string& name, Known& k) {
     load_privs(name, k);
-    k.record[KEY_PRIVS] = privs_to_string(server_.privileges().list(name));
-    k.dirty = true;
-    ObjectRef p = get(name);
-    if (!p.is_valid()) return;
-    if (auto pos = p.get_pos()) k.record[KEY_POS] = vec_to_string(*pos);
-    k.record[KEY_YAW] = number_text(p.get_look_horizontal());
-    k.record[KEY_PITCH] = number_text(p.get_look_vertical());
-    k.record[KEY_HP] = std::to_string(p.get_hp());
-    k.record[KEY_BREATH] = std::to_string(p.get_breath());
-    k.record[KEY_WIELD] = std::to_string(p.get_wield_index());
-    if (Inventory* inv = p.get_inventory()) k.record[KEY_INVENTORY] = inv->to_text();
+    Known::MadeFrom& m = k.made_from;
+    PlayerRecord& r = k.record;
+    const Privileges& privs = server_.privileges();
+    bool changed = refresh(r, KEY_PRIVS, m.privs, privs.revision(),
+                           [&](uint64_t) { return privs_to_string(privs.list(name)); });
+    if (ObjectRef p = get(name); p.is_valid()) {
+        auto number = [](double v) { return number_text(v); };
+        auto whole = [](int v) { return std::to_string(v); };
+        if (auto pos = p.get_pos())
+            changed |= refresh(r, KEY_POS, m.pos, *pos, [](const Vec3& v) { return vec_to_string(v); });
+        changed |= refresh(r, KEY_YAW, m.yaw, p.get_look_horizontal(), number);
+        changed |= refresh(r, KEY_PITCH, m.pitch, p.get_look_vertical(), number);
+        changed |= refresh(r, KEY_HP, m.hp, p.get_hp(), whole);
+        changed |= refresh(r, KEY_BREATH, m.breath, p.get_breath(), whole);
+        changed |= refresh(r, KEY_WIELD, m.wield, p.get_wield_index(), whole);
+        if (Inventory* inv = p.get_inventory())
+            changed |= refresh(r, KEY_INVENTORY, m.inventory, inv->change_stamp(),
+                               [&](uint64_t) { return inv->to_text(); });
+    }
+    // Only a record that changed is written again.
+    if (changed) k.dirty = true;
 }
 
 void Players::restore(const ObjectRef& player, const Known& k) {

@@ -12,7 +12,9 @@
 // without a record; then on_joinplayer. A player who left while dead is respawned after that.
 // Leave order: on_leaveplayer, the record is taken from the object, the player's screens,
 // display elements and sounds are forgotten, then the object is removed.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +90,15 @@ private:
         PlayerRecord record;
         bool dirty = false;
         bool privs_loaded = false;
+        // What the record's fields were last made from: a field whose source is the same is
+        // not made again (most players change little between saves).
+        struct MadeFrom {
+            std::optional<uint64_t> privs;  // the privilege table's revision
+            std::optional<Vec3> pos;
+            std::optional<double> yaw, pitch;
+            std::optional<int> hp, breath, wield;
+            std::optional<uint64_t> inventory;  // its change stamp
+        } made_from;
     };
     // The player's entry, read from the world database when first needed; null when the
     // player has no record anywhere.

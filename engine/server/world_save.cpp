@@ -133,13 +133,17 @@ void WorldSave::put_engine_data(SaveBatch& batch) {
 }
 
 std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
-    server_.objects().store_all();
+    const double now = server_.clocks().game_time;
+    // Saved states are written by every save that writes their section, and by the periodic
+    // save for the others only once a minute: until then nobody needs to be asked for them.
+    const bool states_due =
+        states_too || now - states_written_at_ >= STATES_ONLY_INTERVAL || now < states_written_at_;
+    server_.objects().store_all(states_due);
     auto job = std::make_unique<Job>();
     Map& map = server_.world().map();
     const ActiveArea& area = server_.env().active_area();
-    const double now = server_.clocks().game_time;
     std::vector<Pos> positions = map.dirty_sections();
-    if (states_too || now - states_written_at_ >= STATES_ONLY_INTERVAL || now < states_written_at_) {
+    if (states_due) {
         const std::vector<Pos> stale = map.states_stale_sections();
         if (!stale.empty()) {
             positions.insert(positions.end(), stale.begin(), stale.end());

@@ -49,6 +49,7 @@ std::vector<std::string> Privileges::registered_names() const {
 bool Privileges::grant(const std::string& player, const std::string& priv,
                        const std::string& granter) {
     if (!granted_[player].insert(priv).second) return false;
+    ++revision_;
     // Copied, so that a reaction may register or replace privileges while it runs.
     if (const PrivilegeDef* def = get_def(priv); def && def->on_grant) {
         auto reaction = def->on_grant;
@@ -62,6 +63,7 @@ bool Privileges::revoke(const std::string& player, const std::string& priv,
                         const std::string& revoker) {
     auto it = granted_.find(player);
     if (it == granted_.end() || it->second.erase(priv) == 0) return false;
+    ++revision_;
     if (const PrivilegeDef* def = get_def(priv); def && def->on_revoke) {
         auto reaction = def->on_revoke;
         reaction(player, revoker);
@@ -82,6 +84,7 @@ PrivSet Privileges::list(std::string_view player) const {
 
 void Privileges::set_privs(const std::string& player, PrivSet privs) {
     granted_[player] = std::move(privs);
+    ++revision_;
 }
 
 std::vector<std::string> Privileges::missing(std::string_view player,

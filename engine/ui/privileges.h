@@ -1,5 +1,6 @@
 #pragma once
 // Privileges: registered kinds with their reactions, and the set each player holds.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     PrivSet list(std::string_view player) const;
     // Replaces the whole set without reactions (loading a player's record).
     void set_privs(const std::string& player, PrivSet privs);
+    // Moves on with every change of anyone's set, so that what was made from the sets can
+    // tell it is still true.
+    uint64_t revision() const { return revision_; }
     // Privileges of `required` that the player lacks, in sorted order.
     std::vector<std::string> missing(std::string_view player, const PrivSet& required) const;
 
@@ -62,6 +66,7 @@ private:
     std::map<std::string, PrivilegeDef, std::less<>> defs_;
     HandlerList<ChangeObserver> on_grant_, on_revoke_;
     std::map<std::string, PrivSet, std::less<>> granted_;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace tessera

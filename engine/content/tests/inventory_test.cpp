@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/content/registry.h"
 #include "engine/content/tests/print.h"
 
@@ -192,6 +195,53 @@ TEST_F(InventoryTest, TextFormErrorsLeaveTheInventoryAsItWas) {
         ASSERT_TRUE(err.has_value()) << c.text;
         EXPECT_NE(err->find(c.message_part), std::string::npos) << *err;
         EXPECT_EQ(inv, before);
+    }
+}
+
+// The change stamp is what keeps a saved text form from being made again: every change,
+// whichever way it reaches the inventory, must move it to a value it never had, and a read
+// must leave it.
+TEST_F(InventoryTest, EveryChangeMovesTheChangeStampToANewValue) {
+    inv.set_size("main", 4);
+    inv.set_size("craft", 2);
+    ASSERT_TRUE(inv.set_stack("main", 0, ItemStack("p:lump", 3)));
+    const Inventory saved = inv;
+    struct Case {
+        const char* what;
+        std::function<void(Inventory&)> change;
+    };
+    const Case changes[] = {
+        {"set_stack", [](Inventory& i) { i.set_stack("main", 1, ItemStack("p:pick")); }},
+        {"add_item", [](Inventory& i) { i.add_item("main", ItemStack("p:lump", 2)); }},
+        {"remove_item", [](Inventory& i) { i.remove_item("main", ItemStack("p:lump", 1)); }},
+        {"resize", [](Inventory& i) { i.set_size("main", 5); }},
+        {"width", [](Inventory& i) { i.set_width("main", 2); }},
+        {"set_list", [](Inventory& i) { i.set_list("craft", {ItemStack("p:lump", 1)}); }},
+        {"new list", [](Inventory& i) { i.set_size("extra", 1); }},
+        {"a list written in place", [](Inventory& i) { i.find_list("craft")->set_stack(0, ItemStack("p:pick")); }},
+        {"a list cleared in place", [](Inventory& i) { i.find_list("main")->clear(); }},
+        {"a list replaced whole", [&saved](Inventory& i) { *i.find_list("main") = *saved.find_list("main"); }},
+        {"list removed", [](Inventory& i) { i.set_size("main", 0); }},
+        {"load_text", [](Inventory& i) { ASSERT_FALSE(i.load_text("list main 1 0\nempty\nend\n")); }},
+        {"clear", [](Inventory& i) { i.clear(); }},
+        // Back to the content it had: a new stamp all the same, never one seen before.
+        {"assigned an earlier copy", [&saved](Inventory& i) { i = saved; }},
+    };
+    std::vector<uint64_t> seen{inv.change_stamp(), saved.change_stamp()};
+    for (const Case& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = inv.change_stamp();
+        // Reads leave it.
+        (void)inv.to_text();
+        (void)inv.get_stack("main", 0);
+        (void)inv.room_for_item("main", ItemStack("p:lump", 1));
+        Inventory copy = inv;
+        EXPECT_EQ(inv.change_stamp(), before);
+        c.change(inv);
+        const uint64_t after = inv.change_stamp();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0) << after;
+        seen.push_back(after);
+        seen.push_back(copy.change_stamp());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/tests/objects_fixture.h"
 
+#include <functional>
+
 namespace tessera::testing_objects {
 namespace {
 
@@ -146,6 +148,78 @@ TEST_F(StorageTest, ObjectThatWanderedIntoAStoredSectionKeepsTheStoredOnes) {
     EXPECT_EQ(s->objects()[1].staticdata, "5");
     EXPECT_EQ(objects->size(), 2u);  // the stored one came into play
 }
+
+// A periodic save that does not write saved states asks only the objects of sections whose
+// lists it must write anyway (cells written, objects moved, come or gone); the others keep
+// their lists as stored, older states included. Two sections: (0,0,0) with a stored object of
+// an unknown kind held ahead of `a`, and (1,0,0) with `b`; both stored, then both states
+// change (a 1 -> 11, b 2 -> 12) before the change of the case and the store.
+struct StoreCase {
+    const char* what;
+    bool ask_all;
+    std::function<void(World&, ObjectTable&, const ObjectRef& a, const ObjectRef& b)> change;
+    std::vector<StoredObject> first, second;  // the lists of (0,0,0) and (1,0,0) afterwards
+};
+
+class StoreWithoutStates : public ObjectsTest, public ::testing::WithParamInterface<StoreCase> {};
+
+const StoredObject HELD{"test:gone_kind", {1, 1, 1}, "kept"};
+StoredObject recorded(Vec3 pos, const char* state) { return {"test:recorder", pos, state, 0}; }
+
+TEST_P(StoreWithoutStates, WritesTheListsThatChangedAndOnlyThose) {
+    const StoreCase& c = GetParam();
+    MapSection* first = world->map().section({0, 0, 0});
+    MapSection* second = world->map().section({1, 0, 0});
+    first->objects() = {HELD};
+    objects->activate_section({0, 0, 0});
+    ObjectRef a = objects->add_entity({3, 2, 5}, "test:recorder");
+    ObjectRef b = objects->add_entity({20, 2, 5}, "test:recorder");
+    recorder(a)->counter = 1;
+    recorder(b)->counter = 2;
+    objects->store_all();
+    ASSERT_EQ(first->objects(), (std::vector<StoredObject>{HELD, recorded({3, 2, 5}, "1")}));
+    ASSERT_EQ(second->objects(), (std::vector<StoredObject>{recorded({20, 2, 5}, "2")}));
+    first->set_dirty(false);  // as a save leaves them
+    second->set_dirty(false);
+    recorder(a)->counter = 11;
+    recorder(b)->counter = 12;
+    c.change(*world, *objects, a, b);
+    objects->store_all(c.ask_all);
+    EXPECT_EQ(first->objects(), c.first);
+    EXPECT_EQ(second->objects(), c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorageTest, StoreWithoutStates,
+    ::testing::Values(
+        StoreCase{"nothing_moved", false, [](World&, ObjectTable&, const ObjectRef&, const ObjectRef&) {},
+                  {HELD, recorded({3, 2, 5}, "1")}, {recorded({20, 2, 5}, "2")}},
+        StoreCase{"every_state_asked", true, [](World&, ObjectTable&, const ObjectRef&, const ObjectRef&) {},
+                  {HELD, recorded({3, 2, 5}, "11")}, {recorded({20, 2, 5}, "12")}},
+        StoreCase{"moved_within_its_section", false,
+                  [](World&, ObjectTable&, const ObjectRef& a, const ObjectRef&) { a.set_pos({4, 2, 5}); },
+                  {HELD, recorded({4, 2, 5}, "11")}, {recorded({20, 2, 5}, "2")}},
+        StoreCase{"walked_into_the_other_section", false,
+                  [](World&, ObjectTable&, const ObjectRef& a, const ObjectRef&) { a.set_pos({21, 2, 5}); },
+                  {HELD}, {recorded({21, 2, 5}, "11"), recorded({20, 2, 5}, "12")}},
+        // Nothing is left in play there: the list still empties.
+        StoreCase{"the_only_one_walked_out", false,
+                  [](World&, ObjectTable&, const ObjectRef&, const ObjectRef& b) { b.set_pos({5, 2, 5}); },
+                  {HELD, recorded({3, 2, 5}, "11"), recorded({5, 2, 5}, "12")}, {}},
+        StoreCase{"the_only_one_removed", false,
+                  [](World&, ObjectTable&, const ObjectRef&, const ObjectRef& b) { b.remove(); },
+                  {HELD, recorded({3, 2, 5}, "1")}, {}},
+        StoreCase{"one_added", false,
+                  [](World&, ObjectTable& objects, const ObjectRef&, const ObjectRef&) {
+                      objects.add_entity({22, 2, 5}, "test:recorder");
+                  },
+                  {HELD, recorded({3, 2, 5}, "1")}, {recorded({20, 2, 5}, "12"), recorded({22, 2, 5}, "0")}},
+        StoreCase{"a_block_written", false,
+                  [](World& world, ObjectTable&, const ObjectRef&, const ObjectRef&) {
+                      world.set_node({1, 3, 1}, Node{"test:stone", 0, 0});
+                  },
+                  {HELD, recorded({3, 2, 5}, "11")}, {recorded({20, 2, 5}, "2")}}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace tessera::testing_objects

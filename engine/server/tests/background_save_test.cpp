@@ -230,7 +230,9 @@ TEST_F(BackgroundSaveTest, AKillDuringASaveInTheBackgroundLeavesTheWorldWhole) {
 TEST_F(BackgroundSaveTest, ASectionWhoseObjectsOnlyAgeIsWrittenOnceAMinute) {
     auto s = open_server(dir, "5");
     s->set_all_sections_active(true);
-    ASSERT_TRUE(s->objects().add_entity({8, 8, 8}, "t:ager").is_valid());
+    const ObjectRef object = s->objects().add_entity({8, 8, 8}, "t:ager");
+    auto* ager = dynamic_cast<Ager*>(object.entity());
+    ASSERT_NE(ager, nullptr);
     ASSERT_TRUE(s->save());
     const Pos sp{0, 0, 0};
     auto stored = [&] {
@@ -245,10 +247,12 @@ TEST_F(BackgroundSaveTest, ASectionWhoseObjectsOnlyAgeIsWrittenOnceAMinute) {
             ASSERT_TRUE(s->wait_for_save());
         }
     };
-    step_until(50);  // automatic saves at 5, 10, ..., each asking the object again
+    const int asked_by_save = ager->asked;
+    // Automatic saves at 5, 10, ...: none of them writes the section, so none asks its object.
+    step_until(50);
     EXPECT_EQ(stored(), first);
     EXPECT_FALSE(s->world().map().section(sp)->dirty());
-    EXPECT_TRUE(s->world().map().section(sp)->states_stale());
+    EXPECT_EQ(ager->asked, asked_by_save);
     step_until(66);
     const std::string a_minute_on = stored();
     EXPECT_NE(a_minute_on, first);
@@ -256,9 +260,12 @@ TEST_F(BackgroundSaveTest, ASectionWhoseObjectsOnlyAgeIsWrittenOnceAMinute) {
     EXPECT_EQ(stored(), a_minute_on);
     // A block written: the next automatic save takes the section.
     s->world().set_node({1, 1, 1}, {"t:stone"});
+    const int asked_before_write = ager->asked;
     step_until(86);
     const std::string changed = stored();
     EXPECT_NE(changed, a_minute_on);
+    // The section written carries its object's state of now.
+    EXPECT_EQ(ager->asked, asked_before_write + 1);
     step_until(92);
     EXPECT_EQ(stored(), changed);
     ASSERT_TRUE(s->save());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "engine/server/tests/server_fixture.h"
@@ -135,16 +136,19 @@ TEST_F(Players_, PlayerWhoLeftDeadRespawnsOnJoin) {
     EXPECT_EQ(*back.get_pos(), (Vec3{0, 1, 0}));
 }
 
+// A world folder of its own, removed afterwards.
+struct WorldDir {
+    const fs::path path =
+        fs::temp_directory_path() / ("tessera-players-" + std::to_string(std::random_device{}()));
+    ~WorldDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 TEST(PlayersStored, RecordsSurviveAWorldReopen) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("tessera-players-" + std::to_string(rd()));
-    struct Cleanup {
-        fs::path d;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(d, ec);
-        }
-    } cleanup{dir};
+    const WorldDir world;
+    const fs::path& dir = world.path;
     {
         Server s;
         s.settings().set("static_spawnpoint", "0,1,0");
@@ -173,6 +177,79 @@ TEST(PlayersStored, RecordsSurviveAWorldReopen) {
     EXPECT_EQ(*p.get_pos(), (Vec3{3, 1, 2}));
     EXPECT_EQ(p.get_inventory()->get_stack("main", 0).to_string(), "test:pick 1 300");
     EXPECT_EQ(s.players().get_record("alice", "test:note"), "a \"quoted\" line");
+}
+
+// A record is written again only when it changed: each kind of change an online player's
+// record takes, made after a save that wrote the rest, is what a reopened world holds.
+TEST(PlayersStored, EachChangeSinceTheLastSaveIsSavedNext) {
+    struct Case {
+        const char* what;
+        std::function<void(Server&, const ObjectRef&)> change;
+        std::function<void(Server&, const ObjectRef&)> check;
+    };
+    const Case cases[] = {
+        {"position", [](Server&, const ObjectRef& p) { p.set_pos({5, 1, -4}); },
+         [](Server&, const ObjectRef& p) { EXPECT_EQ(*p.get_pos(), (Vec3{5, 1, -4})); }},
+        {"look", [](Server&, const ObjectRef& p) {
+             p.set_look_horizontal(1.25);
+             p.set_look_vertical(-0.5);
+         },
+         [](Server&, const ObjectRef& p) {
+             EXPECT_DOUBLE_EQ(p.get_look_horizontal(), 1.25);
+             EXPECT_DOUBLE_EQ(p.get_look_vertical(), -0.5);
+         }},
+        {"health", [](Server&, const ObjectRef& p) { p.set_hp(7); },
+         [](Server&, const ObjectRef& p) { EXPECT_EQ(p.get_hp(), 7); }},
+        {"breath", [](Server&, const ObjectRef& p) { p.set_breath(3); },
+         [](Server&, const ObjectRef& p) { EXPECT_EQ(p.get_breath(), 3); }},
+        {"wielded slot", [](Server&, const ObjectRef& p) { p.player()->set_wield_index(4); },
+         [](Server&, const ObjectRef& p) { EXPECT_EQ(p.get_wield_index(), 4); }},
+        {"a stack's wear", [](Server&, const ObjectRef& p) {
+             p.get_inventory()->set_stack("main", 0, ItemStack("test:pick", 1, 301));
+         },
+         [](Server&, const ObjectRef& p) {
+             EXPECT_EQ(p.get_inventory()->get_stack("main", 0).to_string(), "test:pick 1 301");
+         }},
+        // Set straight in the privilege table, as a package may, not through grant.
+        {"privileges", [](Server& s, const ObjectRef&) { s.privileges().set_privs("alice", {"fly"}); },
+         [](Server& s, const ObjectRef&) {
+             EXPECT_TRUE(s.players().has_priv("alice", "fly"));
+             EXPECT_FALSE(s.players().has_priv("alice", "interact"));
+         }},
+        {"nothing", [](Server&, const ObjectRef&) {},
+         [](Server&, const ObjectRef& p) {
+             EXPECT_EQ(*p.get_pos(), (Vec3{3, 1, 2}));
+             EXPECT_EQ(p.get_inventory()->get_stack("main", 0).to_string(), "test:pick 1 300");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WorldDir world;
+        const fs::path& dir = world.path;
+        auto open = [&](Server& s) {
+            s.settings().set("static_spawnpoint", "0,1,0");
+            register_test_kinds(s);
+            ASSERT_TRUE(s.open_world(dir));
+        };
+        {
+            Server s;
+            open(s);
+            make_ground(s);
+            ObjectRef p = s.players().join("alice");
+            ASSERT_TRUE(p.is_valid());
+            p.set_pos({3, 1, 2});
+            p.get_inventory()->set_stack("main", 0, ItemStack("test:pick", 1, 300));
+            ASSERT_TRUE(s.save());
+            ASSERT_TRUE(s.save());  // nothing changed in between
+            c.change(s, p);
+            ASSERT_TRUE(s.save());
+        }
+        Server s;
+        open(s);
+        ObjectRef p = s.players().join("alice");
+        ASSERT_TRUE(p.is_valid());
+        c.check(s, p);
+    }
 }
 
 }  // namespace
