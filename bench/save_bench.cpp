@@ -10,7 +10,9 @@
 //   generator), all changed, saved as an automatic save does: main_ms is the step that takes the
 //   copy (objects' saved states, the copy of each section, records; main_cpu_ms the same by
 //   the main thread's processor time), total_ms that step plus the
-//   wait for the encoding and commit off the step; sqlite_ms is the commit alone of the same
+//   wait for the encoding and commit off the step (saves 0.1 s apart, as a server's are seconds
+//   apart, so that the copy of the log into the database after one does not delay the next);
+//   sqlite_ms is the commit alone of the same
 //   stored bytes through the storage into another folder. BM_SaveGeneratedSectionsAtOnce: the
 //   same through Server::save (the `save` command and the exit save), which waits for it all.
 // BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/registry.h"
@@ -31,6 +34,7 @@
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/server/server.h"
+#include "engine/server/world_save.h"
 #include "engine/storage/world_storage.h"
 #include "engine/world/map.h"
 #include "engine/world/section_codec.h"
@@ -208,6 +212,9 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
         w.server.wait_for_save();
         total_ms.push_back(ms_since(t0));
         state.SetIterationTime(main_ms.back() / 1000);
+        // A server's saves are seconds apart: the log is copied back into the database
+        // between them, after a save is done.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // The same stored bytes, committed alone.
     SaveBatch batch;
@@ -228,6 +235,29 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
     state.counters["sections"] = static_cast<double>(w.sections.size());
 }
 BENCHMARK(BM_SaveGeneratedSections)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The encoding alone of the same generated sections on one thread, through one encoder at the
+// level saves use, as each of a save's encoding threads does: us_per_section, and
+// bytes_per_section stored.
+void BM_EncodeGeneratedSections(benchmark::State& state) {
+    GeneratedWorld w;
+    const ContentNames names = content_names(w.server.registry());
+    std::vector<const MapSection*> sections;
+    for (const Pos& sp : w.sections) sections.push_back(w.server.world().map().section(sp));
+    SectionEncoder encoder(SectionPacking::Strides);
+    size_t bytes = 0;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        bytes = 0;
+        for (const MapSection* s : sections) bytes += encoder.encode(*s, names).size();
+        us.push_back(ms_since(t0) * 1e3 / static_cast<double>(sections.size()));
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["us_per_section"] = us[us.size() / 2];
+    state.counters["bytes_per_section"] = static_cast<double>(bytes) / static_cast<double>(sections.size());
+}
+BENCHMARK(BM_EncodeGeneratedSections)->Unit(benchmark::kMillisecond);
 
 void BM_SaveGeneratedSectionsAtOnce(benchmark::State& state) {
     GeneratedWorld w;
