@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/content/inventory.h"
@@ -141,14 +142,14 @@ struct SectionEncoder::Scratch {
     // What deflate_at_strides writes into, kept at its largest size.
     std::unique_ptr<char[]> packed;
     size_t packed_room = 0;
-    Deflater deflater;
-    SectionPacking packing = SectionPacking::Zlib;
-    explicit Scratch(int zlib_level) : deflater(zlib_level) {}
+    std::optional<Deflater> deflater;  // for the zlib packing only
 };
 
-SectionEncoder::SectionEncoder(int zlib_level) : scratch_(std::make_unique<Scratch>(zlib_level)) {}
-SectionEncoder::SectionEncoder(SectionPacking packing) : scratch_(std::make_unique<Scratch>(1)) {
-    scratch_->packing = packing;
+SectionEncoder::SectionEncoder(int zlib_level) : scratch_(std::make_unique<Scratch>()) {
+    scratch_->deflater.emplace(zlib_level);
+}
+SectionEncoder::SectionEncoder(SectionPacking packing) : scratch_(std::make_unique<Scratch>()) {
+    if (packing == SectionPacking::Zlib) scratch_->deflater.emplace(-1);
 }
 SectionEncoder::~SectionEncoder() = default;
 
@@ -254,7 +255,7 @@ std::string_view SectionEncoder::encode_with(const MapSection& section, const Na
     write_extras(w, section, object_times);
     const char version = static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
                                                         : SECTION_FORMAT_VERSION);
-    if (s.packing == SectionPacking::Strides) {
+    if (!s.deflater) {
         const size_t room = 1 + deflate_at_strides_bound(s.payload.size());
         if (room > s.packed_room) {
             s.packed = std::make_unique_for_overwrite<char[]>(room);
@@ -264,7 +265,7 @@ std::string_view SectionEncoder::encode_with(const MapSection& section, const Na
         return {s.packed.get(), 1 + deflate_at_strides(s.payload, PAYLOAD_STRIDES, s.packed.get() + 1)};
     }
     s.blob.assign(1, version);
-    s.deflater.compress(s.payload, s.blob);
+    s.deflater->compress(s.payload, s.blob);
     return s.blob;
 }
 
