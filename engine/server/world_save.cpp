@@ -93,7 +93,7 @@ private:
     static bool encode_and_commit(Job& job, WorldStorage& storage, std::string* error) {
         const size_t n = job.sections.size();
         const size_t runs = (n + SECTIONS_PER_RUN - 1) / SECTIONS_PER_RUN;
-        struct Run {
+        struct alignas(64) Run {  // a cache line of its own: runs are filled side by side
             std::string bytes;         // its sections' stored bytes, back to back
             std::vector<size_t> ends;  // where each ends
         };
@@ -105,6 +105,7 @@ private:
         auto encode_run = [&](SectionEncoder& encoder, size_t r) {
             Run& run = encoded[r];
             const size_t end = std::min(n, (r + 1) * SECTIONS_PER_RUN);
+            run.ends.reserve(SECTIONS_PER_RUN);
             for (size_t i = r * SECTIONS_PER_RUN; i < end; ++i) {
                 run.bytes.append(encoder.encode(*job.sections[i], *job.names));
                 run.ends.push_back(run.bytes.size());
