@@ -12,9 +12,12 @@
 //   the main thread's processor time), total_ms that step plus the
 //   wait for the encoding and commit off the step (saves 0.1 s apart, as a server's are seconds
 //   apart, so that the copy of the log into the database after one does not delay the next);
-//   sqlite_ms is the commit alone of the same
-//   stored bytes through the storage into another folder. BM_SaveGeneratedSectionsAtOnce: the
-//   same through Server::save (the `save` command and the exit save), which waits for it all.
+//   sqlite_ms is the commit alone of the same stored bytes through the storage into another
+//   folder. Medians of ten saves; main_cpu_max_ms and total_max_ms the slowest of them.
+// BM_EncodeGeneratedSections — the encoding alone of those sections on one thread, as a save
+//   packs them: us_per_section, bytes_per_section.
+// BM_SaveGeneratedSectionsAtOnce — the same save through Server::save (the `save` command and
+//   the exit save), which waits for it all.
 // BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
 //   (an hour each) in 100 sections and 5 timers firing every step. Counters median_us, p99_us.
 #include <benchmark/benchmark.h>
@@ -231,14 +234,16 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
     state.counters["main_ms"] = main_ms[main_ms.size() / 2];
     state.counters["main_cpu_ms"] = main_cpu_ms[main_cpu_ms.size() / 2];
     state.counters["total_ms"] = total_ms[total_ms.size() / 2];
+    // The slowest of the ten saves: their p99.
+    state.counters["main_cpu_max_ms"] = main_cpu_ms.back();
+    state.counters["total_max_ms"] = total_ms.back();
     state.counters["sqlite_ms"] = sqlite_ms[sqlite_ms.size() / 2];
     state.counters["sections"] = static_cast<double>(w.sections.size());
 }
 BENCHMARK(BM_SaveGeneratedSections)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The encoding alone of the same generated sections on one thread, through one encoder at the
-// level saves use, as each of a save's encoding threads does: us_per_section, and
-// bytes_per_section stored.
+// The encoding alone of the same generated sections on one thread, through one encoder packing
+// as saves do.
 void BM_EncodeGeneratedSections(benchmark::State& state) {
     GeneratedWorld w;
     const ContentNames names = content_names(w.server.registry());
