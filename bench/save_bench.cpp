@@ -10,9 +10,14 @@
 //   generator), all changed, saved as an automatic save does: main_ms is the step that takes the
 //   copy (objects' saved states, the copy of each section, records; main_cpu_ms the same by
 //   the main thread's processor time), total_ms that step plus the
-//   wait for the encoding and commit off the step; sqlite_ms is the commit alone of the same
-//   stored bytes through the storage into another folder. BM_SaveGeneratedSectionsAtOnce: the
-//   same through Server::save (the `save` command and the exit save), which waits for it all.
+//   wait for the encoding and commit off the step (saves 0.1 s apart, as a server's are seconds
+//   apart, so that the copy of the log into the database after one does not delay the next);
+//   sqlite_ms is the commit alone of the same stored bytes through the storage into another
+//   folder. Medians of ten saves; main_cpu_max_ms and total_max_ms the slowest of them.
+// BM_EncodeGeneratedSections — the encoding alone of those sections on one thread, as a save
+//   packs them: us_per_section, bytes_per_section.
+// BM_SaveGeneratedSectionsAtOnce — the same save through Server::save (the `save` command and
+//   the exit save), which waits for it all.
 // BM_StepIdleTimers — one Server::step(0.09) with every section active, 20,000 timers waiting
 //   (an hour each) in 100 sections and 5 timers firing every step. Counters median_us, p99_us.
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/registry.h"
@@ -31,6 +37,7 @@
 #include "engine/host/game.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/server/server.h"
+#include "engine/server/world_save.h"
 #include "engine/storage/world_storage.h"
 #include "engine/world/map.h"
 #include "engine/world/section_codec.h"
@@ -208,6 +215,9 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
         w.server.wait_for_save();
         total_ms.push_back(ms_since(t0));
         state.SetIterationTime(main_ms.back() / 1000);
+        // A server's saves are seconds apart: the log is copied back into the database
+        // between them, after a save is done.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // The same stored bytes, committed alone.
     SaveBatch batch;
@@ -224,10 +234,35 @@ void BM_SaveGeneratedSections(benchmark::State& state) {
     state.counters["main_ms"] = main_ms[main_ms.size() / 2];
     state.counters["main_cpu_ms"] = main_cpu_ms[main_cpu_ms.size() / 2];
     state.counters["total_ms"] = total_ms[total_ms.size() / 2];
+    // The slowest of the ten saves: their p99.
+    state.counters["main_cpu_max_ms"] = main_cpu_ms.back();
+    state.counters["total_max_ms"] = total_ms.back();
     state.counters["sqlite_ms"] = sqlite_ms[sqlite_ms.size() / 2];
     state.counters["sections"] = static_cast<double>(w.sections.size());
 }
 BENCHMARK(BM_SaveGeneratedSections)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The encoding alone of the same generated sections on one thread, through one encoder packing
+// as saves do.
+void BM_EncodeGeneratedSections(benchmark::State& state) {
+    GeneratedWorld w;
+    const ContentNames names = content_names(w.server.registry());
+    std::vector<const MapSection*> sections;
+    for (const Pos& sp : w.sections) sections.push_back(w.server.world().map().section(sp));
+    SectionEncoder encoder(SectionPacking::Strides);
+    size_t bytes = 0;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        bytes = 0;
+        for (const MapSection* s : sections) bytes += encoder.encode(*s, names).size();
+        us.push_back(ms_since(t0) * 1e3 / static_cast<double>(sections.size()));
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["us_per_section"] = us[us.size() / 2];
+    state.counters["bytes_per_section"] = static_cast<double>(bytes) / static_cast<double>(sections.size());
+}
+BENCHMARK(BM_EncodeGeneratedSections)->Unit(benchmark::kMillisecond);
 
 void BM_SaveGeneratedSectionsAtOnce(benchmark::State& state) {
     GeneratedWorld w;

@@ -18,5 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(deflater.compress(input, packed), "deflating succeeds");
     auto raw = zlib_decompress(std::string_view(packed).substr(6), input.size());
     fuzz::check(raw && *raw == input, "the input deflates and inflates back");
+    // Packed at strides taken from the input itself, near and far.
+    const uint16_t strides[] = {static_cast<uint16_t>(size % 7 + 1), 2, static_cast<uint16_t>(size % 32768 + 1)};
+    std::string at_strides = "prefix";
+    deflate_at_strides(input, strides, at_strides);
+    auto back = zlib_decompress(std::string_view(at_strides).substr(6), input.size());
+    fuzz::check(back && *back == input, "the input packed at strides inflates back");
     return 0;
 }

@@ -3,7 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessera {
 
@@ -69,6 +76,245 @@ std::string zlib_compress(std::string_view data, int level) {
     std::string out;
     deflater.compress(data, out);
     return out;
+}
+
+namespace {
+
+constexpr uint32_t ADLER_MOD = 65521;
+// The most bytes whose sums fit in 32 bits before they are reduced.
+constexpr size_t ADLER_RUN = 5552;
+
+// Deflate's fixed codes, each already bit-reversed (the stream is read from the low bit up, a
+// code from its high bit), with the extra bits of a length or distance placed above the code.
+struct Code {
+    uint32_t bits = 0;
+    uint8_t count = 0;
+};
+
+constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr size_t MAX_MATCH = 258;
+constexpr size_t MIN_MATCH = 3;
+constexpr size_t MAX_DISTANCE = 32768;
+
+constexpr uint32_t reversed(uint32_t code, int count) {
+    uint32_t r = 0;
+    for (int i = 0; i < count; ++i) r |= ((code >> i) & 1u) << (count - 1 - i);
+    return r;
+}
+
+// The fixed code of a literal/length symbol (0..287).
+constexpr Code fixed_symbol(int sym) {
+    if (sym < 144) return {reversed(0x30 + sym, 8), 8};
+    if (sym < 256) return {reversed(0x190 + sym - 144, 9), 9};
+    if (sym < 280) return {reversed(sym - 256, 7), 7};
+    return {reversed(0xC0 + sym - 280, 8), 8};
+}
+
+struct FixedCodes {
+    std::array<Code, 256> literal{};
+    std::array<Code, MAX_MATCH + 1> length{};  // by match length, MIN_MATCH up
+    Code end_of_block;
+
+    constexpr FixedCodes() {
+        for (int v = 0; v < 256; ++v) literal[v] = fixed_symbol(v);
+        end_of_block = fixed_symbol(256);
+        for (size_t len = MIN_MATCH; len <= MAX_MATCH; ++len) {
+            int k = 28;
+            while (LENGTH_BASE[k] > len) --k;
+            // 258 has a code of its own, though 227 + 31 would also reach it.
+            if (len == MAX_MATCH) k = 28;
+            const Code c = fixed_symbol(257 + k);
+            length[len] = {c.bits | static_cast<uint32_t>(len - LENGTH_BASE[k]) << c.count,
+                           static_cast<uint8_t>(c.count + LENGTH_EXTRA[k])};
+        }
+    }
+};
+
+constexpr FixedCodes FIXED{};
+
+constexpr Code distance_code(size_t distance) {
+    int k = 29;
+    while (DISTANCE_BASE[k] > distance) --k;
+    return {reversed(static_cast<uint32_t>(k), 5) | static_cast<uint32_t>(distance - DISTANCE_BASE[k]) << 5,
+            static_cast<uint8_t>(5 + DISTANCE_EXTRA[k])};
+}
+
+// Bits from the low end up, straight into a buffer with room for all of them.
+class BitSink {
+public:
+    explicit BitSink(unsigned char* out) : out_(out) {}
+    void put(uint32_t bits, int count) {
+        acc_ |= static_cast<uint64_t>(bits) << used_;
+        used_ += count;
+        if (used_ >= 32) {
+            const uint32_t word = static_cast<uint32_t>(acc_);
+            for (int i = 0; i < 4; ++i) out_[i] = static_cast<unsigned char>(word >> (8 * i));
+            out_ += 4;
+            acc_ >>= 32;
+            used_ -= 32;
+        }
+    }
+    // Pads to a whole byte; where the stream ended.
+    unsigned char* finish() {
+        while (used_ > 0) {
+            *out_++ = static_cast<unsigned char>(acc_);
+            acc_ >>= 8;
+            used_ = std::max(0, used_ - 8);
+        }
+        return out_;
+    }
+
+private:
+    unsigned char* out_;
+    uint64_t acc_ = 0;
+    int used_ = 0;
+};
+
+// How many bytes from `a` on equal those from `b` on, up to `cap`.
+inline size_t common_length(const unsigned char* a, const unsigned char* b, size_t cap) {
+    size_t n = 0;
+    while (n + 8 <= cap) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (const uint64_t diff = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + static_cast<size_t>(std::countr_zero(diff)) / 8;
+            else
+                return n + static_cast<size_t>(std::countl_zero(diff)) / 8;
+        }
+        n += 8;
+    }
+    while (n < cap && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+uint32_t adler32_of(std::string_view data, uint32_t adler) {
+    uint64_t a = adler & 0xffffu, b = adler >> 16;
+    auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    size_t n = data.size();
+#if defined(__SSE2__)
+    // Sixteen bytes a step: for a run of m bytes x_j, a grows by the sum of x_j and b by m times
+    // the old a plus the sum of (m - j) x_j, split into the sums of whole steps before each step
+    // (times 16) and each byte's weight 16..1 within its step.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights_low = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weights_high = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    auto lanes = [](__m128i v) {
+        alignas(16) uint32_t l[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
+        return uint64_t{l[0]} + l[1] + l[2] + l[3];
+    };
+    while (n >= 16) {
+        const size_t steps = std::min(n, ADLER_RUN) / 16;
+        __m128i sum = zero, before = zero, weighted = zero;
+        for (size_t k = 0; k < steps; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            before = _mm_add_epi32(before, sum);
+            sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights_low));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights_high));
+        }
+        b += a * (16 * steps) + 16 * lanes(before) + lanes(weighted);
+        a += lanes(sum);
+        a %= ADLER_MOD;
+        b %= ADLER_MOD;
+        p += 16 * steps;
+        n -= 16 * steps;
+    }
+#endif
+    while (n > 0) {
+        const size_t run = std::min(n, ADLER_RUN);
+        for (size_t i = 0; i < run; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= ADLER_MOD;
+        b %= ADLER_MOD;
+        p += run;
+        n -= run;
+    }
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
+size_t deflate_at_strides_bound(size_t size) {
+    // A literal takes at most 9 bits, a repeat at most 31 for its 3 or more bytes; then the
+    // block's 3 bits and its end, the header and the checksum.
+    return size + size / 2 + 16;
+}
+
+size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, char* out) {
+    struct Stride {
+        size_t distance;
+        Code code;
+    };
+    std::array<Stride, 16> strides{};
+    size_t stride_count = 0;
+    for (uint16_t d : distances)
+        if (d >= 1 && d <= MAX_DISTANCE && stride_count < strides.size())
+            strides[stride_count++] = {d, distance_code(d)};
+
+    auto* base = reinterpret_cast<unsigned char*>(out);
+    // Deflate with a 32 KB window, no dictionary; the check bits make the pair a multiple of 31.
+    base[0] = 0x78;
+    base[1] = 0x01;
+    BitSink sink(base + 2);
+    sink.put(0b011, 3);  // the last block, with the fixed codes
+
+    auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    size_t i = 0;
+    size_t last = 0;  // the stride that matched last is tried first
+    while (i < n) {
+        const size_t cap = std::min(MAX_MATCH, n - i);
+        size_t best_len = 0, best = 0;
+        if (cap >= MIN_MATCH) {
+            for (size_t k = 0, s = last; k < stride_count && best_len < cap; ++k, s = s + 1 == stride_count ? 0 : s + 1) {
+                const size_t d = strides[s].distance;
+                if (d > i) continue;
+                const unsigned char* from = in + i - d;
+                // Only a longer repeat is of use: it must hold the byte the best one ended at.
+                if (best_len > 0 && from[best_len] != in[i + best_len]) continue;
+                const size_t len = common_length(in + i, from, cap);
+                if (len > best_len) {
+                    best_len = len;
+                    best = s;
+                }
+            }
+        }
+        if (best_len >= MIN_MATCH) {
+            const Code& len_code = FIXED.length[best_len];
+            const Code& dist_code = strides[best].code;
+            sink.put(len_code.bits | dist_code.bits << len_code.count, len_code.count + dist_code.count);
+            last = best;
+            i += best_len;
+        } else {
+            const Code& c = FIXED.literal[in[i]];
+            sink.put(c.bits, c.count);
+            ++i;
+        }
+    }
+    sink.put(FIXED.end_of_block.bits, FIXED.end_of_block.count);
+    unsigned char* end = sink.finish();
+    const uint32_t check = adler32_of(data);
+    for (int k = 3; k >= 0; --k) *end++ = static_cast<unsigned char>(check >> (8 * k));
+    return static_cast<size_t>(end - base);
+}
+
+void deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, std::string& out) {
+    const size_t start = out.size();
+    out.resize(start + deflate_at_strides_bound(data.size()));
+    out.resize(start + deflate_at_strides(data, distances, out.data() + start));
 }
 
 std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output,

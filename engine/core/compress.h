@@ -2,9 +2,11 @@
 // zlib streams. Inflating outside data is capped so that a small input cannot expand without
 // bound.
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,20 @@ private:
 };
 
 std::string zlib_compress(std::string_view data, int level = -1);
+
+// Appends a zlib stream of `data` made for speed rather than size: a repeat is looked for only
+// at the given distances back (each 1..32768, the likeliest first) and every symbol is written
+// with deflate's fixed codes. Any inflater reads it. It pays where data repeats at strides the
+// caller knows, such as cells in rows and layers, where it is many times faster than zlib's
+// fastest level for a size close to it; on other data it is fast and large.
+void deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, std::string& out);
+// The same into a buffer of at least deflate_at_strides_bound(data.size()) bytes; the size
+// of the stream.
+size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, char* out);
+size_t deflate_at_strides_bound(size_t size);
+
+// The Adler-32 checksum zlib streams end with, of `data` continuing from `adler` (1 to start).
+uint32_t adler32_of(std::string_view data, uint32_t adler = 1);
 // The inflated bytes, or nothing with a message when the stream is corrupt, truncated or would
 // inflate past `max_output` bytes.
 std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output,

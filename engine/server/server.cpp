@@ -697,7 +697,7 @@ void Server::unload_unused_sections() {
     // What a save in flight holds of them must land first, or they would be read back older.
     if (!m.saver->wait()) return keep_leaving();
     SaveBatch batch;
-    SectionEncoder encoder;
+    SectionEncoder encoder(SectionPacking::Strides);
     std::vector<MapSection*> written;
     for (const Pos& sp : leaving) {
         MapSection* s = map.section(sp);

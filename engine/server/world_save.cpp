@@ -3,6 +3,7 @@
 #include "engine/server/media_ids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,12 +26,12 @@ bool pos_less(const std::unique_ptr<MapSection>& s, Pos p) { return s->pos() < p
 }  // namespace
 
 // What one save writes, copied on the main thread. While the job is in flight the worker reads
-// `sections`, `names` and `batch` and writes only `batch.sections` and the outcome; the main
-// thread reads `sections` and `batch.data` only.
+// `sections`, `names` and `batch` and writes only the outcome; the main thread reads
+// `sections` and `batch.data` only.
 struct WorldSave::Job {
     std::vector<std::unique_ptr<MapSection>> sections;  // sorted by position
     std::shared_ptr<const ContentNames> names;
-    SaveBatch batch;  // players and world data; the worker adds the encoded sections
+    SaveBatch batch;  // players and world data; the sections are encoded as they are written
     size_t package_data_from = 0;  // batch.data from here on: the packages' changes
     bool ok = false;
     std::string error;
@@ -40,7 +41,7 @@ struct WorldSave::Job {
 class WorldSave::Worker {
 public:
     explicit Worker(std::unique_ptr<WorldStorage> storage)
-        : storage_(std::move(storage)), thread_([this] { run(); }) {}
+        : storage_(deferring_checkpoints(std::move(storage))), thread_([this] { run(); }) {}
     ~Worker() {
         {
             std::lock_guard lock(mutex_);
@@ -68,24 +69,87 @@ public:
     }
 
 private:
-    // Deflating is most of a save: a large one is shared among a few threads, each with an
-    // encoder of its own; the stored bytes and their order are the same.
-    static void encode(Job& job) {
-        const size_t n = job.sections.size();
+    static std::unique_ptr<WorldStorage> deferring_checkpoints(std::unique_ptr<WorldStorage> storage) {
+        storage->defer_checkpoints();
+        return storage;
+    }
+
+    // Sections are handed out in runs of this many to whichever encoding thread is free.
+    static constexpr size_t SECTIONS_PER_RUN = 32;
+
+    // How many threads encode a save besides the worker: with it a third of the processors at
+    // most and never more than five in all, so that a save leaves the step thread and the chunk
+    // workers theirs; none for a save too small to share out. More would gain little: the
+    // worker's own writing of the sections is then what the save waits for.
+    static size_t helper_count(size_t sections) {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t parts = std::clamp<size_t>(std::min(cores / 2, n / 64), 1, 4);
-        std::vector<std::string> blobs(n);
-        auto encode_part = [&](size_t part) {
-            SectionEncoder encoder(SAVE_ZLIB_LEVEL);
-            for (size_t i = part; i < n; i += parts)
-                blobs[i] = std::string(encoder.encode(*job.sections[i], *job.names));
+        return std::min({size_t{4}, cores / 3 > 0 ? cores / 3 - 1 : 0, sections / (2 * SECTIONS_PER_RUN)});
+    }
+
+    // Encoding is most of a save. The worker writes the sections in order inside the
+    // transaction while helpers encode the runs after the one it writes, and it encodes a run
+    // itself when the next it needs is not yet taken; the stored bytes and their order are
+    // what one thread would give.
+    static bool encode_and_commit(Job& job, WorldStorage& storage, std::string* error) {
+        const size_t n = job.sections.size();
+        const size_t runs = (n + SECTIONS_PER_RUN - 1) / SECTIONS_PER_RUN;
+        struct alignas(64) Run {  // a cache line of its own: runs are filled side by side
+            std::string bytes;         // its sections' stored bytes, back to back
+            std::vector<size_t> ends;  // where each ends
+        };
+        std::vector<Run> encoded(runs);
+        std::vector<char> ready(runs, 0);  // under `mutex`
+        std::atomic<size_t> next_run{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        auto encode_run = [&](SectionEncoder& encoder, size_t r) {
+            Run& run = encoded[r];
+            const size_t end = std::min(n, (r + 1) * SECTIONS_PER_RUN);
+            run.ends.reserve(SECTIONS_PER_RUN);
+            for (size_t i = r * SECTIONS_PER_RUN; i < end; ++i) {
+                run.bytes.append(encoder.encode(*job.sections[i], *job.names));
+                run.ends.push_back(run.bytes.size());
+            }
+            {
+                std::lock_guard lock(mutex);
+                ready[r] = 1;
+            }
+            finished.notify_all();
+        };
+        auto help = [&] {
+            SectionEncoder encoder(SectionPacking::Strides);
+            for (size_t r; (r = next_run.fetch_add(1)) < runs;) encode_run(encoder, r);
         };
         std::vector<std::thread> helpers;
-        for (size_t part = 1; part < parts; ++part) helpers.emplace_back(encode_part, part);
-        encode_part(0);
+        for (size_t k = helper_count(n); k > 0; --k) helpers.emplace_back(help);
+
+        SectionEncoder own(SectionPacking::Strides);
+        std::vector<Pos> positions;
+        positions.reserve(n);
+        for (const auto& copy : job.sections) positions.push_back(copy->pos());
+        auto blob_of = [&](size_t i) -> std::string_view {
+            const size_t r = i / SECTIONS_PER_RUN, j = i % SECTIONS_PER_RUN;
+            if (j == 0) {
+                for (;;) {
+                    {
+                        std::unique_lock lock(mutex);
+                        if (ready[r]) break;
+                        if (next_run.load() >= runs) {
+                            finished.wait(lock, [&] { return ready[r] != 0; });
+                            break;
+                        }
+                    }
+                    if (const size_t k = next_run.fetch_add(1); k < runs) encode_run(own, k);
+                }
+            }
+            const Run& run = encoded[r];
+            const size_t begin = j == 0 ? 0 : run.ends[j - 1];
+            return std::string_view(run.bytes).substr(begin, run.ends[j] - begin);
+        };
+        const bool ok = storage.commit(job.batch, positions, blob_of, error);
+        next_run.store(runs);  // after a failure, nobody starts another run
         for (std::thread& t : helpers) t.join();
-        job.batch.sections.reserve(n);
-        for (size_t i = 0; i < n; ++i) job.batch.put_section(job.sections[i]->pos(), std::move(blobs[i]));
+        return ok;
     }
 
     void run() {
@@ -95,12 +159,17 @@ private:
             if (stop_ && !(job_ && !done_)) return;
             Job& job = *job_;
             lock.unlock();
-            encode(job);
-            job.ok = storage_->commit(job.batch, &job.error);
+            job.ok = encode_and_commit(job, *storage_, &job.error);
             lock.lock();
             done_ = true;
             job_ = nullptr;
             wake_.notify_all();
+            // The log is copied into the database once the save is done, not inside it.
+            if (storage_->checkpoint_due()) {
+                lock.unlock();
+                storage_->checkpoint();
+                lock.lock();
+            }
         }
     }
 

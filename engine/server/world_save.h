@@ -24,9 +24,6 @@ inline constexpr const char* KEY_GAME_TIME = "game_time";
 inline constexpr const char* KEY_TIME_OF_DAY = "time_of_day";
 inline constexpr const char* KEY_DAY_COUNT = "day_count";
 
-// The zlib level of saved sections: the fastest, since saves run every few seconds; a section
-// reads back the same whatever level wrote it.
-inline constexpr int SAVE_ZLIB_LEVEL = 1;
 // A section whose only change is its objects' saved states is written by periodic saves at
 // most this often (game seconds).
 inline constexpr double STATES_ONLY_INTERVAL = 60;

@@ -165,6 +165,7 @@ struct WorldStorage::Impl {
     WorldConf conf;
     sqlite3* db = nullptr;
     bool database_was_empty = false;
+    int wal_pages = 0;  // pages in the log, kept when checkpoints are deferred
 
     Statement begin, commit, rollback;
     Statement put_section, get_section, find_section, all_sections, any_section, delete_section;
@@ -395,17 +396,27 @@ bool WorldStorage::save_conf(WorldConf conf, std::string* error) {
 }
 
 bool WorldStorage::commit(const SaveBatch& batch, std::string* error) {
+    return commit(batch, {}, nullptr, error);
+}
+
+bool WorldStorage::commit(const SaveBatch& batch, std::span<const Pos> more,
+                          const std::function<std::string_view(size_t)>& blob_of, std::string* error) {
     // Everything that can be refused is refused before the transaction starts.
     std::vector<int64_t> keys;
-    keys.reserve(batch.sections.size());
-    for (const auto& [spos, blob] : batch.sections) {
+    keys.reserve(batch.sections.size() + more.size());
+    auto add_key = [&](Pos spos) {
         auto key = pack_section_pos(spos);
         if (!key) {
             set_error(error, "save: section " + pos_to_string(spos) + " is outside the map");
             return false;
         }
         keys.push_back(*key);
-    }
+        return true;
+    };
+    for (const auto& [spos, blob] : batch.sections)
+        if (!add_key(spos)) return false;
+    for (const Pos& spos : more)
+        if (!add_key(spos)) return false;
     for (const auto& entry : batch.players) {
         if (entry.first.empty()) {
             set_error(error, "save: player record without a name");
@@ -426,12 +437,10 @@ bool WorldStorage::commit(const SaveBatch& batch, std::string* error) {
             why = sqlite3_errmsg(s.db);
             return true;
         };
+        const size_t given = batch.sections.size();
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (failed(Use(s.put_section)
-                           .bind(1, keys[i])
-                           .bind_blob(2, batch.sections[i].second)
-                           .step()))
-                return false;
+            const std::string_view blob = i < given ? std::string_view(batch.sections[i].second) : blob_of(i - given);
+            if (failed(Use(s.put_section).bind(1, keys[i]).bind_blob(2, blob).step())) return false;
         }
         for (const auto& [name, record] : batch.players) {
             if (failed(Use(s.delete_player).bind_text(1, name).step())) return false;
@@ -456,6 +465,30 @@ bool WorldStorage::commit(const SaveBatch& batch, std::string* error) {
         }
         return true;
     });
+}
+
+namespace {
+// As many log pages as SQLite lets gather before it copies them back by itself.
+constexpr int CHECKPOINT_PAGES = 1000;
+}  // namespace
+
+void WorldStorage::defer_checkpoints() {
+    // The hook replaces the automatic checkpoint; it only counts.
+    sqlite3_wal_hook(
+        impl_->db,
+        [](void* frames, sqlite3*, const char*, int pages) {
+            *static_cast<int*>(frames) = pages;
+            return SQLITE_OK;
+        },
+        &impl_->wal_pages);
+}
+
+bool WorldStorage::checkpoint_due() const { return impl_->wal_pages >= CHECKPOINT_PAGES; }
+
+void WorldStorage::checkpoint() {
+    int log = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK)
+        impl_->wal_pages = log > copied ? log - copied : 0;
 }
 
 std::optional<std::string> WorldStorage::load_section(Pos spos, std::string* error) const {

@@ -4,9 +4,11 @@
 // open world, used from one thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +106,20 @@ class WorldStorage {
 
     // One transaction; on failure it is rolled back, the old data stays and `error` says why.
     bool commit(const SaveBatch& batch, std::string* error = nullptr);
+    // The same with more sections whose bytes are made while the transaction runs, so that
+    // writing them overlaps making them: `blob_of(i)` gives the bytes of `more[i]`, asked in
+    // order and once each (it may wait for them); they need to live until the next call. The
+    // positions are checked before anything is asked for.
+    bool commit(const SaveBatch& batch, std::span<const Pos> more,
+                const std::function<std::string_view(size_t)>& blob_of, std::string* error = nullptr);
+
+    // Commits leave the copying of the write-ahead log into the database to the caller, who
+    // runs checkpoint() when checkpoint_due() says so, after the commit it waited for (a
+    // connection that saves in the background does it once the save is done).
+    void defer_checkpoints();
+    bool checkpoint_due() const;
+    // Copies what it can of the log into the database without waiting for readers.
+    void checkpoint();
 
     // Readers: on a database failure `error` is set and the result is empty.
     std::optional<std::string> load_section(Pos spos, std::string* error = nullptr) const;

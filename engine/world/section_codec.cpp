@@ -4,6 +4,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/content/inventory.h"
@@ -124,19 +126,31 @@ SectionDecodeResult fail(std::string message) {
 
 }  // namespace
 
+// Where the payload repeats itself: the ids (two bytes a cell) of the next cell in x, of the
+// cell below and of the cell behind; the same for the one-byte lights and orientations, and a
+// repeated byte.
+constexpr uint16_t PAYLOAD_STRIDES[] = {2, 1, 512, 32, 256, 16};
+
 struct SectionEncoder::Scratch {
-    // Content id -> local id + 1 (0: not in the section yet). Only the entries of `order` are
-    // set between sections, and they are cleared again after each.
-    std::vector<uint16_t> local;
+    // Content id -> local id + 1 (0: not in the section yet), for every id there can be. Only
+    // the entries of `order` are set while a section is encoded, and they are cleared after.
+    std::vector<uint16_t> local = std::vector<uint16_t>(size_t{std::numeric_limits<ContentId>::max()} + 1, 0);
     std::vector<ContentId> order;
     uint16_t cells[SECTION_VOLUME];
     std::string payload;
     std::string blob;
-    Deflater deflater;
-    explicit Scratch(int zlib_level) : deflater(zlib_level) {}
+    // What deflate_at_strides writes into, kept at its largest size.
+    std::unique_ptr<char[]> packed;
+    size_t packed_room = 0;
+    std::optional<Deflater> deflater;  // for the zlib packing only
 };
 
-SectionEncoder::SectionEncoder(int zlib_level) : scratch_(std::make_unique<Scratch>(zlib_level)) {}
+SectionEncoder::SectionEncoder(int zlib_level) : scratch_(std::make_unique<Scratch>()) {
+    scratch_->deflater.emplace(zlib_level);
+}
+SectionEncoder::SectionEncoder(SectionPacking packing) : scratch_(std::make_unique<Scratch>()) {
+    if (packing == SectionPacking::Zlib) scratch_->deflater.emplace(-1);
+}
 SectionEncoder::~SectionEncoder() = default;
 
 namespace {
@@ -145,17 +159,25 @@ template <class NameOf>
 void write_cells(Writer& w, const MapSection& section, const NameOf& name_of,
                  std::vector<uint16_t>& local, std::vector<ContentId>& order, uint16_t* cells) {
     const ContentId* ids = section.ids();
-    const ContentId top = *std::max_element(ids, ids + SECTION_VOLUME);
-    if (top >= local.size()) local.resize(size_t{top} + 1, 0);
-    // The section's own id table, in order of first appearance.
+    // The section's own id table, in order of first appearance. Cells mostly come in runs of
+    // one kind, which keep the id found for the run's first cell.
     order.clear();
+    ContentId run_id = ids[0];
+    uint16_t run_local = 0;
+    order.push_back(run_id);
+    local[run_id] = 1;
     for (int i = 0; i < SECTION_VOLUME; ++i) {
-        uint16_t& slot = local[ids[i]];
-        if (slot == 0) {
-            order.push_back(ids[i]);
-            slot = static_cast<uint16_t>(order.size());
+        const ContentId id = ids[i];
+        if (id != run_id) {
+            uint16_t& slot = local[id];
+            if (slot == 0) {
+                order.push_back(id);
+                slot = static_cast<uint16_t>(order.size());
+            }
+            run_id = id;
+            run_local = static_cast<uint16_t>(slot - 1);
         }
-        cells[i] = static_cast<uint16_t>(slot - 1);
+        cells[i] = run_local;
     }
     w.u16(static_cast<uint16_t>(order.size()));
     for (ContentId id : order) {
@@ -163,9 +185,13 @@ void write_cells(Writer& w, const MapSection& section, const NameOf& name_of,
         local[id] = 0;
     }
     char* out = w.grow(size_t{SECTION_VOLUME} * 2);
-    for (int i = 0; i < SECTION_VOLUME; ++i) {
-        out[2 * i] = static_cast<char>(cells[i]);
-        out[2 * i + 1] = static_cast<char>(cells[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, cells, size_t{SECTION_VOLUME} * 2);
+    } else {
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            out[2 * i] = static_cast<char>(cells[i]);
+            out[2 * i + 1] = static_cast<char>(cells[i] >> 8);
+        }
     }
     std::memcpy(w.grow(SECTION_VOLUME), section.param1s(), SECTION_VOLUME);
     std::memcpy(w.grow(SECTION_VOLUME), section.param2s(), SECTION_VOLUME);
@@ -227,9 +253,19 @@ std::string_view SectionEncoder::encode_with(const MapSection& section, const Na
     write_cells(w, section, name_of, s.local, s.order, s.cells);
     const bool object_times = has_object_times(section);
     write_extras(w, section, object_times);
-    s.blob.assign(1, static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
-                                                    : SECTION_FORMAT_VERSION));
-    s.deflater.compress(s.payload, s.blob);
+    const char version = static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
+                                                        : SECTION_FORMAT_VERSION);
+    if (!s.deflater) {
+        const size_t room = 1 + deflate_at_strides_bound(s.payload.size());
+        if (room > s.packed_room) {
+            s.packed = std::make_unique_for_overwrite<char[]>(room);
+            s.packed_room = room;
+        }
+        s.packed[0] = version;
+        return {s.packed.get(), 1 + deflate_at_strides(s.payload, PAYLOAD_STRIDES, s.packed.get() + 1)};
+    }
+    s.blob.assign(1, version);
+    s.deflater->compress(s.payload, s.blob);
     return s.blob;
 }
 

@@ -27,12 +27,18 @@ constexpr size_t MAX_SECTION_BYTES = 16u << 20;
 using ContentNames = std::vector<std::string>;
 ContentNames content_names(const Registry& registry);
 
+// How an encoder deflates: through zlib at a level, or at the strides of the cells' rows and
+// layers (deflate_at_strides), several times faster for a little more size. Both are zlib
+// streams any reader of the format inflates.
+enum class SectionPacking { Zlib, Strides };
+
 // Encodes sections one after another with one id table, one output buffer and one deflate
 // stream, so that a save of many sections sets them up once.
 class SectionEncoder {
 public:
     // zlib's level (-1 its default); any level reads back the same.
     explicit SectionEncoder(int zlib_level = -1);
+    explicit SectionEncoder(SectionPacking packing);
     ~SectionEncoder();
     SectionEncoder(const SectionEncoder&) = delete;
     SectionEncoder& operator=(const SectionEncoder&) = delete;

@@ -185,6 +185,57 @@ TEST_F(BackgroundSaveTest, AFailedCommitLeavesEverythingToTheNextSave) {
     EXPECT_EQ(open_server(dir)->get_world_data("t", "k"), "kept");
 }
 
+// A save large enough to be packed on several threads: every section gets its own bytes, in a
+// commit that fails as a whole when one section deep inside it cannot be written.
+TEST_F(BackgroundSaveTest, ASaveSharedAmongThreadsWritesEachSectionItsOwnBytes) {
+    constexpr int side = 20;  // 400 sections
+    // The cell of section (x, 0, z) marked with the pattern of section (x, 0, k).
+    auto mark_of = [](int x, int z, int k) {
+        return Pos{16 * x + (x * 3 + k) % 16, (x + k) % 16, 16 * z + (x * 5 + k * 7) % 16};
+    };
+    auto marked = [&](int x, int z) { return mark_of(x, z, z); };
+    auto s = open_server(dir);
+    s->emerge_area({0, 0, 0}, {16 * side - 1, 15, 16 * side - 1});
+    ASSERT_TRUE(s->save());
+    for (int x = 0; x < side; ++x)
+        for (int z = 0; z < side; ++z) s->world().set_node(marked(x, z), {"t:stone"});
+
+    RawDb raw(dir);
+    const std::string key = std::to_string(*pack_section_pos({side / 2, 0, side / 2 + 3}));
+    raw.exec(("CREATE TRIGGER fail_save BEFORE INSERT ON sections WHEN NEW.pos = " + key +
+              " BEGIN SELECT RAISE(ABORT, 'disk said no'); END").c_str());
+    s->step(1.0);
+    std::string error;
+    EXPECT_FALSE(s->wait_for_save(&error));
+    EXPECT_NE(error.find("disk said no"), std::string::npos) << error;
+    s.reset();  // its exit save fails too
+    {
+        // None of it landed.
+        auto before = open_server(dir);
+        before->emerge_area({0, 0, 0}, {16 * side - 1, 15, 16 * side - 1});
+        EXPECT_EQ(before->world().get_node(marked(0, 0)).name, "air");
+        EXPECT_EQ(before->world().get_node(marked(side - 1, side - 1)).name, "air");
+        for (int x = 0; x < side; ++x)
+            for (int z = 0; z < side; ++z) before->world().set_node(marked(x, z), {"t:stone"});
+        raw.exec("DROP TRIGGER fail_save");
+        before->step(1.0);
+        ASSERT_TRUE(before->wait_for_save(&error)) << error;
+    }
+    auto after = open_server(dir);
+    after->emerge_area({0, 0, 0}, {16 * side - 1, 15, 16 * side - 1});
+    EXPECT_TRUE(after->storage()->list_bad_sections().empty());
+    int wrong = 0;
+    for (int x = 0; x < side; ++x)
+        for (int z = 0; z < side; ++z) {
+            const Pos m = marked(x, z);
+            wrong += after->world().get_node(m).name != "t:stone";
+            // Only the marked cell: no section holds another's.
+            const Pos other = mark_of(x, z, z + 1);
+            if (other != m) wrong += after->world().get_node(other).name != "air";
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // A process killed at any moment of a save in the background leaves the last finished save
 // whole: every section readable and the sections of one save all or none.
 TEST_F(BackgroundSaveTest, AKillDuringASaveInTheBackgroundLeavesTheWorldWhole) {

@@ -272,6 +272,84 @@ TEST_F(WorldStorageTest, AFailedBatchLeavesTheOldDataWhole) {
     EXPECT_EQ(world->list_players(), (std::vector<std::string>{"alex"}));
 }
 
+TEST_F(WorldStorageTest, SectionsMadeDuringTheTransactionAreWrittenInOrderOrNotAtAll) {
+    auto world = open_world();
+    ASSERT_TRUE(world);
+    SaveBatch batch;
+    batch.put_section({0, 0, 0}, "given");
+    batch.set_data("beds", "spawns", "new");
+    const std::vector<Pos> more = {{1, 0, 0}, {0, 0, 0}, {-3, 7, 2}};
+    std::vector<size_t> asked;
+    auto made = [&](size_t i) -> std::string_view {
+        asked.push_back(i);
+        static const std::string blobs[] = {"one", "replaces the given", "three"};
+        return blobs[i];
+    };
+    std::string error;
+    ASSERT_TRUE(world->commit(batch, more, made, &error)) << error;
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(world->load_section({1, 0, 0}), "one");
+    EXPECT_EQ(world->load_section({0, 0, 0}), "replaces the given");
+    EXPECT_EQ(world->load_section({-3, 7, 2}), "three");
+    EXPECT_EQ(world->get_data("beds", "spawns"), "new");
+
+    // A position outside the map is refused before any section is asked for or written.
+    asked.clear();
+    const std::vector<Pos> bad = {{4, 4, 4}, {SECTION_POS_MAX + 1, 0, 0}};
+    EXPECT_FALSE(world->commit(SaveBatch{}, bad, made, &error));
+    EXPECT_NE(error.find("outside the map"), std::string::npos) << error;
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(world->has_section({4, 4, 4}));
+
+    // A failure in the transaction after some were written leaves none of them.
+    RawDb raw(dir / "map.sqlite");
+    raw.exec(
+        "CREATE TRIGGER fail_save BEFORE INSERT ON sections WHEN NEW.pos = 9 "
+        "BEGIN SELECT RAISE(ABORT, 'disk said no'); END");
+    const std::vector<Pos> failing = {{5, 0, 0}, {9, 0, 0}, {6, 0, 0}};
+    asked.clear();
+    EXPECT_FALSE(world->commit(SaveBatch{}, failing, made, &error));
+    EXPECT_NE(error.find("disk said no"), std::string::npos) << error;
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1}));
+    EXPECT_FALSE(world->has_section({5, 0, 0}));
+    EXPECT_FALSE(world->has_section({6, 0, 0}));
+}
+
+TEST_F(WorldStorageTest, DeferredCheckpointsKeepEveryCommitAndCopyTheLogWhenAsked) {
+    auto world = open_world();
+    ASSERT_TRUE(world);
+    world->defer_checkpoints();
+    // Until the log is copied back the database file keeps its size.
+    const auto db_size = [&] { return fs::file_size(dir / "map.sqlite"); };
+    const uintmax_t empty = db_size();
+    // Each batch is some hundred pages of the log; nothing copies it back by itself.
+    int written = 0;
+    while (!world->checkpoint_due()) {
+        SaveBatch batch;
+        for (int k = 0; k < 100; ++k, ++written) batch.put_section({written, 0, 0}, blob_of(written, 3000));
+        ASSERT_TRUE(world->commit(batch));
+        EXPECT_EQ(db_size(), empty) << "copied back after " << written << " sections";
+        ASSERT_LT(written, 20000) << "a checkpoint never fell due";
+    }
+    EXPECT_GT(written, 500);  // not before SQLite's own threshold
+    world->checkpoint();
+    EXPECT_GT(db_size(), empty + uintmax_t(written) * 3000);
+    EXPECT_FALSE(world->checkpoint_due());
+    // The next commit starts the log over, so none is due after it.
+    SaveBatch last;
+    last.put_section({-1, 0, 0}, "last");
+    ASSERT_TRUE(world->commit(last));
+    EXPECT_FALSE(world->checkpoint_due());
+
+    RawDb raw(dir / "map.sqlite");
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM sections"), std::to_string(written + 1));
+    EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+    world.reset();
+    world = open_world(false);
+    EXPECT_EQ(world->load_section({written - 1, 0, 0}), blob_of(written - 1, 3000));
+    EXPECT_EQ(world->load_section({-1, 0, 0}), "last");
+}
+
 TEST_F(WorldStorageTest, BatchesWithBadEntriesAreRefusedBeforeWriting) {
     auto world = open_world();
     ASSERT_TRUE(world);

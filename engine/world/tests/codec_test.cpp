@@ -137,6 +137,78 @@ TEST_F(CodecTest, AReusedEncoderGivesEachSectionItsOwnTable) {
     EXPECT_EQ(static_cast<unsigned char>(payload_of(air)[0]), 1);
 }
 
+// What a save writes: the stride packing over sections shaped like generated land (layers at
+// random heights, ores, light falling off under the surface, turned blocks) and over the
+// extremes of one kind and of noise. Each must read back as the section, and as the very
+// payload the zlib packing holds, so that either is the same stored format.
+TEST_F(CodecTest, StridePackingReadsBackAsTheSameSectionAndPayload) {
+    std::vector<ContentId> kinds = {CONTENT_AIR, *reg.find_id("test:stone"), *reg.find_id("test:chest"),
+                                    *reg.find_id("test:furnace")};
+    for (int k = 0; k < 300; ++k) {
+        NodeDef d;
+        d.name = "test:ground" + std::to_string(k);
+        reg.register_node(d);
+        kinds.push_back(reg.id_of(d.name));
+    }
+    std::mt19937 rng(11);
+    auto land = [&](Pos spos, int kinds_used, int ore_in) {
+        MapSection s(spos);
+        // A gentle slope with a step here and there.
+        int height[16][16];
+        for (int z = 0; z < 16; ++z)
+            for (int x = 0; x < 16; ++x) height[z][x] = 6 + (x + z) / 6 + (rng() % 8 == 0);
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            const Pos p = MapSection::local_pos(i);
+            const int below = height[p.z][p.x] - p.y;
+            MapNode n;
+            n.id = below > 0 ? kinds[1 + (below * kinds_used / 12) % kinds_used] : CONTENT_AIR;
+            if (below > 2 && ore_in > 0 && rng() % ore_in == 0) n.id = kinds[4 + rng() % 300];
+            n.param1 = static_cast<uint8_t>(below > 0 ? std::max(0, 15 + below * 3) & 15 : 15);
+            n.param2 = static_cast<uint8_t>(below == 1 ? rng() % 4 : 0);
+            s.set(i, n);
+        }
+        return s;
+    };
+    std::vector<MapSection> sections;
+    for (int k = 0; k < 24; ++k) sections.push_back(land({k, 0, -k}, 1 + k % 4, k % 3 == 0 ? 0 : 40 / (k % 5 + 1)));
+    sections.push_back(full_section({3, -2, 7}));
+    sections.emplace_back(Pos{0, 1, 0});  // air
+    sections.emplace_back(Pos{0, 2, 0}, MapNode{kinds[1], 0, 0});
+    MapSection noise({0, 3, 0});
+    for (int i = 0; i < SECTION_VOLUME; ++i)
+        noise.set(i, MapNode{kinds[rng() % kinds.size()], static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())});
+    sections.push_back(std::move(noise));
+    MapSection with_extras = land({9, 9, 9}, 2, 20);
+    with_extras.get_meta(17).set_string("infotext", std::string(300, 'x') + "end");
+    with_extras.set_timer(40, {5, 1.5});
+    with_extras.objects().push_back({"test:item", {1, 2, 3}, std::string(600, 'y')});
+    with_extras.set_timestamp(77);
+    sections.push_back(std::move(with_extras));
+
+    SectionEncoder strides(SectionPacking::Strides);
+    SectionEncoder zlib(1);
+    size_t stride_bytes = 0, zlib_bytes = 0;  // of the land
+    for (size_t k = 0; k < sections.size(); ++k) {
+        MapSection& s = sections[k];
+        SCOPED_TRACE(pos_to_string(s.pos()));
+        s.prune_empty_meta();
+        const std::string blob(strides.encode(s, reg));
+        const std::string reference(zlib.encode(s, reg));
+        if (k < 24) {
+            stride_bytes += blob.size();
+            zlib_bytes += reference.size();
+        }
+        SectionDecodeResult r = decode_section(blob, s.pos(), reg);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_TRUE(r.section->same_content(s));
+        EXPECT_EQ(blob[0], reference[0]);
+        EXPECT_EQ(*zlib_decompress(std::string_view(blob).substr(1), MAX_SECTION_BYTES),
+                  *zlib_decompress(std::string_view(reference).substr(1), MAX_SECTION_BYTES));
+    }
+    // Land packs to about what zlib's fastest level gives, not to the raw cells.
+    EXPECT_LT(stride_bytes, zlib_bytes * 3 / 2);
+}
+
 TEST_F(CodecTest, NamesNotIdsAreStored) {
     MapSection s({0, 0, 0});
     s.fill(MapNode{*reg.find_id("test:furnace"), 0, 0});
