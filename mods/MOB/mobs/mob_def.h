@@ -56,6 +56,25 @@ struct FieldSlot {
     const Value* inherited = nullptr;
 };
 
+// A field name as asked for. A name written in the code as a literal is marked fixed (the
+// constructor runs while compiling, so nothing else can be one): its text never changes where
+// it lies, and a recent lookup of that place and length needs no comparison of the text.
+class FieldKey {
+public:
+    template <size_t N>
+    consteval FieldKey(const char (&text)[N]) : text_(text, N - 1), fixed_(true) {}
+    FieldKey(std::string_view text) : text_(text) {}
+    FieldKey(const std::string& text) : text_(text) {}
+
+    std::string_view text() const { return text_; }
+    bool fixed() const { return fixed_; }
+    operator std::string_view() const { return text_; }
+
+private:
+    std::string_view text_;
+    bool fixed_ = false;
+};
+
 // A registered kind: the copied and derived fields, the hooks, and the definition itself, held
 // by reference because activation reads some of its fields again each time.
 struct MobKind {
@@ -65,7 +84,7 @@ struct MobKind {
     std::shared_ptr<MobDef> def;
 
     // The name's slot, numbered when first asked.
-    const FieldSlot& slot(std::string_view field) const;
+    const FieldSlot& slot(FieldKey field) const;
     // The slot if the name was asked before.
     const FieldSlot* find_slot(std::string_view field) const;
 
@@ -76,6 +95,7 @@ private:
     // name was most of a field read. A copy of the kind starts with none.
     struct RecentSlot {
         const char* asked = nullptr;
+        size_t size = 0;
         const std::string* name = nullptr;  // the map's key, stable while the kind lives
         const FieldSlot* slot = nullptr;
     };
