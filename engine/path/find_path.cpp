@@ -174,14 +174,17 @@ private:
         Column(const Search& search, Pos base) : search_(search), base_(base) {
             kinds_.fill(UNREAD);
         }
-        uint8_t at(int dy) {
-            if (dy < -REACH || dy > REACH) return read(dy);
+        [[gnu::always_inline]] uint8_t at(int dy) {
+            if (dy < -REACH || dy > REACH) [[unlikely]]
+                return read(dy);
             uint8_t& k = kinds_[dy + REACH];
             if (k == UNREAD) k = read(dy);
             return k;
         }
-        bool free(int dy) { return at(dy) == FREE; }
-        bool standing(int dy) { return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE; }
+        [[gnu::always_inline]] bool free(int dy) { return at(dy) == FREE; }
+        [[gnu::always_inline]] bool standing(int dy) {
+            return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE;
+        }
 
     private:
         static constexpr int REACH = 16;

@@ -62,17 +62,19 @@ struct FieldSlot {
 class FieldKey {
 public:
     template <size_t N>
-    consteval FieldKey(const char (&text)[N]) : text_(text, N - 1), fixed_(true) {}
-    FieldKey(std::string_view text) : text_(text) {}
-    FieldKey(const std::string& text) : text_(text) {}
+    consteval FieldKey(const char (&text)[N]) : data_(text), size_(FIXED | (N - 1)) {}
+    FieldKey(std::string_view text) : data_(text.data()), size_(text.size()) {}
+    FieldKey(const std::string& text) : data_(text.data()), size_(text.size()) {}
 
-    std::string_view text() const { return text_; }
-    bool fixed() const { return fixed_; }
-    operator std::string_view() const { return text_; }
+    std::string_view text() const { return {data_, size_ & ~FIXED}; }
+    bool fixed() const { return (size_ & FIXED) != 0; }
+    operator std::string_view() const { return text(); }
 
 private:
-    std::string_view text_;
-    bool fixed_ = false;
+    // Two words, passed in registers; the mark in the length's top bit.
+    static constexpr size_t FIXED = ~(~size_t{0} >> 1);
+    const char* data_;
+    size_t size_;
 };
 
 // A registered kind: the copied and derived fields, the hooks, and the definition itself, held
