@@ -171,23 +171,40 @@ private:
     public:
         static constexpr uint8_t FREE = RouteKinds::FREE, WALKABLE = RouteKinds::WALKABLE,
                                  UNREAD = 0xff;
-        Column(const Search& search, Pos base) : search_(search), base_(base) {
+        Column(const Search& search, Pos base)
+            : search_(search),
+              base_(base),
+              section_(search.map_.section_at(base)),
+              local_y_(base.y & 15),
+              local_xz_(MapSection::index_of({base.x, 0, base.z})) {
             kinds_.fill(UNREAD);
         }
-        uint8_t at(int dy) {
-            if (dy < -REACH || dy > REACH) return read(dy);
+        [[gnu::always_inline]] uint8_t at(int dy) {
+            if (dy < -REACH || dy > REACH) [[unlikely]]
+                return read(dy);
             uint8_t& k = kinds_[dy + REACH];
             if (k == UNREAD) k = read(dy);
             return k;
         }
-        bool free(int dy) { return at(dy) == FREE; }
-        bool standing(int dy) { return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE; }
+        [[gnu::always_inline]] bool free(int dy) { return at(dy) == FREE; }
+        [[gnu::always_inline]] bool standing(int dy) {
+            return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE;
+        }
 
     private:
         static constexpr int REACH = 16;
-        uint8_t read(int dy) const { return search_.kinds_[search_.map_.get(base_ + UP * dy).id]; }
+        // Within the base cell's section straight from its cells; above or below it (or with
+        // the section not in memory) through the map.
+        uint8_t read(int dy) const {
+            const int y = local_y_ + dy;
+            if (section_ && static_cast<unsigned>(y) < 16) [[likely]]
+                return search_.kinds_[section_->get(local_xz_ + (y << 4)).id];
+            return search_.kinds_[search_.map_.get(base_ + UP * dy).id];
+        }
         const Search& search_;
         Pos base_;
+        const MapSection* section_;
+        int local_y_, local_xz_;
         std::array<uint8_t, 2 * REACH + 1> kinds_;
     };
 

@@ -21,6 +21,10 @@ namespace tessera::mobs {
 
 namespace {
 
+// Stands for "not looked up yet" in the table of definitions by id (never one of the
+// registry's).
+const NodeDef UNREAD_ID{};
+
 double box_value(const Mob& mob, int i, double fallback) {
     return mob.get("collisionbox").get(Value(i)).as_number(fallback);
 }
@@ -56,44 +60,75 @@ std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback) {
 }
 
 const std::string& node_name_ok(const Mob& mob, Pos pos, const std::string& fallback) {
+    return node_kind_ok(mob, pos, fallback).name;
+}
+
+NodeKind node_kind_ok(const Mob& mob, Pos pos, const std::string& fallback) {
     Server& server = mob.server();
-    const MapSection* section = server.world().map().section_at(pos);
-    if (!section) return fallback;
     const Registry& reg = server.registry();
+    const MapSection* section = server.world().map().section_at(pos);
+    if (!section) return {fallback, reg.find_node(fallback)};
     const ContentId id = section->get(MapSection::index_of(pos)).id;
     const std::string& name = reg.name_of(id);
     Mobs& mobs = mob.mobs();
-    std::vector<int8_t>& known = mobs.registered_ids;
+    std::vector<const NodeDef*>& known = mobs.registered_ids;
+    // Stands for "not looked up yet" (never a definition of the registry).
     if (mobs.registered_ids_revision != reg.revision() || known.size() != reg.id_count()) {
-        known.assign(reg.id_count(), -1);
+        known.assign(reg.id_count(), &UNREAD_ID);
         mobs.registered_ids_revision = reg.revision();
     }
-    if (id >= known.size()) return reg.find_node(name) ? name : fallback;
-    if (known[id] < 0) known[id] = reg.find_node(name) ? 1 : 0;
-    return known[id] ? name : fallback;
+    const NodeDef* def;
+    if (id >= known.size()) {
+        def = reg.find_node(name);
+    } else {
+        if (known[id] == &UNREAD_ID) known[id] = reg.find_node(name);
+        def = known[id];
+    }
+    if (!def) return {fallback, reg.find_node(fallback)};
+    return {name, def};
 }
 
 bool is_node_dangerous(const Mob& mob, const std::string& name) {
-    const NodeDef* def = node_def(mob, name);
+    return is_kind_dangerous(mob, node_def(mob, name));
+}
+
+bool is_kind_dangerous(const Mob& mob, const NodeDef* def) {
     if (!def) return false;
     if (mob.num("water_damage") > 0 && def->group("water") != 0) return true;
     if (mob.num("lava_damage") > 0 && def->group("igniter") != 0) return true;
     return def->damage_per_second > 0;
 }
 
-bool is_at_cliff(Mob& mob) {
+BoxReach box_reach(const Mob& mob) {
+    BoxReach out;
+    // One pass over the list, in place of a search of the table for each entry: the probes
+    // read these several times a second for every creature.
+    if (const Table* box = mob.get("collisionbox").table_ptr())
+        for (const auto& [key, value] : *box) {
+            if (!key.is_number()) continue;
+            const double k = key.as_number();
+            if (k == 2) out.bottom = value.as_number(out.bottom);
+            else if (k == 4) out.x_max = value.as_number(out.x_max);
+            else if (k == 5) out.top = value.as_number(out.top);
+        }
+    return out;
+}
+
+bool is_at_cliff(Mob& mob) { return is_at_cliff(mob, box_reach(mob)); }
+
+bool is_at_cliff(Mob& mob, const BoxReach& box) {
     const double fear = mob.num("fear_height");
     const std::optional<double> yaw = mob.object().get_yaw();
     const std::optional<Vec3> pos = mob.object().get_pos();
     if (fear == 0 || !yaw || !pos) return false;
-    const double reach = box_value(mob, 4, 0.25) + 0.5;
-    const Vec3 probe{pos->x - std::sin(*yaw) * reach, pos->y + box_value(mob, 2, -0.25),
+    const double reach = box.x_max + 0.5;
+    const Vec3 probe{pos->x - std::sin(*yaw) * reach, pos->y + box.bottom,
                      pos->z + std::cos(*yaw) * reach};
     Server& s = mob.server();
     const std::optional<Pos> met = line_of_sight(s.world(), probe, probe - Vec3{0, fear, 0});
     if (!met) return true;
     // A plant or a liquid that does no harm is no cliff: the probe stopped on it.
-    return is_node_dangerous(mob, node_ok(mob, *met, mob.mobs().fallback_node));
+    return is_kind_dangerous(mob, node_kind_ok(mob, *met, mob.mobs().fallback_node).def);
 }
 
 bool do_env_damage(Mob& mob) {

@@ -31,8 +31,25 @@ std::string node_ok(const Mob& mob, Pos pos, const std::string& fallback);
 // The same, the name in place: the registry's own text, or `fallback` itself (which must
 // outlive the answer).
 const std::string& node_name_ok(const Mob& mob, Pos pos, const std::string& fallback);
+// The same answer with the definition its name finds (none for a fallback that is no
+// registered block), without looking the name up again.
+struct NodeKind {
+    const std::string& name;
+    const NodeDef* def;
+};
+NodeKind node_kind_ok(const Mob& mob, Pos pos, const std::string& fallback);
 bool is_node_dangerous(const Mob& mob, const std::string& name);
+// The same for a block definition (none: no danger).
+bool is_kind_dangerous(const Mob& mob, const NodeDef* def);
 bool is_at_cliff(Mob& mob);
+// Entries 2, 4 and 5 of the creature's collision box (its bottom, its reach along x and its
+// top), each -0.25, 0.25 and 0.25 where it is no number.
+struct BoxReach {
+    double bottom = -0.25, x_max = 0.25, top = 0.25;
+};
+BoxReach box_reach(const Mob& mob);
+// The cliff test with the box read already.
+bool is_at_cliff(Mob& mob, const BoxReach& box);
 // True when the creature died, or stands in "ignore".
 bool do_env_damage(Mob& mob);
 bool check_for_death(Mob& mob, const DeathCause& cause);

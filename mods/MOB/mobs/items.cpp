@@ -196,7 +196,7 @@ void Mobs::reset_stick_use(const ObjectRef& user, const PointedThing& pt) {
     if (!pos) return;
     Mob* fresh = dynamic_cast<Mob*>(s.objects().add_entity(*pos, old->kind().name).entity());
     if (!fresh) return;
-    for (const char* key : {"protected", "owner", "nametag", "gotten", "tamed", "order"})
+    for (std::string_view key : {"protected", "owner", "nametag", "gotten", "tamed", "order"})
         if (const Value& v = old->get(key); !v.is_nil()) fresh->set(key, v);
     fresh->set_health(old->health());
     if (old->flag("child")) fresh->object().set_velocity({0, old->num("jump_height"), 0});

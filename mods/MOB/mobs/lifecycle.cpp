@@ -41,13 +41,18 @@ int roll_health(RandomGenerator& rng, double hp_min, double hp_max) {
 
 Server& Mob::server() const { return mobs_.server(); }
 
-const FieldSlot& MobKind::slot(std::string_view field) const {
+const FieldSlot& MobKind::slot(FieldKey key) const {
+    const std::string_view field = key.text();
     const auto where = reinterpret_cast<uintptr_t>(field.data());
     // The texts' addresses mostly differ in their low bits: mixed by a multiplication, so that
     // names lying a multiple of the table apart do not keep pushing each other out.
     RecentSlot& recent =
         recent_.at[((where ^ field.size()) * 0x9E3779B97F4A7C15ull) >> (64 - RecentSlots::BITS)];
-    if (recent.name && recent.asked == field.data() && *recent.name == field) return *recent.slot;
+    // A fixed name at the place and of the length of the recent one is that name: the text
+    // there is the same as when it was noted.
+    if (recent.name && recent.asked == field.data() && recent.size == field.size() &&
+        (key.fixed() || *recent.name == field))
+        return *recent.slot;
     auto it = slots_.find(field);
     if (it == slots_.end()) {
         const Value key{field};
@@ -56,7 +61,7 @@ const FieldSlot& MobKind::slot(std::string_view field) const {
                           mine.is_nil() ? &class_defaults().get(key) : &mine};
         it = slots_.emplace(std::string(field), s).first;
     }
-    recent = {field.data(), &it->first, &it->second};
+    recent = {field.data(), field.size(), &it->first, &it->second};
     return it->second;
 }
 
@@ -65,7 +70,7 @@ const FieldSlot* MobKind::find_slot(std::string_view field) const {
     return it == slots_.end() ? nullptr : &it->second;
 }
 
-const Value& Mob::get(std::string_view key) const {
+const Value& Mob::get(FieldKey key) const {
     const FieldSlot& s = kind_.slot(key);
     if (own_at_.size() <= s.index) own_at_.resize(s.index + 1);
     Own& at = own_at_[s.index];
@@ -73,33 +78,33 @@ const Value& Mob::get(std::string_view key) const {
         at = {true, nullptr};
         // Kept for set(), which may write through it: the table is the creature's own.
         if (const Table* own = own_.table_ptr())
-            if (auto it = own->find(Value(key)); it != own->end())
+            if (auto it = own->find(Value(key.text())); it != own->end())
                 at.value = const_cast<Value*>(&it->second);
     }
     return at.value ? *at.value : *s.inherited;
 }
 
-void Mob::set(std::string_view key, Value v) {
+void Mob::set(FieldKey key, Value v) {
     const FieldSlot& s = kind_.slot(key);
     if (own_at_.size() <= s.index) own_at_.resize(s.index + 1);
     Own& at = own_at_[s.index];
     if (v.is_nil()) {
-        own_.as_table().erase(Value(key));
+        own_.as_table().erase(Value(key.text()));
         at = {true, nullptr};
     } else if (at.value) {
         *at.value = std::move(v);
     } else {
-        at = {true, &own_.as_table().insert_or_assign(Value(key), std::move(v)).first->second};
+        at = {true, &own_.as_table().insert_or_assign(Value(key.text()), std::move(v)).first->second};
     }
 }
 
-Value& Mob::own_field(std::string_view key) {
+Value& Mob::own_field(FieldKey key) {
     const FieldSlot& s = kind_.slot(key);
     get(key);  // looks the field up in own_ once
     Own& at = own_at_[s.index];
     if (!at.value)
         at.value = &own_.as_table()
-                        .insert_or_assign(Value(key), s.inherited->is_nil() ? Value::table() : *s.inherited)
+                        .insert_or_assign(Value(key.text()), s.inherited->is_nil() ? Value::table() : *s.inherited)
                         .first->second;
     return *at.value;
 }

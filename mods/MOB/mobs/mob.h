@@ -32,22 +32,18 @@ public:
     Mob(Mobs& mobs, std::shared_ptr<const MobKind> kind)
         : mobs_(mobs), kind_ptr_(std::move(kind)), kind_(*kind_ptr_) {}
 
-    const Value& get(std::string_view key) const;
-    double num(std::string_view key, double fallback = 0) const {
-        return get(key).as_number(fallback);
-    }
-    bool flag(std::string_view key) const { return get(key).truthy(); }
-    std::string text(std::string_view key) const { return get(key).as_string(); }
+    const Value& get(FieldKey key) const;
+    double num(FieldKey key, double fallback = 0) const { return get(key).as_number(fallback); }
+    bool flag(FieldKey key) const { return get(key).truthy(); }
+    std::string text(FieldKey key) const { return get(key).as_string(); }
     // Whether the field holds this text (without copying it).
-    bool is(std::string_view key, std::string_view value) const {
-        return get(key).as_string() == value;
-    }
+    bool is(FieldKey key, std::string_view value) const { return get(key).as_string() == value; }
     // Writes the creature's own field (nil takes it away: the kind's answer shows again).
-    void set(std::string_view key, Value v);
+    void set(FieldKey key, Value v);
     // The creature's own field, to change in place (taking a copy of the kind's answer first
     // when it holds none, an empty table when the kind has none either): for records such as
     // `path` that change a little every step. Good until the field is set to nil.
-    Value& own_field(std::string_view key);
+    Value& own_field(FieldKey key);
     // What the creature set on itself.
     const Value& own() const { return own_; }
     const MobKind& kind() const { return kind_; }

@@ -56,6 +56,27 @@ struct FieldSlot {
     const Value* inherited = nullptr;
 };
 
+// A field name as asked for. A name written in the code as a literal is marked fixed (the
+// constructor runs while compiling, so nothing else can be one): its text never changes where
+// it lies, and a recent lookup of that place and length needs no comparison of the text.
+class FieldKey {
+public:
+    template <size_t N>
+    consteval FieldKey(const char (&text)[N]) : data_(text), size_(FIXED | (N - 1)) {}
+    FieldKey(std::string_view text) : data_(text.data()), size_(text.size()) {}
+    FieldKey(const std::string& text) : data_(text.data()), size_(text.size()) {}
+
+    std::string_view text() const { return {data_, size_ & ~FIXED}; }
+    bool fixed() const { return (size_ & FIXED) != 0; }
+    operator std::string_view() const { return text(); }
+
+private:
+    // Two words, passed in registers; the mark in the length's top bit.
+    static constexpr size_t FIXED = ~(~size_t{0} >> 1);
+    const char* data_;
+    size_t size_;
+};
+
 // A registered kind: the copied and derived fields, the hooks, and the definition itself, held
 // by reference because activation reads some of its fields again each time.
 struct MobKind {
@@ -65,7 +86,7 @@ struct MobKind {
     std::shared_ptr<MobDef> def;
 
     // The name's slot, numbered when first asked.
-    const FieldSlot& slot(std::string_view field) const;
+    const FieldSlot& slot(FieldKey field) const;
     // The slot if the name was asked before.
     const FieldSlot* find_slot(std::string_view field) const;
 
@@ -76,6 +97,7 @@ private:
     // name was most of a field read. A copy of the kind starts with none.
     struct RecentSlot {
         const char* asked = nullptr;
+        size_t size = 0;
         const std::string* name = nullptr;  // the map's key, stable while the kind lives
         const FieldSlot* slot = nullptr;
     };

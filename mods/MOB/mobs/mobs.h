@@ -121,9 +121,10 @@ public:
     void safe_boom(const Value& sounds, Vec3 pos, double radius);
     void explosion(Vec3 pos, double radius);
 
-    // Whether the block kind behind each content id is a registered block under its name (the
-    // cell probe's rule), by id: kept while the registry is unchanged (node_ok of a creature).
-    std::vector<int8_t> registered_ids;
+    // The block definition each content id's name finds (the cell probe's rule: none when the
+    // name is no registered block), by id: kept while the registry is unchanged (node_ok of a
+    // creature). An entry not looked up yet holds UNREAD_ID.
+    std::vector<const NodeDef*> registered_ids;
     uint64_t registered_ids_revision = ~uint64_t{0};
 
     // Shared by every creature's route search: searches wait for the next loss of sight or

@@ -29,12 +29,13 @@ std::vector<std::string> names_of(const Value& v) {
 }  // namespace
 
 void Mob::probe_cells(Vec3 pos) {
-    Server& s = server();
     // The box held by a child is halved already (at activation): its bottom is the foot level.
-    const double foot = get("collisionbox").get(Value(2)).as_number(-0.25);
+    const BoxReach box = box_reach(*this);
+    const double foot = box.bottom;
     static const std::string AIR = "air";
-    const std::string& in =
-        node_name_ok(*this, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), AIR);
+    const NodeKind in_kind =
+        node_kind_ok(*this, Vec3{pos.x, pos.y + foot + 0.25, pos.z}.round(), AIR);
+    const std::string& in = in_kind.name;
     const std::string& on =
         node_name_ok(*this, Vec3{pos.x, pos.y + foot - 0.25, pos.z}.round(), AIR);
     // Written only when the block changed: a creature mostly stands where it stood, and each
@@ -45,10 +46,9 @@ void Mob::probe_cells(Vec3 pos) {
     };
     keep("standing_in", in);
     keep("standing_on", on);
-    if (const NodeDef* def = s.registry().find_node(in);
-        def && def->walkable && def->drawtype == "normal")
+    if (const NodeDef* def = in_kind.def; def && def->walkable && def->drawtype == "normal")
         object().set_velocity({0, num("jump_height"), 0});
-    const bool cliff = is_at_cliff(*this);
+    const bool cliff = is_at_cliff(*this, box);
     set("at_cliff", cliff);
     if (cliff) {
         const Vec3 v = object().get_velocity().value_or(Vec3{});

@@ -32,6 +32,32 @@ TEST_F(MobTest, ANewCreatureRollsHealthPicksATextureSetAndTurnsOverSixSteps) {
     }
 }
 
+// Reads remember where each asked name lay. A name rewritten in place (the same place and
+// length) must read the field it now names, and a shorter view of a literal already asked for
+// must read its own field, not the literal's.
+TEST_F(MobTest, ANameRewrittenInPlaceReadsTheFieldItNowNames) {
+    define("test:cow", test_def());
+    Mob* m = add("test:cow");
+    ASSERT_TRUE(m);
+    m->set("aaaa", 1);
+    m->set("bbbb", 2);
+    m->set("aaaab", 3);
+    std::string key = "aaaa";
+    const char* const place = key.data();
+    EXPECT_EQ(m->num(key), 1);
+    key.assign("bbbb");
+    ASSERT_EQ(key.data(), place);
+    EXPECT_EQ(m->num(key), 2);
+    m->set(key, 20);  // writes through the name as it now is
+    key.assign("aaaa");
+    EXPECT_EQ(m->num(key), 1);
+    EXPECT_EQ(m->num("bbbb"), 20);
+    EXPECT_EQ(m->num("aaaab"), 3);
+    const std::string_view shorter = std::string_view("aaaab").substr(0, 4);
+    EXPECT_EQ(m->num(shorter), 1);
+    EXPECT_EQ(m->num("aaaab"), 3);
+}
+
 TEST_F(MobTest, APlainTextureListIsOneSet) {
     define("test:cow", test_def());  // textures {"test_mob.png"}
     Mob* m = add("test:cow");

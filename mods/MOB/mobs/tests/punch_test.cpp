@@ -44,7 +44,7 @@ protected:
         for (auto& [k, v] : extra) d.fields.set(k, v);
         define("test:cow" + std::to_string(kinds), d);
         Mob* m = add("test:cow" + std::to_string(kinds++), {0, 0, 0});
-        for (auto& [k, v] : extra) m->set(k.as_string().c_str(), v);  // run-time ones too
+        for (auto& [k, v] : extra) m->set(std::string_view(k.as_string()), v);  // run-time ones too
         return m;
     }
     double exhaustion() { return g.game().get<tzo_hunger::TzoHunger>().get_exhaustion(player); }

@@ -57,7 +57,7 @@ TEST_F(MobTest, AWalkerStopsAtAFenceOrACliffUnlessItKeepsFlying) {
         Mob* m = add(name, {0, 0, 0});
         m->set("state", "walk");
         m->set("at_cliff", false);
-        if (r.flag) m->set(r.flag, true);
+        if (r.flag) m->set(std::string_view(r.flag), true);
         do_states(*m, 1);
         EXPECT_EQ(m->text("state"), r.state) << n;
         last.remove();
