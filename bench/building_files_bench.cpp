@@ -301,6 +301,20 @@ void BM_NbtFileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_NbtFileRead)->Unit(benchmark::kMicrosecond);
 
+// The file read into a buffer kept from the read before, as the reader reads it.
+void BM_NbtFileReadKept(benchmark::State& state) {
+    nbt();
+    hs::HandleSchematics& pkg = world().package();
+    const std::string name = world().name("nbt_bench") + ".schematic";
+    std::string bytes;
+    for (auto _ : state) {
+        if (!pkg.read_building_file(name, bytes)) state.SkipWithError("NBT file not read");
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NbtFileReadKept)->Unit(benchmark::kMicrosecond);
+
 // The file read, the tags walked, every cell's id converted and mirrored into the record.
 void BM_NbtIntoRecord(benchmark::State& state) {
     nbt();
