@@ -287,8 +287,7 @@ void BM_NbtPlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_NbtPlainCopy)->Unit(benchmark::kMicrosecond);
 
-// The file read alone, through the package's file access as the reader does it: the share of
-// the reader's time that the engine's file access takes.
+// The file read alone, through the package's file access, into a new buffer each time.
 void BM_NbtFileRead(benchmark::State& state) {
     nbt();
     hs::HandleSchematics& pkg = world().package();
@@ -301,7 +300,8 @@ void BM_NbtFileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_NbtFileRead)->Unit(benchmark::kMicrosecond);
 
-// The file read into a buffer kept from the read before, as the reader reads it.
+// The file read into a buffer kept from the read before, as the reader reads it: the share of
+// the reader's time that the engine's file access takes.
 void BM_NbtFileReadKept(benchmark::State& state) {
     nbt();
     hs::HandleSchematics& pkg = world().package();
