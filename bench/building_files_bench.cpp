@@ -287,8 +287,7 @@ void BM_NbtPlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_NbtPlainCopy)->Unit(benchmark::kMicrosecond);
 
-// The file read alone, through the package's file access as the reader does it: the share of
-// the reader's time that the engine's file access takes.
+// The file read alone, through the package's file access, into a new buffer each time.
 void BM_NbtFileRead(benchmark::State& state) {
     nbt();
     hs::HandleSchematics& pkg = world().package();
@@ -300,6 +299,21 @@ void BM_NbtFileRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NbtFileRead)->Unit(benchmark::kMicrosecond);
+
+// The file read into a buffer kept from the read before, as the reader reads it: the share of
+// the reader's time that the engine's file access takes.
+void BM_NbtFileReadKept(benchmark::State& state) {
+    nbt();
+    hs::HandleSchematics& pkg = world().package();
+    const std::string name = world().name("nbt_bench") + ".schematic";
+    std::string bytes;
+    for (auto _ : state) {
+        if (!pkg.read_building_file(name, bytes)) state.SkipWithError("NBT file not read");
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NbtFileReadKept)->Unit(benchmark::kMicrosecond);
 
 // The file read, the tags walked, every cell's id converted and mirrored into the record.
 void BM_NbtIntoRecord(benchmark::State& state) {

@@ -278,11 +278,18 @@ bool PathResolver::exists(std::string_view root, std::string_view relative) cons
 
 std::optional<std::string> PathResolver::read_file(std::string_view root, std::string_view relative,
                                                    std::string* error, size_t max_bytes) const {
+    std::string data;
+    if (!read_file(root, relative, data, error, max_bytes)) return std::nullopt;
+    return data;
+}
+
+bool PathResolver::read_file(std::string_view root, std::string_view relative, std::string& data,
+                             std::string* error, size_t max_bytes) const {
     auto path = resolve(root, relative, error);
-    if (!path) return std::nullopt;
+    if (!path) return false;
     auto fail = [&](const std::string& why) {
         set_error(error, "cannot read " + path->string() + ": " + why);
-        return std::nullopt;
+        return false;
     };
     // Opened without waiting, so that a pipe or a device in the folder is refused rather than
     // read from; for a regular file the flag changes nothing.
@@ -301,7 +308,7 @@ std::optional<std::string> PathResolver::read_file(std::string_view root, std::s
     if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large();
     // One buffer of the size the file has, filled by as few reads as the system needs; a file
     // that grows meanwhile is read on to its end (within the limit), one that shrinks is cut.
-    std::string data(static_cast<size_t>(st.st_size), '\0');
+    data.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     for (;;) {
         if (got == data.size()) {
@@ -325,7 +332,7 @@ std::optional<std::string> PathResolver::read_file(std::string_view root, std::s
         }
         got += static_cast<size_t>(n);
     }
-    return data;
+    return true;
 }
 
 bool PathResolver::write_file(std::string_view root, std::string_view relative,

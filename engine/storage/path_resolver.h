@@ -54,6 +54,10 @@ class PathResolver {
     std::optional<std::string> read_file(std::string_view root, std::string_view relative,
                                          std::string* error = nullptr,
                                          size_t max_bytes = DEFAULT_MAX_READ) const;
+    // As above, into `out`, whose storage is kept: a buffer read into again and again allocates
+    // and clears nothing once it has held a file of the size. `out` is unspecified on failure.
+    bool read_file(std::string_view root, std::string_view relative, std::string& out,
+                   std::string* error = nullptr, size_t max_bytes = DEFAULT_MAX_READ) const;
     // Writes a temporary file beside the target, flushes it to disk and renames it over the
     // target, so a reader sees the old content or the new, never a part.
     bool write_file(std::string_view root, std::string_view relative, std::string_view data,

@@ -40,11 +40,17 @@ bool HandleSchematics::has_building_extension(std::string_view path) {
 
 std::optional<std::string> HandleSchematics::read_building_file(const std::string& path,
                                                                 size_t max_bytes) const {
-    if (!has_building_extension(path)) return std::nullopt;
+    std::string out;
+    if (!read_building_file(path, out, max_bytes)) return std::nullopt;
+    return out;
+}
+
+bool HandleSchematics::read_building_file(const std::string& path, std::string& out,
+                                          size_t max_bytes) const {
+    if (!has_building_extension(path)) return false;
     std::optional<RootAndPath> where = locate(server(), path);
-    if (!where) return std::nullopt;
-    return server().files().read_file(where->root, where->relative, nullptr,
-                                                           max_bytes);
+    if (!where) return false;
+    return server().files().read_file(where->root, where->relative, out, nullptr, max_bytes);
 }
 
 bool HandleSchematics::building_file_exists(const std::string& path) const {

@@ -230,6 +230,9 @@ public:
     static bool has_building_extension(std::string_view path);
     std::optional<std::string> read_building_file(const std::string& path,
                                                   size_t max_bytes = size_t{64} << 20) const;
+    // As above, into `out` (its storage kept for the next read); false when nothing was read.
+    bool read_building_file(const std::string& path, std::string& out,
+                            size_t max_bytes = size_t{64} << 20) const;
     bool write_building_file(const std::string& path, std::string_view data) const;
     // Whether a building name (a path without extension) leads anywhere the files above may be:
     // under a package folder or the world's folder of saved buildings, without "..", empty

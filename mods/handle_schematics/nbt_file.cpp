@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -119,6 +120,9 @@ private:
     NbtValues* out_ = nullptr;
 };
 
+// Largest file buffer kept between reads.
+constexpr size_t KEPT_BUFFER = size_t{4} << 20;
+
 enum Mode { P2_IGNORE = -1, P2_COPY = -2, P2_CONVERT = -3, P2_STAIR = -4, P2_SELECT = -5 };
 
 struct ConversionRow {
@@ -165,83 +169,127 @@ const std::vector<ConversionRow>& conversion_rows() {
     return rows;
 }
 
-// What a row's entries hold: the bits every one has, and the bits any one has.
-struct RowSummary {
-    uint32_t all, any;
+// What the record holds for one (block id, data value) pair.
+struct PairEntry {
+    uint16_t cell = 0;  // 1-based name index, 0 for air
+    uint8_t param2 = 0;
+    bool known = false;
+    bool bed = false;
+};
+
+// The pairs of one read. Pairs with a data value below 16 (all of them in the files met in
+// practice) are found by `id << 4 | data` in tables that stay in the first-level cache; those
+// above are kept apart. `fast` gives the cell of a pair that the row fill may write as it is:
+// known, no bed, orientation 0 and an index below SLOW; SLOW for every other pair.
+class PairTable {
+public:
+    static constexpr uint16_t SLOW = 0x8000;
+
+    PairTable() {
+        std::fill(std::begin(fast_), std::end(fast_), SLOW);
+        met_.reserve(4096);
+    }
+
+    const uint16_t* fast() const { return fast_; }
+    // A pair not met before is unknown.
+    PairEntry& entry(uint8_t id, uint8_t data) {
+        return data < 16 ? narrow_[id << 4 | data] : wide_[static_cast<uint16_t>(id << 8 | data)];
+    }
+    // Takes the pair's entry once it is known: the row fill writes it from now on where it can.
+    void learn(uint8_t id, uint8_t data, const PairEntry& e) {
+        if (data >= 16) return;
+        const unsigned k = id << 4 | data;
+        met_.push_back(static_cast<uint16_t>(k));
+        if (!e.bed && e.param2 == 0 && e.cell < SLOW) fast_[k] = e.cell;
+    }
+    // Back to no pair known; the tables stay allocated for the next read on this thread.
+    void clear() {
+        for (uint16_t k : met_) {
+            fast_[k] = SLOW;
+            narrow_[k] = PairEntry{};
+        }
+        met_.clear();
+        wide_.clear();
+    }
+
+private:
+    uint16_t fast_[4096];
+    PairEntry narrow_[4096];
+    std::vector<uint16_t> met_;
+    std::unordered_map<uint16_t, PairEntry> wide_;
 };
 
 // One file row of `w` cells into a record row, mirrored: record cell x (0-based) is file cell
-// w - 1 - x. Each cell's entry is `pairs[id << 8 | data]` (the cell in bits 0-15, the orientation
-// byte in bits 16-23); the row is written whole, whatever its entries hold.
-RowSummary convert_row(const uint32_t* pairs, const uint8_t* blocks, const uint8_t* data,
-                       size_t w, uint16_t* cells, uint8_t* param2) {
+// w - 1 - x, written with `fast[id << 4 | (data & 15)]`. Adds the row's data bits to
+// `data_bits` (a data value of 16 or more shows there).
+void fill_row(const uint16_t* fast, const uint8_t* blocks, const uint8_t* data, size_t w,
+              uint16_t* cells, uint8_t& data_bits) {
     size_t x = 0;
-    uint32_t all = ~0u, any = 0;
-#if defined(__SSE2__)
-    __m128i v_all = _mm_set1_epi32(-1), v_any = _mm_setzero_si128();
-    // The entries of record cells at .. at + 3, which are file cells w - 1 - at down to
-    // w - 4 - at.
-    auto four = [pairs, blocks, data, w](size_t at) {
-        const size_t f = w - 1 - at;
-        auto entry = [&](size_t i) {
-            return static_cast<int>(pairs[uint32_t{blocks[f - i]} << 8 | data[f - i]]);
-        };
-        return _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(15);
+    __m128i dor = zero;
+    // Four keys (16-bit lanes of `keys`) into cells at[0], at[-1], at[-2], at[-3].
+    auto four = [fast](uint64_t keys, uint16_t* at) {
+        at[0] = fast[keys & 0xFFFF];
+        at[-1] = fast[keys >> 16 & 0xFFFF];
+        at[-2] = fast[keys >> 32 & 0xFFFF];
+        at[-3] = fast[keys >> 48];
     };
     for (; x + 16 <= w; x += 16) {
-        // Sixteen cells of one pair (air above and around a building, a wall's inside) take
-        // one entry.
         const size_t f = w - 16 - x;
         const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + f));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + f));
-        // The cells' keys as 16-bit lanes, the first eight and the last eight, and the first
-        // key in every lane.
-        const __m128i lo = _mm_unpacklo_epi8(dv, bv), hi = _mm_unpackhi_epi8(dv, bv);
+        dor = _mm_or_si128(dor, dv);
+        // Lane i of `lo` is the key of file cell f + i (record cell x + 15 - i), of `hi` that
+        // of f + 8 + i (record cell x + 7 - i).
+        const __m128i lo = _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(bv, zero), 4),
+                                        _mm_and_si128(_mm_unpacklo_epi8(dv, zero), low));
+        const __m128i hi = _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi8(bv, zero), 4),
+                                        _mm_and_si128(_mm_unpackhi_epi8(dv, zero), low));
+        // Sixteen cells of one pair (air above and around a building, a wall's inside) take
+        // one entry.
         const __m128i first = _mm_shuffle_epi32(_mm_shufflelo_epi16(lo, 0), 0);
         const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(lo, hi), _mm_cmpeq_epi16(lo, first));
         if (_mm_movemask_epi8(same) == 0xFFFF) {
-            const uint32_t e = pairs[uint32_t{blocks[f]} << 8 | data[f]];
-            const __m128i c = _mm_set1_epi16(static_cast<short>(e & 0xFFFF));
+            const uint16_t e = fast[_mm_cvtsi128_si32(lo) & 0xFFFF];
+            const __m128i c = _mm_set1_epi16(static_cast<short>(e));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x), c);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x + 8), c);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(param2 + x),
-                             _mm_set1_epi8(static_cast<char>(e >> 16 & 0xFF)));
-            all &= e;
-            any |= e;
             continue;
         }
-        const __m128i e0 = four(x), e1 = four(x + 4), e2 = four(x + 8), e3 = four(x + 12);
-        v_all = _mm_and_si128(v_all, _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)));
-        v_any = _mm_or_si128(v_any, _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3)));
-        // The low 16 bits, sign-extended so that the signed pack keeps them as they are.
-        auto cell = [](__m128i e) { return _mm_srai_epi32(_mm_slli_epi32(e, 16), 16); };
-        auto turn = [](__m128i e) { return _mm_srli_epi32(_mm_slli_epi32(e, 8), 24); };
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x),
-                         _mm_packs_epi32(cell(e0), cell(e1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + x + 8),
-                         _mm_packs_epi32(cell(e2), cell(e3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(param2 + x),
-                         _mm_packus_epi16(_mm_packs_epi32(turn(e0), turn(e1)),
-                                          _mm_packs_epi32(turn(e2), turn(e3))));
+        four(static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), cells + x + 15);
+        four(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo))), cells + x + 11);
+        four(static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), cells + x + 7);
+        four(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(hi, hi))), cells + x + 3);
     }
-    alignas(16) uint32_t lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v_all);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), v_any);
-    for (int i = 0; i < 4; ++i) {
-        all &= lanes[i];
-        any |= lanes[4 + i];
-    }
+    dor = _mm_or_si128(dor, _mm_srli_si128(dor, 8));
+    dor = _mm_or_si128(dor, _mm_srli_si128(dor, 4));
+    const uint32_t folded = static_cast<uint32_t>(_mm_cvtsi128_si32(dor));
+    data_bits |= static_cast<uint8_t>(folded | folded >> 8 | folded >> 16 | folded >> 24);
 #endif
     // The row's last cells (all of a row shorter than 16).
     for (; x < w; ++x) {
         const size_t f = w - 1 - x;
-        const uint32_t e = pairs[uint32_t{blocks[f]} << 8 | data[f]];
-        cells[x] = static_cast<uint16_t>(e);
-        param2[x] = static_cast<uint8_t>(e >> 16);
-        all &= e;
-        any |= e;
+        data_bits |= data[f];
+        cells[x] = fast[blocks[f] << 4 | (data[f] & 15)];
     }
-    return {all, any};
+}
+
+// The bits of a row's cells.
+uint16_t row_bits(const uint16_t* cells, size_t w) {
+    size_t x = 0;
+    uint32_t any = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i v = _mm_setzero_si128();
+    for (; x + 8 <= w; x += 8)
+        v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x)));
+    v = _mm_or_si128(v, _mm_srli_si128(v, 8));
+    v = _mm_or_si128(v, _mm_srli_si128(v, 4));
+    any = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    any |= any >> 16;
+#endif
+    for (; x < w; ++x) any |= cells[x];
+    return static_cast<uint16_t>(any);
 }
 
 int facing(int data) {
@@ -287,97 +335,119 @@ BlockConversion HandleSchematics::findZQ2QLConversion(int blockid, int blockdata
     return {target, 0};
 }
 
-// The cells of an NBT box into `r` (sized already), mirrored along x. Names join the list,
-// and beds the bed list, in the order y, then x, then z; each (block id, data value) pair is
-// converted once. The cells themselves are filled a level at a time in the order both arrays
-// lie in memory: a level is walked in the listing order only when it holds a pair not met
-// before, or a bed.
+// The cells of an NBT box into `r` (sized already, orientations 0), mirrored along x. Names
+// join the list, and beds the bed list, in the order y, then x, then z; each (block id, data
+// value) pair is converted once. The cells are filled a level at a time in the order both
+// arrays lie in memory; a level is walked in the listing order only when it holds a pair not
+// met before, a bed, a turned cell or a data value of 16 or more.
 void HandleSchematics::fill_nbt_cells(Binfo& r, std::string_view blocks,
                                       std::string_view data) const {
-    constexpr uint32_t KNOWN = 1u << 31, BED = 1u << 30;
-    // Per pair (block id in the high byte, data value in the low): KNOWN, BED, the orientation
-    // byte (bits 16-23) and the cell (0 for air). One table of every pair per thread, kept
-    // between reads and put back to zeros entry by entry afterwards, so that a read touches
-    // only the few lines of the pairs its box holds and finds each pair with a single load.
-    thread_local std::unique_ptr<uint32_t[]> table = std::make_unique<uint32_t[]>(1u << 16);
-    std::vector<uint16_t> met;
-    struct Reset {
-        uint32_t* table;
-        const std::vector<uint16_t>& met;
-        ~Reset() {
-            for (uint16_t k : met) table[k] = 0;
-        }
-    } reset{table.get(), met};
-    uint32_t* const pairs = table.get();
-    auto entry = [&](uint8_t id, uint8_t value) -> uint32_t& {
-        const uint16_t k = static_cast<uint16_t>(id << 8 | value);
-        if (!(pairs[k] & KNOWN)) met.push_back(k);
-        return pairs[k];
-    };
+    // One table a thread, kept between reads (a read touches only the few lines of the pairs
+    // its box holds) and emptied afterwards, also when the read throws.
+    thread_local const std::unique_ptr<PairTable> pairs = std::make_unique<PairTable>();
+    struct Clear {
+        PairTable* table;
+        ~Clear() { table->clear(); }
+    } clear{pairs.get()};
+    PairTable* const table = pairs.get();
+    const uint16_t* const fast = table->fast();
     std::map<std::string, int, std::less<>> index_of;
     const size_t W = static_cast<size_t>(r.size.x), H = static_cast<size_t>(r.size.y),
                  L = static_cast<size_t>(r.size.z);
     const auto* b = reinterpret_cast<const uint8_t*>(blocks.data());
     const auto* d = reinterpret_cast<const uint8_t*>(data.data());
-    uint16_t* cells = r.cells.data();
-    uint8_t* param2 = r.param2.data();
+    uint16_t* const cells = r.cells.data();
+    uint8_t* const param2 = r.param2.data();
     for (size_t y = 0; y < H; ++y) {
         const size_t level = y * L * W;
         // File position (W - x, y - 1, z - 1) of the record cell (x, y, z), both 1-based.
         auto file_at = [&](size_t x, size_t z) { return level + (z - 1) * W + (W - x); };
-        // The level's cells row by row; false when it holds a pair not met before (its cells
-        // are then written again).
-        bool beds = false;
+        auto row_at = [&](size_t z) { return ((z - 1) * H + y) * W; };
+        // True when every cell of the level was written as the row fill writes it. The cells
+        // are looked at once the whole level is written (cells read back at once would wait
+        // on their stores).
         auto fill_level = [&] {
-            uint32_t all = ~0u, any = 0;
-            for (size_t z = 1; z <= L; ++z) {
-                const RowSummary e = convert_row(pairs, b + file_at(W, z), d + file_at(W, z), W,
-                                                 cells + ((z - 1) * H + y) * W,
-                                                 param2 + ((z - 1) * H + y) * W);
-                all &= e.all;
-                any |= e.any;
-            }
-            beds = (any & BED) != 0;
-            return (all & KNOWN) != 0;
+            uint16_t any = 0;
+            uint8_t data_bits = 0;
+            for (size_t z = 1; z <= L; ++z)
+                fill_row(fast, b + file_at(W, z), d + file_at(W, z), W, cells + row_at(z),
+                         data_bits);
+            for (size_t z = 1; z <= L; ++z) any |= row_bits(cells + row_at(z), W);
+            return !(any & PairTable::SLOW) && data_bits < 16;
         };
-        if (!fill_level()) {
-            // The level's new pairs in the listing order, then the level again.
-            for (size_t x = 1; x <= W; ++x)
-                for (size_t z = 1; z <= L; ++z) {
-                    const size_t f = file_at(x, z);
-                    uint32_t& e = entry(b[f], d[f]);
-                    if (e & KNOWN) continue;
-                    const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
-                    auto [it, added] = index_of.try_emplace(c.name, 0);
-                    if (added) {
-                        r.nodenames.push_back(c.name);
-                        it->second = static_cast<int>(r.nodenames.size());
-                    }
-                    e = KNOWN | (bed_node_names.count(c.name) ? BED : 0);
-                    if (c.name != "air")
-                        e |= uint32_t{c.param2} << 16 | static_cast<uint32_t>(it->second);
+        if (fill_level()) continue;
+        // A cell the row fill could not write: its pair learnt when new, a bed listed. True
+        // when the row fill writes the pair from now on.
+        auto meet = [&](size_t x, size_t z, uint8_t id, uint8_t value) {
+            PairEntry& e = table->entry(id, value);
+            if (!e.known) {
+                const BlockConversion c = findZQ2QLConversion(id, value);
+                auto [it, added] = index_of.try_emplace(c.name, 0);
+                if (added) {
+                    r.nodenames.push_back(c.name);
+                    it->second = static_cast<int>(r.nodenames.size());
                 }
-            fill_level();
-        }
-        if (!beds) continue;
-        for (size_t x = 1; x <= W; ++x)
-            for (size_t z = 1; z <= L; ++z) {
-                const size_t f = file_at(x, z);
-                if (!(pairs[uint32_t{b[f]} << 8 | d[f]] & BED)) continue;
-                const BlockConversion c = findZQ2QLConversion(b[f], d[f]);
-                ++r.bed_count;
-                r.bed_list.push_back({static_cast<int>(x), static_cast<int>(y + 1),
-                                      static_cast<int>(z), c.param2,
-                                      static_cast<int>(registry().id_of(c.name))});
+                e.known = true;
+                e.bed = bed_node_names.count(c.name) != 0;
+                if (c.name != "air") {
+                    e.cell = static_cast<uint16_t>(it->second);
+                    e.param2 = c.param2;
+                }
+                table->learn(id, value, e);
             }
+            if (e.bed) {
+                ++r.bed_count;
+                r.bed_list.push_back(
+                    {static_cast<int>(x), static_cast<int>(y + 1), static_cast<int>(z), e.param2,
+                     static_cast<int>(registry().id_of(findZQ2QLConversion(id, value).name))});
+            }
+            return value < 16 && fast[id << 4 | value] != PairTable::SLOW;
+        };
+        // The level's new pairs and beds in the listing order.
+        bool plain = true;
+        const uint8_t* const level_b = b + level;
+        const uint8_t* const level_d = d + level;
+        const size_t w = W, l = L;
+        for (size_t x = 1; x <= w; ++x) {
+            const uint8_t* const column_b = level_b + (w - x);
+            const uint8_t* const column_d = level_d + (w - x);
+            for (size_t z = 0;; ++z) {
+                // The next cell of the column that the row fill could not write.
+                size_t f = z * w;
+                for (; z < l; ++z, f += w) {
+                    const unsigned value = column_d[f];
+                    if (value >= 16 || fast[column_b[f] << 4 | value] == PairTable::SLOW) break;
+                }
+                if (z == l) break;
+                if (!meet(x, z + 1, column_b[f], column_d[f])) plain = false;
+            }
+        }
+        if (plain && fill_level()) continue;
+        // Cell by cell, orientations with them.
+        for (size_t z = 1; z <= L; ++z) {
+            const size_t row = row_at(z);
+            for (size_t x = 1; x <= W; ++x) {
+                const size_t f = file_at(x, z);
+                const PairEntry& e = table->entry(b[f], d[f]);
+                cells[row + x - 1] = e.cell;
+                param2[row + x - 1] = e.param2;
+            }
+        }
     }
 }
 
 std::optional<Binfo> HandleSchematics::analyze_zq_schematic_file(const std::string& path) const {
-    std::optional<std::string> bytes = read_building_file(path + ".schematic");
-    if (!bytes) return std::nullopt;
+    // The file's bytes in a buffer of this thread's, kept for the next read unless large: the
+    // arrays are converted where they lie in it.
+    thread_local std::string bytes;
+    struct Release {
+        ~Release() {
+            if (bytes.capacity() > KEPT_BUFFER) std::string().swap(bytes);
+        }
+    } release;
+    if (!read_building_file(path + ".schematic", bytes)) return std::nullopt;
     NbtValues v;
-    const bool walked = walk_nbt(*bytes, v);
+    const bool walked = walk_nbt(bytes, v);
     Binfo r;
     const bool sound = walked && v.width && v.height && v.length && v.blocks && v.data &&
                        *v.width <= MAX_RECORD_SIDE && *v.height <= MAX_RECORD_SIDE &&

@@ -223,6 +223,31 @@ TEST_F(PathResolverTest, ReadsFilesWhole) {
     EXPECT_FALSE(files.read_file("proc", "cmdline", nullptr, cmdline.size() - 1));
 }
 
+// A buffer read into again and again holds exactly the last file: a longer earlier one leaves
+// no tail, a shorter one no zeros.
+TEST_F(PathResolverTest, ReadsIntoAKeptBufferWhole) {
+    std::string buffer;
+    for (size_t size : {size_t{1} << 20 | 3, size_t{0}, size_t{65537}, size_t{4095},
+                        size_t{65536}, size_t{1}, size_t{1} << 20 | 3}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 37 + size) % 251);
+        write_text(root / "kept.bin", bytes);
+        ASSERT_TRUE(files.read_file("world", "kept.bin", buffer)) << size;
+        EXPECT_EQ(buffer, bytes) << size;
+    }
+    // A kernel file (its size read as 0) into a buffer holding more than it.
+    buffer.assign(size_t{1} << 16, 'x');
+    ASSERT_TRUE(files.add_root("proc", "/proc/self"));
+    ASSERT_TRUE(files.read_file("proc", "cmdline", buffer));
+    EXPECT_EQ(buffer, read_text("/proc/self/cmdline"));
+    std::string error;
+    EXPECT_FALSE(files.read_file("world", "missing.bin", buffer, &error));
+    EXPECT_NE(error.find("no such file"), std::string::npos);
+    EXPECT_FALSE(files.read_file("world", "kept.bin", buffer, &error, 1000));
+    EXPECT_NE(error.find("larger than"), std::string::npos);
+    EXPECT_FALSE(files.read_file("world", "../outside/secret.txt", buffer));
+}
+
 TEST_F(PathResolverTest, ListsCreatesRenamesAndRemoves) {
     ASSERT_TRUE(files.create_directories("world", "schems/deep"));
     ASSERT_TRUE(files.create_directories("world", "schems"));  // existing is fine

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "engine/content/registry.h"
@@ -286,6 +287,58 @@ TEST(NbtFile, RunsOfOnePairMatchTheCellByCellWalk) {
     EXPECT_EQ(r->bed_count, want.bed_count);
     EXPECT_EQ(r->bed_list, want.bed_list);
     EXPECT_GT(want.bed_count, 1);
+}
+
+// Data values of 16 and above, and more names than the fast table's cells can hold, go the
+// slow way and must still give the cell-by-cell walk's record.
+TEST(NbtFile, WideDataValuesAndManyNamesMatchTheCellByCellWalk) {
+    WorldGame w;
+    w.hs().bed_node_names.insert("default:cobble");
+    struct Case {
+        const char* base;
+        Pos size;
+        std::function<void(size_t k, size_t x, size_t level, char& id, char& value)> cell;
+    };
+    const Case cases[] = {
+        // Runs of sixteen cells of one id whose data values differ by 16 only (3 and 19): the
+        // same key once the data value's low bits are taken, on a level whose pairs are all
+        // known already.
+        {"run19", {48, 2, 3}, [](size_t k, size_t, size_t, char& id, char& value) {
+             id = 5;
+             value = k % 144 == 37 ? 19 : 3;
+         }},
+        // Values up to 255 on rows that select by them (5, 6, 12, 17, 18), on ids without a
+        // row, and beside small ones on the same level; a bed among them.
+        {"wide", {37, 4, 5}, [](size_t k, size_t, size_t level, char& id, char& value) {
+             static const int IDS[] = {0, 4, 5, 6, 12, 17, 18, 19, 35, 200};
+             id = static_cast<char>(IDS[(k * 7 + level) % 10]);
+             value = static_cast<char>(level % 2 ? (k * 53) % 256 : k % 16);
+         }},
+        // 33,856 pairs on the first level, each a name of its own, then pairs with small data
+        // values whose names come after the 32,768th.
+        {"names", {184, 2, 184}, [](size_t k, size_t, size_t level, char& id, char& value) {
+             const size_t at = k % (184 * 184);
+             id = static_cast<char>(level == 0 ? 19 + at / 256 : 152 + at % 104);
+             value = static_cast<char>(level == 0 ? at % 256 : at / 104 % 16);
+         }},
+    };
+    for (const Case& c : cases) {
+        const size_t W = static_cast<size_t>(c.size.x), L = static_cast<size_t>(c.size.z);
+        const size_t n = W * static_cast<size_t>(c.size.y) * L;
+        std::string blocks(n, '\0'), data(n, '\0');
+        for (size_t k = 0; k < n; ++k) c.cell(k, k % W, k / (W * L), blocks[k], data[k]);
+        w.write(std::string(c.base) + ".schematic",
+                nbt_file(static_cast<unsigned>(c.size.x), static_cast<unsigned>(c.size.y),
+                         static_cast<unsigned>(c.size.z), blocks, data));
+        std::optional<Binfo> r = w.hs().analyze_zq_schematic_file(w.schems(c.base));
+        ASSERT_TRUE(r) << c.base;
+        const Binfo want = nbt_walked_cell_by_cell(w.hs(), c.size, blocks, data);
+        EXPECT_EQ(r->nodenames, want.nodenames) << c.base;
+        EXPECT_EQ(r->cells, want.cells) << c.base;
+        EXPECT_EQ(r->param2, want.param2) << c.base;
+        EXPECT_EQ(r->bed_count, want.bed_count) << c.base;
+        EXPECT_EQ(r->bed_list, want.bed_list) << c.base;
+    }
 }
 
 TEST(NbtFile, Conversions) {
