@@ -111,7 +111,8 @@ std::vector<uint8_t> liquid_kind_table(const Registry& reg) {
     return liquid;
 }
 
-std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent) {
+std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent,
+                                   const uint8_t* blocks_with_liquid) {
     // Which cells of the box and its one-cell rim are listed already, a byte each; a
     // neighbour is a fixed step away in it. The grid is the thread's own, kept all zero
     // between calls (only the listed bytes are cleared after), and touched only once a
@@ -130,7 +131,16 @@ std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, con
     for (int z = 0; z < extent.z; ++z)
         for (int y = 0; y < extent.y; ++y) {
             ptrdiff_t i = (z + 1) * sxy + (y + 1) * sx + 1;
+            const uint8_t* block_row =
+                blocks_with_liquid ? blocks_with_liquid + ((z / 16) * (extent.y / 16) + y / 16) * (extent.x / 16) : nullptr;
             for (int x = 0; x < extent.x; ++x, ++ids, ++i) {
+                if (block_row && x % 16 == 0 && !block_row[x / 16]) {
+                    // A block without liquid lists nothing: on to the next.
+                    ids += 15;
+                    i += 15;
+                    x += 15;
+                    continue;
+                }
                 if (*ids >= nkinds || !kinds[*ids]) continue;
                 if (!listed) {
                     if (grid.size() < cells) grid.assign(cells, 0);
