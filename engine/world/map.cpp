@@ -115,37 +115,21 @@ void MapSection::mask_kinds() {
 
 void MapSection::count_kinds() {
     kinds_.clear();
-    // Runs of one kind are the rule (air, stone): a row of sixteen that goes on the run is
-    // taken at once, and the table is consulted only where the kind changes.
-    const ContentId* ids = cells_->ids;
-    size_t run = 0;  // the entry of the kind of the cell before
-    ContentId run_id = 0;
-    bool started = false;
-    for (int r = 0; r < SECTION_VOLUME; r += 16) {
-        const ContentId* row = ids + r;
-        if (started) {
-            unsigned differ = 0;
-            for (int k = 0; k < 16; ++k) differ |= static_cast<unsigned>(row[k] ^ run_id);
-            if (differ == 0) {
-                kinds_[run].count = static_cast<uint16_t>(kinds_[run].count + 16);
-                continue;
+    // Runs of one kind are the rule (air, stone), so the table is consulted once per run.
+    for (int i = 0; i < SECTION_VOLUME;) {
+        const ContentId id = cells_->ids[i];
+        int end = i + 1;
+        while (end < SECTION_VOLUME && cells_->ids[end] == id) ++end;
+        const auto run = static_cast<uint16_t>(end - i);
+        bool found = false;
+        for (KindCount& k : kinds_)
+            if (k.id == id) {
+                k.count = static_cast<uint16_t>(k.count + run);
+                found = true;
+                break;
             }
-        }
-        for (int k = 0; k < 16; ++k) {
-            const ContentId id = row[k];
-            if (!started || id != run_id) {
-                started = true;
-                run_id = id;
-                run = kinds_.size();
-                for (size_t j = 0; j < kinds_.size(); ++j)
-                    if (kinds_[j].id == id) {
-                        run = j;
-                        break;
-                    }
-                if (run == kinds_.size()) kinds_.push_back(KindCount{id, 0});
-            }
-            kinds_[run].count = static_cast<uint16_t>(kinds_[run].count + 1);
-        }
+        if (!found) kinds_.push_back(KindCount{id, run});
+        i = end;
     }
     mask_kinds();
 }

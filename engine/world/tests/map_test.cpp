@@ -209,8 +209,8 @@ TEST(MapSection, KindCountsFollowEveryWrite) {
     EXPECT_EQ(kept(moved), counted(moved));
 }
 
-// Counting goes by rows of sixteen where a row goes on the kind before it: layouts where a
-// kind changes at a row's edge, inside a row, or comes back after others.
+// Kind counts of a section cut or rewritten whole, by runs: layouts where a kind changes at a
+// row's edge, inside a row, or comes back after others.
 TEST(MapSection, KindCountsOfRowsAndRuns) {
     const std::vector<std::pair<const char*, std::function<ContentId(int)>>> layouts = {
         {"halves", [](int i) { return static_cast<ContentId>(i < SECTION_VOLUME / 2 ? 1 : 2); }},
