@@ -82,11 +82,15 @@ public:
         put(w.minp.x, w.minp.z, side, side, w.columns);
         const bool climates = w.terrain.kind() == MapgenKind::Biomes && !w.chooser.empty();
         cols_.resize(shapes.size());
+        // The chunk's own columns have their nearest climates from the fill already.
+        const bool own_nearest = climates && w.nearest.size() == w.columns.size();
         for (size_t i = 0; i < shapes.size(); ++i) {
             Column& c = cols_[i];
             c.shape = shapes[i];
-            c.nearest = climates ? w.chooser.nearest(c.shape.heat, c.shape.humidity) : 0;
             const int x = lo_x_ + static_cast<int>(i % sx_), z = lo_z_ + static_cast<int>(i / sx_);
+            if (!climates) c.nearest = 0;
+            else if (own_nearest && w.contains(x, w.minp.y, z)) c.nearest = w.nearest[w.column(x, z)];
+            else c.nearest = w.chooser.nearest(c.shape.heat, c.shape.humidity);
             c.layers = column_layers(w, c.shape, c.nearest, x, z);
         }
     }

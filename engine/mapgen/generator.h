@@ -196,6 +196,7 @@ struct ChunkWork {
     std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
     std::vector<uint8_t> walkable;       // flag per content id
     std::vector<uint8_t> liquid;         // flag per content id
+    std::vector<Pos> scatter_cells;      // an ore rule's drawn cells, kept for the next rule
     GeneratedChunk& out;
     uint32_t notify_flags = 0;
     int built_top;  // the highest cell that dungeons put a block in (below minp when none)

@@ -528,9 +528,16 @@ GeneratedChunk mapgen_detail::make_chunk(const ChunkRecipe& r, Pos minp, VoxelBu
         light_box_alone(r.light_props, w.ids(), extent, bytes.data());
         light = bytes.data();
         out.lit = true;
-        out.liquid_queue = liquid_queue_list(r.liquid_kinds, w.ids(), extent);
     }
     out.sections = MapSection::cut_box(minp, extent, w.ids(), light, w.param2s());
+    if (out.lit) {
+        // The sections' kind counts tell which hold a liquid: only their cells are read again.
+        std::vector<uint8_t> with_liquid(out.sections.size(), 0);
+        for (size_t k = 0; k < out.sections.size(); ++k)
+            for (const MapSection::KindCount& c : out.sections[k]->kind_counts())
+                if (c.id < r.liquid_kinds.size() && r.liquid_kinds[c.id]) with_liquid[k] = 1;
+        out.liquid_queue = liquid_queue_list(r.liquid_kinds, w.ids(), extent, with_liquid.data());
+    }
     return out;
 }
 

@@ -50,12 +50,26 @@ struct OrePass {
         const int n = clusters(rng);
         // Each of the cluster's ores at a drawn cell of its cube (two may meet).
         const int ores = std::clamp(r.def->clust_num_ores, 0, volume);
+        // The draws never depend on the cells, so all of them come first: the cells they fall
+        // on lie anywhere in the chunk and are fetched a little ahead of their turn.
+        std::vector<Pos>& cells = w.scatter_cells;
+        cells.clear();
+        cells.reserve(static_cast<size_t>(n) * static_cast<size_t>(ores));
         for (int c = 0; c < n; ++c) {
             const Pos o = cube_corner(rng, csize);
             for (int k = 0; k < ores; ++k) {
                 const int i = rng.next(0, volume - 1);
-                put(o.x + i % csize, o.y + i / csize % csize, o.z + i / (csize * csize));
+                cells.push_back({o.x + i % csize, o.y + i / csize % csize, o.z + i / (csize * csize)});
             }
+        }
+        constexpr size_t AHEAD = 16;
+        const ContentId* ids = w.ids();
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (k + AHEAD < cells.size()) {
+                const Pos& q = cells[k + AHEAD];
+                if (w.contains(q.x, q.y, q.z)) __builtin_prefetch(ids + w.index(q.x, q.y, q.z));
+            }
+            put(cells[k].x, cells[k].y, cells[k].z);
         }
     }
 

@@ -111,36 +111,56 @@ std::vector<uint8_t> liquid_kind_table(const Registry& reg) {
     return liquid;
 }
 
-std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent) {
+std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent,
+                                   const uint8_t* blocks_with_liquid) {
     // Which cells of the box and its one-cell rim are listed already, a byte each; a
-    // neighbour is a fixed step away in it.
+    // neighbour is a fixed step away in it. The grid is the thread's own, kept all zero
+    // between calls (only the listed bytes are cleared after), and touched only once a
+    // liquid is found: most chunks hold none.
+    thread_local std::vector<uint8_t> grid;
     const Pos rim = extent + Pos{2, 2, 2};
     const auto sx = static_cast<ptrdiff_t>(rim.x), sxy = sx * rim.y;
-    std::vector<uint8_t> listed(static_cast<size_t>(sxy) * static_cast<size_t>(rim.z), 0);
+    const size_t cells = static_cast<size_t>(sxy) * static_cast<size_t>(rim.z);
     std::array<ptrdiff_t, NEIGHBOURS.size()> step{};
     for (size_t d = 0; d < NEIGHBOURS.size(); ++d)
         step[d] = NEIGHBOURS[d].x + NEIGHBOURS[d].y * sx + NEIGHBOURS[d].z * sxy;
     const uint8_t* kinds = liquid_kinds.data();
     const size_t nkinds = liquid_kinds.size();
     std::vector<Pos> out;
+    uint8_t* listed = nullptr;
     for (int z = 0; z < extent.z; ++z)
         for (int y = 0; y < extent.y; ++y) {
             ptrdiff_t i = (z + 1) * sxy + (y + 1) * sx + 1;
+            const uint8_t* block_row =
+                blocks_with_liquid ? blocks_with_liquid + ((z / 16) * (extent.y / 16) + y / 16) * (extent.x / 16) : nullptr;
             for (int x = 0; x < extent.x; ++x, ++ids, ++i) {
+                if (block_row && x % 16 == 0 && !block_row[x / 16]) {
+                    // A block without liquid lists nothing: on to the next.
+                    ids += 15;
+                    i += 15;
+                    x += 15;
+                    continue;
+                }
                 if (*ids >= nkinds || !kinds[*ids]) continue;
+                if (!listed) {
+                    if (grid.size() < cells) grid.assign(cells, 0);
+                    listed = grid.data();
+                }
                 const Pos p{x, y, z};
-                if (!listed[static_cast<size_t>(i)]) {
-                    listed[static_cast<size_t>(i)] = 1;
+                if (!listed[i]) {
+                    listed[i] = 1;
                     out.push_back(p);
                 }
                 for (size_t d = 0; d < NEIGHBOURS.size(); ++d) {
-                    uint8_t& l = listed[static_cast<size_t>(i + step[d])];
+                    uint8_t& l = listed[i + step[d]];
                     if (l) continue;
                     l = 1;
                     out.push_back(p + NEIGHBOURS[d]);
                 }
             }
         }
+    // Every byte set is one listed cell.
+    for (const Pos& p : out) listed[(p.z + 1) * sxy + (p.y + 1) * sx + p.x + 1] = 0;
     return out;
 }
 

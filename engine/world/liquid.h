@@ -32,8 +32,11 @@ constexpr int LIQUID_LEVEL_SOURCE = 8;
 std::vector<uint8_t> liquid_kind_table(const Registry& reg);
 // The cells that LiquidSystem::queue_area queues for a box holding `ids` (x fastest, then y,
 // then z, `extent` cells a side), each once and in the same order, as offsets from the box's
-// lower corner: found from the cells alone, so on any thread, for queue_cells.
-std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent);
+// lower corner: found from the cells alone, so on any thread, for queue_cells. With
+// `blocks_with_liquid` (the extent a multiple of 16): per block of 16 cells a side, x fastest,
+// then y, then z, whether it may hold a liquid; the cells of the others are not read.
+std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, const uint16_t* ids, Pos extent,
+                                   const uint8_t* blocks_with_liquid = nullptr);
 
 // The queue of cells whose liquid state may have to change. It observes the world's writes
 // (its own included), so a change anywhere near liquid queues the cells it affects.

@@ -259,5 +259,67 @@ TEST_F(LiquidTest, PreparedListQueuesAsTheAreaDoes) {
     }
 }
 
+// Lists made one after another on a thread, of boxes of other sizes and contents, each come out
+// as that box's list made first: nothing one list marks is left over for the next.
+TEST_F(LiquidTest, PreparedListsDoNotCarryOverFromBoxToBox) {
+    const std::vector<uint8_t> kinds = liquid_kind_table(reg);
+    const ContentId water = reg.id_of("test:water_source"), stone = reg.id_of("test:stone");
+    struct Box {
+        Pos extent;
+        std::vector<std::pair<Pos, ContentId>> cells;  // the rest is air
+    };
+    const std::vector<Box> boxes = {
+        {{4, 4, 4}, {{{1, 1, 1}, water}, {{2, 1, 1}, water}}},
+        {{6, 3, 5}, {{{0, 0, 0}, water}, {{5, 2, 4}, water}, {{3, 1, 2}, stone}}},  // corners
+        {{4, 4, 4}, {}},                                                            // no liquid
+        {{2, 2, 2}, {{{1, 0, 1}, water}}},
+        {{4, 4, 4}, {{{3, 3, 3}, water}}},
+    };
+    auto ids_of = [](const Box& b) {
+        std::vector<uint16_t> ids(static_cast<size_t>(b.extent.x * b.extent.y * b.extent.z), CONTENT_AIR);
+        for (const auto& [p, id] : b.cells)
+            ids[static_cast<size_t>((p.z * b.extent.y + p.y) * b.extent.x + p.x)] = id;
+        return ids;
+    };
+    std::vector<std::vector<Pos>> first;
+    for (const Box& b : boxes) first.push_back(liquid_queue_list(kinds, ids_of(b).data(), b.extent));
+    EXPECT_TRUE(first[2].empty());
+    EXPECT_EQ(first[0].size(), 12u);  // two cells and their ten neighbours not shared
+    // Again, in the reverse order and twice over.
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = boxes.size(); k-- > 0;)
+            EXPECT_EQ(liquid_queue_list(kinds, ids_of(boxes[k]).data(), boxes[k].extent), first[k])
+                << "box " << k << " round " << round;
+}
+
+// Skipping the blocks said to hold no liquid lists what reading every cell lists, in the same
+// order, whether a block's liquid lies on its faces (its neighbours in a skipped block) or not.
+TEST_F(LiquidTest, PreparedListSkipsOnlyBlocksWithoutLiquid) {
+    const std::vector<uint8_t> kinds = liquid_kind_table(reg);
+    const ContentId water = reg.id_of("test:water_source"), lava = reg.id_of("test:lava_source");
+    const Pos extent{32, 32, 16};  // 2 x 2 x 1 blocks
+    const std::vector<std::vector<Pos>> layouts = {
+        {{5, 5, 5}},                         // inside one block
+        {{15, 3, 8}, {16, 3, 8}},            // both sides of a face between blocks
+        {{31, 31, 15}, {0, 16, 0}},          // corners of two blocks
+        {{20, 2, 0}, {20, 3, 0}, {3, 20, 9}},
+        {},
+    };
+    for (size_t k = 0; k < layouts.size(); ++k) {
+        SCOPED_TRACE("layout " + std::to_string(k));
+        std::vector<uint16_t> ids(static_cast<size_t>(extent.x * extent.y * extent.z), CONTENT_AIR);
+        std::vector<uint8_t> blocks(4, 0);
+        for (const Pos& p : layouts[k]) {
+            ids[static_cast<size_t>((p.z * extent.y + p.y) * extent.x + p.x)] = p.x % 2 ? water : lava;
+            blocks[static_cast<size_t>((p.y / 16) * 2 + p.x / 16)] = 1;
+        }
+        const std::vector<Pos> every = liquid_queue_list(kinds, ids.data(), extent);
+        EXPECT_EQ(liquid_queue_list(kinds, ids.data(), extent, blocks.data()), every);
+        const std::vector<uint8_t> all(4, 1);
+        EXPECT_EQ(liquid_queue_list(kinds, ids.data(), extent, all.data()), every);
+        EXPECT_EQ(every.empty(), layouts[k].empty());
+    }
+}
+
 }  // namespace
 }  // namespace tessera

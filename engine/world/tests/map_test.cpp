@@ -209,6 +209,31 @@ TEST(MapSection, KindCountsFollowEveryWrite) {
     EXPECT_EQ(kept(moved), counted(moved));
 }
 
+// Kind counts of a section cut or rewritten whole, by runs: layouts where a kind changes at a
+// row's edge, inside a row, or comes back after others.
+TEST(MapSection, KindCountsOfRowsAndRuns) {
+    const std::vector<std::pair<const char*, std::function<ContentId(int)>>> layouts = {
+        {"halves", [](int i) { return static_cast<ContentId>(i < SECTION_VOLUME / 2 ? 1 : 2); }},
+        {"change at a row's edge", [](int i) { return static_cast<ContentId>(i < 16 ? 3 : 4); }},
+        {"change inside a row", [](int i) { return static_cast<ContentId>(i < 21 ? 3 : 4); }},
+        {"last cell alone", [](int i) { return static_cast<ContentId>(i == SECTION_VOLUME - 1 ? 9 : 1); }},
+        {"first cell alone", [](int i) { return static_cast<ContentId>(i == 0 ? 9 : 1); }},
+        {"rows taking turns", [](int i) { return static_cast<ContentId>((i / 16) % 3 + 1); }},
+        {"a kind back after others", [](int i) { return static_cast<ContentId>((i / 512) % 2 ? 5 : (i / 16) % 7); }},
+        {"one cell in a uniform row", [](int i) { return static_cast<ContentId>(i == 16 * 40 + 15 ? 6 : 2); }},
+        {"every cell its own", [](int i) { return static_cast<ContentId>(i % 5); }},
+    };
+    for (const auto& [name, kind] : layouts) {
+        SCOPED_TRACE(name);
+        MapSection s({0, 0, 0}, MapNode{7, 0, 0});
+        s.rewrite_ids([&kind](ContentId* ids) {
+            for (int i = 0; i < SECTION_VOLUME; ++i) ids[i] = kind(i);
+        });
+        EXPECT_EQ(kept(s), counted(s));
+        for (const auto& [id, n] : counted(s)) EXPECT_EQ(s.count_of(id), n) << "kind " << id;
+    }
+}
+
 // A copy (what a save encodes while the step goes on) shares the cells until one side writes
 // them: whichever way the section is written, and whichever side writes, the other keeps what
 // it held, and the writer's own kind counts and dirty mark stay true.
