@@ -24,6 +24,7 @@ void ActiveArea::set_everything(bool on) {
     everything_ = on;
     whole_ = true;
     changed();
+    set_anew();
 }
 
 void ActiveArea::set_sections(std::optional<std::vector<Pos>> section_positions) {
@@ -31,6 +32,36 @@ void ActiveArea::set_sections(std::optional<std::vector<Pos>> section_positions)
     fixed_ = std::move(section_positions);
     whole_ = true;
     changed();
+    set_anew();
+}
+
+void ActiveArea::set_anew() {
+    // What was listed before no longer matters to anyone: readers look at everything.
+    left_first_ += left_.size() + 1;
+    left_.clear();
+    anew_serial_ = left_first_;
+}
+
+void ActiveArea::note_left(Pos p) {
+    // A reader that has not looked for a long while looks at everything instead.
+    constexpr size_t KEPT = size_t{1} << 16;
+    if (left_.size() >= KEPT) {
+        const size_t drop = left_.size() / 2;
+        left_.erase(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(drop));
+        left_first_ += drop;
+    }
+    left_.push_back(p);
+}
+
+ActiveArea::LeftSince ActiveArea::left_since(uint64_t serial) const {
+    LeftSince out;
+    if (serial < anew_serial_ || serial < left_first_ || serial > left_serial()) {
+        out.everything = true;
+        return out;
+    }
+    out.begin = left_.data() + (serial - left_first_);
+    out.end = left_.data() + left_.size();
+    return out;
 }
 
 bool ActiveArea::contains(Pos sp) const {
@@ -82,6 +113,7 @@ void ActiveArea::set_range(int range) {
     for (const auto& [id, p] : players_) cover(p.section, +1);
     whole_ = true;
     changed();
+    set_anew();
 }
 
 void ActiveArea::cover(Pos centre, int delta) {
@@ -97,6 +129,7 @@ void ActiveArea::cover(Pos centre, int delta) {
                 if (it != coverage_.end() && --it->second == 0) {
                     coverage_.erase(it);
                     went_.push_back(sp);
+                    if (!everything_ && !fixed_) note_left(sp);
                 }
             }
 }
@@ -105,8 +138,9 @@ bool ActiveArea::see_player(uint32_t id, Pos c) {
     auto [it, joined] = players_.try_emplace(id, PlayerSection{c, pass_});
     it->second.seen_in_pass = pass_;
     if (!joined && it->second.section == c) return false;
-    if (!joined) cover(it->second.section, -1);
+    // The new cube first: the positions both cubes hold never leave.
     cover(c, +1);
+    if (!joined) cover(it->second.section, -1);
     it->second.section = c;
     changed();
     return true;

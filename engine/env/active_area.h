@@ -50,6 +50,20 @@ public:
     // Changes whenever the area may have changed (a test of "same area as before").
     uint64_t revision() const { return revision_; }
 
+    // The positions that stopped lying in the area (loaded or not), in the order they did, so
+    // that a pass over what lies outside looks only at those. A reader keeps the left_serial()
+    // of its last pass and asks for what left since; it is told to look at everything instead
+    // when the area was set anew since (everything, a fixed list, a new range) or when the
+    // record no longer reaches back that far. A position may be listed again after it came
+    // back and left once more, and one listed may lie in the area again by now.
+    uint64_t left_serial() const { return left_first_ + left_.size(); }
+    struct LeftSince {
+        bool everything = false;
+        const Pos* begin = nullptr;
+        const Pos* end = nullptr;
+    };
+    LeftSince left_since(uint64_t serial) const;
+
     // The loaded sections of the area as of the last update(), sorted by position. A section
     // that left memory since has a null pointer in its place; nothing else changes the list
     // until the next update(), which a Hold puts off.
@@ -95,6 +109,9 @@ private:
     void section_leaving(MapSection& s) override;
     void cover(Pos centre, int delta);
     void changed() { ++revision_; }
+    // The area was set anew: a reader of what left must look at everything.
+    void set_anew();
+    void note_left(Pos p);
     // The whole list again (everything, a fixed list, a new range or way of being set).
     void rebuild();
     // Drops the entries at `drops` (sorted) and adds `adds` (sorted, not listed), stamping
@@ -138,6 +155,12 @@ private:
     std::vector<Pos> came_, went_;
     std::unordered_map<Pos, MapSection*, PosHash> arrived_;
     std::vector<Pos> entered_;
+
+    // What left the area: left_[i] has the serial left_first_ + i; a reader behind
+    // anew_serial_ must look at everything.
+    std::vector<Pos> left_;
+    uint64_t left_first_ = 0;
+    uint64_t anew_serial_ = 0;
 };
 
 }  // namespace tessera

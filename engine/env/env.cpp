@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
@@ -19,11 +23,33 @@ struct Env::AbmPlan {
     std::vector<size_t> actions;
     // Per content id, the positions in `actions` of the actions that take it.
     std::vector<std::vector<uint16_t>> by_id;
-    std::vector<uint8_t> taken;  // per content id: some action takes it
+    // Per content id: some action takes it; one entry more than `by_id`, taken by nothing.
+    std::vector<uint8_t> taken;
     uint64_t mask = 0;           // the kinds taken, as MapSection::kind_mask() bits
     std::vector<ContentFilter> neighbors;
     std::vector<ContentId> ids;  // the kinds taken, ascending
 };
+
+namespace {
+
+// Passes over many sections fetch them ahead in two stages: a section's first bytes (its kind
+// bits) and the place of its kind counts FAR_AHEAD sections ahead, the kind counts themselves
+// NEAR_AHEAD sections ahead, where the first stage has brought the place they lie at.
+constexpr size_t FAR_AHEAD = 16;
+constexpr size_t NEAR_AHEAD = 8;
+
+void fetch_section(const MapSection* s) {
+    if (!s) return;
+    __builtin_prefetch(s);
+    __builtin_prefetch(&s->kind_counts());
+}
+
+// The kind counts of a section whose kind bits meet `mask`.
+void fetch_kind_counts(const MapSection* s, uint64_t mask) {
+    if (s && (s->kind_mask() & mask)) __builtin_prefetch(s->kind_counts().data());
+}
+
+}  // namespace
 
 struct Env::Delayed {
     uint64_t made_in_step = 0;
@@ -37,7 +63,8 @@ Env::Env(World& world, Logger& logger)
       own_area_(std::make_unique<ActiveArea>(world.map())),
       area_(own_area_.get()),
       own_rng_(std::make_unique<PcgRandom>(0x5eed)),
-      rng_(own_rng_.get()) {
+      rng_(own_rng_.get()),
+      pcg_(own_rng_.get()) {
     own_area_->set_everything(true);
     own_area_->set_clock([this] { return stamp_time(); });
 }
@@ -180,7 +207,17 @@ int Env::count_objects(Pos section_pos) const {
     return object_counter_ ? object_counter_(section_pos) : 0;
 }
 
-bool Env::roll(int chance) { return chance <= 1 || rng_->next(1, chance) == 1; }
+Env::OneIn::OneIn(int chance) : n(chance > 1 ? static_cast<uint32_t>(chance) : 1) {
+    if (n == 1) return;
+    threshold = static_cast<uint32_t>(-n) % n;
+    magic = UINT64_MAX / n + 1;
+}
+
+void Env::set_random(RandomGenerator& rng) {
+    rng_ = &rng;
+    // The generator of the server draws inline; any other one through its own next().
+    pcg_ = typeid(rng) == typeid(PcgRandom) ? static_cast<PcgRandom*>(&rng) : nullptr;
+}
 
 // --- periodic block actions ---------------------------------------------------------------
 
@@ -218,7 +255,7 @@ void Env::run_abms(double dtime) {
             return sec && (r.found[n] || (sec->kind_mask() & mask));
         };
         if (r.generation == generation) {
-            constexpr size_t AHEAD = 8;
+            constexpr size_t AHEAD = NEAR_AHEAD;  // only the first bytes are read
             for (size_t n = r.next; n < std::min(upto, r.next + AHEAD); ++n)
                 __builtin_prefetch(active[r.places[n]].section);
             for (; r.next < upto; ++r.next) {
@@ -264,12 +301,17 @@ void Env::run_abms(double dtime) {
     if (!due.empty()) {
         // The rounds beginning now weigh the sections in one pass, each section read once.
         std::vector<const AbmPlan*> plans;
-        for (size_t i : due) plans.push_back(&single_plan(i));
-        constexpr size_t AHEAD = 8;  // the sections' first bytes are fetched ahead
-        for (size_t k = 0; k < std::min(AHEAD, active.size()); ++k)
-            __builtin_prefetch(active[k].section);
-        for (size_t k = 0; k < active.size(); ++k) {
-            if (k + AHEAD < active.size()) __builtin_prefetch(active[k + AHEAD].section);
+        uint64_t due_mask = 0;
+        for (size_t i : due) {
+            plans.push_back(&single_plan(i));
+            due_mask |= plans.back()->mask;
+        }
+        const size_t n = active.size();
+        for (size_t k = 0; k < std::min(FAR_AHEAD, n); ++k) fetch_section(active[k].section);
+        for (size_t k = 0; k < std::min(NEAR_AHEAD, n); ++k) fetch_kind_counts(active[k].section, due_mask);
+        for (size_t k = 0; k < n; ++k) {
+            if (k + FAR_AHEAD < n) fetch_section(active[k + FAR_AHEAD].section);
+            if (k + NEAR_AHEAD < n) fetch_kind_counts(active[k + NEAR_AHEAD].section, due_mask);
             const ActiveArea::Entry& e = active[k];
             if (!e.section) continue;
             const uint64_t mask = e.section->kind_mask();
@@ -297,13 +339,15 @@ void Env::run_abms(double dtime) {
     auto place_of = [&](size_t v) { return static_cast<size_t>(visits[v] >> 32); };
     // Most visits end at the section's first bytes (none of the kinds wanted): those of the
     // visits ahead are fetched meanwhile.
-    constexpr size_t AHEAD = 8;
-    for (size_t v = 0; v < std::min(AHEAD, visits.size()); ++v) __builtin_prefetch(active[place_of(v)].section);
-    for (size_t v = 0; v < visits.size();) {
-        if (v + AHEAD < visits.size()) __builtin_prefetch(active[place_of(v + AHEAD)].section);
+    const size_t n = visits.size();
+    for (size_t v = 0; v < std::min(FAR_AHEAD, n); ++v) fetch_section(active[place_of(v)].section);
+    for (size_t v = 0; v < std::min(NEAR_AHEAD, n); ++v) fetch_kind_counts(active[place_of(v)].section, ~uint64_t{0});
+    for (size_t v = 0; v < n;) {
         const size_t place = place_of(v);
         which.clear();
-        for (; v < visits.size() && place_of(v) == place; ++v) {
+        for (; v < n && place_of(v) == place; ++v) {
+            if (v + FAR_AHEAD < n) fetch_section(active[place_of(v + FAR_AHEAD)].section);
+            if (v + NEAR_AHEAD < n) fetch_kind_counts(active[place_of(v + NEAR_AHEAD)].section, ~uint64_t{0});
             const size_t action = static_cast<uint32_t>(visits[v]);
             which.emplace_back(action, abms_[action].chance);
         }
@@ -372,7 +416,8 @@ Env::AbmPlan Env::make_plan(const AbmRun& which) const {
 }
 
 void Env::finish_plan(AbmPlan& plan) {
-    plan.taken.resize(plan.by_id.size());
+    // One more entry, taken by nothing, for the ids beyond the last one taken.
+    plan.taken.assign(plan.by_id.size() + 1, 0);
     for (size_t id = 0; id < plan.by_id.size(); ++id) {
         plan.taken[id] = !plan.by_id[id].empty();
         if (!plan.taken[id]) continue;
@@ -432,7 +477,7 @@ const Env::AbmPlan& Env::single_plan(size_t i) {
 uint64_t Env::wanted_cells(const AbmPlan& plan, const MapSection& section) {
     if (!(section.kind_mask() & plan.mask)) return 0;
     uint64_t cells = 0;
-    const size_t id_end = plan.taken.size();
+    const size_t id_end = plan.by_id.size();
     for (const MapSection::KindCount& k : section.kind_counts())
         if (k.id < id_end && plan.taken[k.id]) cells += k.count;
     return cells;
@@ -440,15 +485,65 @@ uint64_t Env::wanted_cells(const AbmPlan& plan, const MapSection& section) {
 
 namespace {
 
-// The first cell from `i` on holding a kind of `taken` (SECTION_VOLUME when none): the tight
-// loop most of a visit is, kept apart so that it keeps its values in registers.
-[[gnu::noinline]] int next_taken(const ContentId* ids, int i, const uint8_t* taken, size_t id_end) {
-    for (; i < SECTION_VOLUME; ++i) {
-        const ContentId id = ids[i];
-        if (id < id_end && taken[id]) return i;
+// Which cells of a run of 64 hold a kind wanted: up to four kinds compared with the ids side by
+// side, more through the plan's table (whose last entry, taken by no id, stands for every id
+// beyond it).
+struct CellFilter {
+    static constexpr int FEW = 4;
+    ContentId kinds[FEW] = {};
+    int count = 0;  // FEW + 1: the table
+    const uint8_t* taken = nullptr;
+    size_t id_end = 0;
+
+    void use_table(const uint8_t* t, size_t end) {
+        count = FEW + 1;
+        taken = t;
+        id_end = end;
     }
-    return SECTION_VOLUME;
-}
+
+    uint64_t bits(const ContentId* ids) const {
+        switch (count) {
+            case 1: return few<1>(ids);
+            case 2: return few<2>(ids);
+            case 3: return few<3>(ids);
+            case 4: return few<4>(ids);
+            default: return table(ids);
+        }
+    }
+
+    template <int N>
+    uint64_t few(const ContentId* ids) const {
+        uint64_t out = 0;
+#if defined(__SSE2__)
+        __m128i want[N];
+        for (int k = 0; k < N; ++k) want[k] = _mm_set1_epi16(static_cast<short>(kinds[k]));
+        for (int q = 0; q < 64; q += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + q + 8));
+            __m128i ha = _mm_cmpeq_epi16(a, want[0]), hb = _mm_cmpeq_epi16(b, want[0]);
+            for (int k = 1; k < N; ++k) {
+                ha = _mm_or_si128(ha, _mm_cmpeq_epi16(a, want[k]));
+                hb = _mm_or_si128(hb, _mm_cmpeq_epi16(b, want[k]));
+            }
+            const auto m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ha, hb)));
+            out |= uint64_t{m} << q;
+        }
+#else
+        for (int j = 0; j < 64; ++j) {
+            bool hit = false;
+            for (int k = 0; k < N; ++k) hit |= ids[j] == kinds[k];
+            out |= uint64_t{hit} << j;
+        }
+#endif
+        return out;
+    }
+
+    uint64_t table(const ContentId* ids) const {
+        uint64_t out = 0;
+        for (int j = 0; j < 64; ++j) out |= uint64_t{taken[ids[j] < id_end ? ids[j] : id_end]} << j;
+        return out;
+    }
+};
 
 }  // namespace
 
@@ -458,16 +553,62 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
     const MapSection* s = &section;
     if (!(s->kind_mask() & plan.mask)) return;
     const auto& by_id = plan.by_id;
-    const uint8_t* taken = plan.taken.data();
-    const size_t id_end = plan.taken.size();
+    const size_t id_end = by_id.size();
     // The cells of wanted kinds: once all are passed the rest of the section holds none,
-    // unless an action has written since.
-    int remaining = static_cast<int>(wanted_cells(plan, *s));
+    // unless an action has written since. Until one does, the cells are compared with the
+    // wanted kinds the section holds, mostly one or two; from then on with every kind wanted.
+    int remaining = 0;
+    CellFilter filter;
+    for (const MapSection::KindCount& k : s->kind_counts()) {
+        if (k.id >= id_end || !plan.taken[k.id]) continue;
+        remaining += k.count;
+        if (filter.count < CellFilter::FEW) filter.kinds[filter.count] = k.id;
+        ++filter.count;
+    }
     if (remaining == 0) return;
+    CellFilter every;
+    if (plan.ids.size() <= CellFilter::FEW) {
+        for (ContentId id : plan.ids) every.kinds[every.count++] = id;
+    } else {
+        every.use_table(plan.taken.data(), id_end);
+    }
+    if (filter.count > CellFilter::FEW) filter = every;
     ++abm_scans_;
     bool acted = false;
 
-    auto has_neighbor = [&](Pos p, const ContentFilter& f) {
+    const Pos origin = section_origin(spos);
+    // Per action of the visit: its chance drawn without a division, and whether the whole
+    // section lies within its heights.
+    struct Taker {
+        const PeriodicAction* action;
+        OneIn chance;
+        bool all_heights;
+    };
+    Taker takers_of[MAX_VISIT_TAKERS];
+    std::vector<Taker> more;
+    Taker* tk = takers_of;
+    if (which.size() > MAX_VISIT_TAKERS) {
+        more.resize(which.size());
+        tk = more.data();
+    }
+    for (size_t k = 0; k < which.size(); ++k) {
+        const PeriodicAction& a = abms_[which[k].first];
+        tk[k] = {&a, OneIn(which[k].second), origin.y >= a.min_y && origin.y + 15 <= a.max_y};
+    }
+
+    auto has_neighbor = [&](int i, Pos p, const ContentFilter& f) {
+        const Pos l = MapSection::local_pos(i);
+        if (l.x > 0 && l.x < 15 && l.y > 0 && l.y < 15 && l.z > 0 && l.z < 15) {
+            // All 26 within the section: read in place.
+            const ContentId* ids = s->ids();
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0 && dz == 0) continue;
+                        if (f.contains(ids[i + dx + dy * 16 + dz * 256])) return true;
+                    }
+            return false;
+        }
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -477,41 +618,55 @@ void Env::visit_section(const AbmPlan& plan, const AbmRun& which, MapSection& se
         return false;
     };
 
-    const Pos origin = section_origin(spos);
     uint64_t removals = map.removals();
     int objects = -1, objects_wider = -1;
-    for (int i = next_taken(s->ids(), 0, taken, id_end); i < SECTION_VOLUME;
-         i = next_taken(s->ids(), i + 1, taken, id_end)) {
-        const ContentId id = s->ids()[i];
-        const std::vector<uint16_t>& takers = by_id[id];
-        for (size_t slot = 0; slot < takers.size(); ++slot) {
-            // Re-read each time: once an action changed this cell, the cell is done.
-            const MapNode n = s->get(i);
-            if (n.id != id) break;
-            const size_t k = takers[slot];
-            const PeriodicAction& a = abms_[which[k].first];
-            const Pos p = origin + MapSection::local_pos(i);
-            if (p.y < a.min_y || p.y > a.max_y || !a.action) continue;
-            if (!roll(which[k].second)) continue;
-            if (!a.neighbors.empty() && !has_neighbor(p, plan.neighbors[k])) continue;
-            if (objects < 0) {
-                objects = count_objects(spos);
-                objects_wider = 0;
-                for (int dz = -1; dz <= 1; ++dz)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            objects_wider += count_objects(spos + Pos{dx, dy, dz});
+    // Run by run of 64 cells, in cell order; a run is read again after an action, which may
+    // have written the cells after the one it was run on.
+    for (int run = 0; run < SECTION_VOLUME; run += 64) {
+        uint64_t bits = filter.bits(s->ids() + run);
+        while (bits) {
+            const int j = __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const int i = run + j;
+            const ContentId id = s->ids()[i];
+            const std::vector<uint16_t>& takers = by_id[id];
+            bool ran = false;
+            for (size_t slot = 0; slot < takers.size(); ++slot) {
+                // Re-read each time: once an action changed this cell's kind, the cell is done.
+                if (s->ids()[i] != id) break;
+                const size_t k = takers[slot];
+                const Taker& t = tk[k];
+                const PeriodicAction& a = *t.action;
+                const Pos p = origin + MapSection::local_pos(i);
+                if (!t.all_heights && (p.y < a.min_y || p.y > a.max_y)) continue;
+                if (!a.action) continue;
+                if (!roll(t.chance)) continue;
+                if (!a.neighbors.empty() && !has_neighbor(i, p, plan.neighbors[k])) continue;
+                if (objects < 0) {
+                    objects = count_objects(spos);
+                    objects_wider = 0;
+                    for (int dz = -1; dz <= 1; ++dz)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                objects_wider += count_objects(spos + Pos{dx, dy, dz});
+                }
+                ran = true;
+                a.action(p, world_.to_node(s->get(i)), objects, objects_wider);
+                // The action may have taken the section out or put another in its place.
+                if (map.removals() != removals) {
+                    removals = map.removals();
+                    s = map.section(spos);
+                    if (!s) return;
+                }
             }
-            acted = true;
-            a.action(p, world_.to_node(n), objects, objects_wider);
-            // The action may have taken the section out or put another in its place.
-            if (map.removals() != removals) {
-                removals = map.removals();
-                s = map.section(spos);
-                if (!s) return;
+            if (ran) {
+                acted = true;
+                filter = every;
+                bits = j == 63 ? 0 : filter.bits(s->ids() + run) & (~uint64_t{0} << (j + 1));
+            } else if (!acted && --remaining == 0) {
+                return;
             }
         }
-        if (!acted && --remaining == 0) return;
     }
 }
 

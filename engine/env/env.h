@@ -34,6 +34,7 @@
 #include "engine/content/definitions.h"
 #include "engine/core/handler_list.h"
 #include "engine/core/pos.h"
+#include "engine/core/random.h"
 
 namespace tessera {
 
@@ -167,7 +168,7 @@ public:
     void set_object_counter(std::function<int(Pos section_pos)> counter);
     // The generator of the chance draws (a fixed-seed one of its own until set); it must
     // outlive the Env.
-    void set_random(RandomGenerator& rng) { rng_ = &rng; }
+    void set_random(RandomGenerator& rng);
 
     // --- load-time block actions ------------------------------------------------------------
     void register_lbm(LoadAction action);
@@ -238,7 +239,25 @@ private:
     // step, sorted.
     std::vector<Pos> take_newly_active();
     int count_objects(Pos section_pos) const;
-    bool roll(int chance);
+    // A 1-in-n chance, drawn as the generator's next(1, n) == 1 draws it. The server's generator
+    // is drawn inline, its value tested without a division: next() throws away raw draws below
+    // `threshold` and answers 1 for a kept draw divisible by n.
+    struct OneIn {
+        OneIn() = default;
+        explicit OneIn(int chance);
+        uint32_t n = 1;          // 1: always
+        uint32_t threshold = 0;
+        uint64_t magic = 0;      // r % n == 0 exactly when r * magic <= magic - 1 (mod 2^64)
+    };
+    bool roll(const OneIn& c) {
+        if (c.n == 1) return true;
+        if (!pcg_) return rng_->next(1, static_cast<int>(c.n)) == 1;
+        uint32_t r;
+        do r = pcg_->PcgRandom::next_raw();
+        while (r < c.threshold);
+        return static_cast<uint64_t>(r) * c.magic <= c.magic - 1;
+    }
+    static constexpr size_t MAX_VISIT_TAKERS = 8;
 
     // The time sections leaving the area are stamped with: the step's start while it runs.
     double stamp_time() const { return in_step_ ? step_start_ : clocks_->game_time; }
@@ -275,6 +294,7 @@ private:
     std::function<int(Pos)> object_counter_;
     std::unique_ptr<PcgRandom> own_rng_;
     RandomGenerator* rng_ = nullptr;
+    PcgRandom* pcg_ = nullptr;  // rng_ when it is the plain generator
 
     std::deque<LoadAction> lbms_;
     mutable std::map<std::string, double> lbm_introduced_;

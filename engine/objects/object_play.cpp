@@ -87,11 +87,29 @@ void ObjectTable::retire_section(Pos sp) {
     }
 }
 
+void ObjectTable::note_active(Pos sp) {
+    if (area_ && !area_->contains(sp)) outside_active_.push_back(sp);
+}
+
 void ObjectTable::leave_outside_area() {
+    // The sections in play that lie outside: those that left the area since the last pass, or
+    // came into play outside it; all of them only when the area was set anew.
     std::vector<Pos> left;
-    for (const Pos& sp : active_sections_)
-        if (!area_->contains(sp)) left.push_back(sp);
+    auto outside = [&](Pos sp) { return active_sections_.count(sp) && !area_->contains(sp); };
+    const ActiveArea::LeftSince since = area_->left_since(area_left_serial_);
+    area_left_serial_ = area_->left_serial();
+    if (since.everything) {
+        for (const Pos& sp : active_sections_)
+            if (!area_->contains(sp)) left.push_back(sp);
+    } else {
+        for (const Pos* p = since.begin; p != since.end; ++p)
+            if (outside(*p)) left.push_back(*p);
+        for (Pos sp : outside_active_)
+            if (outside(sp)) left.push_back(sp);
+    }
+    outside_active_.clear();
     std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
     for (Pos sp : left) retire_section(sp);
 
     std::vector<uint32_t> roots;

@@ -48,6 +48,7 @@ std::vector<uint32_t> ObjectTable::objects_of_section(Pos section_pos) const {
 
 void ObjectTable::activate_section(Pos section_pos) {
     if (!active_sections_.insert(section_pos).second) return;
+    note_active(section_pos);
     note_changed_section(section_pos);  // cells that read as "ignore" may have arrived
     MapSection* s = world_.map().section(section_pos);
     if (!s || s->objects().empty()) return;

@@ -159,7 +159,10 @@ public:
     // The area whose sections' objects are in play (the server's); it must outlive the
     // table. Without one every object is in play and only the calls below move objects in and
     // out of their sections' lists.
-    void set_active_area(const ActiveArea* area) { area_ = area; }
+    void set_active_area(const ActiveArea* area) {
+        area_ = area;
+        area_left_serial_ = ~uint64_t{0};
+    }
     // Whether objects of this section position step (and stay in play).
     bool in_play(Pos section_pos) const;
     // Makes a section present (the server loads or generates it) so that an object leaving
@@ -326,6 +329,12 @@ private:
     HandlerList<PunchPlayerHandler> punch_handlers_;
 
     std::unordered_set<Pos, PosHash> active_sections_;
+    // For the pass over what lies outside the area: the area's left_serial() as of the last
+    // one, and the sections brought into play since while outside it (by a load or a save).
+    uint64_t area_left_serial_ = ~uint64_t{0};
+    std::vector<Pos> outside_active_;
+    // A section of active_sections_ new to it (activate_section).
+    void note_active(Pos section_pos);
     // Stored objects of sections in play that are not brought into play (a position outside
     // the map, a kind not registered): written back unchanged with their section's list.
     std::unordered_map<Pos, std::vector<StoredObject>, PosHash> held_;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -200,6 +201,102 @@ TEST(ActiveAreaAlone, KeptSectionsMatchAFreshComputationThroughChanges) {
             if (before.count(p) && before[p] == s) s->set_timestamp(-5);  // to see the next stamp
         before = want;
     }
+}
+
+// What left the area, as a reader that looks now and then is told it: every position that lay
+// in the area at its last look and lies outside now is among those listed (none is missed,
+// loaded or not), unless it is told to look at everything, which happens only when the area
+// was set anew since (a range, a fixed list, everything) or it fell too far behind.
+TEST(ActiveAreaAlone, WhatLeftSinceALookHoldsEveryPositionThatLeft) {
+    Map map;
+    PcgRandom rng(7);
+    auto rnd = [&](int lo, int hi) { return static_cast<int>(rng.next(lo, hi)); };
+    for (int i = 0; i < 100; ++i) map.ensure_section({rnd(-6, 6), rnd(-2, 2), rnd(-6, 6)});
+    ActiveArea area(map);
+    area.set_range(1);
+    std::map<uint32_t, Pos> players;
+    uint32_t next_id = 1;
+    // The area as a set of positions, worked out afresh (range at most 2, players near 0).
+    auto inside = [&] {
+        std::set<Pos> out;
+        for (int x = -9; x <= 9; ++x)
+            for (int y = -5; y <= 5; ++y)
+                for (int z = -9; z <= 9; ++z)
+                    if (area.contains({x, y, z})) out.insert({x, y, z});
+        return out;
+    };
+    uint64_t serial = area.left_serial();
+    std::set<Pos> at_last_look = inside();
+    bool anew = false;
+    int everything_told = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = rnd(1, 3); k > 0; --k) {
+            const int what = rnd(0, 19);
+            if (what <= 2 && players.size() < 5) {
+                players[next_id++] = {rnd(-6, 6), rnd(-2, 2), rnd(-6, 6)};
+            } else if (what <= 12 && !players.empty()) {
+                auto it = std::next(players.begin(), rnd(0, static_cast<int>(players.size()) - 1));
+                if (what <= 4) players.erase(it);
+                else it->second = it->second + Pos{rnd(-1, 1), 0, rnd(-1, 1)};
+            } else if (what == 13) {
+                const int r = rnd(0, 2);
+                anew = anew || r != area.range();
+                area.set_range(r);
+            } else if (what == 14 && rnd(0, 3) == 0) {
+                area.set_sections(std::vector<Pos>{{0, 0, 0}, {1, 0, 0}});
+                anew = true;
+            } else if (what == 15 && rnd(0, 3) == 0) {
+                area.set_sections(std::nullopt);
+                anew = true;
+            }
+            area.begin_pass();
+            for (const auto& [id, c] : players) area.see_player(id, c);
+            area.end_pass();
+            if (rnd(0, 1)) area.update();
+        }
+        if (rnd(0, 2)) continue;  // the reader looks now and then
+        const ActiveArea::LeftSince since = area.left_since(serial);
+        const std::set<Pos> now = inside();
+        EXPECT_EQ(since.everything, anew);
+        if (since.everything) {
+            ++everything_told;
+        } else {
+            const std::set<Pos> listed(since.begin, since.end);
+            for (Pos p : at_last_look)
+                if (!now.count(p)) {
+                    EXPECT_TRUE(listed.count(p)) << pos_to_string(p);
+                }
+        }
+        serial = area.left_serial();
+        at_last_look = now;
+        anew = false;
+    }
+    EXPECT_GT(everything_told, 0);
+
+    // A reader far behind (a player crossing thousands of sections since) looks at everything;
+    // one that looked a moment ago is told only what left since.
+    area.set_sections(std::nullopt);
+    area.set_range(1);
+    area.begin_pass();
+    area.see_player(1, {0, 0, 0});
+    area.end_pass();
+    const uint64_t long_ago = area.left_serial();
+    for (int x = 1; x <= 10000; ++x) {
+        area.begin_pass();
+        area.see_player(1, {x, 0, 0});
+        area.end_pass();
+    }
+    EXPECT_TRUE(area.left_since(long_ago).everything);
+    const uint64_t just_now = area.left_serial();
+    area.begin_pass();
+    area.see_player(1, {10001, 0, 0});
+    area.end_pass();
+    const ActiveArea::LeftSince recent = area.left_since(just_now);
+    ASSERT_FALSE(recent.everything);
+    EXPECT_EQ(std::set<Pos>(recent.begin, recent.end),
+              (std::set<Pos>{{9999, -1, -1}, {9999, -1, 0}, {9999, -1, 1}, {9999, 0, -1}, {9999, 0, 0},
+                             {9999, 0, 1}, {9999, 1, -1}, {9999, 1, 0}, {9999, 1, 1}}));
 }
 
 }  // namespace

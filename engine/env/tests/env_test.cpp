@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -599,6 +600,176 @@ TEST_F(EnvTest, ASectionThatLeavesDuringARoundIsNotVisitedWhileAway) {
     env.step(0.5);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// A periodic round reads only the cells of the kinds its actions take, compared side by side
+// or through a table, and draws its chances inline; what it does must be what reading every
+// cell of every section in turn does, each action on the cell read afresh with its chance drawn
+// by the generator's next(1, chance): actions writing cells ahead (of their own kinds and of
+// another action's), changing the cell's kind, taking the section out and putting a new one in
+// its place, with kinds of ids past 64 and sections holding more than four wanted kinds.
+struct PeriodicScanScene {
+    Registry reg;
+    Logger log;
+    World world{reg, log};
+    Env env{world, log};
+    PcgRandom rng;
+    std::vector<std::string> calls;
+    std::vector<Pos> sections;
+    bool replaced = false;
+
+    static constexpr const char* FLOWERS[] = {"test:f1", "test:f2", "test:f3", "test:f4", "test:f5", "test:f6"};
+
+    explicit PeriodicScanScene(uint64_t seed) : rng(seed * 7919 + 1) {
+        std::vector<std::string> names = {"test:dirt", "test:grass", "test:stone", "test:sand", "test:water"};
+        names.insert(names.end(), std::begin(FLOWERS), std::end(FLOWERS));
+        for (int i = 0; i < 60; ++i) names.push_back("test:filler" + std::to_string(i));
+        names.push_back("test:late");  // an id past 64, taken by an action
+        for (const std::string& name : names) {
+            NodeDef d;
+            d.name = name;
+            if (name == "test:water") d.groups = {{"water", 1}};
+            if (name == "test:grass") d.groups = {{"spreading", 1}};
+            reg.register_node(d);
+        }
+        env.set_random(rng);
+        PcgRandom place(seed);
+        std::vector<std::string> kinds = {"test:dirt", "test:grass", "test:stone", "test:sand",
+                                          "test:water", "test:late", "test:filler59", "test:filler3"};
+        kinds.insert(kinds.end(), std::begin(FLOWERS), std::end(FLOWERS));
+        for (int x = 0; x < 7; ++x) {
+            const Pos sp{x, x % 2, 0};
+            world.ensure_section(sp);
+            sections.push_back(sp);
+            // Every kind in the first six sections, so that every action visits each; section
+            // 4 holds two flowers only. The last holds only dirt, stone and one flower: it is
+            // read for those three kinds, then, once the dirt action wrote other flowers ahead,
+            // for every kind wanted.
+            for (int n = 0; n < 420; ++n) {
+                const int i = static_cast<int>(place.next(0, SECTION_VOLUME - 1));
+                std::string kind = kinds[static_cast<size_t>(n) % kinds.size()];
+                if (x == 4 && kind.rfind("test:f", 0) == 0 && kind != "test:f1" && kind != "test:filler59" &&
+                    kind != "test:filler3")
+                    kind = "test:f2";
+                if (x == 6) kind = n % 3 == 0 ? "test:dirt" : n % 3 == 1 ? "test:stone" : "test:f1";
+                put(section_origin(sp) + MapSection::local_pos(i), kind.c_str());
+            }
+        }
+        std::sort(sections.begin(), sections.end());
+        auto log_call = [this](const char* who, Pos p, const Node& n) {
+            calls.push_back(std::string(who) + " " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                            "," + std::to_string(p.z) + " " + n.name);
+        };
+        auto add = [this](const char* label, std::vector<std::string> nodenames,
+                          std::vector<std::string> neighbors, int chance,
+                          std::function<void(Pos, const Node&, int, int)> action, int min_y = INT_MIN,
+                          int max_y = INT_MAX) {
+            PeriodicAction a;
+            a.label = label;
+            a.nodenames = std::move(nodenames);
+            a.neighbors = std::move(neighbors);
+            a.interval = 1;
+            a.chance = chance;
+            a.catch_up = false;
+            a.min_y = min_y;
+            a.max_y = max_y;
+            a.action = std::move(action);
+            env.register_abm(a);
+        };
+        // dirt -> grass beside air; every fourth also puts dirt and a flower ahead.
+        add("spread", {"test:dirt"}, {"air"}, 3, [this, log_call](Pos p, const Node& n, int, int) {
+            log_call("spread", p, n);
+            put(p, "test:grass");
+            if (calls.size() % 4 == 0 && (p.x & 15) < 13) {
+                put(p + Pos{2, 0, 0}, "test:dirt");
+                put(p + Pos{3, 0, 0}, "test:f5");
+            }
+        });
+        // grass within heights 18..27 (section 1 of y only partly); takes section (3,1,0) out
+        // once, putting a new one of grass in its place.
+        add("grass", {"group:spreading"}, {}, 1, [this, log_call](Pos p, const Node& n, int, int) {
+            log_call("grass", p, n);
+            const Pos sp = section_of(p);
+            if (sp == Pos{3, 1, 0} && !replaced) {
+                replaced = true;
+                world.map().insert_section(std::make_unique<MapSection>(sp, *world.to_map_node({"test:grass"})));
+            }
+            if (sp == Pos{5, 1, 0}) world.map().remove_section(sp);
+        }, 18, 27);
+        // Six flowers beside water: one flower becomes the next.
+        add("flowers", {"test:f1", "test:f2", "test:f3", "test:f4", "test:f5", "test:f6"}, {"group:water"}, 2,
+            [this, log_call](Pos p, const Node& n, int, int) {
+                log_call("flowers", p, n);
+                const std::string next = n.name == "test:f6" ? "test:f1" : "test:f" + std::to_string(n.name.back() - '0' + 1);
+                put(p, next.c_str());
+            });
+        add("three", {"test:stone", "test:sand", "test:dirt"}, {}, 50,
+            [log_call](Pos p, const Node& n, int, int) { log_call("three", p, n); });
+        // A chance past 2^30: next() throws away nearly a third of the raw draws.
+        add("rare", {"test:stone", "test:late"}, {}, 1500000000,
+            [log_call](Pos p, const Node& n, int, int) { log_call("rare", p, n); });
+        add("late", {"test:late"}, {"test:filler59"}, 7,
+            [log_call](Pos p, const Node& n, int, int) { log_call("late", p, n); });
+    }
+    void put(Pos p, const char* name) { ASSERT_TRUE(world.set_raw(p, *world.to_map_node({name}))); }
+    std::vector<std::string> cells() const {
+        std::vector<std::string> out;
+        for (Pos sp : sections) {
+            const MapSection* s = world.map().section(sp);
+            std::string ids = s ? "" : "gone";
+            for (int i = 0; s && i < SECTION_VOLUME; ++i) ids += std::to_string(s->ids()[i]) + " ";
+            out.push_back(ids);
+        }
+        return out;
+    }
+};
+
+TEST(PeriodicScan, DoesWhatReadingEveryCellOfEverySectionInTurnDoes) {
+    for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        PeriodicScanScene round(seed), plain(seed);
+        round.env.step(1);  // every round begins and is taken whole
+
+        const auto& abms = plain.env.abms();
+        std::vector<ContentFilter> kinds, neighbors;
+        for (const PeriodicAction& a : abms) {
+            kinds.emplace_back(plain.reg, a.nodenames);
+            neighbors.emplace_back(plain.reg, a.neighbors);
+        }
+        auto has_neighbor = [&](Pos p, const ContentFilter& f) {
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if ((dx || dy || dz) && f.contains(plain.world.map().get(p + Pos{dx, dy, dz}).id)) return true;
+            return false;
+        };
+        for (Pos sp : plain.sections)
+            for (int i = 0; i < SECTION_VOLUME; ++i) {
+                const MapSection* s = plain.world.map().section(sp);
+                if (!s) break;
+                const ContentId id = s->ids()[i];
+                for (size_t k = 0; k < abms.size(); ++k) {
+                    s = plain.world.map().section(sp);
+                    if (!s || s->ids()[i] != id) break;  // the cell is done once its kind changed
+                    const PeriodicAction& a = abms[k];
+                    const Pos p = section_origin(sp) + MapSection::local_pos(i);
+                    if (!kinds[k].contains(id) || p.y < a.min_y || p.y > a.max_y) continue;
+                    if (a.chance > 1 && plain.rng.next(1, a.chance) != 1) continue;
+                    if (!a.neighbors.empty() && !has_neighbor(p, neighbors[k])) continue;
+                    a.action(p, plain.world.to_node(s->get(i)), 0, 0);
+                }
+            }
+
+        EXPECT_GT(plain.calls.size(), 2000u);
+        for (const char* who : {"spread", "grass", "flowers", "three", "late"})
+            EXPECT_TRUE(std::any_of(plain.calls.begin(), plain.calls.end(),
+                                    [&](const std::string& c) { return c.rfind(who, 0) == 0; }))
+                << who;
+        EXPECT_TRUE(plain.replaced);
+        EXPECT_EQ(round.calls, plain.calls);
+        EXPECT_EQ(round.cells(), plain.cells());
+        EXPECT_EQ(round.rng.next_raw(), plain.rng.next_raw());  // as many draws
+    }
 }
 
 // --- load-time block actions --------------------------------------------------------------

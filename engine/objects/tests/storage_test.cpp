@@ -1,3 +1,8 @@
+#include <map>
+#include <optional>
+
+#include "engine/core/random.h"
+#include "engine/env/active_area.h"
 #include "engine/objects/dropped_item.h"
 #include "engine/objects/tests/objects_fixture.h"
 
@@ -220,6 +225,67 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {HELD, recorded({3, 2, 5}, "11")}, {recorded({20, 2, 5}, "2")}}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.what); });
+
+// With an active area, the sections in play after each pass of update_play are exactly the
+// loaded ones of the area, through players walking, joining and leaving, the range and fixed
+// lists changing, and sections brought into play from outside (as a section loaded from a
+// save in flight is): each that lies outside leaves at the next pass, its objects stored, and
+// comes back into play with them once the area reaches it again. No object is lost or doubled.
+TEST_F(StorageTest, SectionsInPlayAreTheAreasAfterEachPass) {
+    ActiveArea area(world->map());
+    objects->set_active_area(&area);
+    area.set_range(0);
+    PcgRandom rng(5);
+    auto rnd = [&](int lo, int hi) { return static_cast<int>(rng.next(lo, hi)); };
+    auto some_section = [&] { return Pos{rnd(-2, 1), rnd(-2, 1), rnd(-2, 1)}; };
+    const std::vector<Pos> loaded = world->map().section_positions();
+    constexpr int OBJECTS = 12;
+    for (int i = 0; i < OBJECTS; ++i) {
+        const Pos o = section_origin(some_section()) + Pos{rnd(1, 14), rnd(1, 14), rnd(1, 14)};
+        objects->add_entity({double(o.x), double(o.y), double(o.z)}, "test:recorder");
+    }
+    std::map<uint32_t, Pos> players{{1, {0, 0, 0}}};
+    uint32_t next_id = 2;
+    int outside_brought = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int what = rnd(0, 15);
+        if (what <= 1 && players.size() < 3) {
+            players[next_id++] = some_section();
+        } else if (what <= 7 && !players.empty()) {
+            auto it = std::next(players.begin(), rnd(0, static_cast<int>(players.size()) - 1));
+            if (what <= 2) players.erase(it);
+            else it->second = some_section();
+        } else if (what == 8) {
+            area.set_range(rnd(0, 1));
+        } else if (what == 9) {
+            area.set_sections(std::vector<Pos>{some_section(), some_section()});
+        } else if (what == 10) {
+            area.set_sections(std::nullopt);
+        } else {
+            const Pos sp = some_section();
+            if (!area.contains(sp) && !objects->is_section_active(sp)) ++outside_brought;
+            objects->activate_section(sp);
+        }
+        area.begin_pass();
+        for (const auto& [id, c] : players) area.see_player(id, c);
+        area.end_pass();
+        area.update();
+        objects->update_play(1.0);  // a pass over what lies outside is due
+
+        size_t stored = 0;
+        for (Pos sp : loaded) {
+            EXPECT_EQ(objects->is_section_active(sp), area.contains(sp)) << pos_to_string(sp);
+            stored += objects->stored_objects(sp).size();
+        }
+        for (const ObjectRef& o : objects->all_objects()) {
+            const Pos sp = section_of(o.get_pos()->round());
+            EXPECT_TRUE(area.contains(sp)) << pos_to_string(sp);
+        }
+        EXPECT_EQ(objects->all_objects().size() + stored, size_t{OBJECTS});
+    }
+    EXPECT_GT(outside_brought, 10);
+}
 
 }  // namespace
 }  // namespace tessera::testing_objects
