@@ -1,5 +1,5 @@
 // What bow arrows cost a server step: 100 arrows in flight and 100 stuck in the ground among
-// 20 players and 500 creatures of the creature set (chickens and sheep), every package loaded
+// 20 or 1,000 players (ten of them holding a drawn bow) and 500 creatures of the creature set (chickens and sheep), every package loaded
 // on a stone floor (bench/loaded_world.h). Flying arrows cross the crowd a little above the
 // ground (1.5 cells above the creatures' feet), slowly and without gravity, so that they stay in
 // flight: each looks for a creature or player within 1.8 cells every step, and those that find
@@ -7,7 +7,8 @@
 // ones look for a player within 1 cell. Arrows gone (a hit, a pickup, a stuck arrow's minute
 // over) or flown off the floor are replaced between the timed steps.
 //
-// Each figure is one whole Server::step(0.09) (`arrows` 0: the same scene without arrows).
+// Each figure is one whole Server::step(0.09) (`arrows` 0: the same scene without arrows); the
+// drawn bows are checked by the package's step pass every step.
 // Counters: median_ms and p99_ms of the whole step; arrows_median_ms and arrows_p99_ms of the
 // time spent in the arrows' own step callbacks in that step (their motion is in the whole
 // step only); replaced_per_step, the flying arrows replaced after a step (struck or flown off).
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "bench/loaded_world.h"
+#include "engine/content/inventory.h"
+#include "engine/content/item_stack.h"
 #include "engine/content/registry.h"
 #include "engine/core/random.h"
 #include "engine/objects/object_table.h"
@@ -36,6 +39,7 @@ constexpr int NEAR = 30;  // players, creatures and arrows within +-NEAR of the 
 constexpr int FLOOR = NEAR + 10;
 constexpr size_t FLYING = 100;
 constexpr size_t STUCK = 100;
+constexpr int DRAWING = 10;  // players holding a drawn bow
 
 // Time inside the arrows' step callbacks since last read.
 double arrow_seconds = 0;
@@ -57,16 +61,20 @@ struct Scene {
     size_t replaced = 0;  // flying arrows gone (nearly all by a hit) or flown off, replaced
     PcgRandom rng{11};
 
-    explicit Scene(bool arrows) : bows(world.game->get<tzo_bows::TzoBows>()) {
+    Scene(bool arrows, int players) : bows(world.game->get<tzo_bows::TzoBows>()) {
         Server& s = world.server;
         world.fill({-FLOOR, -1, -FLOOR}, {FLOOR, -1, FLOOR}, "default:stone");
         world.fill({-FLOOR, 0, -FLOOR}, {FLOOR, 8, FLOOR}, "air");
         s.registry().override_entity(tzo_bows::ARROW_ENTITY, [this](EntityDef& d) {
             d.make = [this] { return std::make_shared<TimedArrow>(bows); };
         });
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < players; ++i) {
             ObjectRef p = s.players().join("player" + std::to_string(i));
             p.set_pos({coord(), -0.5, coord()});
+            if (i >= DRAWING) continue;
+            p.set_wielded_item(ItemStack(std::string(tzo_bows::BOW)));
+            p.get_inventory()->add_item("main", ItemStack(std::string(tzo_bows::ARROW), 10));
+            bows.on_hold(p, "LMB");
         }
         for (int i = 0; i < 500; ++i)
             s.objects().add_entity({coord(), 0, coord()},
@@ -123,7 +131,7 @@ double ms_since(Clock::time_point t0) {
 
 void BM_BowArrows(benchmark::State& state) {
     const bool arrows = state.range(0) != 0;
-    Scene scene(arrows);
+    Scene scene(arrows, static_cast<int>(state.range(1)));
     std::vector<double> ms, arrow_ms;
     scene.replaced = 0;
     for (auto _ : state) {
@@ -145,12 +153,12 @@ void BM_BowArrows(benchmark::State& state) {
     state.counters["arrows_median_ms"] = quantile(arrow_ms, 0.5);
     state.counters["arrows_p99_ms"] = quantile(arrow_ms, 0.99);
     state.counters["replaced_per_step"] = static_cast<double>(scene.replaced) / ms.size();
+    state.counters["drawing"] = static_cast<double>(scene.bows.bow_load.size());
 }
-// Arg: 0 the scene without arrows, 1 with 100 flying and 100 stuck.
+// Args: arrows (0 the scene without arrows, 1 with 100 flying and 100 stuck), players.
 BENCHMARK(BM_BowArrows)
-    ->ArgName("arrows")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"arrows", "players"})
+    ->ArgsProduct({{0, 1}, {20, 1000}})
     ->Iterations(400)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/content/craft.h"
 #include "engine/content/inventory.h"
@@ -259,16 +260,19 @@ void TzoBows::on_release(const ObjectRef& player, const std::string& key) {
 }
 
 void TzoBows::step_players() {
-    if (bow_load.empty()) return;
-    for (const ObjectRef& player : server().objects().players()) {
-        const std::string name = player.get_player_name();
-        auto load = bow_load.find(name);
-        if (load == bow_load.end() || !load->second.is_number()) continue;
+    // Only players drawing a bow have a load: the pass costs what is drawn, not who is online.
+    std::vector<ObjectRef> changed;
+    for (const auto& [name, load] : bow_load) {
+        if (!load.is_number()) continue;
+        const ObjectRef player = server().objects().find_player(name);
+        if (!player.is_valid()) continue;
         auto slot = bow_index.find(name);
         if (!is_drawn_bow(player.get_wielded_item().name()) || slot == bow_index.end() ||
             slot->second != player.get_wield_index())
-            reset_bow_state(player, true);
+            changed.push_back(player);
     }
+    // Reset after the walk: a reset takes the player's entries out of the maps.
+    for (const ObjectRef& player : changed) reset_bow_state(player, true);
 }
 
 }  // namespace tessera::tzo_bows
