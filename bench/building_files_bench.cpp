@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -314,6 +317,38 @@ void BM_NbtFileReadKept(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NbtFileReadKept)->Unit(benchmark::kMicrosecond);
+
+// The least any reader into the record does: the file read into a kept buffer and the record's
+// two cell arrays filled straight from the byte arrays (ids widened, no lookup, no mirroring),
+// arrays kept from the read before so no fresh memory is touched. The reader below can come no
+// closer to the plain copy than this.
+void BM_NbtReadIntoRecordArrays(benchmark::State& state) {
+    NbtFixture& f = nbt();
+    hs::HandleSchematics& pkg = world().package();
+    const std::string name = world().name("nbt_bench") + ".schematic";
+    std::string bytes;
+    std::vector<uint16_t> cells(f.cells);
+    std::vector<uint8_t> param2(f.cells);
+    for (auto _ : state) {
+        if (!pkg.read_building_file(name, bytes)) state.SkipWithError("NBT file not read");
+        const char* ids = bytes.data() + f.blocks_at;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= f.cells; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells.data() + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells.data() + i + 8), _mm_unpackhi_epi8(v, zero));
+        }
+#endif
+        for (; i < f.cells; ++i) cells[i] = static_cast<uint8_t>(ids[i]);
+        std::memcpy(param2.data(), bytes.data() + f.data_at, f.cells);
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::DoNotOptimize(param2.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NbtReadIntoRecordArrays)->Unit(benchmark::kMicrosecond);
 
 // The file read, the tags walked, every cell's id converted and mirrored into the record.
 void BM_NbtIntoRecord(benchmark::State& state) {
