@@ -10,10 +10,15 @@
 // same generator; x_noise the ratio of the two; p50_ms and p99_ms of the emerges one by one.
 // BM_NoiseOfServerChunks: that bare noise alone, of the same chunk positions.
 //
-// BM_ChunkBlockThroughServer/threads:N: 16 new chunks (4 x 1 x 4) in one emerge, made by N
-// workers (0: the server's own thread), each put in place, lit and announced to the packages by
-// the server's thread. chunks_per_s is the whole; main_ms_per_chunk the processor time of the
-// server's thread per chunk (with workers: its share, which bounds what more workers can give).
+// BM_ChunkBlockThroughServer/threads:N (0, 4, 8): 16 new chunks (4 x 1 x 4) in one emerge, made
+// by N workers (0: the server's own thread), each put in place, lit and announced to the
+// packages by the server's thread. chunks_per_s is the whole; main_ms_per_chunk the processor
+// time of the server's thread per chunk (with workers: its share, which bounds what more
+// workers can give).
+// With workers, workers_cpu_ms_per_chunk is the processor time of the other threads per chunk
+// (against ms_per_chunk of BM_ChunkThroughServer: what a chunk costs a worker while the others
+// run), and workers_idle_ms_per_chunk the workers' time not spent on it (N x the wall time less
+// their processor time, per chunk): waiting for work, or for a processor.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -35,11 +40,12 @@
 namespace tessera {
 namespace {
 
-double thread_cpu_ms() {
+double clock_ms(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+double thread_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
 
 // A server with every package, generating on `threads` workers.
 struct ChunkServer {
@@ -124,21 +130,29 @@ void BM_ChunkBlockThroughServer(benchmark::State& state) {
     MapGenerator& mapgen = server.mapgen();
     const int side = mapgen.chunk_cells();
     int i = 0;
-    double main_ms = 0;
+    double main_ms = 0, all_ms = 0, wall_ms = 0;
     for (auto _ : state) {
         // A row of blocks at the surface, each new.
         const Pos lo = mapgen.chunk_min(Pos{4 * side * i++, 0, 0});
-        const double t0 = thread_cpu_ms();
+        const double t0 = thread_cpu_ms(), all0 = clock_ms(CLOCK_PROCESS_CPUTIME_ID),
+                     wall0 = clock_ms(CLOCK_MONOTONIC);
         server.emerge_area(lo, lo + Pos{4 * side - 1, side - 1, 4 * side - 1});
         main_ms += thread_cpu_ms() - t0;
+        all_ms += clock_ms(CLOCK_PROCESS_CPUTIME_ID) - all0;
+        wall_ms += clock_ms(CLOCK_MONOTONIC) - wall0;
     }
     const double chunks = static_cast<double>(state.iterations()) * 16;
     state.counters["chunks_per_s"] = benchmark::Counter(chunks, benchmark::Counter::kIsRate);
     state.counters["main_ms_per_chunk"] = main_ms / chunks;
+    if (const double workers = static_cast<double>(state.range(0)); workers > 0) {
+        state.counters["workers_cpu_ms_per_chunk"] = (all_ms - main_ms) / chunks;
+        state.counters["workers_idle_ms_per_chunk"] = (workers * wall_ms - (all_ms - main_ms)) / chunks;
+    }
 }
 BENCHMARK(BM_ChunkBlockThroughServer)
     ->ArgName("threads")
     ->Arg(0)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)

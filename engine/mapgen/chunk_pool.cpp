@@ -55,10 +55,16 @@ ChunkOutcome ChunkPool::take(Pos minp, VoxelBuffer& scratch) {
     if (it == jobs_.end()) return {std::nullopt, "not requested"};
     if (it->second.state == State::Queued) {
         std::erase(queue_, minp);
-        std::shared_ptr<const ChunkRecipe> recipe = std::move(it->second.recipe);
-        jobs_.erase(it);
-        lock.unlock();
-        return attempt_chunk(*recipe, minp, scratch);
+        if (idle_ == 0) {
+            // Every worker is busy: made here rather than waited for.
+            std::shared_ptr<const ChunkRecipe> recipe = std::move(it->second.recipe);
+            jobs_.erase(it);
+            lock.unlock();
+            return attempt_chunk(*recipe, minp, scratch);
+        }
+        // A free worker takes it next: the caller waits as long, and keeps its own time.
+        queue_.push_front(minp);
+        wake_.notify_all();
     }
     ready_.wait(lock, [&] { return jobs_.at(minp).state == State::Done; });
     it = jobs_.find(minp);
@@ -86,7 +92,9 @@ void ChunkPool::work(World& world) {
     VoxelBuffer scratch(world);
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        --idle_;
         if (stop_) return;
         const Pos minp = queue_.front();
         queue_.pop_front();

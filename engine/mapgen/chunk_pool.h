@@ -42,8 +42,8 @@ public:
     // Queues the chunk unless it is queued, being made or made already.
     void request(std::shared_ptr<const ChunkRecipe> recipe, Pos minp);
     bool has(Pos minp) const;
-    // The outcome of a requested chunk. One still queued is made on the calling thread with
-    // `scratch` rather than waited for.
+    // The outcome of a requested chunk. One still queued goes to the front of the queue for a
+    // free worker, or, with every worker busy, is made on the calling thread with `scratch`.
     ChunkOutcome take(Pos minp, VoxelBuffer& scratch);
     // Forgets the chunk (a worker making it finishes into nothing).
     void drop(Pos minp);
@@ -66,6 +66,7 @@ private:
     std::deque<Pos> queue_;
     std::unordered_map<Pos, Job, PosHash> jobs_;
     bool stop_ = false;
+    int idle_ = 0;  // workers waiting for a job
     std::vector<std::thread> workers_;
 };
 

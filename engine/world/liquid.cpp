@@ -75,15 +75,19 @@ LiquidSystem::CellFlags::Bits* LiquidSystem::CellFlags::find(Pos section_pos, bo
     return last_;
 }
 
-bool LiquidSystem::CellFlags::insert(Pos pos) {
-    Bits* b = find(section_of(pos), true);
-    const Pos o = pos - section_origin(section_of(pos));
-    const int i = (o.z * 16 + o.y) * 16 + o.x;
+bool LiquidSystem::CellFlags::set(Bits& b, Pos in_section) {
+    const int i = (in_section.z * 16 + in_section.y) * 16 + in_section.x;
     const uint64_t bit = uint64_t{1} << (i & 63);
-    if (b->words[static_cast<size_t>(i >> 6)] & bit) return false;
-    b->words[static_cast<size_t>(i >> 6)] |= bit;
-    ++b->count;
+    uint64_t& word = b.words[static_cast<size_t>(i >> 6)];
+    if (word & bit) return false;
+    word |= bit;
+    ++b.count;
     return true;
+}
+
+bool LiquidSystem::CellFlags::insert(Pos pos) {
+    const Pos sp = section_of(pos);
+    return set(*find(sp, true), pos - section_origin(sp));
 }
 
 void LiquidSystem::CellFlags::erase(Pos pos) {
@@ -165,7 +169,23 @@ std::vector<Pos> liquid_queue_list(const std::vector<uint8_t>& liquid_kinds, con
 }
 
 void LiquidSystem::queue_cells(Pos minp, const std::vector<Pos>& offsets) {
-    for (const Pos& o : offsets) queue(minp + o);
+    // A chunk's list runs along rows that cross a section every 16 cells: each section's
+    // flags are looked up once, in a table of the sections around the box, not per run.
+    constexpr int SIDE = 8;
+    std::array<CellFlags::Bits*, SIDE * SIDE * SIDE> sections{};
+    const Pos base = section_of(minp - Pos{1, 1, 1});
+    for (const Pos& o : offsets) {
+        const Pos p = minp + o;
+        const Pos sp = section_of(p);
+        const Pos r = sp - base;
+        if (r.x < 0 || r.y < 0 || r.z < 0 || r.x >= SIDE || r.y >= SIDE || r.z >= SIDE) {
+            queue(p);
+            continue;
+        }
+        CellFlags::Bits*& b = sections[static_cast<size_t>((r.z * SIDE + r.y) * SIDE + r.x)];
+        if (!b) b = queued_.find(sp, true);
+        if (CellFlags::set(*b, p - section_origin(sp))) queue_.push_back(p);
+    }
 }
 
 void LiquidSystem::queue_area(Pos minp, Pos maxp) {

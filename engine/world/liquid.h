@@ -91,12 +91,17 @@ private:
         void erase(Pos pos);
         bool holds(Pos section_pos) const { return sections_.count(section_pos) > 0; }
 
-    private:
         struct Bits {
             std::array<uint64_t, 64> words{};
             int count = 0;
         };
+        // A section's flags, made when `create`; they stay where they are until the section's
+        // last flag is erased.
         Bits* find(Pos section_pos, bool create);
+        // Sets the flag of a cell of the section (false when already set).
+        static bool set(Bits& b, Pos in_section);
+
+    private:
         std::unordered_map<Pos, Bits, PosHash> sections_;
         Pos last_pos_;
         Bits* last_ = nullptr;

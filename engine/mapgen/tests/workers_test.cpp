@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/content/registry.h"
@@ -80,6 +84,71 @@ TEST(ChunkWorkers, AChunkRequestedTwiceIsMadeOnce) {
     EXPECT_TRUE(g.gen.finish_chunk(c));
     EXPECT_EQ(made.load(), 1);
     EXPECT_EQ(g.announced.size(), 1u);
+}
+
+TEST(ChunkWorkers, AChunkStillQueuedIsMadeByAFreeWorkerAndByTheCallerWhenNoneIsFree) {
+    Gen g(1), alone(0);
+    std::mutex m;
+    std::vector<std::thread::id> makers;
+    bool hold = false, held = false;
+    std::condition_variable changed;
+    const Pos busy = g.chunk(500), next = g.chunk(501);  // beyond those made before
+    g.gen.set_before_make([&](Pos minp) {
+        std::unique_lock lock(m);
+        makers.push_back(std::this_thread::get_id());
+        if (!hold || minp != busy) return;
+        held = true;
+        changed.notify_all();
+        // Kept busy until the caller has its chunk (at most a while, so a fault fails the
+        // test instead of hanging it).
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold; });
+    });
+    const std::thread::id caller = std::this_thread::get_id();
+    auto make = [&](Pos c) {
+        g.gen.request_chunk(c);
+        return g.gen.finish_chunk(c);
+    };
+    auto last_maker = [&] {
+        std::lock_guard lock(m);
+        return makers.back();
+    };
+    // Once a chunk the caller waited for was made by the worker, the worker is waiting for
+    // the next request when the caller is given the chunk. Until the worker has started, the
+    // caller makes them.
+    int i = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;; ++i) {
+        ASSERT_TRUE(make(g.chunk(i)));
+        if (last_maker() != caller) break;
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the worker never started";
+    }
+    // Asked for at once, a free worker still makes each one.
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_TRUE(make(g.chunk(i + k)));
+        EXPECT_NE(last_maker(), caller) << "chunk " << i + k;
+    }
+    // The worker busy: the caller makes the next itself rather than waiting behind it.
+    {
+        std::lock_guard lock(m);
+        hold = true;
+    }
+    g.gen.request_chunk(busy);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+    }
+    EXPECT_TRUE(make(next));
+    EXPECT_EQ(last_maker(), caller);
+    {
+        std::lock_guard lock(m);
+        hold = false;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(g.gen.finish_chunk(busy));
+    for (const Pos& c : {busy, next}) {
+        alone.gen.generate_chunk(c);
+        EXPECT_EQ(g.hash(c), alone.hash(c)) << pos_to_string(c);
+    }
 }
 
 TEST(ChunkWorkers, AFailedChunkIsTriedOnceMoreThenLeftUngenerated) {

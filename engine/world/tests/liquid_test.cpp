@@ -259,6 +259,48 @@ TEST_F(LiquidTest, PreparedListQueuesAsTheAreaDoes) {
     }
 }
 
+// A list handed over whole queues what queueing its cells one by one queues, in that order:
+// cells listed twice or queued before are taken once, and the list may reach below zero and
+// far outside the box's own sections.
+TEST_F(LiquidTest, ListHandedOverQueuesAsEachCellInTurn) {
+    const ContentId stone = reg.id_of("test:stone"), water = reg.id_of("test:water_source");
+    const Pos minp{-32, -16, 16};
+    // Sources above a floor, each beside listed air cells: the order they are taken in
+    // shows in which cells flow first.
+    const std::vector<Pos> sources = {{-32, -15, 16}, {-1, -15, 17}, {0, -15, 31}, {47, 20, 16}, {170, -15, 16}};
+    auto build = [&](World& w) {
+        for (const Pos& s : sources) {
+            for (int dx = -3; dx <= 3; ++dx)
+                for (int dz = -3; dz <= 3; ++dz) w.set_raw(s + Pos{dx, -1, dz}, MapNode{stone, 0, 0});
+            w.set_raw(s, MapNode{water, 0, 0});
+        }
+    };
+    std::vector<Pos> offsets;
+    for (const Pos& s : sources)
+        for (const Pos& d : {Pos{1, 0, 0}, Pos{0, 0, 1}, Pos{-1, 0, 0}, Pos{0, 0, -1}}) offsets.push_back(s + d - minp);
+    // Listed twice, and in the same section as the first row but later.
+    offsets.push_back(offsets[2]);
+    offsets.push_back(sources[1] + Pos{2, 0, 0} - minp);
+    World a{reg, log}, b{reg, log};
+    build(a);
+    build(b);
+    LiquidSystem la(a), lb(b);
+    for (LiquidSystem* l : {&la, &lb}) l->queue(sources[2] + Pos{0, 0, 1});  // queued before
+    for (const Pos& o : offsets) la.queue(minp + o);
+    lb.queue_cells(minp, offsets);
+    ASSERT_EQ(la.pending(), lb.pending());
+    ASSERT_EQ(lb.pending(), offsets.size() - 1);  // the twice listed once; queued before once
+    for (const Pos& s : sources) EXPECT_TRUE(lb.pending_in(section_of(s))) << pos_to_string(s);
+    for (size_t step = 0; step < offsets.size(); ++step) {
+        la.step(1);
+        lb.step(1);
+        for (const Pos& o : offsets) {
+            const MapNode p = a.get_raw(minp + o), q = b.get_raw(minp + o);
+            ASSERT_TRUE(p.id == q.id && p.param2 == q.param2) << "step " << step << " at " << pos_to_string(minp + o);
+        }
+    }
+}
+
 // Lists made one after another on a thread, of boxes of other sizes and contents, each come out
 // as that box's list made first: nothing one list marks is left over for the next.
 TEST_F(LiquidTest, PreparedListsDoNotCarryOverFromBoxToBox) {
