@@ -1,5 +1,5 @@
 // zlib streams: any input inflates within the cap or fails cleanly; what inflates deflates and
-// inflates back the same, as does the raw input.
+// inflates back the same, as does the raw input, also packed at strides.
 #include "engine/core/compress.h"
 #include "fuzz/fuzz_check.h"
 
@@ -24,5 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     deflate_at_strides(input, strides, at_strides);
     auto back = zlib_decompress(std::string_view(at_strides).substr(6), input.size());
     fuzz::check(back && *back == input, "the input packed at strides inflates back");
+    // In parts with distances of their own, cut where the input says.
+    const uint16_t near[] = {1, 2, static_cast<uint16_t>(size % 17 + 1)};
+    const uint16_t far[] = {16, 256, 512, static_cast<uint16_t>(size % 32768 + 1)};
+    const size_t cut = size > 0 ? data[0] * size / 256 : 0;
+    const StridePart parts[] = {{cut, near}, {cut + (size > 1 ? data[1] : 0), far}, {size, near}};
+    std::string in_parts(deflate_at_strides_bound(size), '\0');
+    in_parts.resize(deflate_at_strides(input, parts, in_parts.data()));
+    auto parted = zlib_decompress(in_parts, input.size());
+    fuzz::check(parted && *parted == input, "the input packed in parts inflates back");
     return 0;
 }

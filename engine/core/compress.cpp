@@ -181,6 +181,15 @@ private:
 // How many bytes from `a` on equal those from `b` on, up to `cap`.
 inline size_t common_length(const unsigned char* a, const unsigned char* b, size_t cap) {
     size_t n = 0;
+#if defined(__SSE2__)
+    while (n + 16 <= cap) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        if (const unsigned differ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xffffu)
+            return n + static_cast<size_t>(std::countr_zero(differ));
+        n += 16;
+    }
+#endif
     while (n + 8 <= cap) {
         uint64_t x, y;
         std::memcpy(&x, a + n, 8);
@@ -254,15 +263,45 @@ size_t deflate_at_strides_bound(size_t size) {
 }
 
 size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, char* out) {
+    const StridePart whole[] = {{data.size(), distances}};
+    return deflate_at_strides(data, whole, out);
+}
+
+size_t deflate_at_strides(std::string_view data, std::span<const StridePart> parts, char* out) {
+    // Every distance of every part, once each; a part is the set of those it uses.
     struct Stride {
         size_t distance;
         Code code;
     };
-    std::array<Stride, 16> strides{};
+    constexpr size_t MAX_STRIDES = 16;
+    std::array<Stride, MAX_STRIDES> strides{};
     size_t stride_count = 0;
-    for (uint16_t d : distances)
-        if (d >= 1 && d <= MAX_DISTANCE && stride_count < strides.size())
-            strides[stride_count++] = {d, distance_code(d)};
+    struct Part {
+        size_t end;
+        unsigned uses;
+        size_t farthest;  // its longest distance
+    };
+    std::array<Part, 16> used{};
+    size_t part_count = 0;
+    for (const StridePart& part : parts) {
+        if (part_count == used.size()) break;
+        Part& u = used[part_count++];
+        u = {part.end, 0, 0};
+        for (uint16_t d : part.distances) {
+            if (d < 1 || d > MAX_DISTANCE) continue;
+            size_t k = 0;
+            while (k < stride_count && strides[k].distance != d) ++k;
+            if (k == stride_count) {
+                if (stride_count == MAX_STRIDES) continue;
+                strides[stride_count++] = {d, distance_code(d)};
+            }
+            u.uses |= 1u << k;
+            u.farthest = std::max<size_t>(u.farthest, d);
+        }
+    }
+    // Past the last part, its distances go on.
+    if (part_count == 0) used[part_count++] = {0, 0, 0};
+    used[part_count - 1].end = std::numeric_limits<size_t>::max();
 
     auto* base = reinterpret_cast<unsigned char*>(out);
     // Deflate with a 32 KB window, no dictionary; the check bits make the pair a multiple of 31.
@@ -273,19 +312,103 @@ size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> dista
 
     auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const size_t n = data.size();
+    const unsigned all_strides = (1u << stride_count) - 1;
     size_t i = 0;
     size_t last = 0;  // the stride that matched last is tried first
+    const Part* part = used.data();
+
+    // Strides are tried from the last one matched on; the longest repeat wins, the earlier in
+    // that order on a tie. A set of strides as bits, turned so that bit 0 is the last one's.
+    auto in_order = [&](unsigned set) {
+        return last == 0 ? set : ((set >> last) | (set << (stride_count - last))) & all_strides;
+    };
+    auto first_in = [&](unsigned order) {
+        const size_t s = last + static_cast<size_t>(std::countr_zero(order));
+        return s >= stride_count ? s - stride_count : s;
+    };
+    auto put_literal = [&](unsigned char byte) {
+        const Code& c = FIXED.literal[byte];
+        sink.put(c.bits, c.count);
+    };
+    auto put_repeat = [&](size_t len, size_t s) {
+        const Code& len_code = FIXED.length[len];
+        const Code& dist_code = strides[s].code;
+        sink.put(len_code.bits | dist_code.bits << len_code.count, len_code.count + dist_code.count);
+        last = s;
+    };
+
     while (i < n) {
+        while (i >= part->end) ++part;
+        const unsigned uses = part->uses;
+        const bool all_reach = i >= part->farthest;
+#if defined(__SSE2__)
+        // Sixteen bytes from here against the sixteen one stride back, for every stride at
+        // once: which strides repeat the next three bytes, how far each repeat goes within
+        // the sixteen, and where the next repeat can start when none starts here.
+        constexpr size_t WIDE = 16;
+        if (n - i >= WIDE + 2) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            unsigned same[MAX_STRIDES];
+            unsigned starts = 0, candidates = 0;
+            for (unsigned left = uses; left != 0; left &= left - 1) {
+                const size_t k = static_cast<size_t>(std::countr_zero(left));
+                // A stride longer than the bytes before here repeats nothing yet.
+                if (!all_reach && strides[k].distance > i) continue;
+                const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - strides[k].distance));
+                const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, back)));
+                same[k] = m;
+                const unsigned start = m & m >> 1 & m >> 2;  // bits 0..13 hold
+                starts |= start;
+                candidates |= (start & 1u) << k;
+            }
+            if (candidates == 0) {
+                // Literals up to the next place where some repeat starts, at most 14 on (one
+                // where a longer stride begins to reach, or the part may end).
+                const size_t run = all_reach && part->end - i >= WIDE
+                                       ? static_cast<size_t>(std::countr_zero(starts | 1u << (WIDE - 2)))
+                                       : 1;
+                for (size_t j = 0; j < run; ++j) put_literal(in[i + j]);
+                i += run;
+                continue;
+            }
+            const size_t cap = std::min(MAX_MATCH, n - i);
+            size_t best_len = 0, best = 0;
+            for (unsigned order = in_order(candidates); order != 0 && best_len < cap; order &= order - 1) {
+                const size_t s = first_in(order);
+                size_t len;
+                if (same[s] != 0xffffu) {
+                    len = static_cast<size_t>(std::countr_zero(~same[s]));
+                } else {
+                    const unsigned char* from = in + i - strides[s].distance;
+                    // Only a longer repeat is of use: it must hold the byte the best one ended at.
+                    if (best_len > WIDE && from[best_len] != in[i + best_len]) continue;
+                    len = WIDE + common_length(in + i + WIDE, from + WIDE, cap - WIDE);
+                }
+                if (len > best_len) {
+                    best_len = len;
+                    best = s;
+                }
+            }
+            put_repeat(best_len, best);
+            i += best_len;
+            continue;
+        }
+#endif
+        // Near the start and the end: stride by stride.
         const size_t cap = std::min(MAX_MATCH, n - i);
         size_t best_len = 0, best = 0;
         if (cap >= MIN_MATCH) {
-            for (size_t k = 0, s = last; k < stride_count && best_len < cap; ++k, s = s + 1 == stride_count ? 0 : s + 1) {
-                const size_t d = strides[s].distance;
-                if (d > i) continue;
-                const unsigned char* from = in + i - d;
-                // Only a longer repeat is of use: it must hold the byte the best one ended at.
+            unsigned candidates = 0;
+            for (unsigned left = uses; left != 0; left &= left - 1) {
+                const size_t k = static_cast<size_t>(std::countr_zero(left));
+                const size_t d = strides[k].distance;
+                if (d <= i && std::memcmp(in + i, in + i - d, MIN_MATCH) == 0) candidates |= 1u << k;
+            }
+            for (unsigned order = in_order(candidates); order != 0 && best_len < cap; order &= order - 1) {
+                const size_t s = first_in(order);
+                const unsigned char* from = in + i - strides[s].distance;
                 if (best_len > 0 && from[best_len] != in[i + best_len]) continue;
-                const size_t len = common_length(in + i, from, cap);
+                const size_t len = MIN_MATCH + common_length(in + i + MIN_MATCH, from + MIN_MATCH, cap - MIN_MATCH);
                 if (len > best_len) {
                     best_len = len;
                     best = s;
@@ -293,14 +416,10 @@ size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> dista
             }
         }
         if (best_len >= MIN_MATCH) {
-            const Code& len_code = FIXED.length[best_len];
-            const Code& dist_code = strides[best].code;
-            sink.put(len_code.bits | dist_code.bits << len_code.count, len_code.count + dist_code.count);
-            last = best;
+            put_repeat(best_len, best);
             i += best_len;
         } else {
-            const Code& c = FIXED.literal[in[i]];
-            sink.put(c.bits, c.count);
+            put_literal(in[i]);
             ++i;
         }
     }

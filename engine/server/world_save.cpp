@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/content/registry.h"
@@ -37,11 +39,89 @@ struct WorldSave::Job {
     std::string error;
 };
 
-// One thread for the encoding and commit of each save, on its own database connection.
+namespace {
+
+// Threads kept for the encoding of saves. Threads made afresh for every save start beside the
+// one that makes them and may share its processor for the whole save; kept ones wake where
+// they last ran.
+class HelperPool {
+public:
+    explicit HelperPool(size_t count) {
+        for (size_t k = 0; k < count; ++k) {
+            encoders_.push_back(std::make_unique<SectionEncoder>(SectionPacking::Strides));
+            threads_.emplace_back([this, k] { serve(k); });
+        }
+    }
+    ~HelperPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    HelperPool(const HelperPool&) = delete;
+    HelperPool& operator=(const HelperPool&) = delete;
+
+    size_t size() const { return threads_.size(); }
+
+    // Runs `task(encoder)` on up to `count` of the threads, each with its own encoder; finish()
+    // must follow before `task` goes.
+    void start(const std::function<void(SectionEncoder&)>& task, size_t count) {
+        {
+            std::lock_guard lock(mutex_);
+            task_ = &task;
+            wanted_ = std::min(count, threads_.size());
+            ++round_;
+        }
+        wake_.notify_all();
+    }
+    // Waits for the threads that took the task to return from it; those that have not taken
+    // it by now do not.
+    void finish() {
+        std::unique_lock lock(mutex_);
+        wanted_ = 0;
+        done_.wait(lock, [this] { return running_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    void serve(size_t k) {
+        uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (round_ != seen && wanted_ > 0); });
+            if (stop_) return;
+            seen = round_;
+            --wanted_;
+            ++running_;
+            const auto* task = task_;
+            lock.unlock();
+            (*task)(*encoders_[k]);
+            lock.lock();
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(SectionEncoder&)>* task_ = nullptr;
+    size_t wanted_ = 0, running_ = 0;
+    uint64_t round_ = 0;
+    bool stop_ = false;
+    std::vector<std::unique_ptr<SectionEncoder>> encoders_;
+    std::vector<std::thread> threads_;  // last: they start once the rest is ready
+};
+
+}  // namespace
+
+// One thread for the encoding and commit of each save, on its own database connection, and
+// helpers for the encoding.
 class WorldSave::Worker {
 public:
     explicit Worker(std::unique_ptr<WorldStorage> storage)
-        : storage_(deferring_checkpoints(std::move(storage))), thread_([this] { run(); }) {}
+        : storage_(deferring_checkpoints(std::move(storage))), helpers_(helper_count()),
+          thread_([this] { run(); }) {}
     ~Worker() {
         {
             std::lock_guard lock(mutex_);
@@ -75,22 +155,24 @@ private:
     }
 
     // Sections are handed out in runs of this many to whichever encoding thread is free.
-    static constexpr size_t SECTIONS_PER_RUN = 32;
+    static constexpr size_t SECTIONS_PER_RUN = 16;
 
     // How many threads encode a save besides the worker: with it a third of the processors at
     // most and never more than five in all, so that a save leaves the step thread and the chunk
-    // workers theirs; none for a save too small to share out. More would gain little: the
-    // worker's own writing of the sections is then what the save waits for.
-    static size_t helper_count(size_t sections) {
+    // workers theirs. A save too small to share out uses fewer or none.
+    static size_t helper_count() {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        return std::min({size_t{4}, cores / 3 > 0 ? cores / 3 - 1 : 0, sections / (2 * SECTIONS_PER_RUN)});
+        return std::min(size_t{4}, cores / 3 > 0 ? cores / 3 - 1 : 0);
     }
+    static size_t helpers_for(size_t sections) { return sections / (4 * SECTIONS_PER_RUN); }
 
     // Encoding is most of a save. The worker writes the sections in order inside the
-    // transaction while helpers encode the runs after the one it writes, and it encodes a run
-    // itself when the next it needs is not yet taken; the stored bytes and their order are
-    // what one thread would give.
-    static bool encode_and_commit(Job& job, WorldStorage& storage, std::string* error) {
+    // transaction while helpers encode the runs from the first on; whenever the run it is to
+    // write next is not ready, the worker encodes one itself: that run when nobody has taken
+    // it, else the last run nobody has taken, which is written last. So every thread encodes
+    // while there is encoding left and the worker writes whatever is ready; the stored bytes
+    // and their order are what one thread would give.
+    bool encode_and_commit(Job& job, WorldStorage& storage, std::string* error) {
         const size_t n = job.sections.size();
         const size_t runs = (n + SECTIONS_PER_RUN - 1) / SECTIONS_PER_RUN;
         struct alignas(64) Run {  // a cache line of its own: runs are filled side by side
@@ -98,10 +180,16 @@ private:
             std::vector<size_t> ends;  // where each ends
         };
         std::vector<Run> encoded(runs);
-        std::vector<char> ready(runs, 0);  // under `mutex`
-        std::atomic<size_t> next_run{0};
+        // Under `mutex`: runs front..back-1 are not taken yet; which runs are encoded.
         std::mutex mutex;
         std::condition_variable finished;
+        size_t front = 0, back = runs;
+        std::vector<char> ready(runs, 0);
+        auto take_front = [&]() -> std::optional<size_t> {
+            std::lock_guard lock(mutex);
+            if (front >= back) return std::nullopt;
+            return front++;
+        };
         auto encode_run = [&](SectionEncoder& encoder, size_t r) {
             Run& run = encoded[r];
             const size_t end = std::min(n, (r + 1) * SECTIONS_PER_RUN);
@@ -116,39 +204,47 @@ private:
             }
             finished.notify_all();
         };
-        auto help = [&] {
-            SectionEncoder encoder(SectionPacking::Strides);
-            for (size_t r; (r = next_run.fetch_add(1)) < runs;) encode_run(encoder, r);
+        const std::function<void(SectionEncoder&)> help = [&](SectionEncoder& encoder) {
+            while (const std::optional<size_t> r = take_front()) encode_run(encoder, *r);
         };
-        std::vector<std::thread> helpers;
-        for (size_t k = helper_count(n); k > 0; --k) helpers.emplace_back(help);
+        helpers_.start(help, helpers_for(n));
 
-        SectionEncoder own(SectionPacking::Strides);
+        SectionEncoder& own = own_encoder_;
         std::vector<Pos> positions;
         positions.reserve(n);
         for (const auto& copy : job.sections) positions.push_back(copy->pos());
+        // The run to write next, encoded by whoever gets to it first.
+        auto await_run = [&](size_t r) {
+            for (;;) {
+                size_t mine;
+                {
+                    std::unique_lock lock(mutex);
+                    if (ready[r]) return;
+                    if (front <= r && r < back) {
+                        mine = front++;  // nobody has it: the first not taken, up to it
+                    } else if (front < back) {
+                        mine = --back;  // a helper has it: meanwhile, one from the end
+                    } else {
+                        finished.wait(lock, [&] { return ready[r] != 0; });
+                        return;
+                    }
+                }
+                encode_run(own, mine);
+            }
+        };
         auto blob_of = [&](size_t i) -> std::string_view {
             const size_t r = i / SECTIONS_PER_RUN, j = i % SECTIONS_PER_RUN;
-            if (j == 0) {
-                for (;;) {
-                    {
-                        std::unique_lock lock(mutex);
-                        if (ready[r]) break;
-                        if (next_run.load() >= runs) {
-                            finished.wait(lock, [&] { return ready[r] != 0; });
-                            break;
-                        }
-                    }
-                    if (const size_t k = next_run.fetch_add(1); k < runs) encode_run(own, k);
-                }
-            }
+            if (j == 0) await_run(r);
             const Run& run = encoded[r];
             const size_t begin = j == 0 ? 0 : run.ends[j - 1];
             return std::string_view(run.bytes).substr(begin, run.ends[j] - begin);
         };
         const bool ok = storage.commit(job.batch, positions, blob_of, error);
-        next_run.store(runs);  // after a failure, nobody starts another run
-        for (std::thread& t : helpers) t.join();
+        {
+            std::lock_guard lock(mutex);
+            back = front;  // after a failure, nobody starts another run
+        }
+        helpers_.finish();
         return ok;
     }
 
@@ -174,6 +270,8 @@ private:
     }
 
     std::unique_ptr<WorldStorage> storage_;
+    HelperPool helpers_;
+    SectionEncoder own_encoder_{SectionPacking::Strides};
     std::mutex mutex_;
     std::condition_variable wake_;
     Job* job_ = nullptr;

@@ -208,6 +208,10 @@ struct WorldStorage::Impl {
             }
         }
         if (!exec("PRAGMA synchronous=NORMAL", error)) return false;
+        // A save of a few thousand sections rewrites pages all over their table: in the default
+        // cache of 2 MB they do not fit and are read back within the one transaction. A cap,
+        // taken only as pages are used; the file is the same either way.
+        if (!exec("PRAGMA cache_size=-16384", error)) return false;
         // Taking the write lock here makes a world we cannot write fail now, not at the first save.
         if (!exec("BEGIN IMMEDIATE", error)) return false;
         if (!exec(SCHEMA_SQL, error) || !exec("COMMIT", error)) {

@@ -13,6 +13,10 @@
 #include "engine/core/compress.h"
 #include "engine/world/map.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessera {
 
 // Payload (little-endian), deflated after the version byte:
@@ -126,10 +130,12 @@ SectionDecodeResult fail(std::string message) {
 
 }  // namespace
 
-// Where the payload repeats itself: the ids (two bytes a cell) of the next cell in x, of the
-// cell below and of the cell behind; the same for the one-byte lights and orientations, and a
-// repeated byte.
-constexpr uint16_t PAYLOAD_STRIDES[] = {2, 1, 512, 32, 256, 16};
+// Where the payload repeats itself. The ids, two bytes a cell: the cell before in x, the cell
+// behind, the cell below, and a repeated byte (runs of id 0, whose bytes are all zero). The
+// one-byte lights and orientations: the cell before, below and behind. Elsewhere any of these.
+constexpr uint16_t ID_STRIDES[] = {2, 512, 32, 1};
+constexpr uint16_t PARAM_STRIDES[] = {1, 16, 256};
+constexpr uint16_t ANY_STRIDES[] = {2, 1, 512, 32, 256, 16};
 
 struct SectionEncoder::Scratch {
     // Content id -> local id + 1 (0: not in the section yet), for every id there can be. Only
@@ -166,7 +172,31 @@ void write_cells(Writer& w, const MapSection& section, const NameOf& name_of,
     uint16_t run_local = 0;
     order.push_back(run_id);
     local[run_id] = 1;
-    for (int i = 0; i < SECTION_VOLUME; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight cells at a time while they go on with the run's kind.
+    static_assert(sizeof(ContentId) == 2 && SECTION_VOLUME % 8 == 0);
+    while (i < SECTION_VOLUME) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, _mm_set1_epi16(static_cast<short>(run_id)))) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_set1_epi16(static_cast<short>(run_local)));
+            i += 8;
+            continue;
+        }
+        // Mixed kinds: each through the table, no guessing where the kind changes.
+        for (const int end = i + 8; i < end; ++i) {
+            uint16_t& slot = local[ids[i]];
+            if (slot == 0) [[unlikely]] {
+                order.push_back(ids[i]);
+                slot = static_cast<uint16_t>(order.size());
+            }
+            cells[i] = static_cast<uint16_t>(slot - 1);
+        }
+        run_id = ids[i - 1];
+        run_local = cells[i - 1];
+    }
+#endif
+    for (; i < SECTION_VOLUME; ++i) {
         const ContentId id = ids[i];
         if (id != run_id) {
             uint16_t& slot = local[id];
@@ -251,6 +281,7 @@ std::string_view SectionEncoder::encode_with(const MapSection& section, const Na
     s.payload.reserve(size_t{SECTION_VOLUME} * 4 + 1024);
     Writer w(s.payload);
     write_cells(w, section, name_of, s.local, s.order, s.cells);
+    const size_t ids_at = s.payload.size() - size_t{SECTION_VOLUME} * 4;
     const bool object_times = has_object_times(section);
     write_extras(w, section, object_times);
     const char version = static_cast<char>(object_times ? SECTION_FORMAT_VERSION_OBJECT_TIMES
@@ -262,7 +293,11 @@ std::string_view SectionEncoder::encode_with(const MapSection& section, const Na
             s.packed_room = room;
         }
         s.packed[0] = version;
-        return {s.packed.get(), 1 + deflate_at_strides(s.payload, PAYLOAD_STRIDES, s.packed.get() + 1)};
+        const StridePart parts[] = {{ids_at, ANY_STRIDES},
+                                    {ids_at + size_t{SECTION_VOLUME} * 2, ID_STRIDES},
+                                    {ids_at + size_t{SECTION_VOLUME} * 4, PARAM_STRIDES},
+                                    {s.payload.size(), ANY_STRIDES}};
+        return {s.packed.get(), 1 + deflate_at_strides(s.payload, parts, s.packed.get() + 1)};
     }
     s.blob.assign(1, version);
     s.deflater->compress(s.payload, s.blob);

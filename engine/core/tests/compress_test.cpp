@@ -117,6 +117,95 @@ TEST(Compress, StrideDeflateIsAZlibStreamOfTheSameBytes) {
     EXPECT_LT(layers.size(), layered.size() / 20);
 }
 
+// Inflates a stream through our reader and through zlib's own one-call reader; both must
+// give `want`.
+void expect_inflates_to(std::string_view stream, const std::string& want, const std::string& what) {
+    std::string error;
+    auto back = zlib_decompress(stream, want.size(), &error);
+    ASSERT_TRUE(back) << what << ": " << error;
+    EXPECT_EQ(*back, want) << what;
+    std::string again(want.size() + 1, '\0');
+    uLongf got = static_cast<uLongf>(again.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(again.data()), &got, reinterpret_cast<const Bytef*>(stream.data()),
+                         static_cast<uLong>(stream.size())),
+              Z_OK)
+        << what;
+    EXPECT_EQ(again.substr(0, got), want) << what;
+}
+
+// Data made of what the stride packing meets: repeats at one of the strides (some just 3 or 4
+// bytes, some far past the longest repeat deflate can say), runs, single changed bytes and
+// noise, cut at any length; parts with distances of their own and ends anywhere, past the
+// data too. Every stream inflates back exactly.
+TEST(Compress, StrideDeflateWithPartsInflatesBackForAnyMixOfRepeats) {
+    PcgRandom r(41);
+    const std::vector<uint16_t> pool = {1, 2, 3, 16, 32, 256, 512, 4096, 32768};
+    for (int round = 0; round < 400; ++round) {
+        // Lengths around the ends of the sixteen-byte steps as often as long ones.
+        const size_t n = round % 4 == 0 ? r.next_raw() % 40 : round % 4 == 1 ? r.next_raw() % 600 : r.next_raw() % 20000;
+        std::string data;
+        data.reserve(n);
+        while (data.size() < n) {
+            const uint32_t kind = r.next_raw() % 5;
+            const size_t len = kind == 0 ? 1 + r.next_raw() % 4 : 1 + r.next_raw() % 400;
+            const size_t d = pool[r.next_raw() % pool.size()];
+            for (size_t k = 0; k < len && data.size() < n; ++k) {
+                if (kind <= 1 && data.size() >= d)
+                    data += data[data.size() - d];
+                else if (kind == 2)
+                    data += static_cast<char>(round);
+                else if (kind == 3)
+                    data += static_cast<char>(r.next_raw());
+                else
+                    data += data.empty() ? 'a' : static_cast<char>(data.back() ^ (k % 7 == 0));
+            }
+        }
+        std::vector<std::vector<uint16_t>> distances(1 + r.next_raw() % 4);
+        std::vector<StridePart> parts;
+        size_t end = 0;
+        for (auto& ds : distances) {
+            for (size_t k = r.next_raw() % 5; k > 0; --k) ds.push_back(pool[r.next_raw() % pool.size()]);
+            end += r.next_raw() % (n / 2 + 2);
+            parts.push_back({end, ds});
+        }
+        const std::string what = "round " + std::to_string(round) + ", " + std::to_string(n) + " bytes";
+        std::string out(deflate_at_strides_bound(n), '\0');
+        out.resize(deflate_at_strides(data, parts, out.data()));
+        expect_inflates_to(out, data, what);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A part finds repeats at its own distances only: each half of this data repeats at a distance
+// the other half's part does not look at, and a repeat starts right where its part begins.
+TEST(Compress, StrideDeflatePartsLookAtTheirOwnDistances) {
+    const std::string noise = random_bytes(1000, 8);
+    std::string data = noise;                                                  // 0..999: noise
+    for (size_t i = 1000; i < 3000; ++i) data += data[i - 700];               // 1000..2999: at 700
+    for (size_t i = 3000; i < 5000; ++i) data += data[i - 1000];              // 3000..4999: at 1000
+    const std::vector<uint16_t> none = {}, at_700 = {700}, at_1000 = {1000};
+    struct Case {
+        const char* what;
+        std::vector<StridePart> parts;
+        bool repeats_found;  // the 4,000 repeated bytes take a few bytes, else about their own size
+    };
+    const Case cases[] = {
+        {"each part its distance", {{1000, none}, {3000, at_700}, {5000, at_1000}}, true},
+        {"the last part's distance goes on", {{1000, none}, {3000, at_700}, {3000, at_1000}}, true},
+        {"swapped: the repeats are missed", {{1000, none}, {3000, at_1000}, {5000, at_700}}, false},
+        {"no parts", {}, false},
+    };
+    for (const Case& c : cases) {
+        std::string out(deflate_at_strides_bound(data.size()), '\0');
+        out.resize(deflate_at_strides(data, c.parts, out.data()));
+        expect_inflates_to(out, data, c.what);
+        if (c.repeats_found)
+            EXPECT_LT(out.size(), 1200u) << c.what;
+        else
+            EXPECT_GT(out.size(), 3000u) << c.what;
+    }
+}
+
 TEST(Compress, RefusesOutputPastTheCap) {
     std::string data(100000, 'x');
     std::string packed = zlib_compress(data);

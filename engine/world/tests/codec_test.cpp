@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -207,6 +208,54 @@ TEST_F(CodecTest, StridePackingReadsBackAsTheSameSectionAndPayload) {
     }
     // Land packs to about what zlib's fastest level gives, not to the raw cells.
     EXPECT_LT(stride_bytes, zlib_bytes * 3 / 2);
+}
+
+// The section's own id table lists its kinds in the order they first appear, wherever a kind
+// first shows up: after long runs of one kind, inside a stretch of mixed kinds, at its very
+// first or last cell, or back after others.
+TEST_F(CodecTest, TheIdTableListsKindsInTheOrderTheyFirstAppear) {
+    const ContentId stone = *reg.find_id("test:stone"), chest = *reg.find_id("test:chest"),
+                    furnace = *reg.find_id("test:furnace");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, ContentId>> cells;  // set in this order over air
+    };
+    const Case cases[] = {
+        {"air only", {}},
+        {"one cell at the start", {{0, stone}}},
+        {"one cell at the end", {{SECTION_VOLUME - 1, chest}}},
+        {"just after a long run", {{512, furnace}, {513, stone}}},
+        {"the last of eight cells, then the first of the next", {{7, chest}, {8, furnace}, {4000, stone}}},
+        {"mixed then a new kind among them", {{16, stone}, {17, chest}, {18, stone}, {19, furnace}, {21, chest}}},
+        {"a later kind placed first in the section", {{3000, stone}, {2, furnace}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapSection s({0, 0, 0});
+        for (const auto& [i, id] : c.cells) s.set(i, MapNode{id, 0, 0});
+        std::vector<std::string> want;
+        for (int i = 0; i < SECTION_VOLUME; ++i) {
+            const std::string name(reg.name_of(s.get(i).id));
+            if (std::find(want.begin(), want.end(), name) == want.end()) want.push_back(name);
+        }
+        SectionEncoder strides(SectionPacking::Strides);
+        const std::string blob(strides.encode(s, reg));
+        const std::string payload = *zlib_decompress(std::string_view(blob).substr(1), MAX_SECTION_BYTES);
+        std::vector<std::string> names;
+        size_t at = 2;
+        for (unsigned k = 0, count = static_cast<unsigned char>(payload[0]) | static_cast<unsigned char>(payload[1]) << 8;
+             k < count; ++k) {
+            const size_t len = static_cast<unsigned char>(payload[at]) | static_cast<unsigned char>(payload[at + 1]) << 8;
+            names.push_back(payload.substr(at + 2, len));
+            at += 2 + len;
+        }
+        EXPECT_EQ(names, want);
+        SectionDecodeResult r = decode_section(blob, s.pos(), reg);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_TRUE(r.section->same_content(s));
+        // The encoder forgets the section's table: once more, the same bytes.
+        EXPECT_EQ(std::string(strides.encode(s, reg)), blob);
+    }
 }
 
 TEST_F(CodecTest, NamesNotIdsAreStored) {
