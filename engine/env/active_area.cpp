@@ -170,8 +170,14 @@ void ActiveArea::section_leaving(MapSection& s) {
     // Current until now: it leaves memory from within the area.
     stamp(s);
     e->section = nullptr;
+    e->kinds = 0;
     ++holes_;
     changed();
+}
+
+void ActiveArea::section_kinds_changed(MapSection& s) {
+    Entry* e = find_entry(s.pos());
+    if (e && e->section == &s) e->kinds = s.kind_mask();
 }
 
 void ActiveArea::update() {
@@ -188,10 +194,10 @@ void ActiveArea::update() {
     std::vector<Entry> adds;
     for (Pos p : came_) {
         if (!contains(p) || find(p)) continue;
-        if (MapSection* s = map_.section(p)) adds.push_back({p, s});
+        if (MapSection* s = map_.section(p)) adds.push_back({p, s, s->kind_mask()});
     }
     for (const auto& [p, s] : arrived_)
-        if (contains(p)) adds.push_back({p, s});
+        if (contains(p)) adds.push_back({p, s, s->kind_mask()});
     std::sort(adds.begin(), adds.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
     adds.erase(std::unique(adds.begin(), adds.end(),
                            [](const Entry& a, const Entry& b) { return a.pos == b.pos; }),
@@ -211,7 +217,7 @@ void ActiveArea::rebuild() {
     std::vector<Entry> fresh;
     fresh.reserve(want.size());
     for (Pos p : want)
-        if (MapSection* s = map_.section(p)) fresh.push_back({p, s});
+        if (MapSection* s = map_.section(p)) fresh.push_back({p, s, s->kind_mask()});
     // Those that leave the list are stamped, those new to it noted.
     auto f = fresh.begin();
     for (const Entry& e : entries_) {

@@ -67,9 +67,13 @@ public:
     // The loaded sections of the area as of the last update(), sorted by position. A section
     // that left memory since has a null pointer in its place; nothing else changes the list
     // until the next update(), which a Hold puts off.
+    // Beside the pointer, the section's kind_mask() (0 once it left memory), kept true by the
+    // map's word of each change: a pass over many sections tells those holding none of the
+    // kinds it wants from the list alone, without reading the sections.
     struct Entry {
         Pos pos;
         MapSection* section;
+        uint64_t kinds = 0;
     };
     const std::vector<Entry>& entries() const { return entries_; }
     // Changes whenever update() makes the list anew (not when a section leaves memory and
@@ -107,6 +111,7 @@ public:
 private:
     void section_arrived(MapSection& s) override;
     void section_leaving(MapSection& s) override;
+    void section_kinds_changed(MapSection& s) override;
     void cover(Pos centre, int delta);
     void changed() { ++revision_; }
     // The area was set anew: a reader of what left must look at everything.

@@ -32,21 +32,23 @@ struct Env::AbmPlan {
 
 namespace {
 
-// Passes over many sections fetch them ahead in two stages: a section's first bytes (its kind
-// bits) and the place of its kind counts FAR_AHEAD sections ahead, the kind counts themselves
-// NEAR_AHEAD sections ahead, where the first stage has brought the place they lie at.
+// Passes over many sections fetch them ahead in two stages: a section's first bytes and the
+// place of its kind counts FAR_AHEAD sections ahead, the kind counts themselves NEAR_AHEAD
+// sections ahead, where the first stage has brought the place they lie at. The area's list
+// holds each section's kind bits, so only sections whose bits meet the pass's kinds are
+// fetched at all.
 constexpr size_t FAR_AHEAD = 16;
 constexpr size_t NEAR_AHEAD = 8;
 
-void fetch_section(const MapSection* s) {
-    if (!s) return;
-    __builtin_prefetch(s);
-    __builtin_prefetch(&s->kind_counts());
+void fetch_section(const ActiveArea::Entry& e, uint64_t mask) {
+    if (!e.section || !(e.kinds & mask)) return;
+    __builtin_prefetch(e.section);
+    __builtin_prefetch(&e.section->kind_counts());
 }
 
 // The kind counts of a section whose kind bits meet `mask`.
-void fetch_kind_counts(const MapSection* s, uint64_t mask) {
-    if (s && (s->kind_mask() & mask)) __builtin_prefetch(s->kind_counts().data());
+void fetch_kind_counts(const ActiveArea::Entry& e, uint64_t mask) {
+    if (e.section && (e.kinds & mask)) __builtin_prefetch(e.section->kind_counts().data());
 }
 
 }  // namespace
@@ -251,23 +253,19 @@ void Env::run_abms(double dtime) {
         // holds some now (its first bytes tell); sections that left the active area since the
         // round began wait for their return.
         const uint64_t mask = single_plan(i).mask;
-        auto wanted = [&](size_t n, const MapSection* sec) {
-            return sec && (r.found[n] || (sec->kind_mask() & mask));
+        auto wanted = [&](size_t n, const ActiveArea::Entry& e) {
+            return e.section && (r.found[n] || (e.kinds & mask));
         };
         if (r.generation == generation) {
-            constexpr size_t AHEAD = NEAR_AHEAD;  // only the first bytes are read
-            for (size_t n = r.next; n < std::min(upto, r.next + AHEAD); ++n)
-                __builtin_prefetch(active[r.places[n]].section);
             for (; r.next < upto; ++r.next) {
-                if (r.next + AHEAD < upto) __builtin_prefetch(active[r.places[r.next + AHEAD]].section);
                 const uint32_t place = r.places[r.next];
-                if (wanted(r.next, active[place].section)) visit(place, i);
+                if (wanted(r.next, active[place])) visit(place, i);
             }
             return;
         }
         for (; r.next < upto; ++r.next)
             if (const ActiveArea::Entry* e = area_->find(r.sections[r.next]))
-                if (wanted(r.next, e->section)) visit(static_cast<size_t>(e - active.data()), i);
+                if (wanted(r.next, *e)) visit(static_cast<size_t>(e - active.data()), i);
     };
     const size_t count = abms_.size();
     std::vector<size_t>& due = abm_due_;
@@ -307,14 +305,14 @@ void Env::run_abms(double dtime) {
             due_mask |= plans.back()->mask;
         }
         const size_t n = active.size();
-        for (size_t k = 0; k < std::min(FAR_AHEAD, n); ++k) fetch_section(active[k].section);
-        for (size_t k = 0; k < std::min(NEAR_AHEAD, n); ++k) fetch_kind_counts(active[k].section, due_mask);
+        for (size_t k = 0; k < std::min(FAR_AHEAD, n); ++k) fetch_section(active[k], due_mask);
+        for (size_t k = 0; k < std::min(NEAR_AHEAD, n); ++k) fetch_kind_counts(active[k], due_mask);
         for (size_t k = 0; k < n; ++k) {
-            if (k + FAR_AHEAD < n) fetch_section(active[k + FAR_AHEAD].section);
-            if (k + NEAR_AHEAD < n) fetch_kind_counts(active[k + NEAR_AHEAD].section, due_mask);
+            if (k + FAR_AHEAD < n) fetch_section(active[k + FAR_AHEAD], due_mask);
+            if (k + NEAR_AHEAD < n) fetch_kind_counts(active[k + NEAR_AHEAD], due_mask);
             const ActiveArea::Entry& e = active[k];
             if (!e.section) continue;
-            const uint64_t mask = e.section->kind_mask();
+            const uint64_t mask = e.kinds;
             for (size_t d = 0; d < due.size(); ++d) {
                 const uint64_t cells = (mask & plans[d]->mask) ? wanted_cells(*plans[d], *e.section) : 0;
                 AbmRound& r = abm_rounds_[due[d]];
@@ -340,14 +338,15 @@ void Env::run_abms(double dtime) {
     // Most visits end at the section's first bytes (none of the kinds wanted): those of the
     // visits ahead are fetched meanwhile.
     const size_t n = visits.size();
-    for (size_t v = 0; v < std::min(FAR_AHEAD, n); ++v) fetch_section(active[place_of(v)].section);
-    for (size_t v = 0; v < std::min(NEAR_AHEAD, n); ++v) fetch_kind_counts(active[place_of(v)].section, ~uint64_t{0});
+    constexpr uint64_t ANY = ~uint64_t{0};
+    for (size_t v = 0; v < std::min(FAR_AHEAD, n); ++v) fetch_section(active[place_of(v)], ANY);
+    for (size_t v = 0; v < std::min(NEAR_AHEAD, n); ++v) fetch_kind_counts(active[place_of(v)], ANY);
     for (size_t v = 0; v < n;) {
         const size_t place = place_of(v);
         which.clear();
         for (; v < n && place_of(v) == place; ++v) {
-            if (v + FAR_AHEAD < n) fetch_section(active[place_of(v + FAR_AHEAD)].section);
-            if (v + NEAR_AHEAD < n) fetch_kind_counts(active[place_of(v + NEAR_AHEAD)].section, ~uint64_t{0});
+            if (v + FAR_AHEAD < n) fetch_section(active[place_of(v + FAR_AHEAD)], ANY);
+            if (v + NEAR_AHEAD < n) fetch_kind_counts(active[place_of(v + NEAR_AHEAD)], ANY);
             const size_t action = static_cast<uint32_t>(visits[v]);
             which.emplace_back(action, abms_[action].chance);
         }

@@ -197,8 +197,8 @@ private:
     // The share is measured by the work the sections hold for the action (their cells of its
     // kinds when the round began, and one for the visit itself), so that sections crowded with
     // its kinds side by side are spread over the steps rather than met in one. A section that
-    // held none of its kinds when the round began is visited only when its kind bits show
-    // some by its turn, so that a round reads little more than the first bytes of those.
+    // held none of its kinds when the round began is visited only when its kind bits (kept in
+    // the area's list) show some by its turn, so that a round reads nothing of those.
     struct AbmRound {
         double timer = 0;
         std::vector<Pos> sections;

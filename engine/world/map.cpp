@@ -14,8 +14,14 @@ void MapSection::fill(MapNode n) {
     std::fill(std::begin(cells_->param1), std::end(cells_->param1), n.param1);
     std::fill(std::begin(cells_->param2), std::end(cells_->param2), n.param2);
     kinds_.assign(1, KindCount{n.id, static_cast<uint16_t>(SECTION_VOLUME)});
+    const uint64_t before = kind_mask_;
     kind_mask_ = kind_bit(n.id);
+    kinds_moved(before);
     set_dirty();
+}
+
+void MapSection::kinds_moved(uint64_t before) {
+    if (kind_mask_ != before && owner_.map) owner_.map->tell_kinds_changed(*this);
 }
 
 std::vector<std::unique_ptr<MapSection>> MapSection::cut_box(Pos minp, Pos extent, const ContentId* ids,
@@ -90,6 +96,7 @@ int MapSection::count_of(ContentId id) const {
 }
 
 void MapSection::move_count(ContentId from, ContentId to) {
+    const uint64_t before = kind_mask_;
     for (size_t k = 0; k < kinds_.size(); ++k)
         if (kinds_[k].id == from) {
             if (--kinds_[k].count == 0) {
@@ -99,13 +106,18 @@ void MapSection::move_count(ContentId from, ContentId to) {
             }
             break;
         }
+    bool counted = false;
     for (KindCount& k : kinds_)
         if (k.id == to) {
             ++k.count;
-            return;
+            counted = true;
+            break;
         }
-    kinds_.push_back(KindCount{to, 1});
-    kind_mask_ |= kind_bit(to);
+    if (!counted) {
+        kinds_.push_back(KindCount{to, 1});
+        kind_mask_ |= kind_bit(to);
+    }
+    kinds_moved(before);
 }
 
 void MapSection::mask_kinds() {
@@ -114,6 +126,7 @@ void MapSection::mask_kinds() {
 }
 
 void MapSection::count_kinds() {
+    const uint64_t before = kind_mask_;
     kinds_.clear();
     // Runs of one kind are the rule (air, stone), so the table is consulted once per run.
     for (int i = 0; i < SECTION_VOLUME;) {
@@ -132,6 +145,7 @@ void MapSection::count_kinds() {
         i = end;
     }
     mask_kinds();
+    kinds_moved(before);
 }
 
 NodeMeta* MapSection::find_meta(int i) {

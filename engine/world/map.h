@@ -28,6 +28,9 @@ class SectionWatcher {
 public:
     virtual void section_arrived(MapSection& section) = 0;
     virtual void section_leaving(MapSection& section) = 0;
+    // The section's kind_mask() changed (a kind came into it or its last cell went), so that
+    // a copy of the mask kept beside the section's pointer stays true.
+    virtual void section_kinds_changed(MapSection& /*section*/) {}
 
 protected:
     ~SectionWatcher() = default;
@@ -188,6 +191,8 @@ private:
     MapSection(Pos section_pos, Unfilled) : pos_(section_pos) {}
     void move_count(ContentId from, ContentId to);
     void count_kinds();
+    // After a change of the kinds: the map's watchers hear of a mask that is not `before`.
+    void kinds_moved(uint64_t before);
     friend class Map;
     friend class NodeTimerSchedule;
     // The map holding the section and the section's place in its timer schedule; neither
@@ -303,6 +308,9 @@ private:
     }
     void tell_leaving(MapSection& s) {
         for (SectionWatcher* w : watchers_) w->section_leaving(s);
+    }
+    void tell_kinds_changed(MapSection& s) {
+        for (SectionWatcher* w : watchers_) w->section_kinds_changed(s);
     }
     void adopt(MapSection& s);
     void release(MapSection& s);

@@ -11,6 +11,7 @@
 #include "engine/core/setting_table.h"
 #include "engine/core/settings.h"
 #include "engine/env/env.h"
+#include "engine/env/active_area.h"
 #include "engine/world/map.h"
 #include "engine/world/section_codec.h"
 #include "engine/world/voxel_buffer.h"
@@ -769,7 +770,48 @@ TEST(PeriodicScan, DoesWhatReadingEveryCellOfEverySectionInTurnDoes) {
         EXPECT_EQ(round.calls, plain.calls);
         EXPECT_EQ(round.cells(), plain.cells());
         EXPECT_EQ(round.rng.next_raw(), plain.rng.next_raw());  // as many draws
+        // The kind bits the area keeps beside each section are the section's own after every
+        // write of the actions, the section put in place of another and the one taken out.
+        round.env.active_area().update();
+        for (const ActiveArea::Entry& e : round.env.active_area().entries())
+            EXPECT_EQ(e.kinds, e.section ? e.section->kind_mask() : 0) << e.pos.x;
     }
+}
+
+// A round spread over several steps decides from the area's list whether a section that held
+// none of the wanted kinds when the round began holds some by its turn: the kind bits the list
+// keeps follow writes made between the steps, as do the sections put in place of others.
+TEST_F(EnvTest, ARoundSpreadOverStepsMeetsKindsWrittenBeforeEachSectionsTurn) {
+    for (int x = 1; x < 8; ++x) world.ensure_section({x, 0, 0});
+    put({1, 1, 1}, "test:dirt");
+    std::vector<Pos> ran;
+    PeriodicAction a;
+    a.label = "dirt";
+    a.nodenames = {"test:dirt"};
+    a.interval = 1;
+    a.chance = 1;
+    a.catch_up = false;
+    a.action = [&](Pos p, const Node&, int, int) { ran.push_back(p); };
+    env.register_abm(a);
+    // The round begins in the fourth step and is taken over four (weights: one a section, one
+    // a cell of dirt), the first share the sections before (3, 0, 0).
+    for (int i = 0; i < 4; ++i) env.step(0.25);
+    EXPECT_EQ(ran, (std::vector<Pos>{{1, 1, 1}}));
+    put({16 * 7 + 2, 3, 4}, "test:dirt");                // into a section of air, by a write
+    world.map().insert_section(std::make_unique<MapSection>(Pos{6, 0, 0}, *world.to_map_node({"test:dirt"})));
+    world.ensure_section({5, 0, 0});                      // the last dirt of (5,0,0) will go
+    put({16 * 5 + 9, 9, 9}, "test:dirt");
+    put({16 * 5 + 9, 9, 9}, "air");
+    for (const ActiveArea::Entry& e : env.active_area().entries())
+        if (e.section) {
+            EXPECT_EQ(e.kinds, e.section->kind_mask()) << e.pos.x;
+        }
+    for (int i = 0; i < 3; ++i) env.step(0.25);
+    ASSERT_EQ(ran.size(), 2u + SECTION_VOLUME);
+    EXPECT_EQ(ran[1], (Pos{16 * 6, 0, 0}));
+    EXPECT_EQ(ran.back(), (Pos{16 * 7 + 2, 3, 4}));
+    for (const ActiveArea::Entry& e : env.active_area().entries())
+        EXPECT_EQ(e.kinds, e.section ? e.section->kind_mask() : 0) << e.pos.x;
 }
 
 // --- load-time block actions --------------------------------------------------------------

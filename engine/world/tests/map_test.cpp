@@ -209,6 +209,63 @@ TEST(MapSection, KindCountsFollowEveryWrite) {
     EXPECT_EQ(kept(moved), counted(moved));
 }
 
+// A map's watchers hear of every change of a section's kind bits, and only of those, whichever
+// way the cells are written; sections outside the map tell nobody.
+TEST(Map, WatchersHearOfEachChangeOfASectionsKindBits) {
+    struct Listener final : SectionWatcher {
+        std::vector<std::pair<Pos, uint64_t>> heard;
+        void section_arrived(MapSection&) override {}
+        void section_leaving(MapSection&) override {}
+        void section_kinds_changed(MapSection& s) override { heard.emplace_back(s.pos(), s.kind_mask()); }
+    };
+    Map map;
+    Listener w;
+    map.add_watcher(w);
+    MapSection& s = map.ensure_section({1, 0, 0}, MapNode{7, 0, 0});
+    const uint64_t b7 = MapSection::kind_bit(7), b8 = MapSection::kind_bit(8);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::vector<uint64_t> heard;  // the masks heard, in turn
+    };
+    const Case cases[] = {
+        {"a new kind", [&] { map.set({16, 0, 0}, MapNode{8, 0, 0}); }, {b7 | b8}},
+        {"a kind it holds", [&] { map.set({17, 0, 0}, MapNode{8, 1, 2}); }, {}},
+        {"other bytes", [&] { map.set({17, 0, 0}, MapNode{8, 3, 3}); }, {}},
+        {"one of two cells", [&] { map.set({16, 0, 0}, MapNode{7, 0, 0}); }, {}},
+        {"the last cell", [&] { map.set({17, 0, 0}, MapNode{7, 0, 0}); }, {b7}},
+        // Ids 8 and 72 share a bit: the second one changes no bit, its last cell going does not.
+        {"ids sharing a bit", [&] {
+             map.set({16, 0, 0}, MapNode{8, 0, 0});
+             map.set({17, 0, 0}, MapNode{72, 0, 0});
+             map.set({17, 0, 0}, MapNode{7, 0, 0});
+         }, {b7 | b8}},
+        {"one kind in place of another", [&] { map.set({16, 0, 0}, MapNode{9, 0, 0}); },
+         {b7 | MapSection::kind_bit(9)}},
+        {"a whole rewrite", [&] {
+             s.rewrite_ids([](ContentId* ids) { std::fill(ids, ids + SECTION_VOLUME, ContentId{8}); });
+         }, {b8}},
+        {"a rewrite to the same kinds", [&] { s.rewrite_ids([](ContentId* ids) { ids[5] = 8; }); }, {}},
+        {"a fill", [&] { s.fill(MapNode{7, 0, 0}); }, {b7}},
+        {"a section outside the map", [&] {
+             MapSection loose({2, 0, 0}, MapNode{7, 0, 0});
+             loose.set(0, MapNode{8, 0, 0});
+             loose.fill(MapNode{9, 0, 0});
+         }, {}},
+    };
+    for (const Case& c : cases) {
+        w.heard.clear();
+        c.write();
+        std::vector<uint64_t> masks;
+        for (const auto& [p, m] : w.heard) {
+            EXPECT_EQ(p, (Pos{1, 0, 0})) << c.what;
+            masks.push_back(m);
+        }
+        EXPECT_EQ(masks, c.heard) << c.what;
+    }
+    map.remove_watcher(w);
+}
+
 // Kind counts of a section cut or rewritten whole, by runs: layouts where a kind changes at a
 // row's edge, inside a row, or comes back after others.
 TEST(MapSection, KindCountsOfRowsAndRuns) {

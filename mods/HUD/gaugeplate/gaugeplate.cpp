@@ -100,12 +100,27 @@ void Gaugeplate::on_step(double dtime) {
             if (!bar) continue;
             const bool hidden = bar->hidden;
             if (plated) {
+                // What refresh() does, with the armour read once: the bar is hidden while
+                // nothing is worn, and a value the bar already shows (a valid one) is not
+                // handed over again, which would draw nothing.
                 const plated::ArmorState& s = plated->def(name);
-                set_armor(name, s.state, s.count);
-            } else {
-                server().log().error(
-                    "[gaugeplate] Call to gaugeplate.get_armor in globalstep returned with false!");
+                const double percent = percentage(s.state, s.count);
+                if (auto it = armor.find(name); it != armor.end())
+                    it->second = percent;
+                else
+                    armor.emplace(name, percent);
+                if (autohide && s.count == 0 && percent == 0) {
+                    if (!hidden) gq.hide_gaugerow(player, "armor");
+                    continue;
+                }
+                const double value = shown(percent);
+                if (!(bar->value == value && !(bar->max < value) && !(bar->max < 0) && !(value < 0)))
+                    gq.change_gaugerow(player, "armor", {.new_value = value});
+                if (autohide && hidden) gq.unhide_gaugerow(player, "armor");
+                continue;
             }
+            server().log().error(
+                "[gaugeplate] Call to gaugeplate.get_armor in globalstep returned with false!");
             // Most players wear nothing: their bar stays hidden without being drawn again.
             refresh(player, name, hidden);
         }

@@ -85,30 +85,40 @@ const BarState* Gaugerows::bar_state(std::string_view identifier, std::string_vi
 }
 
 // Hiding a hidden bar or showing a shown one draws nothing new (the elements already look so),
-// so those calls are left out: most players' bars stay as they are from one refresh to the next.
+// and neither does a change to the values the bar holds when they are valid ones (a change
+// only logs bad values and draws what differs), so those calls are left out: most players'
+// bars stay as they are from one refresh to the next. Each bar's row is looked up once; rows
+// only go when their player leaves.
 void Gaugerows::refresh(const ObjectRef& player, bool damage) {
     const Player* p = player.player();
     if (!p) return;
     const std::string& name = p->name();
-    auto hide = [&](const char* id) {
-        if (const BarState* s = bar_state(id, name); s && !s->hidden) hide_gaugerow(player, id);
+    const BarState* health = bar_state(HEALTH, name);
+    const BarState* breath = bar_state(BREATH, name);
+    auto hide = [&](const BarState* s, const char* id) {
+        if (s && !s->hidden) hide_gaugerow(player, id);
     };
-    auto unhide = [&](const char* id) {
-        if (const BarState* s = bar_state(id, name); s && s->hidden) unhide_gaugerow(player, id);
+    auto unhide = [&](const BarState* s, const char* id) {
+        if (s && s->hidden) unhide_gaugerow(player, id);
+    };
+    auto change = [&](const BarState* s, const char* id, double value, double max) {
+        if (s && s->value == value && s->max == max && !(max < value) && !(max < 0) && !(value < 0))
+            return;
+        change_gaugerow(player, id, {.new_value = value, .new_max_value = max});
     };
     if (damage) {
-        if (settings.forceload_default_gaugerows) unhide(HEALTH);
+        if (settings.forceload_default_gaugerows) unhide(health, HEALTH);
         const BreathValues b = breath_of(player);
         if (b.full && settings.autohide_breath) {
-            hide(BREATH);
+            hide(breath, BREATH);
         } else {
-            unhide(BREATH);
-            change_gaugerow(player, BREATH, {.new_value = b.value, .new_max_value = b.max});
+            unhide(breath, BREATH);
+            change(breath, BREATH, b.value, b.max);
         }
-        show_health(*this, player);
+        change(health, HEALTH, static_cast<double>(player.get_hp()), hp_max_of(player));
     } else if (settings.forceload_default_gaugerows) {
-        hide(HEALTH);
-        hide(BREATH);
+        hide(health, HEALTH);
+        hide(breath, BREATH);
     }
 }
 

@@ -214,14 +214,19 @@ bool ItemDrop::eligible(const ObjectRef& object) const {
 }
 
 bool ItemDrop::turn(const ObjectRef& player) {
-    if (!wants_pickup(player)) return false;
     const std::optional<Vec3> pos = player.get_pos();
     if (!pos) return false;
     const Vec3 centre = *pos + Vec3{0, 0.5, 0};
     const bool magnet = options_.magnet_mode();
     const double radius = magnet ? options_.magnet_radius : options_.pickup_radius;
+    // Most players stand near no item: their turn ends at the look around, before their
+    // controls and privileges are read (both only read, so the order changes nothing).
+    const std::vector<ObjectRef> near = server().objects().objects_inside_radius(centre, radius);
+    if (std::none_of(near.begin(), near.end(), [&](const ObjectRef& o) { return eligible(o); }))
+        return false;
+    if (!wants_pickup(player)) return false;
     Inventory* inv = nullptr;
-    for (const ObjectRef& object : server().objects().objects_inside_radius(centre, radius)) {
+    for (const ObjectRef& object : near) {
         if (!eligible(object) || !can_pickup(object, player)) continue;
         if (!inv && !(inv = player.get_inventory())) {
             server().log().error("[item_drop] Couldn't get inventory");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/definitions.h"
+#include "engine/core/log.h"
 #include "engine/host/game.h"
 #include "engine/objects/health.h"
 #include "engine/objects/object_ref.h"
@@ -123,6 +124,35 @@ TEST(GaugerowsRefresh, ComesAfterTheTickOrAtLeastEveryFourSeconds) {
         f.g.step(c.step);
         EXPECT_EQ(f.drawn("health"), 20) << c.tick;
     }
+}
+
+// A refresh hands a bar the values it already shows only when they are bad ones, so that the
+// bad values are reported at every refresh as before, while a bar that is right stays quiet.
+TEST(GaugerowsRefresh, ABarLeftWithBadValuesIsReportedAtEveryRefresh) {
+    Player f;
+    Logger& log = f.g.server().log();
+    log.clear_captured();
+    f.g.step(0.2);
+    f.g.step(0.2);
+    EXPECT_TRUE(log.captured_messages(LogLevel::Error).empty());
+    EXPECT_EQ(f.state("health"), (BarState{false, 20, 20, "Health: 20/20", 20}));
+
+    // A maximum below zero: health drops to 0 and the bar's maximum follows, which is bad.
+    ObjectProperties props = *f.p.properties();
+    props.hp_max = -1;
+    f.p.set_properties(props);
+    const std::string prefix =
+        "[gaugerows] Bad call to gq.change_gaugerow, identifier: \xE2\x80\x9Chealth\xE2\x80\x9D, "
+        "player name: \xE2\x80\x9Cp\xE2\x80\x9D. ";
+    const std::vector<std::string> bad{prefix + "new_max_value (-1) is smaller than new_value (0)!",
+                                       prefix + "new_max_value (-1) is smaller than 0!"};
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        log.clear_captured();
+        f.g.step(0.2);
+        EXPECT_EQ(log.captured_messages(LogLevel::Error), bad) << refresh;
+    }
+    EXPECT_EQ(f.state("health").max, -1);
+    EXPECT_EQ(f.state("health").value, 0);
 }
 
 TEST(GaugerowsRefresh, WithDamageOffTheBarsExistButStayHidden) {
