@@ -62,7 +62,7 @@ class Surroundings {
 public:
     Surroundings(const ChunkWork& w, int margin)
         : w_(w), lo_x_(w.minp.x - margin - 1), lo_z_(w.minp.z - margin - 1), sx_(w.side + 2 * margin + 2),
-          caves_(w.terrain) {
+          caves_(w.terrain, &w.cave_lattice) {
         // The chunk's own columns are known already; the ring around them is computed.
         std::vector<ColumnShape> shapes(static_cast<size_t>(sx_) * static_cast<size_t>(sx_)), strip;
         const int ring = margin + 1, side = w.side;

@@ -134,15 +134,34 @@ private:
     Noise cave1_, cave2_;
 };
 
+// The cave noise at the grid points of a box, x fastest, then y, then z: what the chunk's
+// carving worked out (empty where it carved nothing).
+struct CaveLattice {
+    Pos origin;  // a grid point
+    int nx = 0, ny = 0, nz = 0;
+    std::vector<float> values;
+
+    // The value at a grid point, or null outside the box.
+    const float* find(int px, int py, int pz) const {
+        const int i = (px - origin.x) / CAVE_STEP, j = (py - origin.y) / CAVE_STEP, k = (pz - origin.z) / CAVE_STEP;
+        if (px < origin.x || py < origin.y || pz < origin.z || i >= nx || j >= ny || k >= nz) return nullptr;
+        return &values[(static_cast<size_t>(k) * static_cast<size_t>(ny) + static_cast<size_t>(j)) *
+                           static_cast<size_t>(nx) +
+                       static_cast<size_t>(i)];
+    }
+};
+
 // The interpolated cave noise at single cells, as the chunk pass computes it, with the grid
-// points kept: the cells that one chunk's decorations read share most of them.
+// points kept: the cells that one chunk's decorations read share most of them. Points inside
+// `known` are read from it.
 class CaveGrid {
 public:
-    explicit CaveGrid(const TerrainModel& t) : terrain_(t) {}
+    explicit CaveGrid(const TerrainModel& t, const CaveLattice* known = nullptr) : terrain_(t), known_(known) {}
     float at(int x, int y, int z);
 
 private:
     const TerrainModel& terrain_;
+    const CaveLattice* known_;
     std::unordered_map<uint64_t, float> points_;
 };
 
@@ -197,6 +216,7 @@ struct ChunkWork {
     std::vector<uint8_t> walkable;       // flag per content id
     std::vector<uint8_t> liquid;         // flag per content id
     std::vector<Pos> scatter_cells;      // an ore rule's drawn cells, kept for the next rule
+    CaveLattice cave_lattice;            // the cave noise the carving read, for the decorations
     GeneratedChunk& out;
     uint32_t notify_flags = 0;
     int built_top;  // the highest cell that dungeons put a block in (below minp when none)
