@@ -1,10 +1,12 @@
 #pragma once
 // Inside the map generator (not for packages): the terrain model shared by generation and the
 // queries, the biome choice, and the per-chunk work area the passes write into.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -69,12 +71,29 @@ public:
     uint8_t nearest(float heat, float humidity) const;
     // The biome index at height y for a column's heat, humidity and nearest climate, or -1.
     // Farther climates are looked at only where the nearest has no band at y.
-    int choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const;
+    int choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const {
+        return choose_in_run(heat, humidity, nearest, x, y, z, run_of(y));
+    }
     // The lowest height down to which choose() answers as it does at y (y itself inside a
     // blend zone).
-    int run_bottom(int y) const;
+    int run_bottom(int y) const { return bottom_of_run(run_of(y)); }
+
+    // The heights between two edges form a run, numbered from the bottom: the run below a run
+    // r is r - 1.
+    size_t run_of(int y) const {
+        return static_cast<size_t>(std::lower_bound(edges_.begin(), edges_.end(), y) - edges_.begin());
+    }
+    int bottom_of_run(size_t run) const {
+        return run == 0 ? std::numeric_limits<int>::min() / 2 : edges_[run - 1] + 1;
+    }
+    // choose() for a height y in the given run.
+    int choose_in_run(float heat, float humidity, uint8_t nearest, int x, int y, int z, size_t run) const {
+        const int16_t b = settled_[static_cast<size_t>(nearest) * (edges_.size() + 1) + run];
+        return b >= 0 ? b : choose_anew(heat, humidity, nearest, x, y, z);
+    }
 
 private:
+    int choose_anew(float heat, float humidity, uint8_t nearest, int x, int y, int z) const;
     float distance(size_t climate, float heat, float humidity) const {
         const float dh = heat - climates_[climate].heat, du = humidity - climates_[climate].humidity;
         return dh * dh + du * du;
@@ -84,6 +103,10 @@ private:
 
     std::vector<Climate> climates_;
     std::vector<int> edges_;  // ascending; the choice may change between e and e + 1
+    // Per climate and run, the biome its own bands give throughout the run, or UNSETTLED where
+    // a blend zone meets the run or none of its bands holds it.
+    static constexpr int16_t UNSETTLED = -1;
+    std::vector<int16_t> settled_;
     uint32_t blend_seed_ = 0x5B1E4Du;
 };
 
