@@ -425,18 +425,21 @@ private:
         sun_.resize(cols);
         for (int z = 0; z < ext_.z; ++z)
             for (int x = 0; x < ext_.x; ++x) sun_[column(x, z)] = open_above(x, z);
-        const uint8_t* props = props_.data();
-        uint8_t* day = level_[DAY].data();
-        uint8_t* night = level_[NIGHT].data();
-        uint8_t* pass = pass_.data();
-        uint8_t* sun = sun_.data();
-        int* bottom = sun_bottom_.data();
-        for (int z = 0; z < ext_.z; ++z)
-            for (int y = ext_.y - 1; y >= 0; --y) {
+        // Held in locals: the byte stores below could otherwise alias every member.
+        const uint8_t* __restrict props = props_.data();
+        const ContentId* __restrict ids = ids_;
+        uint8_t* __restrict day = level_[DAY].data();
+        uint8_t* __restrict night = level_[NIGHT].data();
+        uint8_t* __restrict pass = pass_.data();
+        uint8_t* __restrict sun = sun_.data();
+        int* __restrict bottom = sun_bottom_.data();
+        const int ex = ext_.x, ey = ext_.y, ez = ext_.z;
+        for (int z = 0; z < ez; ++z)
+            for (int y = ey - 1; y >= 0; --y) {
                 const size_t c0 = column(0, z), i0 = index(0, y, z);
-                for (int x = 0; x < ext_.x; ++x) {
+                for (int x = 0; x < ex; ++x) {
                     const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
-                    const ContentId id = ids_[i];
+                    const ContentId id = ids[i];
                     const uint8_t p = props[id];
                     pass[i] = p & PROP_PASSES;
                     if (const uint8_t src = p & PROP_SOURCE) [[unlikely]] {
