@@ -219,6 +219,14 @@ struct ResolvedDecoration {
     bool notify = false;
 };
 
+// The layers that the terrain fill lays in a column, shared by the fill and by the
+// decorations, which read the terrain of columns outside the chunk as the fill makes it.
+struct ColumnLayers {
+    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
+    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
+    ContentId top = NONE, filler = NONE;
+    int depth_top = 0, depth_filler = 0;
+};
 // The chunk being generated.
 struct ChunkWork {
     World& world;
@@ -234,6 +242,7 @@ struct ChunkWork {
     const VoxelArea* area = nullptr;
     std::vector<ColumnShape> columns;
     std::vector<uint8_t> nearest;  // nearest climate per column
+    std::vector<ColumnLayers> layers;  // per column, as the terrain fill laid them (when it did)
     std::vector<int16_t> surface_biome;  // biome index at the surface per column, -1 none
     std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
     std::vector<uint8_t> walkable;       // flag per content id
@@ -297,14 +306,6 @@ GeneratedChunk make_chunk(const ChunkRecipe& recipe, Pos minp, VoxelBuffer& scra
 uint32_t chunk_seed_of(const MapgenParams& params, Pos minp);
 bool within_limit_of(const MapgenParams& params, Pos cell);
 
-// The layers that the terrain fill lays in a column, shared by the fill and by the
-// decorations, which read the terrain of columns outside the chunk as the fill makes it.
-struct ColumnLayers {
-    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
-    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
-    ContentId top = NONE, filler = NONE;
-    int depth_top = 0, depth_filler = 0;
-};
 ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& c, uint8_t nearest, int x, int z);
 // What the terrain fill puts at a cell of the column, before caves.
 ContentId layer_block(const ChunkWork& w, const ColumnShape& c, const ColumnLayers& l, uint8_t nearest,

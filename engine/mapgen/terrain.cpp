@@ -374,6 +374,7 @@ void fill_terrain(ChunkWork& w) {
     }
     const int wl = w.params.water_level;
     const size_t ystride = w.area->ystride();
+    w.layers.resize(ncol);
     for (int z = w.minp.z; z <= w.maxp.z; ++z)
         for (int x = w.minp.x; x <= w.maxp.x; ++x) {
             const size_t ci = w.column(x, z);
@@ -382,7 +383,7 @@ void fill_terrain(ChunkWork& w) {
             const uint8_t near = w.nearest.empty() ? 0 : w.nearest[ci];
             const int bs = w.biome_of(cs, near, x, gt, z);
             w.surface_biome[ci] = static_cast<int16_t>(bs);
-            const ColumnLayers layers = column_layers(w, cs, near, x, z);
+            const ColumnLayers& layers = w.layers[ci] = column_layers(w, cs, near, x, z);
             const ResolvedBiome& top_b = *layers.top_b;
             const ResolvedBiome& water_b = *layers.water_b;
             const ContentId top = layers.top, filler = layers.filler;
