@@ -255,8 +255,9 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
       buffer(buf),
       out(o),
       built_top(lo.y - 1) {
-    // The terrain fill writes every cell: what the world holds there is not read.
-    area = &buffer.reset(minp, maxp);
+    // The terrain fill writes every cell's kind, and the light is worked out afresh: what the
+    // buffer held before is never read.
+    area = &buffer.reset_for_overwrite(minp, maxp);
     ystride = area->ystride();
     zstride = area->zstride();
     const size_t ids = reg.id_count();
