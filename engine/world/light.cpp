@@ -434,29 +434,57 @@ private:
         uint8_t* __restrict sun = sun_.data();
         int* __restrict bottom = sun_bottom_.data();
         const int ex = ext_.x, ey = ext_.y, ez = ext_.z;
-        for (int z = 0; z < ez; ++z)
+        for (int z = 0; z < ez; ++z) {
+            const size_t c0 = column(0, z);
+            // How many of the slab's columns the sun still reaches down: below the last of
+            // them a row only takes what lets light pass and the sources.
+            int sunny = 0;
+            for (int x = 0; x < ex; ++x) sunny += sun[c0 + static_cast<size_t>(x)];
             for (int y = ey - 1; y >= 0; --y) {
-                const size_t c0 = column(0, z), i0 = index(0, y, z);
-                for (int x = 0; x < ex; ++x) {
-                    const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
-                    const ContentId id = ids[i];
-                    const uint8_t p = props[id];
+                const size_t i0 = index(0, y, z);
+                // What lets light pass, and the sources at their level.
+                auto take = [&](size_t i, uint8_t p) {
                     pass[i] = p & PROP_PASSES;
                     if (const uint8_t src = p & PROP_SOURCE) [[unlikely]] {
                         day[i] = night[i] = src;
                         sources_.push_back(static_cast<uint32_t>(i));
                     }
+                };
+                if (sunny == 0) {
+                    // Every column of the row in shade: only an unloaded cell lets the sun in.
+                    for (int x = 0; x < ex; ++x) {
+                        const size_t i = i0 + static_cast<size_t>(x);
+                        const ContentId id = ids[i];
+                        const uint8_t p = props[id];
+                        take(i, p);
+                        if (id == CONTENT_IGNORE) [[unlikely]] {
+                            const size_t c = c0 + static_cast<size_t>(x);
+                            sunny += 1 - sun[c];
+                            sun[c] = 1;
+                            bottom[c] = BROKEN_COLUMN;
+                        }
+                    }
+                    continue;
+                }
+                for (int x = 0; x < ex; ++x) {
+                    const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
+                    const ContentId id = ids[i];
+                    const uint8_t p = props[id];
+                    take(i, p);
                     if (id == CONTENT_IGNORE) [[unlikely]] {
+                        sunny += 1 - sun[c];
                         sun[c] = 1;
                         bottom[c] = BROKEN_COLUMN;
                     } else if (sun[c] && (p & PROP_SUN)) {
                         day[i] = LIGHT_SUN;
                         if (bottom[c] != BROKEN_COLUMN) bottom[c] = y;
                     } else {
+                        sunny -= sun[c];
                         sun[c] = 0;
                     }
                 }
             }
+        }
         // In the order of the cells, as the spread takes them.
         std::sort(sources_.begin(), sources_.end());
     }
