@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -325,8 +326,21 @@ public:
         const uint8_t* day = level_[DAY].data();
         const uint8_t* night = level_[NIGHT].data();
         const uint8_t* pass = pass_.data();
-        for (size_t i = 0; i < n_; ++i)
-            out[i] = pass[i] ? static_cast<uint8_t>(day[i] | (night[i] << 4)) : 0;
+        size_t i = 0;
+        // Eight cells at a time: levels are at most 15, so each byte's night level moves into
+        // its own high half, and the pass flag widens to a whole byte's mask.
+        static_assert(PROP_PASSES == 0x10 && LIGHT_SUN <= 15);
+        constexpr uint64_t LOW = 0x0101010101010101ull;
+        for (; i + 8 <= n_; i += 8) {
+            uint64_t d, nt, p;
+            std::memcpy(&d, day + i, 8);
+            std::memcpy(&nt, night + i, 8);
+            std::memcpy(&p, pass + i, 8);
+            const uint64_t mask = ((p >> 4) & LOW) * 0xFF;
+            const uint64_t v = (d | (nt << 4)) & mask;
+            std::memcpy(out + i, &v, 8);
+        }
+        for (; i < n_; ++i) out[i] = pass[i] ? static_cast<uint8_t>(day[i] | (night[i] << 4)) : 0;
     }
 
     // Stores the light bytes into the box's sections.
