@@ -42,6 +42,11 @@ float CaveGrid::at(int x, int y, int z) {
     float c[8];
     for (int i = 0; i < 8; ++i) {
         const int px = gx + (i & 1) * CAVE_STEP, py = gy + ((i >> 1) & 1) * CAVE_STEP, pz = gz + (i >> 2) * CAVE_STEP;
+        if (known_)
+            if (const float* v = known_->find(px, py, pz)) {
+                c[i] = *v;
+                continue;
+            }
         const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(px / CAVE_STEP) & 0x1FFFFF) << 42) |
                              (static_cast<uint64_t>(static_cast<uint32_t>(py / CAVE_STEP) & 0x1FFFFF) << 21) |
                              (static_cast<uint64_t>(static_cast<uint32_t>(pz / CAVE_STEP) & 0x1FFFFF));
@@ -83,7 +88,15 @@ void carve_caves(ChunkWork& w) {
     // The grid covers the chunk; the chunk's corners are multiples of 16.
     const int n = w.side / CAVE_STEP + 1;
     const int ny = (ymax - w.minp.y) / CAVE_STEP + 2;
-    std::vector<float> grid(static_cast<size_t>(n) * ny * n);
+    CaveLattice& lattice = w.cave_lattice;
+    std::vector<float>& grid = lattice.values;
+    grid.resize(static_cast<size_t>(n) * ny * n);
+    // Its points are those of the decorations' grid when the corner lies on it.
+    if (floor_step(w.minp.x) == w.minp.x && floor_step(w.minp.y) == w.minp.y && floor_step(w.minp.z) == w.minp.z) {
+        lattice.origin = w.minp;
+        lattice.nx = lattice.nz = n;
+        lattice.ny = ny;
+    }
     auto g = [&](int i, int j, int k) -> float& {
         return grid[(static_cast<size_t>(k) * ny + j) * n + i];
     };

@@ -62,7 +62,7 @@ class Surroundings {
 public:
     Surroundings(const ChunkWork& w, int margin)
         : w_(w), lo_x_(w.minp.x - margin - 1), lo_z_(w.minp.z - margin - 1), sx_(w.side + 2 * margin + 2),
-          caves_(w.terrain) {
+          caves_(w.terrain, &w.cave_lattice) {
         // The chunk's own columns are known already; the ring around them is computed.
         std::vector<ColumnShape> shapes(static_cast<size_t>(sx_) * static_cast<size_t>(sx_)), strip;
         const int ring = margin + 1, side = w.side;
@@ -84,14 +84,17 @@ public:
         cols_.resize(shapes.size());
         // The chunk's own columns have their nearest climates from the fill already.
         const bool own_nearest = climates && w.nearest.size() == w.columns.size();
+        // And their layers.
+        const bool own_layers = w.layers.size() == w.columns.size();
         for (size_t i = 0; i < shapes.size(); ++i) {
             Column& c = cols_[i];
             c.shape = shapes[i];
             const int x = lo_x_ + static_cast<int>(i % sx_), z = lo_z_ + static_cast<int>(i / sx_);
+            const bool own = w.contains(x, w.minp.y, z);
             if (!climates) c.nearest = 0;
-            else if (own_nearest && w.contains(x, w.minp.y, z)) c.nearest = w.nearest[w.column(x, z)];
+            else if (own_nearest && own) c.nearest = w.nearest[w.column(x, z)];
             else c.nearest = w.chooser.nearest(c.shape.heat, c.shape.humidity);
-            c.layers = column_layers(w, c.shape, c.nearest, x, z);
+            c.layers = own_layers && own ? w.layers[w.column(x, z)] : column_layers(w, c.shape, c.nearest, x, z);
         }
     }
 

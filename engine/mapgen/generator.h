@@ -1,10 +1,12 @@
 #pragma once
 // Inside the map generator (not for packages): the terrain model shared by generation and the
 // queries, the biome choice, and the per-chunk work area the passes write into.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -69,12 +71,29 @@ public:
     uint8_t nearest(float heat, float humidity) const;
     // The biome index at height y for a column's heat, humidity and nearest climate, or -1.
     // Farther climates are looked at only where the nearest has no band at y.
-    int choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const;
+    int choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const {
+        return choose_in_run(heat, humidity, nearest, x, y, z, run_of(y));
+    }
     // The lowest height down to which choose() answers as it does at y (y itself inside a
     // blend zone).
-    int run_bottom(int y) const;
+    int run_bottom(int y) const { return bottom_of_run(run_of(y)); }
+
+    // The heights between two edges form a run, numbered from the bottom: the run below a run
+    // r is r - 1.
+    size_t run_of(int y) const {
+        return static_cast<size_t>(std::lower_bound(edges_.begin(), edges_.end(), y) - edges_.begin());
+    }
+    int bottom_of_run(size_t run) const {
+        return run == 0 ? std::numeric_limits<int>::min() / 2 : edges_[run - 1] + 1;
+    }
+    // choose() for a height y in the given run.
+    int choose_in_run(float heat, float humidity, uint8_t nearest, int x, int y, int z, size_t run) const {
+        const int16_t b = settled_[static_cast<size_t>(nearest) * (edges_.size() + 1) + run];
+        return b >= 0 ? b : choose_anew(heat, humidity, nearest, x, y, z);
+    }
 
 private:
+    int choose_anew(float heat, float humidity, uint8_t nearest, int x, int y, int z) const;
     float distance(size_t climate, float heat, float humidity) const {
         const float dh = heat - climates_[climate].heat, du = humidity - climates_[climate].humidity;
         return dh * dh + du * du;
@@ -84,6 +103,10 @@ private:
 
     std::vector<Climate> climates_;
     std::vector<int> edges_;  // ascending; the choice may change between e and e + 1
+    // Per climate and run, the biome its own bands give throughout the run, or UNSETTLED where
+    // a blend zone meets the run or none of its bands holds it.
+    static constexpr int16_t UNSETTLED = -1;
+    std::vector<int16_t> settled_;
     uint32_t blend_seed_ = 0x5B1E4Du;
 };
 
@@ -134,15 +157,34 @@ private:
     Noise cave1_, cave2_;
 };
 
+// The cave noise at the grid points of a box, x fastest, then y, then z: what the chunk's
+// carving worked out (empty where it carved nothing).
+struct CaveLattice {
+    Pos origin;  // a grid point
+    int nx = 0, ny = 0, nz = 0;
+    std::vector<float> values;
+
+    // The value at a grid point, or null outside the box.
+    const float* find(int px, int py, int pz) const {
+        const int i = (px - origin.x) / CAVE_STEP, j = (py - origin.y) / CAVE_STEP, k = (pz - origin.z) / CAVE_STEP;
+        if (px < origin.x || py < origin.y || pz < origin.z || i >= nx || j >= ny || k >= nz) return nullptr;
+        return &values[(static_cast<size_t>(k) * static_cast<size_t>(ny) + static_cast<size_t>(j)) *
+                           static_cast<size_t>(nx) +
+                       static_cast<size_t>(i)];
+    }
+};
+
 // The interpolated cave noise at single cells, as the chunk pass computes it, with the grid
-// points kept: the cells that one chunk's decorations read share most of them.
+// points kept: the cells that one chunk's decorations read share most of them. Points inside
+// `known` are read from it.
 class CaveGrid {
 public:
-    explicit CaveGrid(const TerrainModel& t) : terrain_(t) {}
+    explicit CaveGrid(const TerrainModel& t, const CaveLattice* known = nullptr) : terrain_(t), known_(known) {}
     float at(int x, int y, int z);
 
 private:
     const TerrainModel& terrain_;
+    const CaveLattice* known_;
     std::unordered_map<uint64_t, float> points_;
 };
 
@@ -177,6 +219,14 @@ struct ResolvedDecoration {
     bool notify = false;
 };
 
+// The layers that the terrain fill lays in a column, shared by the fill and by the
+// decorations, which read the terrain of columns outside the chunk as the fill makes it.
+struct ColumnLayers {
+    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
+    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
+    ContentId top = NONE, filler = NONE;
+    int depth_top = 0, depth_filler = 0;
+};
 // The chunk being generated.
 struct ChunkWork {
     World& world;
@@ -192,11 +242,13 @@ struct ChunkWork {
     const VoxelArea* area = nullptr;
     std::vector<ColumnShape> columns;
     std::vector<uint8_t> nearest;  // nearest climate per column
+    std::vector<ColumnLayers> layers;  // per column, as the terrain fill laid them (when it did)
     std::vector<int16_t> surface_biome;  // biome index at the surface per column, -1 none
     std::vector<uint8_t> ground;         // flag per content id: terrain ground (not liquid)
     std::vector<uint8_t> walkable;       // flag per content id
     std::vector<uint8_t> liquid;         // flag per content id
     std::vector<Pos> scatter_cells;      // an ore rule's drawn cells, kept for the next rule
+    CaveLattice cave_lattice;            // the cave noise the carving read, for the decorations
     GeneratedChunk& out;
     uint32_t notify_flags = 0;
     int built_top;  // the highest cell that dungeons put a block in (below minp when none)
@@ -254,14 +306,6 @@ GeneratedChunk make_chunk(const ChunkRecipe& recipe, Pos minp, VoxelBuffer& scra
 uint32_t chunk_seed_of(const MapgenParams& params, Pos minp);
 bool within_limit_of(const MapgenParams& params, Pos cell);
 
-// The layers that the terrain fill lays in a column, shared by the fill and by the
-// decorations, which read the terrain of columns outside the chunk as the fill makes it.
-struct ColumnLayers {
-    const ResolvedBiome* top_b = nullptr;    // the biome at the surface
-    const ResolvedBiome* water_b = nullptr;  // the biome at the water level
-    ContentId top = NONE, filler = NONE;
-    int depth_top = 0, depth_filler = 0;
-};
 ColumnLayers column_layers(const ChunkWork& w, const ColumnShape& c, uint8_t nearest, int x, int z);
 // What the terrain fill puts at a cell of the column, before caves.
 ContentId layer_block(const ChunkWork& w, const ColumnShape& c, const ColumnLayers& l, uint8_t nearest,

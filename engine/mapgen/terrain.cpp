@@ -51,6 +51,25 @@ void BiomeChooser::build(const std::vector<BiomeDef>& biomes) {
     }
     std::sort(edges_.begin(), edges_.end());
     edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+    // Band membership changes only at edges, and each height of a blend zone is a run of its
+    // own: outside blend zones a climate's choice is the same at every height of a run.
+    const size_t runs = edges_.size() + 1;
+    settled_.assign(climates_.size() * runs, UNSETTLED);
+    for (size_t c = 0; c < climates_.size(); ++c)
+        for (size_t r = 0; r < runs; ++r) {
+            const int y = r < edges_.size() ? edges_[r] : edges_.back() + 1;
+            bool blended = false;
+            int normal = -1;
+            for (const Band& b : climates_[c].bands) {
+                if (y >= b.y_min && y <= b.y_max) {
+                    if (normal < 0) normal = b.index;
+                } else if (b.blend > 0 && y > b.y_max && y <= b.y_max + b.blend) {
+                    blended = true;
+                }
+            }
+            if (!blended && normal >= 0 && normal <= std::numeric_limits<int16_t>::max())
+                settled_[c * runs + r] = static_cast<int16_t>(normal);
+        }
 }
 
 uint8_t BiomeChooser::nearest(float heat, float humidity) const {
@@ -80,7 +99,7 @@ int BiomeChooser::choose_in(const Climate& c, int x, int y, int z) const {
     return normal;
 }
 
-int BiomeChooser::choose(float heat, float humidity, uint8_t nearest, int x, int y, int z) const {
+int BiomeChooser::choose_anew(float heat, float humidity, uint8_t nearest, int x, int y, int z) const {
     if (const int b = choose_in(climates_[nearest], x, y, z); b >= 0) return b;
     // The other climates nearest first; insertion keeps registration order among equal
     // distances.
@@ -101,12 +120,6 @@ int BiomeChooser::choose(float heat, float humidity, uint8_t nearest, int x, int
     return -1;
 }
 
-int BiomeChooser::run_bottom(int y) const {
-    // The largest edge below y ends the run: the choice may differ just under it.
-    auto it = std::lower_bound(edges_.begin(), edges_.end(), y);
-    if (it == edges_.begin()) return std::numeric_limits<int>::min() / 2;
-    return *(it - 1) + 1;
-}
 
 // --- terrain model -----------------------------------------------------------------------------
 
@@ -242,8 +255,9 @@ ChunkWork::ChunkWork(World& w, const Registry& r, const MapgenParams& p, const T
       buffer(buf),
       out(o),
       built_top(lo.y - 1) {
-    // The terrain fill writes every cell: what the world holds there is not read.
-    area = &buffer.reset(minp, maxp);
+    // The terrain fill writes every cell's kind, and the light is worked out afresh: what the
+    // buffer held before is never read.
+    area = &buffer.reset_for_overwrite(minp, maxp);
     ystride = area->ystride();
     zstride = area->zstride();
     const size_t ids = reg.id_count();
@@ -361,6 +375,7 @@ void fill_terrain(ChunkWork& w) {
     }
     const int wl = w.params.water_level;
     const size_t ystride = w.area->ystride();
+    w.layers.resize(ncol);
     for (int z = w.minp.z; z <= w.maxp.z; ++z)
         for (int x = w.minp.x; x <= w.maxp.x; ++x) {
             const size_t ci = w.column(x, z);
@@ -369,7 +384,7 @@ void fill_terrain(ChunkWork& w) {
             const uint8_t near = w.nearest.empty() ? 0 : w.nearest[ci];
             const int bs = w.biome_of(cs, near, x, gt, z);
             w.surface_biome[ci] = static_cast<int16_t>(bs);
-            const ColumnLayers layers = column_layers(w, cs, near, x, z);
+            const ColumnLayers& layers = w.layers[ci] = column_layers(w, cs, near, x, z);
             const ResolvedBiome& top_b = *layers.top_b;
             const ResolvedBiome& water_b = *layers.water_b;
             const ContentId top = layers.top, filler = layers.filler;
@@ -399,10 +414,18 @@ void fill_terrain(ChunkWork& w) {
                 fill_down(gt - dt, gt - dt - df + 1, filler);
                 stone_top = gt - dt - df;
             }
-            for (int y = std::min(stone_top, w.maxp.y); y >= w.minp.y;) {
-                const ContentId stone = w.biomes[w.biome_at(x, y, z)].stone;
-                const int lo = w.terrain.kind() == MapgenKind::V6 ? w.minp.y : w.chooser.run_bottom(y);
-                fill_down(y, lo, stone);
+            const int stone_hi = std::min(stone_top, w.maxp.y);
+            if (stone_hi < w.minp.y) continue;
+            if (w.terrain.kind() == MapgenKind::V6 || w.chooser.empty()) {
+                fill_down(stone_hi, w.minp.y, w.biomes[w.biome_at(x, stone_hi, z)].stone);
+                continue;
+            }
+            // Run by run downwards: the run below a run is the one numbered one less.
+            const int fallback = static_cast<int>(w.biomes.size()) - 1;
+            for (int y = stone_hi, run = static_cast<int>(w.chooser.run_of(y)); y >= w.minp.y; --run) {
+                const int b = w.chooser.choose_in_run(cs.heat, cs.humidity, near, x, y, z, static_cast<size_t>(run));
+                const int lo = w.chooser.bottom_of_run(static_cast<size_t>(run));
+                fill_down(y, lo, w.biomes[b < 0 ? fallback : b].stone);
                 y = lo - 1;
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -325,8 +326,21 @@ public:
         const uint8_t* day = level_[DAY].data();
         const uint8_t* night = level_[NIGHT].data();
         const uint8_t* pass = pass_.data();
-        for (size_t i = 0; i < n_; ++i)
-            out[i] = pass[i] ? static_cast<uint8_t>(day[i] | (night[i] << 4)) : 0;
+        size_t i = 0;
+        // Eight cells at a time: levels are at most 15, so each byte's night level moves into
+        // its own high half, and the pass flag widens to a whole byte's mask.
+        static_assert(PROP_PASSES == 0x10 && LIGHT_SUN <= 15);
+        constexpr uint64_t LOW = 0x0101010101010101ull;
+        for (; i + 8 <= n_; i += 8) {
+            uint64_t d, nt, p;
+            std::memcpy(&d, day + i, 8);
+            std::memcpy(&nt, night + i, 8);
+            std::memcpy(&p, pass + i, 8);
+            const uint64_t mask = ((p >> 4) & LOW) * 0xFF;
+            const uint64_t v = (d | (nt << 4)) & mask;
+            std::memcpy(out + i, &v, 8);
+        }
+        for (; i < n_; ++i) out[i] = pass[i] ? static_cast<uint8_t>(day[i] | (night[i] << 4)) : 0;
     }
 
     // Stores the light bytes into the box's sections.
@@ -425,35 +439,66 @@ private:
         sun_.resize(cols);
         for (int z = 0; z < ext_.z; ++z)
             for (int x = 0; x < ext_.x; ++x) sun_[column(x, z)] = open_above(x, z);
-        const uint8_t* props = props_.data();
-        uint8_t* day = level_[DAY].data();
-        uint8_t* night = level_[NIGHT].data();
-        uint8_t* pass = pass_.data();
-        uint8_t* sun = sun_.data();
-        int* bottom = sun_bottom_.data();
-        for (int z = 0; z < ext_.z; ++z)
-            for (int y = ext_.y - 1; y >= 0; --y) {
-                const size_t c0 = column(0, z), i0 = index(0, y, z);
-                for (int x = 0; x < ext_.x; ++x) {
-                    const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
-                    const ContentId id = ids_[i];
-                    const uint8_t p = props[id];
+        // Held in locals: the byte stores below could otherwise alias every member.
+        const uint8_t* __restrict props = props_.data();
+        const ContentId* __restrict ids = ids_;
+        uint8_t* __restrict day = level_[DAY].data();
+        uint8_t* __restrict night = level_[NIGHT].data();
+        uint8_t* __restrict pass = pass_.data();
+        uint8_t* __restrict sun = sun_.data();
+        int* __restrict bottom = sun_bottom_.data();
+        const int ex = ext_.x, ey = ext_.y, ez = ext_.z;
+        for (int z = 0; z < ez; ++z) {
+            const size_t c0 = column(0, z);
+            // How many of the slab's columns the sun still reaches down: below the last of
+            // them a row only takes what lets light pass and the sources.
+            int sunny = 0;
+            for (int x = 0; x < ex; ++x) sunny += sun[c0 + static_cast<size_t>(x)];
+            for (int y = ey - 1; y >= 0; --y) {
+                const size_t i0 = index(0, y, z);
+                // What lets light pass, and the sources at their level.
+                auto take = [&](size_t i, uint8_t p) {
                     pass[i] = p & PROP_PASSES;
                     if (const uint8_t src = p & PROP_SOURCE) [[unlikely]] {
                         day[i] = night[i] = src;
                         sources_.push_back(static_cast<uint32_t>(i));
                     }
+                };
+                if (sunny == 0) {
+                    // Every column of the row in shade: only an unloaded cell lets the sun in.
+                    for (int x = 0; x < ex; ++x) {
+                        const size_t i = i0 + static_cast<size_t>(x);
+                        const ContentId id = ids[i];
+                        const uint8_t p = props[id];
+                        take(i, p);
+                        if (id == CONTENT_IGNORE) [[unlikely]] {
+                            const size_t c = c0 + static_cast<size_t>(x);
+                            sunny += 1 - sun[c];
+                            sun[c] = 1;
+                            bottom[c] = BROKEN_COLUMN;
+                        }
+                    }
+                    continue;
+                }
+                for (int x = 0; x < ex; ++x) {
+                    const size_t i = i0 + static_cast<size_t>(x), c = c0 + static_cast<size_t>(x);
+                    const ContentId id = ids[i];
+                    const uint8_t p = props[id];
+                    take(i, p);
                     if (id == CONTENT_IGNORE) [[unlikely]] {
+                        sunny += 1 - sun[c];
                         sun[c] = 1;
                         bottom[c] = BROKEN_COLUMN;
                     } else if (sun[c] && (p & PROP_SUN)) {
                         day[i] = LIGHT_SUN;
                         if (bottom[c] != BROKEN_COLUMN) bottom[c] = y;
                     } else {
+                        sunny -= sun[c];
                         sun[c] = 0;
                     }
                 }
             }
+        }
         // In the order of the cells, as the spread takes them.
         std::sort(sources_.begin(), sources_.end());
     }

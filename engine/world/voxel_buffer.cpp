@@ -70,6 +70,15 @@ const VoxelArea& VoxelBuffer::reset(Pos p1, Pos p2, MapNode fill) {
     return area_;
 }
 
+const VoxelArea& VoxelBuffer::reset_for_overwrite(Pos p1, Pos p2) {
+    area_ = VoxelArea(p1, p2);
+    const size_t n = area_.volume();
+    ids_.resize(n);
+    param1_.resize(n);
+    param2_.assign(n, 0);
+    return area_;
+}
+
 MapNode VoxelBuffer::get_node_at(Pos p) const {
     if (!area_.contains(p)) return {CONTENT_IGNORE, 0, 0};
     size_t i = area_.index(p);

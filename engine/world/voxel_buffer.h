@@ -70,6 +70,9 @@ public:
     // cell, such as a generator on ground that has no sections yet. Replaces whatever the
     // buffer held.
     const VoxelArea& reset(Pos p1, Pos p2, MapNode fill = {CONTENT_IGNORE, 0, 0});
+    // The box made ready for a caller that writes every cell's kind itself: param2 is zero,
+    // the kinds and param1 hold whatever they held.
+    const VoxelArea& reset_for_overwrite(Pos p1, Pos p2);
     const VoxelArea& area() const { return area_; }
 
     // The flat arrays, indexed by area().index().

@@ -2,6 +2,7 @@
 // ores, decorations, dungeons, notices, the heightmap, the queries and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -223,6 +224,69 @@ TEST(MapgenDeterminism, GoldenHashOfGeneratedChunks) {
         EXPECT_GT(found[kind], 0) << kind;
     EXPECT_EQ(biomes, 10536054981615752144u);
     EXPECT_EQ(v6_hash, 17688975683683152551u);
+}
+
+// The choice read from every band: the climates nearest first (the first registered among
+// equally near ones), and of the first one with a band holding y, its first such band.
+int choice_from_bands(const std::vector<BiomeDef>& defs, float heat, float humidity, int y) {
+    std::vector<std::pair<float, float>> points;
+    for (const BiomeDef& b : defs)
+        if (std::find(points.begin(), points.end(), std::pair{b.heat_point, b.humidity_point}) == points.end())
+            points.push_back({b.heat_point, b.humidity_point});
+    auto dist = [&](const std::pair<float, float>& p) {
+        return (heat - p.first) * (heat - p.first) + (humidity - p.second) * (humidity - p.second);
+    };
+    std::stable_sort(points.begin(), points.end(), [&](const auto& a, const auto& b) { return dist(a) < dist(b); });
+    for (const auto& p : points)
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (std::pair{defs[i].heat_point, defs[i].humidity_point} == p && y >= defs[i].y_min && y <= defs[i].y_max)
+                return static_cast<int>(i);
+    return -1;
+}
+
+TEST(MapgenBiomes, ChoiceHoldsThroughEachRunAndMatchesTheBands) {
+    auto blended = [](BiomeDef b, int blend) {
+        b.vertical_blend = blend;
+        return b;
+    };
+    // Stacked bands, an overlap (the first registered wins), a one-height band, a climate with
+    // a gap (the next nearest climate answers there), blend zones, heights no band holds.
+    const std::vector<BiomeDef> defs = {
+        blended(biome("low", 20, 20, -40, 3), 3), biome("high", 20, 20, 4, 60),
+        biome("peak", 20, 20, 30, 200),           blended(biome("sea", 80, 80, -100, -1), 2),
+        biome("shore", 80, 80, 2, 10),            biome("deep", 50, 90, MAPGEN_Y_MIN, -101),
+        biome("flats", 50, 90, 0, 19),            biome("ledge", 50, 90, 20, 20),
+    };
+    mapgen_detail::BiomeChooser ch;
+    ch.build(defs);
+    auto in_blend = [&](int y) {
+        for (const BiomeDef& b : defs)
+            if (y > b.y_max && y <= b.y_max + b.vertical_blend) return true;
+        return false;
+    };
+    constexpr int LO = -130, HI = 230;
+    int checked = 0;
+    for (float heat : {0.0f, 20.0f, 45.0f, 50.0f, 65.0f, 80.0f, 100.0f})
+        for (float humidity : {0.0f, 20.0f, 55.0f, 80.0f, 90.0f}) {
+            const uint8_t near = ch.nearest(heat, humidity);
+            for (int y = LO; y <= HI; ++y) {
+                const int x = y * 7, z = 3;
+                const int got = ch.choose(heat, humidity, near, x, y, z);
+                if (!in_blend(y)) {
+                    EXPECT_EQ(got, choice_from_bands(defs, heat, humidity, y)) << heat << " " << humidity << " y " << y;
+                    ++checked;
+                } else {
+                    EXPECT_EQ(ch.run_bottom(y), y) << "a blend height is a run of its own";
+                    // The band below reaching up into the blend, or the choice of the bands.
+                    const bool reaching = got >= 0 && y > defs[got].y_max && y <= defs[got].y_max + defs[got].vertical_blend;
+                    EXPECT_TRUE(reaching || got == choice_from_bands(defs, heat, humidity, y)) << "y " << y;
+                }
+                // The terrain fill takes one choice for the whole run down to run_bottom.
+                for (int below = std::max(ch.run_bottom(y), LO); below < y; ++below)
+                    ASSERT_EQ(ch.choose(heat, humidity, near, x, below, z), got) << heat << " " << humidity << " y " << y << " down to " << below;
+            }
+        }
+    EXPECT_GT(checked, 10000);
 }
 
 TEST(MapgenBiomes, ColumnsTakeTheNearestBiomeAndItsLayers) {
