@@ -10,9 +10,11 @@
 // same generator; x_noise the ratio of the two; p50_ms and p99_ms of the emerges one by one.
 // BM_NoiseOfServerChunks: that bare noise alone, of the same chunk positions.
 //
-// BM_ChunkBlockThroughServer/threads:N (0, 4, 8): 16 new chunks (4 x 1 x 4) in one emerge, made
-// by N workers (0: the server's own thread), each put in place, lit and announced to the
-// packages by the server's thread. chunks_per_s is the whole; main_ms_per_chunk the processor
+// BM_ChunkBlockThroughServer/threads:N/side:S: S x 1 x S new chunks in one emerge (16 or 64),
+// made by N workers (0: the server's own thread), each put in place, lit and announced to the
+// packages by the server's thread. With 16 chunks each of 8 workers makes two, and the emerge
+// waits for whichever pair took longest (chunks cost 12-27 ms each); 64 chunks is generation
+// kept busy, as when players spread over new land ask for much at once. chunks_per_s is the whole; main_ms_per_chunk the processor
 // time of the server's thread per chunk (with workers: its share, which bounds what more
 // workers can give).
 // With workers, workers_cpu_ms_per_chunk is the processor time of the other threads per chunk
@@ -129,19 +131,20 @@ void BM_ChunkBlockThroughServer(benchmark::State& state) {
     Server& server = s.server;
     MapGenerator& mapgen = server.mapgen();
     const int side = mapgen.chunk_cells();
+    const int across = static_cast<int>(state.range(1));
     int i = 0;
     double main_ms = 0, all_ms = 0, wall_ms = 0;
     for (auto _ : state) {
         // A row of blocks at the surface, each new.
-        const Pos lo = mapgen.chunk_min(Pos{4 * side * i++, 0, 0});
+        const Pos lo = mapgen.chunk_min(Pos{across * side * i++, 0, 0});
         const double t0 = thread_cpu_ms(), all0 = clock_ms(CLOCK_PROCESS_CPUTIME_ID),
                      wall0 = clock_ms(CLOCK_MONOTONIC);
-        server.emerge_area(lo, lo + Pos{4 * side - 1, side - 1, 4 * side - 1});
+        server.emerge_area(lo, lo + Pos{across * side - 1, side - 1, across * side - 1});
         main_ms += thread_cpu_ms() - t0;
         all_ms += clock_ms(CLOCK_PROCESS_CPUTIME_ID) - all0;
         wall_ms += clock_ms(CLOCK_MONOTONIC) - wall0;
     }
-    const double chunks = static_cast<double>(state.iterations()) * 16;
+    const double chunks = static_cast<double>(state.iterations()) * across * across;
     state.counters["chunks_per_s"] = benchmark::Counter(chunks, benchmark::Counter::kIsRate);
     state.counters["main_ms_per_chunk"] = main_ms / chunks;
     if (const double workers = static_cast<double>(state.range(0)); workers > 0) {
@@ -150,10 +153,12 @@ void BM_ChunkBlockThroughServer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChunkBlockThroughServer)
-    ->ArgName("threads")
-    ->Arg(0)
-    ->Arg(4)
-    ->Arg(8)
+    ->ArgNames({"threads", "side"})
+    ->Args({0, 4})
+    ->Args({4, 4})
+    ->Args({8, 4})
+    ->Args({0, 8})
+    ->Args({8, 8})
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
