@@ -124,12 +124,19 @@ void gather(const World& world, const MoveInput& in, const Aabb& region, Scratch
     // Boxes may reach half a cell above their cell (fences), hence the extra layer below.
     const Pos lo = Vec3(region.min.x, region.min.y - 0.5, region.min.z).round();
     const Pos hi = region.max.round();
+    // Neighbouring cells are mostly of one kind (air, or the ground below): its shape is
+    // looked up once for the run.
+    ContentId last_id = CONTENT_IGNORE;
+    const std::vector<Box>* last_boxes = &UNIT_CUBE;
     for (int z = lo.z; z <= hi.z; ++z)
         for (int y = lo.y; y <= hi.y; ++y)
             for (int x = lo.x; x <= hi.x; ++x) {
-                ContentId id = map.get({x, y, z}).id;
-                const std::vector<Box>* boxes =
-                    in.shapes ? in.shapes->boxes(reg, id) : shape_of(reg, id);
+                const ContentId id = map.get({x, y, z}).id;
+                if (id != last_id) {
+                    last_id = id;
+                    last_boxes = in.shapes ? in.shapes->boxes(reg, id) : shape_of(reg, id);
+                }
+                const std::vector<Box>* boxes = last_boxes;
                 if (!boxes) continue;
                 if (boxes == &PER_CELL) boxes = cell_boxes(world, {x, y, z}, id, scratch.cell);
                 Vec3 c(x, y, z);

@@ -15,34 +15,6 @@ namespace {
 constexpr Pos HORIZONTAL[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
 constexpr Pos UP{0, 1, 0};
 
-// Where a search notes the cell each cell was reached from, stamped with the search's
-// number, so that the next search starts without clearing a fresh table first: fighting
-// creatures search many times a step, and the clearing cost a quarter of each search.
-struct Marks {
-    static constexpr uint32_t LAST_STAMP = ~uint32_t{0};
-    uint32_t stamp = 0;
-    std::vector<uint64_t> cells;
-    struct Queued {
-        Pos cell;
-        uint32_t index;
-    };
-    std::vector<Queued> queue;  // reused
-
-    void begin(size_t count) {
-        if (stamp == LAST_STAMP) {
-            std::fill(cells.begin(), cells.end(), 0);
-            stamp = 0;
-        }
-        ++stamp;
-        if (cells.size() < count) cells.resize(count, 0);
-        queue.clear();
-    }
-};
-
-// An entry: the stamp of the search that reached the cell, then the cell it was reached from.
-constexpr uint64_t STAMP_BITS = ~uint64_t{0} << 32;
-constexpr uint64_t PARENT_BITS = ~STAMP_BITS;
-
 // What each block kind is to a route, by content id, looked up once per search and kind:
 // every cell a search looks at asks, and a definition's `walkable` lies two loads away. The
 // entries are stamped with the search, so a registry changed or replaced between two searches
@@ -84,9 +56,53 @@ private:
     uint32_t stamp_;
 };
 
-// Searches up to this many cells (distance 32) reuse the thread's table; larger ones, rare,
-// take their own and give it back.
-constexpr size_t KEPT_MARK_CELLS = size_t{65} * 65 * 65;
+
+// What a search keeps between calls, stamped with the search's number so that the next search
+// starts without clearing: fighting creatures search many times a step, and the clearing cost
+// a quarter of each search.
+// - per cell of the box, the cell it was reached from;
+// - per column of the box, the kinds of its cells from one below the box to one above it,
+//   each read from the map the first time the moves need it, the cells read kept as one run:
+//   each column is looked at from its four neighbours and at several heights, and reading a
+//   run once costs less than reading cells one by one as the moves ask.
+struct Kept {
+    static constexpr uint32_t LAST_STAMP = ~uint32_t{0};
+    uint32_t stamp = 0;
+    std::vector<uint64_t> cells;
+    struct Column {
+        uint32_t stamp = 0;
+        int16_t lo = 0, hi = -1;  // the entries read in this search
+    };
+    std::vector<Column> column_marks;
+    std::vector<uint8_t> columns;
+    struct Queued {
+        Pos cell;
+        uint32_t index;
+    };
+    std::vector<Queued> queue;  // reused
+
+    void begin(size_t side) {
+        if (stamp == LAST_STAMP) {
+            std::fill(cells.begin(), cells.end(), 0);
+            std::fill(column_marks.begin(), column_marks.end(), Column{});
+            stamp = 0;
+        }
+        ++stamp;
+        const size_t count = side * side * side;
+        if (cells.size() < count) cells.resize(count, 0);
+        if (column_marks.size() < side * side) column_marks.resize(side * side);
+        if (columns.size() < side * side * (side + 2)) columns.resize(side * side * (side + 2));
+        queue.clear();
+    }
+};
+
+// An entry: the stamp of the search that reached the cell, then the cell it was reached from.
+constexpr uint64_t STAMP_BITS = ~uint64_t{0} << 32;
+constexpr uint64_t PARENT_BITS = ~STAMP_BITS;
+
+// Searches up to distance 32 reuse the thread's tables; larger ones, rare, take their own and
+// give them back.
+constexpr int KEPT_SIDE = 65;
 
 // The cells of one search: the box within `distance` of the start, with the cell each was
 // reached from.
@@ -97,14 +113,15 @@ public:
           kinds_(world.registry()),
           origin_(start - Pos{distance, distance, distance}),
           side_(2 * distance + 1),
+          height_(side_ + 2),
+          floor_y_(origin_.y - 1),
           max_jump_(max_jump),
           max_drop_(max_drop) {
-        static thread_local Marks kept;
-        const size_t cells = size_t(side_) * side_ * side_;
-        marks_ = cells <= KEPT_MARK_CELLS ? &kept : &own_;
-        marks_->begin(cells);
-        stamp_ = uint64_t{marks_->stamp} << 32;
-        cells_ = marks_->cells.data();
+        static thread_local Kept kept;
+        kept_ = side_ <= KEPT_SIDE ? &kept : &own_;
+        kept_->begin(size_t(side_));
+        stamp_ = uint64_t{kept_->stamp} << 32;
+        cells_ = kept_->cells.data();
     }
 
     bool inside(Pos p) const {
@@ -131,18 +148,16 @@ public:
     // is reached.
     std::optional<std::vector<Pos>> run(Pos start, Pos goal) {
         if (start == goal) return std::vector<Pos>{start};
-        std::vector<Marks::Queued>& queue = marks_->queue;
+        std::vector<Kept::Queued>& queue = kept_->queue;
         const uint32_t first = index(start);
         mark(first, first);
-        queue.push_back({start, first});
+        queue.push_back({start - origin_, first});
         const uint32_t target = index(goal);
         for (size_t head = 0; head < queue.size(); ++head) {
-            const Marks::Queued c = queue[head];
+            const Kept::Queued c = queue[head];
             bool found = false;
-            for_each_move(c.cell, [&](Pos n) {
-                if (found || !inside(n)) return;
-                const uint32_t ni = index(n);
-                if (seen(ni)) return;
+            for_each_move(c, [&](Pos n, uint32_t ni) __attribute__((always_inline)) {
+                if (found || seen(ni)) return;
                 mark(ni, c.index);
                 if (ni == target) found = true;
                 else queue.push_back({n, ni});
@@ -164,67 +179,92 @@ private:
     bool seen(uint32_t i) const { return (cells_[i] & STAMP_BITS) == stamp_; }
     void mark(uint32_t i, uint32_t parent) { cells_[i] = stamp_ | parent; }
 
-    // The cells of one column around a base cell, each read once: the moves into a
-    // neighbouring column read its floor, its head room and the landing of a drop, the same
-    // few cells several times over.
-    class Column {
-    public:
-        static constexpr uint8_t FREE = RouteKinds::FREE, WALKABLE = RouteKinds::WALKABLE,
-                                 UNREAD = 0xff;
-        Column(const Search& search, Pos base)
-            : search_(search),
-              base_(base),
-              section_(search.map_.section_at(base)),
-              local_y_(base.y & 15),
-              local_xz_(MapSection::index_of({base.x, 0, base.z})) {
-            kinds_.fill(UNREAD);
-        }
-        [[gnu::always_inline]] uint8_t at(int dy) {
-            if (dy < -REACH || dy > REACH) [[unlikely]]
-                return read(dy);
-            uint8_t& k = kinds_[dy + REACH];
-            if (k == UNREAD) k = read(dy);
-            return k;
-        }
-        [[gnu::always_inline]] bool free(int dy) { return at(dy) == FREE; }
-        [[gnu::always_inline]] bool standing(int dy) {
-            return free(dy) && free(dy + 1) && at(dy - 1) == WALKABLE;
-        }
+    // The column at (x, z) within the box, its entries `lo` to `hi` read: entry b is the kind
+    // of the cell b - 1 above the box's floor.
+    [[gnu::always_inline]] const uint8_t* column(int x, int z, int lo, int hi) {
+        const size_t i = size_t(z) * side_ + x;
+        uint8_t* col = kept_->columns.data() + i * height_;
+        Kept::Column& mark = kept_->column_marks[i];
+        if (mark.stamp != kept_->stamp || lo < mark.lo || hi > mark.hi) [[unlikely]]
+            extend(mark, col, x, z, lo, hi);
+        return col;
+    }
 
-    private:
-        static constexpr int REACH = 16;
-        // Within the base cell's section straight from its cells; above or below it (or with
-        // the section not in memory) through the map.
-        uint8_t read(int dy) const {
-            const int y = local_y_ + dy;
-            if (section_ && static_cast<unsigned>(y) < 16) [[likely]]
-                return search_.kinds_[section_->get(local_xz_ + (y << 4)).id];
-            return search_.kinds_[search_.map_.get(base_ + UP * dy).id];
+    void extend(Kept::Column& mark, uint8_t* col, int x, int z, int lo, int hi) const {
+        x += origin_.x;
+        z += origin_.z;
+        if (mark.stamp != kept_->stamp) {
+            read(col, x, z, lo, hi);
+            mark = {kept_->stamp, int16_t(lo), int16_t(hi)};
+            return;
         }
-        const Search& search_;
-        Pos base_;
-        const MapSection* section_;
-        int local_y_, local_xz_;
-        std::array<uint8_t, 2 * REACH + 1> kinds_;
-    };
+        // The run grows to take in lo..hi; the cells between stay as they are.
+        if (lo < mark.lo) read(col, x, z, lo, mark.lo - 1);
+        if (hi > mark.hi) read(col, x, z, mark.hi + 1, hi);
+        mark.lo = int16_t(std::min<int>(lo, mark.lo));
+        mark.hi = int16_t(std::max<int>(hi, mark.hi));
+    }
 
-    // The moves from a standing cell, in their fixed order.
-    template <class Emit>
-    void for_each_move(Pos c, Emit&& emit) const {
-        Column here(*this, c);  // the head room of the jumps
-        for (const Pos& dir : HORIZONTAL) {
-            const Pos n = c + dir;
-            Column there(*this, n);
-            if (there.standing(0)) emit(n);
-            for (int k = 1; k <= max_jump_; ++k) {
-                if (!here.free(k + 1)) break;  // the head room of every higher jump too
-                if (there.standing(k)) emit(n + UP * k);
+    // Entries lo..hi of the column at world (x, z), a section at a time.
+    void read(uint8_t* col, int x, int z, int lo, int hi) const {
+        const int xz = MapSection::index_of({x, 0, z});
+        ContentId last_id = CONTENT_IGNORE;
+        uint8_t last_kind = RouteKinds::BLOCKED;
+        for (int y = floor_y_ + lo, top = floor_y_ + hi; y <= top;) {
+            const int end = std::min(top, y | 15);
+            uint8_t* out = col + (y - floor_y_);
+            uint8_t* const stop = col + (end - floor_y_) + 1;
+            if (const MapSection* s = map_.section_at({x, y, z})) {
+                const ContentId* id = s->ids() + xz + ((y & 15) << 4);
+                for (; out != stop; ++out, id += 16) {
+                    if (*id != last_id) {
+                        last_id = *id;
+                        last_kind = kinds_[last_id];
+                    }
+                    *out = last_kind;
+                }
+            } else {
+                std::fill(out, stop, RouteKinds::BLOCKED);  // not in memory
             }
-            if (there.free(0) && there.free(1)) {
-                for (int k = 1; k <= max_drop_; ++k) {
-                    if (!there.free(-k)) break;
-                    if (there.standing(-k)) {
-                        emit(n - UP * k);
+            y = end + 1;
+        }
+    }
+
+    static bool free_at(const uint8_t* col, int b) { return col[b] == RouteKinds::FREE; }
+    static bool standing_at(const uint8_t* col, int b) {
+        return col[b] == RouteKinds::FREE && col[b + 1] == RouteKinds::FREE &&
+               col[b - 1] == RouteKinds::WALKABLE;
+    }
+
+    // The moves from a standing cell (its place within the box), in their fixed order, each
+    // with its index. Only moves into the box count, and every cell they read lies in the
+    // columns' span: a jump higher than the box's top, or a drop below its floor, ends
+    // outside, as does every higher jump or deeper drop after it.
+    template <class Emit>
+    void for_each_move(const Kept::Queued& c, Emit&& emit) {
+        const int32_t plane = side_ * side_;
+        const int32_t steps[4] = {1, -1, plane, -plane};
+        const int b0 = c.cell.y + 1;
+        const int max_jump = std::min(max_jump_, side_ - 1 - c.cell.y);
+        const int max_drop = std::min(max_drop_, c.cell.y);
+        // Every entry the moves may read.
+        const int lo = b0 - max_drop - 1, hi = b0 + max_jump + 1;
+        const uint8_t* here = column(c.cell.x, c.cell.z, lo, hi);
+        for (int d = 0; d < 4; ++d) {
+            const Pos n = c.cell + HORIZONTAL[d];
+            if (uint32_t(n.x) >= uint32_t(side_) || uint32_t(n.z) >= uint32_t(side_)) continue;
+            const uint8_t* there = column(n.x, n.z, lo, hi);
+            const uint32_t ni = c.index + steps[d];
+            if (standing_at(there, b0)) emit(n, ni);
+            for (int k = 1; k <= max_jump; ++k) {
+                if (!free_at(here, b0 + k + 1)) break;  // the head room of every higher jump too
+                if (standing_at(there, b0 + k)) emit(n + UP * k, ni + k * side_);
+            }
+            if (free_at(there, b0) && free_at(there, b0 + 1)) {
+                for (int k = 1; k <= max_drop; ++k) {
+                    if (!free_at(there, b0 - k)) break;
+                    if (standing_at(there, b0 - k)) {
+                        emit(n - UP * k, ni - k * side_);
                         break;
                     }
                 }
@@ -244,10 +284,11 @@ private:
     const Map& map_;
     RouteKinds kinds_;
     Pos origin_;
-    int side_;
+    int side_, height_;
+    int floor_y_;  // the cell of a column's first entry
     int max_jump_, max_drop_;
-    Marks own_;
-    Marks* marks_ = nullptr;
+    Kept own_;
+    Kept* kept_ = nullptr;
     uint64_t* cells_ = nullptr;
     uint64_t stamp_ = 0;  // this search's stamp, in place
 };

@@ -154,6 +154,41 @@ TEST_F(FindPathTest, SearchesInTurnAnswerAsTheFirstWould) {
     EXPECT_EQ(path({0, 0, 0}, {6, 0, 0}, 1, 6, 40), std::nullopt);
 }
 
+// Only cells within the distance count, upwards and downwards too: over a wall whose top lies
+// at the distance, or through a trench whose floor does, there is a route; one cell more and
+// there is none, however high the creature jumps or far it drops.
+TEST_F(FindPathTest, ARouteOverOrUnderTheSearchBoxIsNoRoute) {
+    struct Row {
+        const char* what;
+        int height;  // of the wall's top, or the depth of the trench's floor (negative)
+        bool found;
+    };
+    const Row rows[] = {{"wall at the distance", 4, true},
+                        {"wall above it", 5, false},
+                        {"trench at the distance", -4, true},
+                        {"trench below it", -5, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fill({-20, 0, -20}, {20, 10, 20}, "air");
+        fill({-20, -10, -20}, {20, -2, 20}, "air");
+        fill({-20, -1, -20}, {20, -1, 20}, "test:stone");
+        // Across the whole box: no way around.
+        if (r.height > 0) {
+            fill({1, 0, -6}, {1, r.height - 1, 6}, "test:stone");
+        } else {
+            fill({1, -1, -6}, {1, -1, 6}, "air");
+            fill({1, r.height - 1, -6}, {1, r.height - 1, 6}, "test:stone");
+        }
+        const auto route = path({0, 0, 0}, {2, 0, 0}, 8, 8, 4);
+        if (!r.found) {
+            EXPECT_EQ(route, std::nullopt);
+            continue;
+        }
+        const std::vector<Pos> want{{0, 0, 0}, {1, r.height, 0}, {2, 0, 0}};
+        EXPECT_EQ(route, want);
+    }
+}
+
 TEST_F(FindPathTest, DistanceAboveTheLimitIsCutWithAWarning) {
     const auto route = path({0, 0, 0}, {3, 0, 0}, 1, 6, 500);
     ASSERT_TRUE(route.has_value());

@@ -41,18 +41,7 @@ int roll_health(RandomGenerator& rng, double hp_min, double hp_max) {
 
 Server& Mob::server() const { return mobs_.server(); }
 
-const FieldSlot& MobKind::slot(FieldKey key) const {
-    const std::string_view field = key.text();
-    const auto where = reinterpret_cast<uintptr_t>(field.data());
-    // The texts' addresses mostly differ in their low bits: mixed by a multiplication, so that
-    // names lying a multiple of the table apart do not keep pushing each other out.
-    RecentSlot& recent =
-        recent_.at[((where ^ field.size()) * 0x9E3779B97F4A7C15ull) >> (64 - RecentSlots::BITS)];
-    // A fixed name at the place and of the length of the recent one is that name: the text
-    // there is the same as when it was noted.
-    if (recent.name && recent.asked == field.data() && recent.size == field.size() &&
-        (key.fixed() || *recent.name == field))
-        return *recent.slot;
+const FieldSlot& MobKind::find_or_add_slot(std::string_view field, RecentSlot& recent) const {
     auto it = slots_.find(field);
     if (it == slots_.end()) {
         const Value key{field};
@@ -70,8 +59,7 @@ const FieldSlot* MobKind::find_slot(std::string_view field) const {
     return it == slots_.end() ? nullptr : &it->second;
 }
 
-const Value& Mob::get(FieldKey key) const {
-    const FieldSlot& s = kind_.slot(key);
+const Value& Mob::look_up_own(FieldKey key, const FieldSlot& s) const {
     if (own_at_.size() <= s.index) own_at_.resize(s.index + 1);
     Own& at = own_at_[s.index];
     if (!at.known) {

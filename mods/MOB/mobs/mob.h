@@ -32,7 +32,15 @@ public:
     Mob(Mobs& mobs, std::shared_ptr<const MobKind> kind)
         : mobs_(mobs), kind_ptr_(std::move(kind)), kind_(*kind_ptr_) {}
 
-    const Value& get(FieldKey key) const;
+    const Value& get(FieldKey key) const {
+        const FieldSlot& s = kind_.slot(key);
+        if (s.index < own_at_.size()) [[likely]] {
+            const Own& at = own_at_[s.index];
+            if (at.known) [[likely]]
+                return at.value ? *at.value : *s.inherited;
+        }
+        return look_up_own(key, s);
+    }
     double num(FieldKey key, double fallback = 0) const { return get(key).as_number(fallback); }
     bool flag(FieldKey key) const { return get(key).truthy(); }
     std::string text(FieldKey key) const { return get(key).as_string(); }
@@ -99,6 +107,8 @@ private:
     void step_toggle();
     void probe_cells(Vec3 pos);
     void behaviour_tick(Vec3 pos, double dtime, bool attacking);
+    // get() for a field not yet looked up in own_.
+    const Value& look_up_own(FieldKey key, const FieldSlot& s) const;
 
     Mobs& mobs_;
     std::shared_ptr<const MobKind> kind_ptr_;

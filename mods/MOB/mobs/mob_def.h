@@ -85,12 +85,24 @@ struct MobKind {
     MobHooks hooks;
     std::shared_ptr<MobDef> def;
 
-    // The name's slot, numbered when first asked.
-    const FieldSlot& slot(FieldKey field) const;
+    // The name's slot, numbered when first asked. The recent lookup is here, where the field
+    // is read: most reads are answered by it, and the call cost as much as the rest.
+    const FieldSlot& slot(FieldKey field) const {
+        const std::string_view text = field.text();
+        RecentSlot& recent = recent_.at[recent_index(text)];
+        // A fixed name at the place and of the length of the recent one is that name: the text
+        // there is the same as when it was noted.
+        if (recent.asked == text.data() && recent.size == text.size() && recent.name &&
+            (field.fixed() || *recent.name == text)) [[likely]]
+            return *recent.slot;
+        return find_or_add_slot(text, recent);
+    }
     // The slot if the name was asked before.
     const FieldSlot* find_slot(std::string_view field) const;
 
 private:
+    struct RecentSlot;
+    const FieldSlot& find_or_add_slot(std::string_view field, RecentSlot& recent) const;
     mutable std::unordered_map<std::string, FieldSlot, StringHash, std::equal_to<>> slots_;
     // Recent lookups by where the asked name's text lies (the names asked are mostly the same
     // literals, step after step), each checked against the text before it counts: hashing the
@@ -112,6 +124,12 @@ private:
             return *this;
         }
     };
+    // The texts' addresses mostly differ in their low bits: mixed by a multiplication, so that
+    // names lying a multiple of the table apart do not keep pushing each other out.
+    static size_t recent_index(std::string_view field) {
+        const auto where = reinterpret_cast<uintptr_t>(field.data());
+        return ((where ^ field.size()) * 0x9E3779B97F4A7C15ull) >> (64 - RecentSlots::BITS);
+    }
     mutable RecentSlots recent_;
 };
 

@@ -35,6 +35,43 @@ Value cell_value(Pos p) {
     return Value(Table{{"x", p.x}, {"y", p.y}, {"z", p.z}});
 }
 
+// Writes a cell into a record that holds one already ({x, y, z} and nothing else); false for
+// any other record.
+bool rewrite_cell(Value& record, Pos p) {
+    if (!record.is_table()) return false;
+    Table& t = record.as_table();
+    if (t.size() != 3) return false;
+    static const Value X("x"), Y("y"), Z("z");
+    const auto x = t.find(X), y = t.find(Y), z = t.find(Z);
+    if (x == t.end() || y == t.end() || z == t.end()) return false;
+    x->second = p.x;
+    y->second = p.y;
+    z->second = p.z;
+    return true;
+}
+
+// The record's `way` becomes the list of the route's cells (empty without one). A search runs
+// again and again while a creature closes in, and the routes mostly keep their length: the
+// cell records already there are written over rather than made anew.
+void write_way(Value& path, const std::optional<std::vector<Pos>>& route) {
+    const size_t n = route ? route->size() : 0;
+    Value& way = path[Value("way")];
+    if (!way.is_table()) way = Value::table();
+    Table& t = way.as_table();
+    // Whatever lies outside 1..n goes.
+    for (auto it = t.begin(); it != t.end();) {
+        const double i = it->first.is_number() ? it->first.as_number() : 0;
+        if (i >= 1 && i <= static_cast<double>(n) && i == std::floor(i))
+            ++it;
+        else
+            it = t.erase(it);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Value& cell = t[Value(static_cast<double>(i + 1))];
+        if (!rewrite_cell(cell, (*route)[i])) cell = cell_value((*route)[i]);
+    }
+}
+
 // Sets `following` of the path record false a second later, if the creature is still there.
 void stop_following_later(Mob& mob) {
     const ObjectRef self = mob.object();
@@ -156,12 +193,7 @@ void smart_mobs(Mob& mob, Vec3 s, Vec3 p, double dtime) {
     const Vec3 goal{half_up(target.x), half_up(target.y), half_up(target.z)};
     const std::optional<std::vector<Pos>> way = find_path(
         server.world(), s, goal, SEARCH_DISTANCE, path_jump(mob), path_drop(mob), "Dijkstra");
-    std::vector<Value> cells;
-    if (way) {
-        cells.reserve(way->size());
-        for (Pos c : *way) cells.push_back(cell_value(c));
-    }
-    path.set(Value("way"), Value::list(std::move(cells)));
+    write_way(path, way);
     mob.set("state", "");
     if (mob.attack.is_valid()) do_attack(mob, mob.attack);
     if (!way) {

@@ -202,5 +202,39 @@ TEST_F(DiggerTest, ARouteFoundIsFollowedCellByCell) {
     EXPECT_EQ(server().world().get_node({0, 0, 2}).name, "default:stone");  // nothing dug
 }
 
+// The record's `way` holds the last route found and nothing else: a longer route before it, a
+// stray entry or a cell record of another shape leave nothing behind.
+TEST_F(DiggerTest, EachSearchLeavesExactlyItsRouteInTheRecord) {
+    for (int x = -3; x <= 2; ++x)
+        for (int y = 0; y <= 1; ++y) server().world().set_node({x, y, 2}, Node{"default:stone"});
+    player.set_pos({0, -0.5, 5});
+    Mob* m = add("test:digger", {0, 0, 0});
+    do_attack(*m, player);
+    stuck_search(m, {0, 0, 0}, {0, -0.5, 5});
+    const size_t round_the_wall = m->get("path").get("way").list_size();
+    ASSERT_GT(round_the_wall, 6u);
+
+    for (int x = -3; x <= 2; ++x)
+        for (int y = 0; y <= 1; ++y) server().world().set_node({x, y, 2}, Node{"air"});
+    Value& path = m->own_field("path");
+    path["way"].set(Value("stray"), 1);
+    path["way"].set(Value(2), Value(Table{{"x", 9}, {"y", 9}, {"z", 9}, {"w", 9}}));
+    path["way"].set(Value(3), Value("not a cell"));
+    path.set(Value("following"), false);
+    stuck_search(m, {0, 0, 0}, {0, -0.5, 5});
+    const Value& way = m->get("path").get("way");
+    ASSERT_TRUE(way.is_table());
+    ASSERT_EQ(way.table_ptr()->size(), 6u);  // straight on: (0, 0, 0) .. (0, 0, 5)
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const Value& cell = way.get(Value(i));
+        ASSERT_TRUE(cell.is_table());
+        EXPECT_EQ(cell.table_ptr()->size(), 3u);
+        EXPECT_EQ(cell.get("x").as_number(-1), 0);
+        EXPECT_EQ(cell.get("y").as_number(-1), 0);
+        EXPECT_EQ(cell.get("z").as_number(-1), i - 1);
+    }
+}
+
 }  // namespace
 }  // namespace tessera::mobs
