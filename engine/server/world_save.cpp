@@ -24,19 +24,30 @@
 namespace tessera {
 
 namespace {
-bool pos_less(const std::unique_ptr<MapSection>& s, Pos p) { return s->pos() < p; }
+// Sections are handed out in runs of this many to whichever encoding thread is free.
+constexpr size_t SECTIONS_PER_RUN = 16;
 }  // namespace
 
-// What one save writes, copied on the main thread. While the job is in flight the worker reads
-// `sections`, `names` and `batch` and writes only the outcome; the main thread reads
-// `sections` and `batch.data` only.
+// What one save writes, copied on the main thread. The worker starts once `positions` and
+// `names` are set and encodes the copies as they are taken: sections[i] is there for it once
+// `copied` > i, and `batch` once `sealed`. Besides that it writes only the outcome. The main
+// thread fills `sections` and `batch`, and reads them while the job is in flight.
 struct WorldSave::Job {
-    std::vector<std::unique_ptr<MapSection>> sections;  // sorted by position
+    std::vector<Pos> positions;                         // sorted
+    std::vector<std::unique_ptr<MapSection>> sections;  // the copies, in that order
+    std::atomic<size_t> copied{0};
     std::shared_ptr<const ContentNames> names;
     SaveBatch batch;  // players and world data; the sections are encoded as they are written
+    std::atomic<bool> sealed{false};
     size_t package_data_from = 0;  // batch.data from here on: the packages' changes
     bool ok = false;
     std::string error;
+
+    // Waits until the copies of sections [0, end) are taken.
+    void await_copies(size_t end) const {
+        for (size_t c = copied.load(std::memory_order_acquire); c < end; c = copied.load(std::memory_order_acquire))
+            copied.wait(c, std::memory_order_acquire);
+    }
 };
 
 namespace {
@@ -154,9 +165,6 @@ private:
         return storage;
     }
 
-    // Sections are handed out in runs of this many to whichever encoding thread is free.
-    static constexpr size_t SECTIONS_PER_RUN = 16;
-
     // How many threads encode a save besides the worker: with it a third of the processors at
     // most and never more than five in all, so that a save leaves the step thread and the chunk
     // workers theirs. A save too small to share out uses fewer or none.
@@ -171,9 +179,10 @@ private:
     // write next is not ready, the worker encodes one itself: that run when nobody has taken
     // it, else the last run nobody has taken, which is written last. So every thread encodes
     // while there is encoding left and the worker writes whatever is ready; the stored bytes
-    // and their order are what one thread would give.
+    // and their order are what one thread would give. A run is encoded once the main thread
+    // has copied its sections, and the records are written once it has taken them all.
     bool encode_and_commit(Job& job, WorldStorage& storage, std::string* error) {
-        const size_t n = job.sections.size();
+        const size_t n = job.positions.size();
         const size_t runs = (n + SECTIONS_PER_RUN - 1) / SECTIONS_PER_RUN;
         struct alignas(64) Run {  // a cache line of its own: runs are filled side by side
             std::string bytes;         // its sections' stored bytes, back to back
@@ -193,6 +202,7 @@ private:
         auto encode_run = [&](SectionEncoder& encoder, size_t r) {
             Run& run = encoded[r];
             const size_t end = std::min(n, (r + 1) * SECTIONS_PER_RUN);
+            job.await_copies(end);
             run.ends.reserve(SECTIONS_PER_RUN);
             for (size_t i = r * SECTIONS_PER_RUN; i < end; ++i) {
                 run.bytes.append(encoder.encode(*job.sections[i], *job.names));
@@ -210,9 +220,9 @@ private:
         helpers_.start(help, helpers_for(n));
 
         SectionEncoder& own = own_encoder_;
-        std::vector<Pos> positions;
-        positions.reserve(n);
-        for (const auto& copy : job.sections) positions.push_back(copy->pos());
+        auto copied_up_to = [&](size_t r) {
+            return std::min(n, (r + 1) * SECTIONS_PER_RUN) <= job.copied.load(std::memory_order_acquire);
+        };
         // The run to write next, encoded by whoever gets to it first.
         auto await_run = [&](size_t r) {
             for (;;) {
@@ -222,8 +232,10 @@ private:
                     if (ready[r]) return;
                     if (front <= r && r < back) {
                         mine = front++;  // nobody has it: the first not taken, up to it
-                    } else if (front < back) {
+                    } else if (front < back && copied_up_to(back - 1)) {
                         mine = --back;  // a helper has it: meanwhile, one from the end
+                    } else if (front < back && copied_up_to(front)) {
+                        mine = front++;  // the end is not copied yet: the first not taken
                     } else {
                         finished.wait(lock, [&] { return ready[r] != 0; });
                         return;
@@ -239,7 +251,10 @@ private:
             const size_t begin = j == 0 ? 0 : run.ends[j - 1];
             return std::string_view(run.bytes).substr(begin, run.ends[j] - begin);
         };
-        const bool ok = storage.commit(job.batch, positions, blob_of, error);
+        auto sealed = [&job] {
+            while (!job.sealed.load(std::memory_order_acquire)) job.sealed.wait(false, std::memory_order_acquire);
+        };
+        const bool ok = storage.commit(job.batch, job.positions, blob_of, error, sealed);
         {
             std::lock_guard lock(mutex);
             back = front;  // after a failure, nobody starts another run
@@ -299,7 +314,7 @@ void WorldSave::put_engine_data(SaveBatch& batch) {
     save_media_ids(batch, server_.sounds(), server_.particles());
 }
 
-std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
+void WorldSave::start_save(bool states_too) {
     const double now = server_.clocks().game_time;
     // Saved states are written by every save that writes their section, and by the periodic
     // save for the others only once a minute: until then nobody needs to be asked for them.
@@ -309,26 +324,14 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
     auto job = std::make_unique<Job>();
     Map& map = server_.world().map();
     const ActiveArea& area = server_.env().active_area();
-    std::vector<Pos> positions = map.dirty_sections();
+    job->positions = map.dirty_sections();
     if (states_due) {
         const std::vector<Pos> stale = map.states_stale_sections();
         if (!stale.empty()) {
-            positions.insert(positions.end(), stale.begin(), stale.end());
-            std::sort(positions.begin(), positions.end());
+            job->positions.insert(job->positions.end(), stale.begin(), stale.end());
+            std::sort(job->positions.begin(), job->positions.end());
         }
         states_written_at_ = now;
-    }
-    job->sections.reserve(positions.size());
-    for (const Pos& sp : positions) {
-        MapSection* s = map.section(sp);
-        s->prune_empty_meta();
-        // Sections in play are current; one out of play keeps the time it left, so that it
-        // makes up for its whole absence when it comes back.
-        if (area.contains(sp) || s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
-        // The cells are shared until the section is written again.
-        job->sections.push_back(s->copy());
-        // A write from here on makes it dirty again, for the next save.
-        s->set_dirty(false);
     }
     const Registry& registry = server_.registry();
     if (!names_ || names_revision_ != registry.revision() || names_->size() != registry.id_count()) {
@@ -336,24 +339,38 @@ std::unique_ptr<WorldSave::Job> WorldSave::take_copy(bool states_too) {
         names_revision_ = registry.revision();
     }
     job->names = names_;
-    server_.players().save_records(job->batch);
-    put_engine_data(job->batch);
-    job->package_data_from = job->batch.data.size();
-    for (auto& d : pending_data_) job->batch.data.push_back(std::move(d));
-    pending_data_.clear();
-    return job;
-}
-
-void WorldSave::start(std::unique_ptr<Job> job) {
+    const size_t n = job->positions.size();
+    job->sections.resize(n);
+    // The worker encodes each run of copies while the main thread takes the next.
     job_ = std::move(job);
-    worker_->start(*job_);
+    Job& taking = *job_;
+    worker_->start(taking);
+    for (size_t i = 0; i < n; ++i) {
+        const Pos sp = taking.positions[i];
+        MapSection* s = map.section(sp);
+        s->prune_empty_meta();
+        // Sections in play are current; one out of play keeps the time it left, so that it
+        // makes up for its whole absence when it comes back.
+        if (area.contains(sp) || s->timestamp() == TIMESTAMP_UNDEFINED) s->set_timestamp(now);
+        // The cells are shared until the section is written again.
+        taking.sections[i] = s->copy();
+        // A write from here on makes it dirty again, for the next save.
+        s->set_dirty(false);
+        taking.copied.store(i + 1, std::memory_order_release);
+        if ((i + 1) % SECTIONS_PER_RUN == 0 || i + 1 == n) taking.copied.notify_all();
+    }
+    // The records go into the same transaction, after the sections.
+    server_.players().save_records(taking.batch);
+    put_engine_data(taking.batch);
+    taking.package_data_from = taking.batch.data.size();
+    for (auto& d : pending_data_) taking.batch.data.push_back(std::move(d));
+    pending_data_.clear();
+    taking.sealed.store(true, std::memory_order_release);
+    taking.sealed.notify_all();
 }
 
 bool WorldSave::finish(std::string* error) {
     std::unique_ptr<Job> job = std::move(job_);
-    std::vector<Pos> written;
-    if (!job->ok)
-        for (const auto& copy : job->sections) written.push_back(copy->pos());
     // The copies go: the sections they shared cells with have them to themselves again.
     job->sections.clear();
     if (job->ok) return true;
@@ -361,7 +378,7 @@ bool WorldSave::finish(std::string* error) {
     if (error) *error = job->error;
     // Everything it held goes to the next save; a section changed since is dirty already.
     Map& map = server_.world().map();
-    for (const Pos& sp : written)
+    for (const Pos& sp : job->positions)
         if (MapSection* s = map.section(sp)) s->set_dirty();
     for (const auto& [name, record] : job->batch.players) server_.players().mark_unsaved(name);
     auto& data = job->batch.data;
@@ -384,22 +401,22 @@ void WorldSave::save_in_background() {
     if (!attached()) return;
     poll();
     if (in_flight()) return;
-    start(take_copy(false));
+    start_save(false);
 }
 
 bool WorldSave::save_now(std::string* error) {
     if (!attached()) return true;  // an in-memory world has nothing to write
     // An earlier save's failure is logged; what it held is in this one.
     wait();
-    start(take_copy(true));
+    start_save(true);
     return wait(error);
 }
 
 const MapSection* WorldSave::in_flight_section(Pos section_pos) const {
     if (!job_) return nullptr;
-    const auto& v = job_->sections;
-    auto it = std::lower_bound(v.begin(), v.end(), section_pos, pos_less);
-    return it != v.end() && (*it)->pos() == section_pos ? it->get() : nullptr;
+    const auto& v = job_->positions;
+    auto it = std::lower_bound(v.begin(), v.end(), section_pos);
+    return it != v.end() && *it == section_pos ? job_->sections[it - v.begin()].get() : nullptr;
 }
 
 std::optional<std::string> WorldSave::get_data(const std::string& package, const std::string& key) {

@@ -2,8 +2,8 @@
 // Saving the world without stalling the step. The main thread asks objects for their saved
 // states and copies what changed (sections, whose cells the copies share until written, the
 // id-to-name table, player records, world data);
-// a thread of its own encodes the copy and commits it in one transaction on a second database
-// connection. Until that commit ends, a section or world-data value it holds is read from the
+// a thread of its own encodes the copy, from the first sections copied on, and commits it in
+// one transaction on a second database connection. Until that commit ends, a section or world-data value it holds is read from the
 // copy, never from the older row. One save is in flight at a time, so saves land in the order
 // they were taken.
 #include <memory>
@@ -64,9 +64,9 @@ public:
 private:
     struct Job;
     class Worker;
-    // The main thread's part of a save: objects' saved states, then the copy.
-    std::unique_ptr<Job> take_copy(bool states_too);
-    void start(std::unique_ptr<Job> job);
+    // The main thread's part of a save: objects' saved states, then the copy, which the
+    // worker starts to encode and write while it is taken.
+    void start_save(bool states_too);
     // Applies the outcome of the finished job; false (logged) when its commit failed.
     bool finish(std::string* error);
     // The engine's own world data, written with every save.

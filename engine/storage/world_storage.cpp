@@ -404,8 +404,10 @@ bool WorldStorage::commit(const SaveBatch& batch, std::string* error) {
 }
 
 bool WorldStorage::commit(const SaveBatch& batch, std::span<const Pos> more,
-                          const std::function<std::string_view(size_t)>& blob_of, std::string* error) {
-    // Everything that can be refused is refused before the transaction starts.
+                          const std::function<std::string_view(size_t)>& blob_of, std::string* error,
+                          const std::function<void()>& before_records) {
+    // What can be refused is refused before the transaction starts; records that may still
+    // be filled are checked once they are complete, and refusing them rolls the save back.
     std::vector<int64_t> keys;
     keys.reserve(batch.sections.size() + more.size());
     auto add_key = [&](Pos spos) {
@@ -421,18 +423,18 @@ bool WorldStorage::commit(const SaveBatch& batch, std::span<const Pos> more,
         if (!add_key(spos)) return false;
     for (const Pos& spos : more)
         if (!add_key(spos)) return false;
-    for (const auto& entry : batch.players) {
-        if (entry.first.empty()) {
-            set_error(error, "save: player record without a name");
+    auto refused_record = [&batch]() -> const char* {
+        for (const auto& entry : batch.players)
+            if (entry.first.empty()) return "player record without a name";
+        for (const auto& change : batch.data)
+            if (change.package.empty()) return "world data without a package name";
+        return nullptr;
+    };
+    if (!before_records)
+        if (const char* why = refused_record()) {
+            set_error(error, std::string("save: ") + why);
             return false;
         }
-    }
-    for (const auto& change : batch.data) {
-        if (change.package.empty()) {
-            set_error(error, "save: world data without a package name");
-            return false;
-        }
-    }
 
     Impl& s = *impl_;
     return s.transaction(error, "save", [&](std::string& why) {
@@ -445,6 +447,13 @@ bool WorldStorage::commit(const SaveBatch& batch, std::span<const Pos> more,
         for (size_t i = 0; i < keys.size(); ++i) {
             const std::string_view blob = i < given ? std::string_view(batch.sections[i].second) : blob_of(i - given);
             if (failed(Use(s.put_section).bind(1, keys[i]).bind_blob(2, blob).step())) return false;
+        }
+        if (before_records) {
+            before_records();
+            if (const char* refused = refused_record()) {
+                why = refused;
+                return false;
+            }
         }
         for (const auto& [name, record] : batch.players) {
             if (failed(Use(s.delete_player).bind_text(1, name).step())) return false;

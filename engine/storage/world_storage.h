@@ -109,9 +109,12 @@ class WorldStorage {
     // The same with more sections whose bytes are made while the transaction runs, so that
     // writing them overlaps making them: `blob_of(i)` gives the bytes of `more[i]`, asked in
     // order and once each (it may wait for them); they need to live until the next call. The
-    // positions are checked before anything is asked for.
+    // positions are checked before anything is asked for. `before_records`, when given, runs
+    // inside the transaction once every section is written and before batch.players and
+    // batch.data are read, so that they may still be filled until it returns.
     bool commit(const SaveBatch& batch, std::span<const Pos> more,
-                const std::function<std::string_view(size_t)>& blob_of, std::string* error = nullptr);
+                const std::function<std::string_view(size_t)>& blob_of, std::string* error = nullptr,
+                const std::function<void()>& before_records = nullptr);
 
     // Commits leave the copying of the write-ahead log into the database to the caller, who
     // runs checkpoint() when checkpoint_due() says so, after the commit it waited for (a

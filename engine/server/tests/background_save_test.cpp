@@ -19,6 +19,7 @@
 #include "engine/env/env.h"
 #include "engine/objects/object_table.h"
 #include "engine/objects/scripted_object.h"
+#include "engine/server/players.h"
 #include "engine/server/server.h"
 #include "engine/storage/world_storage.h"
 #include "engine/world/map.h"
@@ -234,6 +235,55 @@ TEST_F(BackgroundSaveTest, ASaveSharedAmongThreadsWritesEachSectionItsOwnBytes) 
             if (other != m) wrong += after->world().get_node(other).name != "air";
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// The worker encodes and writes the first sections while the step still copies the rest and
+// takes the records: the records a save took are in its commit, whether the sections are few
+// (written before the step has taken the records of a crowd) or many (shared among threads),
+// and what changes while it is in flight goes to the next save.
+TEST_F(BackgroundSaveTest, TheRecordsASaveTookAreInItsCommitHoweverManySectionsItWrites) {
+    constexpr int side = 20;
+    auto s = open_server(dir);
+    s->emerge_area({0, 0, 0}, {16 * side - 1, 15, 16 * side - 1});
+    constexpr int crowd = 300;
+    auto name = [](int k) { return "p" + std::to_string(k); };
+    for (int k = 0; k < crowd; ++k) {
+        ASSERT_TRUE(s->players().join(name(k)).is_valid());
+        // A record long enough that taking them all outlasts the worker's start.
+        for (int key = 0; key < 40; ++key)
+            s->players().set_record(name(k), "t:" + std::to_string(key), std::string(200, 'a' + key % 26));
+    }
+    ASSERT_TRUE(s->save());
+    RawDb raw(dir);
+    // How many players' records hold `value`, and the world data's value.
+    auto stored = [&](const std::string& value) {
+        return raw.scalar(("SELECT count(*) FROM players WHERE key = 't:taken' AND value = '" + value + "'").c_str()) +
+               " " + raw.scalar("SELECT value FROM world_data WHERE package = 't' AND key = 'taken'");
+    };
+    int round = 0;
+    for (int sections : {0, 1, 2, 17, 400, 1, 33, 400}) {
+        SCOPED_TRACE(sections);
+        const std::string value = std::to_string(++round);
+        for (int i = 0; i < sections; ++i)
+            s->world().set_node({16 * (i % side) + 2, round, 16 * (i / side) + 2}, {"t:stone"});
+        for (int k = 0; k < crowd; ++k) ASSERT_TRUE(s->players().set_record(name(k), "t:taken", value));
+        s->set_world_data("t", "taken", value);
+        const Pos last{(sections + side - 1) % side, 0, std::max(0, sections - 1) / side};
+        const auto before = s->storage()->load_section(last);
+        s->step(1.0);
+        ASSERT_TRUE(s->players().set_record(name(crowd - 1), "t:taken", value + " later"));
+        s->set_world_data("t", "taken", value + " later");
+        ASSERT_TRUE(s->wait_for_save());
+        EXPECT_EQ(stored(value), std::to_string(crowd) + " " + value);
+        // The same save wrote its sections, the last of them too.
+        if (sections > 0) {
+            EXPECT_NE(s->storage()->load_section(last), before);
+        }
+    }
+    s->step(1.0);
+    ASSERT_TRUE(s->wait_for_save());
+    const std::string later = std::to_string(round) + " later";
+    EXPECT_EQ(stored(later), "1 " + later);
 }
 
 // A process killed at any moment of a save in the background leaves the last finished save

@@ -315,6 +315,51 @@ TEST_F(WorldStorageTest, SectionsMadeDuringTheTransactionAreWrittenInOrderOrNotA
     EXPECT_FALSE(world->has_section({6, 0, 0}));
 }
 
+// Records filled while the sections are written (the saver takes them meanwhile) are read only
+// once `before_records` has returned, after every section; a bad one filled then rolls the
+// sections back too.
+TEST_F(WorldStorageTest, RecordsFilledDuringTheTransactionAreWrittenOnceComplete) {
+    auto world = open_world();
+    ASSERT_TRUE(world);
+    const std::vector<Pos> more = {{1, 0, 0}, {2, 0, 0}};
+    std::vector<std::string> events;
+    auto made = [&](size_t i) -> std::string_view {
+        events.push_back("section " + std::to_string(i));
+        return i == 0 ? "one" : "two";
+    };
+    struct Case {
+        const char* name;
+        const char* package;
+        bool ok;
+    };
+    for (const Case& c : {Case{"alex", "beds", true}, Case{"", "beds", false}, Case{"sam", "", false}}) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.package);
+        world.reset();
+        fs::remove_all(dir);
+        world = open_world();
+        ASSERT_TRUE(world);
+        events.clear();
+        SaveBatch batch;
+        auto fill = [&] {
+            events.push_back("records");
+            batch.put_player(c.name, {{"hp", "20"}});
+            batch.set_data(c.package, "spawns", "filled late");
+        };
+        std::string error;
+        EXPECT_EQ(world->commit(batch, more, made, &error, fill), c.ok) << error;
+        EXPECT_EQ(events, (std::vector<std::string>{"section 0", "section 1", "records"}));
+        EXPECT_EQ(world->has_section({1, 0, 0}), c.ok);
+        EXPECT_EQ(world->has_section({2, 0, 0}), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(world->list_players(), (std::vector<std::string>{"alex"}));
+            EXPECT_EQ(world->get_data("beds", "spawns"), "filled late");
+        } else {
+            EXPECT_TRUE(world->list_players().empty());
+            EXPECT_NE(error.find("without"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST_F(WorldStorageTest, DeferredCheckpointsKeepEveryCommitAndCopyTheLogWhenAsked) {
     auto world = open_world();
     ASSERT_TRUE(world);
