@@ -165,12 +165,14 @@ private:
         return storage;
     }
 
-    // How many threads encode a save besides the worker: with it a third of the processors at
-    // most and never more than five in all, so that a save leaves the step thread and the chunk
-    // workers theirs. A save too small to share out uses fewer or none.
+    // How many threads encode a save besides the worker: with it half the processors at most
+    // and never more than seven in all. A save is a burst of some 15 ms every few seconds, so
+    // it may briefly share processors with the step thread and the chunk workers; with five in
+    // all a save of 1,500 sections took 3-5 ms longer. A save too small to share out uses fewer
+    // or none.
     static size_t helper_count() {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        return std::min(size_t{4}, cores / 3 > 0 ? cores / 3 - 1 : 0);
+        return std::min(size_t{6}, cores / 2 > 0 ? cores / 2 - 1 : 0);
     }
     static size_t helpers_for(size_t sections) { return sections / (4 * SECTIONS_PER_RUN); }
 
