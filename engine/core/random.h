@@ -20,6 +20,21 @@ class RandomGenerator {
 // 32-bit permuted congruential generator: long period, good spread over wide ranges.
 // The 32-bit PCG generator as a plain value with inline draws, for hot loops (the map
 // generator's ores) that cannot afford a virtual call per draw. PcgRandom draws the same values.
+// A 1-in-n chance prepared for drawing often: Pcg32::one_in(c) answers exactly what
+// next(1, n) == 1 answers, with the same draws, but tests the kept draw without a division
+// (next() throws away raw draws below `threshold`, and answers 1 for a kept one divisible by n).
+struct OneIn {
+    OneIn() = default;
+    explicit OneIn(int chance) : n(chance > 1 ? static_cast<uint32_t>(chance) : 1) {
+        if (n == 1) return;
+        threshold = static_cast<uint32_t>(-n) % n;
+        magic = UINT64_MAX / n + 1;
+    }
+    uint32_t n = 1;  // 1: always, with no draw
+    uint32_t threshold = 0;
+    uint64_t magic = 0;  // r % n == 0 exactly when r * magic <= magic - 1 (mod 2^64)
+};
+
 class Pcg32 {
   public:
     static constexpr uint64_t DEFAULT_SEQUENCE = 0xda3e39cb94b95bdbull;
@@ -55,6 +70,13 @@ class Pcg32 {
         } while (r < threshold);
         return static_cast<int>(static_cast<int64_t>(min) + r % r32);
     }
+    bool one_in(const OneIn& c) {
+        if (c.n == 1) return true;
+        uint32_t r;
+        do r = next_raw();
+        while (r < c.threshold);
+        return static_cast<uint64_t>(r) * c.magic <= c.magic - 1;
+    }
 
   private:
     uint64_t state_ = 0;
@@ -70,6 +92,8 @@ class PcgRandom : public RandomGenerator {
     }
     int next(int min, int max) override { return pcg_.next(min, max); }
     uint32_t next_raw() override { return pcg_.next_raw(); }  // all 32 bits
+    // Inline, without a virtual call: next(1, c.n) == 1.
+    bool one_in(const OneIn& c) { return pcg_.one_in(c); }
     // Uniform in [0, 1).
     double next_double() { return pcg_.next_raw() * (1.0 / 4294967296.0); }
 

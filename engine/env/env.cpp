@@ -209,12 +209,6 @@ int Env::count_objects(Pos section_pos) const {
     return object_counter_ ? object_counter_(section_pos) : 0;
 }
 
-Env::OneIn::OneIn(int chance) : n(chance > 1 ? static_cast<uint32_t>(chance) : 1) {
-    if (n == 1) return;
-    threshold = static_cast<uint32_t>(-n) % n;
-    magic = UINT64_MAX / n + 1;
-}
-
 void Env::set_random(RandomGenerator& rng) {
     rng_ = &rng;
     // The generator of the server draws inline; any other one through its own next().

@@ -239,23 +239,11 @@ private:
     // step, sorted.
     std::vector<Pos> take_newly_active();
     int count_objects(Pos section_pos) const;
-    // A 1-in-n chance, drawn as the generator's next(1, n) == 1 draws it. The server's generator
-    // is drawn inline, its value tested without a division: next() throws away raw draws below
-    // `threshold` and answers 1 for a kept draw divisible by n.
-    struct OneIn {
-        OneIn() = default;
-        explicit OneIn(int chance);
-        uint32_t n = 1;          // 1: always
-        uint32_t threshold = 0;
-        uint64_t magic = 0;      // r % n == 0 exactly when r * magic <= magic - 1 (mod 2^64)
-    };
+    // A 1-in-n chance, drawn as the generator's next(1, n) == 1 draws it; the server's own
+    // generator inline.
     bool roll(const OneIn& c) {
         if (c.n == 1) return true;
-        if (!pcg_) return rng_->next(1, static_cast<int>(c.n)) == 1;
-        uint32_t r;
-        do r = pcg_->PcgRandom::next_raw();
-        while (r < c.threshold);
-        return static_cast<uint64_t>(r) * c.magic <= c.magic - 1;
+        return pcg_ ? pcg_->one_in(c) : rng_->next(1, static_cast<int>(c.n)) == 1;
     }
     static constexpr size_t MAX_VISIT_TAKERS = 8;
 

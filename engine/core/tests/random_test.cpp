@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -107,6 +108,27 @@ TEST(PcgRandom, EdgeRangesStayWithinBounds) {
             EXPECT_GE(v, range.min);
             EXPECT_LE(v, range.max);
         }
+}
+
+// The prepared 1-in-n draw answers what next(1, n) == 1 answers and leaves the generator where
+// next() leaves it: n of 1 (no draw), small, not a power of two, just past 2^30 (where a third
+// of raw draws are thrown away) and the largest int.
+TEST(PcgRandom, OneInAnswersAsTheRangeDrawDoes) {
+    for (int n : {0, 1, 2, 3, 7, 64, 1000, (1 << 30) + 1, INT_MAX}) {
+        SCOPED_TRACE(n);
+        PcgRandom a(99), b(99);
+        const OneIn c(n);
+        int hits = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const bool want = n <= 1 || b.next(1, n) == 1;
+            ASSERT_EQ(a.one_in(c), want) << "draw " << k;
+            hits += want;
+        }
+        EXPECT_EQ(a.next_raw(), b.next_raw());
+        if (n <= 1) {
+            EXPECT_EQ(hits, 20000);
+        }
+    }
 }
 
 }  // namespace
