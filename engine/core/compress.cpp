@@ -262,11 +262,6 @@ size_t deflate_at_strides_bound(size_t size) {
     return size + size / 2 + 16;
 }
 
-size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, char* out) {
-    const StridePart whole[] = {{data.size(), distances}};
-    return deflate_at_strides(data, whole, out);
-}
-
 size_t deflate_at_strides(std::string_view data, std::span<const StridePart> parts, char* out) {
     // Every distance of every part, once each; a part is the set of those it uses.
     struct Stride {
@@ -433,7 +428,8 @@ size_t deflate_at_strides(std::string_view data, std::span<const StridePart> par
 void deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, std::string& out) {
     const size_t start = out.size();
     out.resize(start + deflate_at_strides_bound(data.size()));
-    out.resize(start + deflate_at_strides(data, distances, out.data() + start));
+    const StridePart whole[] = {{data.size(), distances}};
+    out.resize(start + deflate_at_strides(data, whole, out.data() + start));
 }
 
 std::optional<std::string> zlib_decompress(std::string_view data, size_t max_output,

@@ -38,18 +38,16 @@ std::string zlib_compress(std::string_view data, int level = -1);
 // caller knows, such as cells in rows and layers, where it is many times faster than zlib's
 // fastest level for a size close to it; on other data it is fast and large.
 void deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, std::string& out);
-// The same into a buffer of at least deflate_at_strides_bound(data.size()) bytes; the size
-// of the stream.
-size_t deflate_at_strides(std::string_view data, std::span<const uint16_t> distances, char* out);
-size_t deflate_at_strides_bound(size_t size);
-// The same with distances of its own for each part of the data: a part holds the positions
-// from the end of the one before up to its `end`, and the last part's distances go on to the
-// end of the data. At most 16 parts and 16 distances in all (the rest are ignored).
+// The same with distances of its own for each part of the data, into a buffer of at least
+// deflate_at_strides_bound(data.size()) bytes; the size of the stream. A part holds the
+// positions from the end of the one before up to its `end`, and the last part's distances go
+// on to the end of the data. At most 16 parts and 16 distances in all (the rest are ignored).
 struct StridePart {
     size_t end;
     std::span<const uint16_t> distances;
 };
 size_t deflate_at_strides(std::string_view data, std::span<const StridePart> parts, char* out);
+size_t deflate_at_strides_bound(size_t size);
 
 // The Adler-32 checksum zlib streams end with, of `data` continuing from `adler` (1 to start).
 uint32_t adler32_of(std::string_view data, uint32_t adler = 1);

@@ -74,8 +74,6 @@ public:
     HelperPool(const HelperPool&) = delete;
     HelperPool& operator=(const HelperPool&) = delete;
 
-    size_t size() const { return threads_.size(); }
-
     // Runs `task(encoder)` on up to `count` of the threads, each with its own encoder; finish()
     // must follow before `task` goes.
     void start(const std::function<void(SectionEncoder&)>& task, size_t count) {
