@@ -464,19 +464,20 @@ private:
                         sources_.push_back(static_cast<uint32_t>(i));
                     }
                 };
+                // An unloaded cell lets the sun in below it, and breaks its column's run.
+                auto let_sun_in = [&](size_t c) {
+                    sunny += 1 - sun[c];
+                    sun[c] = 1;
+                    bottom[c] = BROKEN_COLUMN;
+                };
                 if (sunny == 0) {
                     // Every column of the row in shade: only an unloaded cell lets the sun in.
                     for (int x = 0; x < ex; ++x) {
                         const size_t i = i0 + static_cast<size_t>(x);
                         const ContentId id = ids[i];
-                        const uint8_t p = props[id];
-                        take(i, p);
-                        if (id == CONTENT_IGNORE) [[unlikely]] {
-                            const size_t c = c0 + static_cast<size_t>(x);
-                            sunny += 1 - sun[c];
-                            sun[c] = 1;
-                            bottom[c] = BROKEN_COLUMN;
-                        }
+                        take(i, props[id]);
+                        if (id == CONTENT_IGNORE) [[unlikely]]
+                            let_sun_in(c0 + static_cast<size_t>(x));
                     }
                     continue;
                 }
@@ -486,9 +487,7 @@ private:
                     const uint8_t p = props[id];
                     take(i, p);
                     if (id == CONTENT_IGNORE) [[unlikely]] {
-                        sunny += 1 - sun[c];
-                        sun[c] = 1;
-                        bottom[c] = BROKEN_COLUMN;
+                        let_sun_in(c);
                     } else if (sun[c] && (p & PROP_SUN)) {
                         day[i] = LIGHT_SUN;
                         if (bottom[c] != BROKEN_COLUMN) bottom[c] = y;
