@@ -20,6 +20,19 @@
 namespace tessera {
 namespace {
 
+// An action on every cell of the kinds, each step, with no catching up.
+PeriodicAction each_step(const char* label, std::vector<std::string> nodenames,
+                         std::function<void(Pos, const Node&, int, int)> action) {
+    PeriodicAction a;
+    a.label = label;
+    a.nodenames = std::move(nodenames);
+    a.interval = 1;
+    a.chance = 1;
+    a.catch_up = false;
+    a.action = std::move(action);
+    return a;
+}
+
 class EnvTest : public ::testing::Test {
 protected:
     EnvTest() : world(reg, log), env(world, log) {
@@ -581,15 +594,8 @@ TEST_F(EnvTest, ASectionThatLeavesDuringARoundIsNotVisitedWhileAway) {
         world.ensure_section({x, 0, 0});
         put({x * 16, 0, 0}, "test:stone");
     }
-    PeriodicAction a;
-    a.label = "spread";
-    a.nodenames = {"test:stone"};
-    a.interval = 1;
-    a.chance = 1;
-    a.catch_up = false;
     std::vector<int> seen;
-    a.action = [&](Pos p, const Node&, int, int) { seen.push_back(p.x >> 4); };
-    env.register_abm(a);
+    env.register_abm(each_step("spread", {"test:stone"}, [&](Pos p, const Node&, int, int) { seen.push_back(p.x >> 4); }));
     std::vector<Pos> all;
     for (int x = 0; x < 10; ++x) all.push_back({x, 0, 0});
     env.set_active_sections(all);
@@ -665,16 +671,11 @@ struct PeriodicScanScene {
                           std::vector<std::string> neighbors, int chance,
                           std::function<void(Pos, const Node&, int, int)> action, int min_y = INT_MIN,
                           int max_y = INT_MAX) {
-            PeriodicAction a;
-            a.label = label;
-            a.nodenames = std::move(nodenames);
+            PeriodicAction a = each_step(label, std::move(nodenames), std::move(action));
             a.neighbors = std::move(neighbors);
-            a.interval = 1;
             a.chance = chance;
-            a.catch_up = false;
             a.min_y = min_y;
             a.max_y = max_y;
-            a.action = std::move(action);
             env.register_abm(a);
         };
         // dirt -> grass beside air; every fourth also puts dirt and a flower ahead.
@@ -785,14 +786,7 @@ TEST_F(EnvTest, ARoundSpreadOverStepsMeetsKindsWrittenBeforeEachSectionsTurn) {
     for (int x = 1; x < 8; ++x) world.ensure_section({x, 0, 0});
     put({1, 1, 1}, "test:dirt");
     std::vector<Pos> ran;
-    PeriodicAction a;
-    a.label = "dirt";
-    a.nodenames = {"test:dirt"};
-    a.interval = 1;
-    a.chance = 1;
-    a.catch_up = false;
-    a.action = [&](Pos p, const Node&, int, int) { ran.push_back(p); };
-    env.register_abm(a);
+    env.register_abm(each_step("dirt", {"test:dirt"}, [&](Pos p, const Node&, int, int) { ran.push_back(p); }));
     // The round begins in the fourth step and is taken over four (weights: one a section, one
     // a cell of dirt), the first share the sections before (3, 0, 0).
     for (int i = 0; i < 4; ++i) env.step(0.25);

@@ -25,6 +25,18 @@ protected:
         }
     }
 
+    // `count` kinds more, named PREFIX0, PREFIX1, ...; their ids.
+    std::vector<ContentId> register_kinds(const std::string& prefix, int count) {
+        std::vector<ContentId> ids;
+        for (int k = 0; k < count; ++k) {
+            NodeDef d;
+            d.name = prefix + std::to_string(k);
+            reg.register_node(d);
+            ids.push_back(reg.id_of(d.name));
+        }
+        return ids;
+    }
+
     // A section using every part of the format.
     MapSection full_section(Pos spos) {
         MapSection s(spos);
@@ -111,13 +123,7 @@ TEST_F(CodecTest, BytesOfTheEarlierEncoderDecodeEqualAndTheFormatIsUnchanged) {
 // One encoder over sections of different kinds: what one section put in the id table must not
 // show in the next one.
 TEST_F(CodecTest, AReusedEncoderGivesEachSectionItsOwnTable) {
-    std::vector<ContentId> many;
-    for (int k = 0; k < 300; ++k) {
-        NodeDef d;
-        d.name = "test:kind" + std::to_string(k);
-        reg.register_node(d);
-        many.push_back(reg.id_of(d.name));
-    }
+    const std::vector<ContentId> many = register_kinds("test:kind", 300);
     std::mt19937 rng(5);
     MapSection varied({1, 2, 3});
     for (int i = 0; i < SECTION_VOLUME; ++i)
@@ -145,12 +151,7 @@ TEST_F(CodecTest, AReusedEncoderGivesEachSectionItsOwnTable) {
 TEST_F(CodecTest, StridePackingReadsBackAsTheSameSectionAndPayload) {
     std::vector<ContentId> kinds = {CONTENT_AIR, *reg.find_id("test:stone"), *reg.find_id("test:chest"),
                                     *reg.find_id("test:furnace")};
-    for (int k = 0; k < 300; ++k) {
-        NodeDef d;
-        d.name = "test:ground" + std::to_string(k);
-        reg.register_node(d);
-        kinds.push_back(reg.id_of(d.name));
-    }
+    for (ContentId id : register_kinds("test:ground", 300)) kinds.push_back(id);
     std::mt19937 rng(11);
     auto land = [&](Pos spos, int kinds_used, int ore_in) {
         MapSection s(spos);
